@@ -1,0 +1,30 @@
+#pragma once
+// The exception type of the libraries and of the program's loaders.
+#include <exception>
+#include <string>
+
+class TFilePath;
+
+class TException : public std::exception {
+public:
+  TException() : m_message(L"Unknown error") {}
+  explicit TException(const std::wstring &message) : m_message(message) {}
+  // An 8-bit message is taken as UTF-8.
+  explicit TException(const std::string &message);
+  explicit TException(const char *message) : TException(std::string(message)) {}
+  ~TException() override = default;
+
+  // The message for the user (or a string-table key, where a caller says so).
+  virtual std::wstring getMessage() const { return m_message; }
+  // The message as UTF-8, for std::exception users and debuggers.
+  const char *what() const noexcept override;
+
+private:
+  std::wstring m_message;
+  mutable std::string m_utf8;
+};
+
+// UTF-8 <-> wide text conversions shared by the libraries. Invalid UTF-8
+// bytes become U+FFFD; they never throw.
+std::wstring toWideString(const std::string &utf8);
+std::string toUtf8String(const std::wstring &wide);
