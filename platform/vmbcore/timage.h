@@ -1,0 +1,35 @@
+#pragma once
+// The base of every image a level holds: raster, colour-mapped and vector.
+//
+// Images are reference counted and held by TImageP; the handle of a kind is
+// made from a TImageP and is empty when the image is of another kind:
+//   TRasterImageP ri(image);   // null unless image is a TRasterImage
+// World units: y up, the image centred on the origin unless its kind says
+// otherwise.
+#include "tgeometry.h"
+#include "tsmartpointer.h"
+
+class TImage : public TSmartObject {
+public:
+  enum Type {
+    NONE = 0,
+    RASTER = 1,       // TRasterImage: a raster of any pixel type, with dpi
+    VECTOR = 2,       // TVectorImage: strokes and regions
+    COLORMAPPED = 3,  // TVembaImage: TPixelCM16 pixels with dpi
+  };
+
+  TImage() = default;
+  ~TImage() override = default;
+
+  virtual Type getType() const = 0;
+  // The box the image covers, in world units.
+  virtual TRectD getBBox() const = 0;
+  // A deep copy, owned by the caller (hold it in a TImageP at once).
+  virtual TImage *cloneImage() const = 0;
+
+protected:
+  TImage(const TImage &) = default;
+  TImage &operator=(const TImage &) = default;
+};
+
+using TImageP = TSmartPointerT<TImage>;
