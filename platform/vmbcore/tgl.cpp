@@ -1,0 +1,98 @@
+#include "tgl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Segments for a circle of that radius in model-view units: each chord
+// strays at most a quarter pixel from the arc.
+int circleSegments(double radius) {
+  double pixels = radius / std::sqrt(tglGetPixelSize2());
+  if (!(pixels > 0.25)) return 8;
+  double step = 2.0 * std::acos(1.0 - 0.25 / pixels);
+  int n = int(std::ceil(2.0 * M_PI / step));
+  return std::clamp(n, 8, 1024);
+}
+
+void circleVertices(const TPointD &c, double r, int n) {
+  for (int i = 0; i < n; ++i) {
+    double a = 2.0 * M_PI * i / n;
+    glVertex2d(c.x + r * std::cos(a), c.y + r * std::sin(a));
+  }
+}
+
+}  // namespace
+
+void tglDrawSegment(const TPointD &p0, const TPointD &p1) {
+  glBegin(GL_LINES);
+  glVertex2d(p0.x, p0.y);
+  glVertex2d(p1.x, p1.y);
+  glEnd();
+}
+
+void tglDrawCircle(const TPointD &center, double radius) {
+  if (!(radius > 0)) return;
+  glBegin(GL_LINE_LOOP);
+  circleVertices(center, radius, circleSegments(radius));
+  glEnd();
+}
+
+void tglDrawDisk(const TPointD &center, double radius) {
+  if (!(radius > 0)) return;
+  glBegin(GL_POLYGON);
+  circleVertices(center, radius, circleSegments(radius));
+  glEnd();
+}
+
+void tglDrawRect(const TRectD &rect) {
+  glBegin(GL_LINE_LOOP);
+  glVertex2d(rect.x0, rect.y0);
+  glVertex2d(rect.x1, rect.y0);
+  glVertex2d(rect.x1, rect.y1);
+  glVertex2d(rect.x0, rect.y1);
+  glEnd();
+}
+
+void tglFillRect(const TRectD &rect) {
+  glBegin(GL_QUADS);
+  glVertex2d(rect.x0, rect.y0);
+  glVertex2d(rect.x1, rect.y0);
+  glVertex2d(rect.x1, rect.y1);
+  glVertex2d(rect.x0, rect.y1);
+  glEnd();
+}
+
+double tglGetPixelSize2() {
+  GLdouble modelView[16], projection[16];
+  GLint viewport[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  // m = projection * modelView, column-major.
+  double m[16];
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * modelView[col * 4 + k];
+      m[col * 4 + row] = sum;
+    }
+  // The origin in clip coordinates, then the derivatives of window x and y
+  // along model x and y (perspective included).
+  double cx = m[12], cy = m[13], cw = m[15];
+  if (std::abs(cw) < 1e-12) return 1.0;
+  auto windowDerivative = [&](int axis, int column, double c, double half) {
+    return half * (m[column * 4 + axis] * cw - c * m[column * 4 + 3]) / (cw * cw);
+  };
+  double halfW = viewport[2] * 0.5, halfH = viewport[3] * 0.5;
+  double a = windowDerivative(0, 0, cx, halfW), b = windowDerivative(0, 1, cx, halfW);
+  double c = windowDerivative(1, 0, cy, halfH), d = windowDerivative(1, 1, cy, halfH);
+  double det = std::abs(a * d - b * c);
+  if (!(det > 1e-300) || !std::isfinite(det)) return 1.0;
+  return 1.0 / det;
+}
+
+void tglEnableBlending(GLenum source, GLenum destination) {
+  glEnable(GL_BLEND);
+  glBlendFunc(source, destination);
+}

@@ -1,0 +1,299 @@
+#include "tofflinegl.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <dlfcn.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "texception.h"
+
+namespace {
+
+// The GLX entry points are looked up at run time: vmbcore does not need X,
+// and a program that uses GLX has them loaded already.
+struct GlxCalls {
+  using GetDisplay = void *(*)();
+  using GetContext = void *(*)();
+  using GetDrawable = unsigned long (*)();
+  using MakeContextCurrent = int (*)(void *, unsigned long, unsigned long, void *);
+  GetDisplay getCurrentDisplay = nullptr;
+  GetContext getCurrentContext = nullptr;
+  GetDrawable getCurrentDrawable = nullptr;
+  GetDrawable getCurrentReadDrawable = nullptr;
+  MakeContextCurrent makeContextCurrent = nullptr;
+
+  GlxCalls() {
+    getCurrentContext = reinterpret_cast<GetContext>(dlsym(RTLD_DEFAULT, "glXGetCurrentContext"));
+    getCurrentDisplay = reinterpret_cast<GetDisplay>(dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay"));
+    getCurrentDrawable = reinterpret_cast<GetDrawable>(dlsym(RTLD_DEFAULT, "glXGetCurrentDrawable"));
+    getCurrentReadDrawable =
+        reinterpret_cast<GetDrawable>(dlsym(RTLD_DEFAULT, "glXGetCurrentReadDrawable"));
+    makeContextCurrent =
+        reinterpret_cast<MakeContextCurrent>(dlsym(RTLD_DEFAULT, "glXMakeContextCurrent"));
+  }
+  bool available() const {
+    return getCurrentDisplay && getCurrentContext && getCurrentDrawable && getCurrentReadDrawable &&
+           makeContextCurrent;
+  }
+};
+
+// The one offscreen context of the process, with the framebuffer-object
+// calls (looked up through EGL) and what it displaced on the thread.
+struct SharedContext {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  EGLSurface surface = EGL_NO_SURFACE;  // 1x1, for drivers without surfaceless contexts
+
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+  GLint maxSize = 0;
+
+  // What was current before our context, given back by doneCurrent.
+  bool current = false;
+  GlxCalls glx;
+  void *savedGlxDisplay = nullptr, *savedGlxContext = nullptr;
+  unsigned long savedGlxDraw = 0, savedGlxRead = 0;
+  EGLDisplay savedEglDisplay = EGL_NO_DISPLAY;
+  EGLContext savedEglContext = EGL_NO_CONTEXT;
+  EGLSurface savedEglDraw = EGL_NO_SURFACE, savedEglRead = EGL_NO_SURFACE;
+
+  std::string failure;  // why the context could not be made, or ""
+
+  SharedContext() { failure = start(); }
+
+  template <class Function>
+  static bool load(Function &function, const char *name) {
+    function = reinterpret_cast<Function>(eglGetProcAddress(name));
+    return function != nullptr;
+  }
+
+  std::string start() {
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay)
+      display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (display == EGL_NO_DISPLAY) return "no EGL display";
+    if (!eglInitialize(display, nullptr, nullptr)) return "EGL cannot be initialised";
+    if (!eglBindAPI(EGL_OPENGL_API)) return "EGL offers no desktop OpenGL";
+
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                                       EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+    EGLConfig config;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1)
+      return "no EGL configuration for offscreen OpenGL";
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+    if (surface == EGL_NO_SURFACE) return "no EGL pbuffer";
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) return "no OpenGL context";
+
+    if (!load(genFramebuffers, "glGenFramebuffers") ||
+        !load(deleteFramebuffers, "glDeleteFramebuffers") ||
+        !load(bindFramebuffer, "glBindFramebuffer") ||
+        !load(framebufferRenderbuffer, "glFramebufferRenderbuffer") ||
+        !load(checkFramebufferStatus, "glCheckFramebufferStatus") ||
+        !load(genRenderbuffers, "glGenRenderbuffers") ||
+        !load(deleteRenderbuffers, "glDeleteRenderbuffers") ||
+        !load(bindRenderbuffer, "glBindRenderbuffer") ||
+        !load(renderbufferStorage, "glRenderbufferStorage"))
+      return "OpenGL lacks framebuffer objects";
+
+    if (!makeCurrent()) return "the offscreen OpenGL context cannot be made current";
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    doneCurrent();
+    return "";
+  }
+
+  bool makeCurrent() {
+    if (eglGetCurrentContext() == context && context != EGL_NO_CONTEXT) {
+      current = true;
+      return true;
+    }
+    savedEglContext = eglGetCurrentContext();
+    if (savedEglContext != EGL_NO_CONTEXT) {
+      savedEglDisplay = eglGetCurrentDisplay();
+      savedEglDraw = eglGetCurrentSurface(EGL_DRAW);
+      savedEglRead = eglGetCurrentSurface(EGL_READ);
+      eglMakeCurrent(savedEglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    savedGlxContext = nullptr;
+    if (glx.available() && (savedGlxContext = glx.getCurrentContext())) {
+      savedGlxDisplay = glx.getCurrentDisplay();
+      savedGlxDraw = glx.getCurrentDrawable();
+      savedGlxRead = glx.getCurrentReadDrawable();
+      glx.makeContextCurrent(savedGlxDisplay, 0, 0, nullptr);
+    }
+    current = eglMakeCurrent(display, surface, surface, context);
+    if (!current) restoreSaved();
+    return current;
+  }
+
+  void doneCurrent() {
+    if (!current) return;
+    current = false;
+    if (eglGetCurrentContext() == context)
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    restoreSaved();
+  }
+
+  void restoreSaved() {
+    if (savedEglContext != EGL_NO_CONTEXT)
+      eglMakeCurrent(savedEglDisplay, savedEglDraw, savedEglRead, savedEglContext);
+    savedEglContext = EGL_NO_CONTEXT;
+    if (savedGlxContext)
+      glx.makeContextCurrent(savedGlxDisplay, savedGlxDraw, savedGlxRead, savedGlxContext);
+    savedGlxContext = nullptr;
+  }
+};
+
+// Made on first use and never torn down: drivers may be unloaded before the
+// static destructors run.
+SharedContext &shared() {
+  static SharedContext *instance = new SharedContext();
+  return *instance;
+}
+
+SharedContext &startedShared() {
+  SharedContext &s = shared();
+  if (!s.failure.empty())
+    throw TException("Offscreen OpenGL is not available: " + s.failure);
+  return s;
+}
+
+}  // namespace
+
+struct TOfflineGL::Imp {
+  TDimension size;
+  GLuint framebuffer = 0;
+  GLuint colour = 0;
+  GLuint depthStencil = 0;
+};
+
+TOfflineGL::TOfflineGL(const TDimension &size) : m_imp(std::make_unique<Imp>()) {
+  if (size.lx <= 0 || size.ly <= 0)
+    throw TException("An offscreen buffer needs a positive size");
+  SharedContext &s = startedShared();
+  if (size.lx > s.maxSize || size.ly > s.maxSize)
+    throw TException("The offscreen buffer is larger than OpenGL allows");
+  m_imp->size = size;
+  if (!s.makeCurrent()) throw TException("The offscreen OpenGL context cannot be made current");
+
+  s.genRenderbuffers(1, &m_imp->colour);
+  s.bindRenderbuffer(GL_RENDERBUFFER, m_imp->colour);
+  s.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.lx, size.ly);
+  s.genRenderbuffers(1, &m_imp->depthStencil);
+  s.bindRenderbuffer(GL_RENDERBUFFER, m_imp->depthStencil);
+  s.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.lx, size.ly);
+  s.bindRenderbuffer(GL_RENDERBUFFER, 0);
+  s.genFramebuffers(1, &m_imp->framebuffer);
+  s.bindFramebuffer(GL_FRAMEBUFFER, m_imp->framebuffer);
+  s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_imp->colour);
+  s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                            m_imp->depthStencil);
+  s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            m_imp->depthStencil);
+  GLenum status = s.checkFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    s.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    s.deleteFramebuffers(1, &m_imp->framebuffer);
+    s.deleteRenderbuffers(1, &m_imp->colour);
+    s.deleteRenderbuffers(1, &m_imp->depthStencil);
+    s.doneCurrent();
+    throw TException("The offscreen buffer cannot be made");
+  }
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glViewport(0, 0, size.lx, size.ly);
+}
+
+TOfflineGL::~TOfflineGL() {
+  SharedContext &s = shared();
+  bool wasCurrent = s.current;
+  if (!s.makeCurrent()) return;
+  s.bindFramebuffer(GL_FRAMEBUFFER, 0);
+  s.deleteFramebuffers(1, &m_imp->framebuffer);
+  s.deleteRenderbuffers(1, &m_imp->colour);
+  s.deleteRenderbuffers(1, &m_imp->depthStencil);
+  if (!wasCurrent) s.doneCurrent();
+}
+
+TOfflineGL *TOfflineGL::getStock(const TDimension &size) {
+  // Leaked on purpose, like the context they live in.
+  static auto *stock = new std::map<std::pair<int, int>, std::unique_ptr<TOfflineGL>>();
+  auto key = std::make_pair(size.lx, size.ly);
+  auto it = stock->find(key);
+  if (it == stock->end()) it = stock->emplace(key, std::make_unique<TOfflineGL>(size)).first;
+  return it->second.get();
+}
+
+TDimension TOfflineGL::getSize() const { return m_imp->size; }
+int TOfflineGL::getLx() const { return m_imp->size.lx; }
+int TOfflineGL::getLy() const { return m_imp->size.ly; }
+
+void TOfflineGL::makeCurrent() {
+  SharedContext &s = startedShared();
+  if (!s.makeCurrent()) throw TException("The offscreen OpenGL context cannot be made current");
+  s.bindFramebuffer(GL_FRAMEBUFFER, m_imp->framebuffer);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glViewport(0, 0, m_imp->size.lx, m_imp->size.ly);
+}
+
+void TOfflineGL::doneCurrent() {
+  SharedContext &s = shared();
+  if (!s.current) return;
+  glFlush();
+  s.doneCurrent();
+}
+
+void TOfflineGL::initMatrix() {
+  makeCurrent();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, m_imp->size.lx, 0, m_imp->size.ly, -4096, 4096);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void TOfflineGL::clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t matte) {
+  makeCurrent();
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xff);
+  glClearColor(red / 255.0f, green / 255.0f, blue / 255.0f, matte / 255.0f);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glPopAttrib();
+}
+
+void TOfflineGL::readPixels(uint8_t *pixels, int wrap) {
+  if (wrap < m_imp->size.lx) throw TException("readPixels: the row is shorter than the buffer");
+  makeCurrent();
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, wrap);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glReadPixels(0, 0, m_imp->size.lx, m_imp->size.ly, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  glPopClientAttrib();
+  doneCurrent();
+}

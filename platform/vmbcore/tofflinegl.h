@@ -1,0 +1,65 @@
+#pragma once
+// An offscreen OpenGL buffer: RGBA colour with 8 bits a channel, depth and
+// an 8-bit stencil, drawn with the legacy (compatibility) pipeline.
+//
+// Every buffer is a framebuffer object of one process-wide OpenGL context
+// made with EGL on Mesa's surfaceless platform, so it works with or without
+// an X display. GUI thread only: the context is current on one thread at a
+// time.
+//
+// Making a buffer current releases the context that was current on the
+// thread (a GLX window context, for one: X forbids two window systems'
+// contexts current together) and doneCurrent gives it back. clear, draw and
+// the pixel reads do their own make-current; readPixels ends with
+// doneCurrent, so the window's context is current again after it.
+//
+// Pixels are premultiplied, bytes in the order blue, green, red, matte, and
+// row 0 is the bottom row (y up), as in rasters of TPixelRGBM32.
+#include <cstdint>
+#include <memory>
+
+#include "tgeometry.h"
+
+
+class TOfflineGL {
+public:
+  // Throws TException when the size is not positive or offscreen OpenGL
+  // cannot be started.
+  explicit TOfflineGL(const TDimension &size);
+  ~TOfflineGL();
+  TOfflineGL(const TOfflineGL &) = delete;
+  TOfflineGL &operator=(const TOfflineGL &) = delete;
+
+  // The shared buffer of this size, made on first use and kept to the end of
+  // the process; not owned by the caller. Callers must not keep drawings in
+  // it across calls of others.
+  static TOfflineGL *getStock(const TDimension &size);
+
+  TDimension getSize() const;
+  int getLx() const;
+  int getLy() const;
+
+  // Binds the buffer on the shared context (made current on this thread),
+  // with the viewport over the whole buffer. The matrices are left as they
+  // are; initMatrix sets the standard ones.
+  void makeCurrent();
+  // Releases the shared context and makes current again what was current
+  // on this thread before the first makeCurrent. Harmless when not current.
+  static void doneCurrent();
+
+  // Projection: one unit per pixel, (0, 0) at the bottom-left corner of the
+  // bottom-left pixel, y up; model-view: the identity. Makes it current.
+  void initMatrix();
+
+  // Fills colour (all four channels, premultiplied bytes), depth and stencil.
+  void clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t matte);
+
+  // Copies the pixels into `pixels`: getLy() rows of `wrap` pixels (4 bytes
+  // each, wrap >= getLx()), bottom row first, bytes blue, green, red, matte.
+  // Ends with doneCurrent.
+  void readPixels(uint8_t *pixels, int wrap);
+
+private:
+  struct Imp;
+  std::unique_ptr<Imp> m_imp;
+};
