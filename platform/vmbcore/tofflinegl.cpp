@@ -183,6 +183,7 @@ struct TOfflineGL::Imp {
   GLuint framebuffer = 0;
   GLuint colour = 0;
   GLuint depthStencil = 0;
+  TRaster32P raster;
 };
 
 TOfflineGL::TOfflineGL(const TDimension &size) : m_imp(std::make_unique<Imp>()) {
@@ -296,4 +297,10 @@ void TOfflineGL::readPixels(uint8_t *pixels, int wrap) {
   glReadPixels(0, 0, m_imp->size.lx, m_imp->size.ly, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
   glPopClientAttrib();
   doneCurrent();
+}
+
+TRaster32P TOfflineGL::getRaster() {
+  if (!m_imp->raster) m_imp->raster = TRaster32P(m_imp->size);
+  readPixels(m_imp->raster->getRawData(), m_imp->raster->getWrap());
+  return m_imp->raster;
 }

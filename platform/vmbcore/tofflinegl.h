@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "tgeometry.h"
+#include "traster.h"
 
 
 class TOfflineGL {
@@ -53,6 +54,13 @@ public:
 
   // Fills colour (all four channels, premultiplied bytes), depth and stencil.
   void clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t matte);
+
+  void clear(const TPixelRGBM32 &pixel) { clear(pixel.r, pixel.g, pixel.b, pixel.m); }
+
+  // The buffer's raster, brought up to date with what was drawn. The same
+  // raster object at every call (holders see later renders); its pixels
+  // change only at getRaster. Ends with doneCurrent.
+  TRaster32P getRaster();
 
   // Copies the pixels into `pixels`: getLy() rows of `wrap` pixels (4 bytes
   // each, wrap >= getLx()), bottom row first, bytes blue, green, red, matte.

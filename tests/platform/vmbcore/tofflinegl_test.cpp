@@ -68,6 +68,18 @@ TEST(TOfflineGL, ReadsIntoWiderRows) {
   EXPECT_THROW(gl.readPixels(reinterpret_cast<uint8_t *>(pixels.data()), 2), TException);
 }
 
+TEST(TOfflineGL, GetRasterGivesTheSameRasterUpdated) {
+  TOfflineGL gl(TDimension(5, 3));
+  gl.clear(TPixelRGBM32::Red);
+  TRaster32P raster = gl.getRaster();
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->getSize(), TDimension(5, 3));
+  EXPECT_EQ(raster->pixels(2)[4], TPixelRGBM32::Red);
+  gl.clear(TPixelRGBM32::Transparent);
+  EXPECT_EQ(gl.getRaster(), raster);
+  EXPECT_EQ(raster->pixels(0)[0], TPixelRGBM32::Transparent);
+}
+
 TEST(TOfflineGL, BuffersKeepTheirOwnPixels) {
   TOfflineGL a(TDimension(2, 2)), b(TDimension(2, 2));
   a.clear(255, 0, 0, 255);
