@@ -1,0 +1,142 @@
+#include "tcurves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Antiderivative of sqrt(u^2 + k), k >= 0.
+double sqrtIntegral(double u, double k) {
+  double s = std::sqrt(u * u + k);
+  if (k <= 0) return 0.5 * u * std::fabs(u);
+  return 0.5 * (u * s + k * std::asinh(u / std::sqrt(k)));
+}
+}  // namespace
+
+// Power form: exact at t = 0 and on chunks reduced to a point.
+TThickPoint TThickQuadratic::getThickPoint(double t) const {
+  if (t >= 1) return p2;
+  return p0 + (2 * t) * (p1 - p0) + (t * t) * (p0 - 2.0 * p1 + p2);
+}
+
+TPointD TThickQuadratic::getPoint(double t) const {
+  if (t >= 1) return p2.point();
+  return TPointD(p0.x + 2 * t * (p1.x - p0.x) + t * t * (p0.x - 2 * p1.x + p2.x),
+                 p0.y + 2 * t * (p1.y - p0.y) + t * t * (p0.y - 2 * p1.y + p2.y));
+}
+
+TPointD TThickQuadratic::getSpeed(double t) const {
+  TPointD a = p1.point() - p0.point(), b = p2.point() - p1.point();
+  return 2.0 * ((1 - t) * a + t * b);
+}
+
+TPointD TThickQuadratic::getTangent(double t) const {
+  TPointD v = getSpeed(t);
+  double scale = norm2(p2.point() - p0.point()) + norm2(p1.point() - p0.point());
+  if (norm2(v) > 1e-24 * std::max(scale, 1e-300)) return v;
+  // A vanishing speed: the chunk turns back on itself at t, or a control
+  // point coincides with an end. Use the second derivative oriented forward.
+  TPointD acc = 2.0 * (p0.point() - 2.0 * p1.point() + p2.point());
+  if (norm2(acc) > 0) return t < 0.5 ? acc : (t > 0.5 ? -1.0 * acc : acc);
+  return p2.point() - p0.point();
+}
+
+double TThickQuadratic::getLength(double t0, double t1) const {
+  if (t1 <= t0) return 0;
+  // |P'(t)| = 2 |A t + B|
+  TPointD A = p0.point() - 2.0 * p1.point() + p2.point();
+  TPointD B = p1.point() - p0.point();
+  double a = norm2(A), b = dot(A, B), c = norm2(B);
+  if (a <= 1e-18 * std::max(c, 1e-300)) return 2 * std::sqrt(c) * (t1 - t0);
+  double k = std::max(0.0, c / a - (b / a) * (b / a));
+  double u0 = t0 + b / a, u1 = t1 + b / a;
+  double span = std::max(std::fabs(u0), std::fabs(u1));
+  if (k < 1e-14 * span * span) k = 0;
+  return 2 * std::sqrt(a) * (sqrtIntegral(u1, k) - sqrtIntegral(u0, k));
+}
+
+double TThickQuadratic::getParameterAtLength(double length) const {
+  if (length <= 0) return 0;
+  double total = getLength();
+  if (length >= total) return 1;
+  double lo = 0, hi = 1, t = length / total;
+  for (int i = 0; i < 60; ++i) {
+    double f = getLength(0, t) - length;
+    if (std::fabs(f) < 1e-12 * std::max(1.0, total)) break;
+    if (f > 0) hi = t; else lo = t;
+    double v = norm(getSpeed(t));
+    double next = v > 1e-12 ? t - f / v : 0.5 * (lo + hi);
+    t = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+  }
+  return t;
+}
+
+double TThickQuadratic::getT(const TPointD &p, double *distance2) const {
+  // Minimise |P(t) - p|^2: sample, then refine each promising sample with
+  // Newton's method on the derivative.
+  const int n = 16;
+  double bestT = 0, bestD = tdistance2(getPoint(0), p);
+  double d1 = tdistance2(getPoint(1), p);
+  if (d1 < bestD) bestD = d1, bestT = 1;
+  TPointD acc = 2.0 * (p0.point() - 2.0 * p1.point() + p2.point());
+  for (int i = 0; i <= n; ++i) {
+    double t = double(i) / n;
+    for (int it = 0; it < 20; ++it) {
+      TPointD q = getPoint(t) - p, v = getSpeed(t);
+      double g = dot(q, v), h = norm2(v) + dot(q, acc);
+      if (h <= 0) break;
+      double next = std::clamp(t - g / h, 0.0, 1.0);
+      if (std::fabs(next - t) < 1e-14) { t = next; break; }
+      t = next;
+    }
+    double d = tdistance2(getPoint(t), p);
+    if (d < bestD) bestD = d, bestT = t;
+  }
+  if (distance2) *distance2 = bestD;
+  return bestT;
+}
+
+void TThickQuadratic::split(double t, TThickQuadratic &first, TThickQuadratic &second) const {
+  if (t <= 0) {
+    first = TThickQuadratic(p0, p0, p0);
+    second = *this;
+    return;
+  }
+  if (t >= 1) {
+    first = *this;
+    second = TThickQuadratic(p2, p2, p2);
+    return;
+  }
+  TThickPoint a = p0 + t * (p1 - p0);
+  TThickPoint b = p1 + t * (p2 - p1);
+  TThickPoint m = a + t * (b - a);
+  TThickPoint s0 = p0, s2 = p2;
+  first = TThickQuadratic(s0, a, m);
+  second = TThickQuadratic(m, b, s2);
+}
+
+TRectD TThickQuadratic::getBBox() const {
+  TRectD r(p0.point(), p2.point());
+  // Extremes where the derivative of each coordinate vanishes.
+  double dx = p0.x - 2 * p1.x + p2.x, dy = p0.y - 2 * p1.y + p2.y;
+  if (dx != 0) {
+    double t = (p0.x - p1.x) / dx;
+    if (t > 0 && t < 1) {
+      double x = getPoint(t).x;
+      r.x0 = std::min(r.x0, x), r.x1 = std::max(r.x1, x);
+    }
+  }
+  if (dy != 0) {
+    double t = (p0.y - p1.y) / dy;
+    if (t > 0 && t < 1) {
+      double y = getPoint(t).y;
+      r.y0 = std::min(r.y0, y), r.y1 = std::max(r.y1, y);
+    }
+  }
+  return r;
+}
+
+TRectD TThickQuadratic::getThickBBox() const {
+  double th = std::max({std::fabs(p0.thick), std::fabs(p1.thick), std::fabs(p2.thick)});
+  TRectD r = getBBox();
+  return TRectD(r.x0 - th, r.y0 - th, r.x1 + th, r.y1 + th);
+}
