@@ -1,0 +1,278 @@
+#include "wsstate.h"
+
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace ws {
+
+class Font {
+public:
+  PangoFontDescription *description = nullptr;
+  int height = 0;
+  int escapement = 0;
+};
+
+namespace {
+
+std::string toUtf8(const std::wstring &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t wc : text) {
+    uint32_t c = uint32_t(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+void setColor(cairo_t *cr, uint32_t rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+}
+
+cairo_font_options_t *fontOptions() {
+  static cairo_font_options_t *options = [] {
+    cairo_font_options_t *o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+    return o;
+  }();
+  return options;
+}
+
+// A context for measuring text without a window.
+cairo_t *memoryContext() {
+  static cairo_t *cr = [] {
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    return cairo_create(surface);
+  }();
+  return cr;
+}
+
+PangoLayout *makeLayout(cairo_t *cr, Font *font, const std::wstring &text) {
+  PangoLayout *layout = pango_cairo_create_layout(cr);
+  pango_cairo_context_set_font_options(pango_layout_get_context(layout), fontOptions());
+  pango_layout_context_changed(layout);
+  if (font) pango_layout_set_font_description(layout, font->description);
+  std::string utf8 = toUtf8(text);
+  pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+  return layout;
+}
+
+// Adds the pixels of a line from p to q, q excluded, to the path
+// (Bresenham); every `step`-th pixel only.
+void addLinePixels(cairo_t *cr, Point p, Point q, int step) {
+  int dx = std::abs(q.x - p.x), dy = -std::abs(q.y - p.y);
+  if (dx == 0 && dy == 0) return;
+  if (step == 1 && (dx == 0 || dy == 0)) {
+    int x0 = std::min(p.x, q.x), y0 = std::min(p.y, q.y);
+    int x1 = std::max(p.x, q.x), y1 = std::max(p.y, q.y);
+    // The whole segment but its end pixel q.
+    if (dy == 0) {
+      if (q.x > p.x) x1 -= 1; else x0 += 1;
+    } else {
+      if (q.y > p.y) y1 -= 1; else y0 += 1;
+    }
+    cairo_rectangle(cr, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    return;
+  }
+  int sx = p.x < q.x ? 1 : -1, sy = p.y < q.y ? 1 : -1;
+  int error = dx + dy;
+  int x = p.x, y = p.y;
+  for (int i = 0; !(x == q.x && y == q.y); ++i) {
+    if (i % step == 0) cairo_rectangle(cr, x, y, 1, 1);
+    int e2 = 2 * error;
+    if (e2 >= dy) error += dy, x += sx;
+    if (e2 <= dx) error += dx, y += sy;
+  }
+}
+
+}  // namespace
+
+Font *createFont(const std::string &faceName, int height, int escapement) {
+  if (faceName.empty() || height <= 0) return nullptr;
+  static std::map<std::tuple<std::string, int, int>, std::unique_ptr<Font>> fonts;
+  auto key = std::make_tuple(faceName, height, escapement);
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second.get();
+  auto font = std::make_unique<Font>();
+  font->height = height;
+  font->escapement = escapement;
+  font->description = pango_font_description_from_string(faceName.c_str());
+  // The height is the character cell's (ascent plus descent): scale the em
+  // size so the cell of this face has that height.
+  pango_font_description_set_absolute_size(font->description, double(height) * PANGO_SCALE);
+  PangoLayout *layout = makeLayout(memoryContext(), font.get(), L"Xg");
+  PangoFontMetrics *metrics = pango_context_get_metrics(pango_layout_get_context(layout),
+                                                        font->description, nullptr);
+  double cell = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
+                PANGO_SCALE;
+  pango_font_metrics_unref(metrics);
+  g_object_unref(layout);
+  if (cell > 0)
+    pango_font_description_set_absolute_size(font->description,
+                                             std::floor(height * height / cell) * PANGO_SCALE);
+  Font *result = font.get();
+  fonts.emplace(key, std::move(font));
+  return result;
+}
+
+Font *systemFont() {
+  static Font *font = createFont("Sans", 13, 0);
+  return font;
+}
+
+TextSize measureText(Font *font, const std::wstring &text) {
+  if (!font) font = systemFont();
+  PangoLayout *layout = makeLayout(memoryContext(), font, text);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return {logical.width, logical.height};
+}
+
+Font *PaintContext::selectFont(Font *font) {
+  Font *old = m_font;
+  m_font = font;
+  return old;
+}
+
+void PaintContext::fillRect(const Rect &rect, uint32_t rgb) {
+  if (!m_cairo || rect.isEmpty()) return;
+  setColor(m_cairo, rgb);
+  cairo_rectangle(m_cairo, rect.left, rect.top, rect.width(), rect.height());
+  cairo_fill(m_cairo);
+}
+
+void PaintContext::polyline(const Point *points, int count, uint32_t rgb) {
+  if (!m_cairo || count < 2) return;
+  setColor(m_cairo, rgb);
+  for (int i = 0; i + 1 < count; ++i) addLinePixels(m_cairo, points[i], points[i + 1], 1);
+  cairo_fill(m_cairo);
+}
+
+void PaintContext::dottedLine(Point from, Point to, uint32_t rgb) {
+  if (!m_cairo) return;
+  setColor(m_cairo, rgb);
+  addLinePixels(m_cairo, from, to, 2);
+  cairo_fill(m_cairo);
+}
+
+void PaintContext::polygon(const Point *points, int count, uint32_t fill, uint32_t outline) {
+  if (!m_cairo || count < 2) return;
+  setColor(m_cairo, fill);
+  cairo_move_to(m_cairo, points[0].x + 0.5, points[0].y + 0.5);
+  for (int i = 1; i < count; ++i) cairo_line_to(m_cairo, points[i].x + 0.5, points[i].y + 0.5);
+  cairo_close_path(m_cairo);
+  cairo_fill(m_cairo);
+  std::vector<Point> closed(points, points + count);
+  closed.push_back(points[0]);
+  polyline(closed.data(), int(closed.size()), outline);
+}
+
+void PaintContext::textOut(int x, int y, const std::wstring &text) {
+  if (!m_cairo || text.empty()) return;
+  Font *font = m_font ? m_font : systemFont();
+  PangoLayout *layout = makeLayout(m_cairo, font, text);
+  double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+  cairo_save(m_cairo);
+  cairo_translate(m_cairo, x, y);
+  if (font->escapement) cairo_rotate(m_cairo, -font->escapement * M_PI / 1800.0);
+  cairo_move_to(m_cairo, 0, -std::round(baseline));
+  setColor(m_cairo, m_textColor);
+  pango_cairo_show_layout(m_cairo, layout);
+  cairo_restore(m_cairo);
+  g_object_unref(layout);
+}
+
+void PaintContext::drawTextBottomEllipsis(const Rect &rect, const std::wstring &text) {
+  if (!m_cairo || text.empty() || rect.isEmpty()) return;
+  PangoLayout *layout = makeLayout(m_cairo, m_font ? m_font : systemFont(), text);
+  pango_layout_set_width(layout, rect.width() * PANGO_SCALE);
+  pango_layout_set_height(layout, rect.height() * PANGO_SCALE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  cairo_save(m_cairo);
+  cairo_move_to(m_cairo, rect.left, rect.bottom - logical.height);
+  setColor(m_cairo, m_textColor);
+  pango_cairo_show_layout(m_cairo, layout);
+  cairo_restore(m_cairo);
+  g_object_unref(layout);
+}
+
+void PaintContext::blitBottomUp(int x, int y, int width, int height, const uint8_t *bottomRow,
+                                int bytesPerRow) {
+  if (!m_cairo || width <= 0 || height <= 0 || !bottomRow) return;
+  cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  unsigned char *data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  cairo_surface_flush(image);
+  for (int row = 0; row < height; ++row) {
+    const uint8_t *source = bottomRow + ptrdiff_t(height - 1 - row) * bytesPerRow;
+    std::memcpy(data + ptrdiff_t(row) * stride, source, size_t(width) * 4);
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_save(m_cairo);
+  cairo_set_operator(m_cairo, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(m_cairo, image, x, y);
+  cairo_rectangle(m_cairo, x, y, width, height);
+  cairo_fill(m_cairo);
+  cairo_restore(m_cairo);
+  cairo_surface_destroy(image);
+}
+
+PaintContext *beginPaint(WinId window, Rect &update) {
+  WindowData *w = findWindow(window);
+  update = Rect();
+  if (!w || w->painting) return nullptr;
+  State &s = state();
+  update = w->update;
+  w->update = Rect();
+  w->painting = true;
+  w->surface = cairo_xlib_surface_create(s.display, w->xid, s.visual, w->width, w->height);
+  cairo_t *cr = cairo_create(w->surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_rectangle(cr, update.left, update.top, update.width(), update.height());
+  cairo_clip(cr);
+  w->context.setCairo(cr);
+  return &w->context;
+}
+
+void endPaint(WinId window) {
+  WindowData *w = findWindow(window);
+  if (!w || !w->painting) return;
+  if (cairo_t *cr = w->context.cairo()) cairo_destroy(cr);
+  w->context.setCairo(nullptr);
+  cairo_surface_flush(w->surface);
+  cairo_surface_destroy(w->surface);
+  w->surface = nullptr;
+  w->painting = false;
+}
+
+}  // namespace ws

@@ -1,0 +1,84 @@
+#pragma once
+// Private state of the window-system layer, shared by its sources.
+#include "wspaint.h"
+#include "wswindow.h"
+
+#include <X11/Xlib.h>
+
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace ws {
+
+struct Timer {
+  unsigned id = 0;
+  unsigned interval = 0;
+  double due = 0;
+};
+
+struct WindowData {
+  Window xid = 0;
+  WinId parent = 0;  // parent, or owner for top-levels
+  std::vector<WinId> children;
+  bool topLevel = false;
+  unsigned style = 0;
+  void *userData = nullptr;
+  bool mapped = false;
+  bool enabled = true;
+  bool maximized = false;
+  Rect restoreRect;  // top-levels: the rectangle before maximising
+  int x = 0, y = 0, width = 1, height = 1;
+  Rect update;       // pending update rectangle (empty: none)
+  std::string title;
+  PaintContext context;
+  bool painting = false;
+  cairo_surface_t *surface = nullptr;  // while painting
+  WinId focusChild = 0;  // top-levels: the window that had the focus in it
+  std::vector<Timer> timers;
+  // top-levels: a move or resize seen from outside, reported when it settles
+  double sizeMoveDue = 0;
+  int lastX = 0, lastY = 0;
+};
+
+struct State {
+  Display *display = nullptr;
+  int screen = 0;
+  Visual *visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  void *fbConfig = nullptr;
+  WindowProcedure procedure = nullptr;
+  std::unordered_map<WinId, WindowData> windows;
+
+  std::mutex postedMutex;
+  std::deque<Message> posted;
+  int wakeFd = -1;
+
+  std::deque<Message> input;
+  bool quitPending = false;
+  int quitCode = 0;
+
+  WinId focus = 0;
+  WinId activeTopLevel = 0;
+  bool appActive = false;
+  bool checkAppActive = false;
+  WinId capture = 0;
+  WinId pointerWindow = 0;
+  WinId tracked = 0;
+  double hoverDue = 0;
+  int hoverX = 0, hoverY = 0;
+  bool keysDown[256] = {};
+  bool hasWindowManager = false;
+
+  Atom wmProtocols = 0, wmDeleteWindow = 0, netWmState = 0, netWmStateMaxH = 0,
+       netWmStateMaxV = 0, netWmStateAbove = 0, wmTransientFor = 0, motifHints = 0;
+};
+
+State &state();
+WindowData *findWindow(WinId window);
+
+}  // namespace ws

@@ -1,0 +1,1125 @@
+#include "wsstate.h"
+
+#include "wscursor.h"
+
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace ws {
+
+namespace {
+
+const double kHoverMilliseconds = 400;
+const double kSizeMoveSettleMilliseconds = 250;
+
+const long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask;
+
+void chooseVisual(State &s) {
+  s.visual = DefaultVisual(s.display, s.screen);
+  s.depth = DefaultDepth(s.display, s.screen);
+  // Windows are made with a GL-capable visual so that any of them can hold
+  // an OpenGL context later (X fixes a window's visual at creation).
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(s.display, &errorBase, &eventBase)) return;
+  const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                            GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
+                            GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                            GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+  int count = 0;
+  GLXFBConfig *configs = glXChooseFBConfig(s.display, s.screen, attributes, &count);
+  if (!configs) return;
+  for (int i = 0; i < count; ++i) {
+    XVisualInfo *info = glXGetVisualFromFBConfig(s.display, configs[i]);
+    if (!info) continue;
+    bool ok = info->depth == 24 && info->c_class == TrueColor;
+    if (ok) {
+      s.visual = info->visual;
+      s.depth = info->depth;
+      s.fbConfig = configs[i];
+    }
+    XFree(info);
+    if (ok) break;
+  }
+  XFree(configs);
+  s.colormap = XCreateColormap(s.display, RootWindow(s.display, s.screen), s.visual, AllocNone);
+}
+
+unsigned modifierFlags(unsigned xstate) {
+  unsigned flags = 0;
+  if (xstate & Button1Mask) flags |= MkLButton;
+  if (xstate & Button2Mask) flags |= MkMButton;
+  if (xstate & Button3Mask) flags |= MkRButton;
+  if (xstate & ShiftMask) flags |= MkShift;
+  if (xstate & ControlMask) flags |= MkControl;
+  return flags;
+}
+
+unsigned keyCodeOf(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return unsigned(sym - XK_a + 'A');
+  if (sym >= XK_A && sym <= XK_Z) return unsigned(sym);
+  if (sym >= XK_0 && sym <= XK_9) return unsigned(sym);
+  if (sym >= XK_F1 && sym <= XK_F24) return KeyF1 + unsigned(sym - XK_F1);
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return KeyNumpad0 + unsigned(sym - XK_KP_0);
+  switch (sym) {
+  case XK_BackSpace: return KeyBack;
+  case XK_Tab: case XK_ISO_Left_Tab: return KeyTab;
+  case XK_Return: case XK_KP_Enter: return KeyReturn;
+  case XK_Shift_L: case XK_Shift_R: return KeyShift;
+  case XK_Control_L: case XK_Control_R: return KeyControl;
+  case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return KeyAlt;
+  case XK_Pause: return KeyPause;
+  case XK_Caps_Lock: return KeyCapital;
+  case XK_Escape: return KeyEscape;
+  case XK_space: return KeySpace;
+  case XK_Prior: case XK_KP_Prior: return KeyPageUp;
+  case XK_Next: case XK_KP_Next: return KeyPageDown;
+  case XK_End: case XK_KP_End: return KeyEnd;
+  case XK_Home: case XK_KP_Home: return KeyHome;
+  case XK_Left: case XK_KP_Left: return KeyLeft;
+  case XK_Up: case XK_KP_Up: return KeyUp;
+  case XK_Right: case XK_KP_Right: return KeyRight;
+  case XK_Down: case XK_KP_Down: return KeyDown;
+  case XK_Insert: case XK_KP_Insert: return KeyInsert;
+  case XK_Delete: case XK_KP_Delete: return KeyDelete;
+  case XK_KP_Multiply: return KeyMultiply;
+  case XK_KP_Add: return KeyAdd;
+  case XK_KP_Subtract: return KeySubtract;
+  case XK_KP_Decimal: return KeyDecimal;
+  case XK_KP_Divide: return KeyDivide;
+  case XK_Num_Lock: return KeyNumLock;
+  case XK_plus: case XK_equal: return KeyOemPlus;
+  case XK_comma: return KeyOemComma;
+  case XK_minus: return KeyOemMinus;
+  case XK_period: return KeyOemPeriod;
+  default: return KeyOther;
+  }
+}
+
+// The characters a key press makes, as Windows makes them: printable
+// characters, Backspace 8, Tab 9, Enter 13, Escape 27, Ctrl+letter 1 to 26;
+// none for Delete, arrows, function and other editing keys.
+int charactersOf(XKeyEvent &event, KeySym sym, char32_t *out) {
+  switch (sym) {
+  case XK_BackSpace: out[0] = 8; return 1;
+  case XK_Tab: case XK_ISO_Left_Tab: out[0] = 9; return 1;
+  case XK_Return: case XK_KP_Enter: out[0] = 13; return 1;
+  case XK_Escape: out[0] = 27; return 1;
+  default: break;
+  }
+  if (sym >= 0x01000000 && sym <= 0x0110FFFF) {  // Unicode keysym
+    out[0] = char32_t(sym - 0x01000000);
+    return 1;
+  }
+  char buffer[8];
+  KeySym ignored;
+  int n = XLookupString(&event, buffer, sizeof buffer, &ignored, nullptr);
+  if (n != 1) return 0;
+  unsigned char c = static_cast<unsigned char>(buffer[0]);
+  if (c == 127) return 0;  // Delete
+  out[0] = c;              // Latin-1, or a control code made with Ctrl
+  return 1;
+}
+
+Rect unite(const Rect &a, const Rect &b) {
+  if (a.isEmpty()) return b;
+  if (b.isEmpty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+Rect intersect(const Rect &a, const Rect &b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  return r.isEmpty() ? Rect() : r;
+}
+
+WinId windowOfXid(Window xid) {
+  return findWindow(xid) ? WinId(xid) : 0;
+}
+
+bool inputEnabled(WinId window) {
+  for (WindowData *w = findWindow(window); w; w = w->topLevel ? nullptr : findWindow(w->parent))
+    if (!w->enabled) return false;
+  WindowData *w = findWindow(getTopLevel(window));
+  return w && w->enabled;
+}
+
+void queueInput(const Message &message) { state().input.push_back(message); }
+
+void sendFocusChange(WinId oldFocus, WinId newFocus) {
+  State &s = state();
+  s.focus = newFocus;
+  if (oldFocus && isWindow(oldFocus)) sendMessage(oldFocus, MsgKillFocus, newFocus);
+  if (newFocus && isWindow(newFocus) && s.focus == newFocus) sendMessage(newFocus, MsgSetFocus, oldFocus);
+}
+
+void readMaximizedState(WinId window, WindowData &w) {
+  State &s = state();
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  bool maxH = false, maxV = false;
+  if (XGetWindowProperty(s.display, w.xid, s.netWmState, 0, 64, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) == Success && data) {
+    Atom *atoms = reinterpret_cast<Atom *>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      if (atoms[i] == s.netWmStateMaxH) maxH = true;
+      if (atoms[i] == s.netWmStateMaxV) maxV = true;
+    }
+    XFree(data);
+  }
+  bool maximized = maxH && maxV;
+  if (maximized != w.maximized) {
+    w.maximized = maximized;
+    Message m;
+    m.window = window;
+    m.kind = MsgSize;
+    m.wParam = maximized ? SizeMaximized : SizeRestored;
+    m.x = w.width, m.y = w.height;
+    queueInput(m);
+  }
+}
+
+void translateEvent(XEvent &event) {
+  State &s = state();
+  WinId window = windowOfXid(event.xany.window);
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  Message m;
+  m.window = window;
+  switch (event.type) {
+  case Expose: {
+    Rect r{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+           event.xexpose.y + event.xexpose.height};
+    invalidateRect(window, &r);
+    return;
+  }
+  case ConfigureNotify: {
+    if (!w->topLevel) return;
+    int width = event.xconfigure.width, height = event.xconfigure.height;
+    if (width != w->width || height != w->height) {
+      w->width = width, w->height = height;
+      m.kind = MsgSize;
+      m.wParam = w->maximized ? SizeMaximized : SizeRestored;
+      m.x = width, m.y = height;
+      queueInput(m);
+      w->sizeMoveDue = nowMilliseconds() + kSizeMoveSettleMilliseconds;
+    }
+    int sx = 0, sy = 0;
+    clientToScreen(window, sx, sy);
+    if (sx != w->lastX || sy != w->lastY) {
+      w->lastX = sx, w->lastY = sy;
+      w->sizeMoveDue = nowMilliseconds() + kSizeMoveSettleMilliseconds;
+    }
+    return;
+  }
+  case PropertyNotify:
+    if (w->topLevel && event.xproperty.atom == s.netWmState) readMaximizedState(window, *w);
+    return;
+  case ClientMessage:
+    if (event.xclient.message_type == s.wmProtocols &&
+        Atom(event.xclient.data.l[0]) == s.wmDeleteWindow) {
+      m.kind = MsgClose;
+      queueInput(m);
+    }
+    return;
+  case FocusIn:
+    if (!w->topLevel || event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab ||
+        event.xfocus.mode == NotifyUngrab)
+      return;
+    if (s.activeTopLevel != window) {
+      s.activeTopLevel = window;
+      sendMessage(window, MsgActivate, 1);
+      if (!s.appActive) {
+        s.appActive = true;
+        sendMessage(window, MsgActivateApp, 1);
+      }
+      if (getTopLevel(s.focus) != window) {
+        WinId target = isWindow(w->focusChild) ? w->focusChild : window;
+        sendFocusChange(s.focus, target);
+      }
+    }
+    return;
+  case FocusOut:
+    if (!w->topLevel || event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer ||
+        event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
+      return;
+    if (s.activeTopLevel == window) {
+      s.activeTopLevel = 0;
+      sendMessage(window, MsgActivate, 0);
+      if (s.focus && getTopLevel(s.focus) == window) {
+        w->focusChild = s.focus;
+        sendFocusChange(s.focus, 0);
+      }
+      s.checkAppActive = true;
+    }
+    return;
+  case KeyPress:
+  case KeyRelease: {
+    if (!inputEnabled(window)) return;
+    unsigned keycode = event.xkey.keycode & 0xFF;
+    KeySym sym = XLookupKeysym(&event.xkey, 0);
+    KeySym shifted = NoSymbol;
+    char buffer[8];
+    XLookupString(&event.xkey, buffer, sizeof buffer, &shifted, nullptr);
+    // Keypad keys follow Num Lock; others are named by their plain symbol.
+    if (shifted >= XK_KP_Space && shifted <= XK_KP_9) sym = shifted;
+    m.key = keyCodeOf(sym);
+    bool alt = (event.xkey.state & Mod1Mask) || m.key == KeyAlt;
+    WinId target = (s.focus && getTopLevel(s.focus) == window) ? s.focus : window;
+    m.window = target;
+    m.buttons = modifierFlags(event.xkey.state);
+    if (event.type == KeyPress) {
+      m.kind = alt ? MsgSysKeyDown : MsgKeyDown;
+      m.repeat = s.keysDown[keycode];
+      s.keysDown[keycode] = true;
+      m.charCount = charactersOf(event.xkey, shifted ? shifted : sym, m.chars);
+    } else {
+      m.kind = alt ? MsgSysKeyUp : MsgKeyUp;
+      s.keysDown[keycode] = false;
+    }
+    queueInput(m);
+    return;
+  }
+  case ButtonPress:
+  case ButtonRelease: {
+    if (!inputEnabled(window)) return;
+    m.x = event.xbutton.x, m.y = event.xbutton.y;
+    m.screenX = event.xbutton.x_root, m.screenY = event.xbutton.y_root;
+    unsigned flags = modifierFlags(event.xbutton.state);
+    bool press = event.type == ButtonPress;
+    switch (event.xbutton.button) {
+    case Button1:
+      m.kind = press ? MsgLButtonDown : MsgLButtonUp;
+      flags = press ? flags | MkLButton : flags & ~MkLButton;
+      break;
+    case Button2:
+      m.kind = press ? MsgMButtonDown : MsgMButtonUp;
+      flags = press ? flags | MkMButton : flags & ~MkMButton;
+      break;
+    case Button3:
+      m.kind = press ? MsgRButtonDown : MsgRButtonUp;
+      flags = press ? flags | MkRButton : flags & ~MkRButton;
+      break;
+    case Button4:
+    case Button5:
+      if (!press) return;
+      m.kind = MsgMouseWheel;
+      m.delta = event.xbutton.button == Button4 ? 120 : -120;
+      // The wheel goes to the focus window, as on Windows.
+      if (s.focus) {
+        m.window = s.focus;
+        m.x = m.screenX, m.y = m.screenY;
+        int ox = 0, oy = 0;
+        clientToScreen(s.focus, ox, oy);
+        m.x -= ox, m.y -= oy;
+      }
+      break;
+    default:
+      return;
+    }
+    m.buttons = flags;
+    queueInput(m);
+    return;
+  }
+  case MotionNotify: {
+    if (!inputEnabled(window)) return;
+    m.kind = MsgMouseMove;
+    m.x = event.xmotion.x, m.y = event.xmotion.y;
+    m.screenX = event.xmotion.x_root, m.screenY = event.xmotion.y_root;
+    m.buttons = modifierFlags(event.xmotion.state);
+    s.pointerWindow = window;
+    if (s.tracked == window) s.hoverX = m.x, s.hoverY = m.y;
+    queueInput(m);
+    return;
+  }
+  case EnterNotify:
+    s.pointerWindow = window;
+    return;
+  case LeaveNotify:
+    if (event.xcrossing.mode != NotifyNormal) return;
+    if (s.pointerWindow == window) s.pointerWindow = 0;
+    if (s.tracked == window) {
+      s.tracked = 0;
+      s.hoverDue = 0;
+      m.kind = MsgMouseLeave;
+      queueInput(m);
+    }
+    return;
+  default:
+    return;
+  }
+}
+
+void pumpX() {
+  State &s = state();
+  while (XPending(s.display) > 0) {
+    XEvent event;
+    XNextEvent(s.display, &event);
+    translateEvent(event);
+  }
+  if (s.checkAppActive) {
+    s.checkAppActive = false;
+    if (!s.activeTopLevel && s.appActive) {
+      s.appActive = false;
+      for (auto &entry : s.windows)
+        if (entry.second.topLevel && entry.second.mapped) {
+          sendMessage(entry.first, MsgActivateApp, 0);
+          break;
+        }
+    }
+  }
+}
+
+bool takePosted(Message &message, unsigned filter, bool remove) {
+  State &s = state();
+  std::lock_guard<std::mutex> lock(s.postedMutex);
+  for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+    if (filter && it->kind != filter) continue;
+    message = *it;
+    if (remove) s.posted.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool takeInput(Message &message, unsigned filter, bool remove) {
+  State &s = state();
+  for (auto it = s.input.begin(); it != s.input.end(); ++it) {
+    if (filter && it->kind != filter) continue;
+    if (!isWindow(it->window)) {
+      s.input.erase(it);
+      return takeInput(message, filter, remove);
+    }
+    message = *it;
+    if (remove) s.input.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool takePaint(Message &message) {
+  State &s = state();
+  WinId best = 0;
+  for (auto &entry : s.windows) {
+    WindowData &w = entry.second;
+    if (w.update.isEmpty() || w.painting || !isVisible(entry.first)) continue;
+    // The oldest window first (X gives ids in creation order, so parents
+    // come before their children).
+    if (!best || entry.first < best) best = entry.first;
+  }
+  if (!best) return false;
+  message = Message();
+  message.window = best;
+  message.kind = MsgPaint;
+  return true;
+}
+
+bool takeTimer(Message &message, double now, bool remove) {
+  State &s = state();
+  for (auto &entry : s.windows)
+    for (Timer &t : entry.second.timers)
+      if (t.due <= now) {
+        message = Message();
+        message.window = entry.first;
+        message.kind = MsgTimer;
+        message.wParam = t.id;
+        if (remove) t.due = now + t.interval;
+        return true;
+      }
+  return false;
+}
+
+bool takeInternal(Message &message, double now, bool remove) {
+  State &s = state();
+  if (s.tracked && s.hoverDue > 0 && s.hoverDue <= now && isWindow(s.tracked)) {
+    message = Message();
+    message.window = s.tracked;
+    message.kind = MsgMouseHover;
+    message.x = s.hoverX, message.y = s.hoverY;
+    message.buttons = 0;
+    if (remove) s.hoverDue = 0;
+    return true;
+  }
+  for (auto &entry : s.windows) {
+    WindowData &w = entry.second;
+    if (w.topLevel && w.sizeMoveDue > 0 && w.sizeMoveDue <= now) {
+      message = Message();
+      message.window = entry.first;
+      message.kind = MsgExitSizeMove;
+      if (remove) w.sizeMoveDue = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+double nextDue() {
+  State &s = state();
+  double due = 0;
+  auto consider = [&](double d) {
+    if (d > 0 && (due == 0 || d < due)) due = d;
+  };
+  if (s.tracked) consider(s.hoverDue);
+  for (auto &entry : s.windows) {
+    for (Timer &t : entry.second.timers) consider(t.due);
+    consider(entry.second.sizeMoveDue);
+  }
+  return due;
+}
+
+bool findMessage(Message &message, unsigned filter, bool remove) {
+  State &s = state();
+  if (takePosted(message, filter, remove)) return true;
+  pumpX();
+  if (takeInput(message, filter, remove)) return true;
+  {  // the quit message is returned whatever the filter
+    std::lock_guard<std::mutex> lock(s.postedMutex);
+    if (s.quitPending) {
+      message = Message();
+      message.kind = MsgQuit;
+      message.wParam = uintptr_t(s.quitCode);
+      if (remove) s.quitPending = false;
+      return true;
+    }
+  }
+  if ((!filter || filter == MsgPaint) && takePaint(message)) return true;
+  double now = nowMilliseconds();
+  if ((!filter || filter == MsgTimer) && takeTimer(message, now, remove)) return true;
+  if (!filter && takeInternal(message, now, remove)) return true;
+  return false;
+}
+
+void destroyTree(WinId window) {
+  State &s = state();
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  sendMessage(window, MsgDestroy);
+  w = findWindow(window);
+  if (!w) return;
+  if (w->painting) endPaint(window);
+  std::vector<WinId> children = w->children;
+  for (WinId child : children) destroyTree(child);
+  if (s.focus == window) s.focus = 0;
+  if (s.capture == window) releaseCapture();
+  if (s.tracked == window) s.tracked = 0;
+  if (s.pointerWindow == window) s.pointerWindow = 0;
+  if (s.activeTopLevel == window) s.activeTopLevel = 0;
+  s.windows.erase(window);
+}
+
+int ignoreXError(Display *, XErrorEvent *) {
+  // Races with windows that are gone, focus given to a window not yet
+  // viewable: nothing to do about them, and no reason to end the program.
+  return 0;
+}
+
+}  // namespace
+
+State &state() {
+  static State s;
+  return s;
+}
+
+WindowData *findWindow(WinId window) {
+  if (!window) return nullptr;
+  auto &windows = state().windows;
+  auto it = windows.find(window);
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+double nowMilliseconds() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool open() {
+  State &s = state();
+  if (s.display) return true;
+  XInitThreads();
+  s.display = XOpenDisplay(nullptr);
+  if (!s.display) return false;
+  s.screen = DefaultScreen(s.display);
+  XSetErrorHandler(ignoreXError);
+  chooseVisual(s);
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(s.display, True, &supported);
+  s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  s.wmProtocols = XInternAtom(s.display, "WM_PROTOCOLS", False);
+  s.wmDeleteWindow = XInternAtom(s.display, "WM_DELETE_WINDOW", False);
+  s.netWmState = XInternAtom(s.display, "_NET_WM_STATE", False);
+  s.netWmStateMaxH = XInternAtom(s.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  s.netWmStateMaxV = XInternAtom(s.display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  s.netWmStateAbove = XInternAtom(s.display, "_NET_WM_STATE_ABOVE", False);
+  s.motifHints = XInternAtom(s.display, "_MOTIF_WM_HINTS", False);
+  Atom check = XInternAtom(s.display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check != None) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(s.display, RootWindow(s.display, s.screen), check, 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
+      s.hasWindowManager = count > 0;
+      XFree(data);
+    }
+  }
+  return true;
+}
+
+bool isOpen() { return state().display != nullptr; }
+Display *display() { return state().display; }
+
+bool registerWindowProcedure(WindowProcedure procedure) {
+  if (!open()) return false;
+  state().procedure = procedure;
+  return true;
+}
+
+WinId createWindow(const CreateParams &params) {
+  if (!open()) return 0;
+  State &s = state();
+  bool child = params.style & StyleChild;
+  WindowData *parent = findWindow(params.parent);
+  if (child && !parent) return 0;
+  Window xparent = child ? parent->xid : RootWindow(s.display, s.screen);
+  XSetWindowAttributes attributes = {};
+  attributes.background_pixmap = None;  // no erase: the window paints itself
+  attributes.border_pixel = 0;
+  attributes.colormap = s.colormap;
+  attributes.bit_gravity = NorthWestGravity;
+  attributes.override_redirect = (params.style & StylePopup) && !child;
+  attributes.event_mask = ExposureMask | kPointerEvents |
+                          (child ? 0 : StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                                           FocusChangeMask | PropertyChangeMask);
+  unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWBitGravity | CWOverrideRedirect;
+  if (s.colormap) mask |= CWColormap;
+  int width = std::max(1, params.width), height = std::max(1, params.height);
+  Window xid = XCreateWindow(s.display, xparent, params.x, params.y, unsigned(width),
+                             unsigned(height), 0, s.depth, InputOutput, s.visual, mask, &attributes);
+  if (!xid) return 0;
+  WinId id = WinId(xid);
+  WindowData &w = s.windows[id];
+  w.xid = xid;
+  w.parent = params.parent;
+  w.topLevel = !child;
+  w.style = params.style;
+  w.x = params.x, w.y = params.y, w.width = width, w.height = height;
+  w.lastX = params.x, w.lastY = params.y;
+  w.title = params.title;
+  if (child) parent->children.push_back(id);
+  XStoreName(s.display, xid, params.title.c_str());
+  if (!child) {
+    XSetWMProtocols(s.display, xid, &s.wmDeleteWindow, 1);
+    XClassHint classHint;
+    classHint.res_name = const_cast<char *>("kovstudio");
+    classHint.res_class = const_cast<char *>("TWidget");
+    XSetClassHint(s.display, xid, &classHint);
+    if (parent) XSetTransientForHint(s.display, xid, parent->xid);
+    XSizeHints hints = {};
+    hints.flags = PPosition | USPosition;
+    hints.x = params.x, hints.y = params.y;
+    XSetWMNormalHints(s.display, xid, &hints);
+    if (!(params.style & StyleResizable)) setFixedSize(id, true);
+    if (!(params.style & (StyleCaption | StyleResizable))) {
+      long motif[5] = {2, 0, 0, 0, 0};  // decorations: none
+      XChangeProperty(s.display, xid, s.motifHints, s.motifHints, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char *>(motif), 5);
+    }
+  }
+  Message create;
+  create.window = id;
+  create.kind = MsgCreate;
+  create.object = params.createParam;
+  dispatchMessage(create);
+  if (!findWindow(id)) return 0;
+  sendMessage(id, MsgSize, SizeRestored, 0, nullptr);
+  if (params.style & StyleVisible) showWindow(id, ShowNA);
+  return id;
+}
+
+void destroyWindow(WinId window) {
+  State &s = state();
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  Window xid = w->xid;
+  WindowData *parent = w->topLevel ? nullptr : findWindow(w->parent);
+  if (parent) {
+    auto &siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+  }
+  // Owned top-levels go with their owner.
+  std::vector<WinId> owned;
+  for (auto &entry : s.windows)
+    if (entry.second.topLevel && entry.second.parent == window) owned.push_back(entry.first);
+  for (WinId o : owned) destroyWindow(o);
+  destroyTree(window);
+  XDestroyWindow(s.display, xid);
+  XFlush(s.display);
+}
+
+bool isWindow(WinId window) { return findWindow(window) != nullptr; }
+
+WinId getParent(WinId window) {
+  WindowData *w = findWindow(window);
+  return w ? w->parent : 0;
+}
+
+WinId getTopLevel(WinId window) {
+  WindowData *w = findWindow(window);
+  while (w && !w->topLevel) {
+    window = w->parent;
+    w = findWindow(window);
+  }
+  return w ? window : 0;
+}
+
+void setUserData(WinId window, void *data) {
+  if (WindowData *w = findWindow(window)) w->userData = data;
+}
+
+void *getUserData(WinId window) {
+  WindowData *w = findWindow(window);
+  return w ? w->userData : nullptr;
+}
+
+void setWindowTitle(WinId window, const std::string &title) {
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  w->title = title;
+  XStoreName(state().display, w->xid, title.c_str());
+}
+
+std::string getWindowTitle(WinId window) {
+  WindowData *w = findWindow(window);
+  return w ? w->title : std::string();
+}
+
+void moveWindow(WinId window, int x, int y, int width, int height, bool repaint) {
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  width = std::max(1, width), height = std::max(1, height);
+  bool resized = width != w->width || height != w->height;
+  w->x = x, w->y = y, w->width = width, w->height = height;
+  if (w->topLevel) w->lastX = x, w->lastY = y;
+  XMoveResizeWindow(state().display, w->xid, x, y, unsigned(width), unsigned(height));
+  if (repaint) invalidateRect(window, nullptr);
+  if (resized) sendMessage(window, MsgSize, w->maximized ? SizeMaximized : SizeRestored);
+}
+
+void showWindow(WinId window, ShowCommand command) {
+  State &s = state();
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  if (command == ShowHide) {
+    if (w->mapped) XUnmapWindow(s.display, w->xid);
+    w->mapped = false;
+    if (s.focus && (s.focus == window || getTopLevel(s.focus) == window)) sendFocusChange(s.focus, 0);
+    return;
+  }
+  if (w->topLevel && command == ShowMaximized && !w->maximized) {
+    if (s.hasWindowManager) {
+      Atom atoms[2] = {s.netWmStateMaxH, s.netWmStateMaxV};
+      if (!w->mapped) {
+        XChangeProperty(s.display, w->xid, s.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(atoms), 2);
+      } else {
+        XEvent e = {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w->xid;
+        e.xclient.message_type = s.netWmState;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;  // add
+        e.xclient.data.l[1] = long(atoms[0]);
+        e.xclient.data.l[2] = long(atoms[1]);
+        XSendEvent(s.display, RootWindow(s.display, s.screen), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      }
+    } else {
+      // No window manager: maximising is sizing to the screen.
+      w->restoreRect = {w->x, w->y, w->x + w->width, w->y + w->height};
+      w->maximized = true;
+      int sw = 0, sh = 0;
+      getScreenSize(sw, sh);
+      moveWindow(window, 0, 0, sw, sh, true);
+      sendMessage(window, MsgSize, SizeMaximized);
+    }
+  } else if (w->topLevel && command == ShowNormal && w->maximized && !s.hasWindowManager) {
+    w->maximized = false;
+    Rect r = w->restoreRect;
+    moveWindow(window, r.left, r.top, r.width(), r.height(), true);
+    sendMessage(window, MsgSize, SizeRestored);
+  }
+  if (!w->mapped) {
+    w->mapped = true;
+    XMapWindow(s.display, w->xid);
+    invalidateRect(window, nullptr);
+  }
+  if (w->topLevel && command != ShowNA && command != ShowNoActivate && w->enabled) {
+    XRaiseWindow(s.display, w->xid);
+  }
+}
+
+bool isVisible(WinId window) {
+  for (WindowData *w = findWindow(window); w; w = findWindow(w->parent)) {
+    if (!w->mapped) return false;
+    if (w->topLevel) return true;
+  }
+  return false;
+}
+
+bool isMaximized(WinId window) {
+  WindowData *w = findWindow(window);
+  return w && w->maximized;
+}
+
+void raiseWindow(WinId window) {
+  if (WindowData *w = findWindow(window)) XRaiseWindow(state().display, w->xid);
+}
+
+void enableWindow(WinId window, bool enable) {
+  if (WindowData *w = findWindow(window)) w->enabled = enable;
+}
+
+bool isWindowEnabled(WinId window) {
+  WindowData *w = findWindow(window);
+  return w && w->enabled;
+}
+
+void setFixedSize(WinId window, bool fixed) {
+  WindowData *w = findWindow(window);
+  if (!w || !w->topLevel) return;
+  XSizeHints hints = {};
+  long supplied = 0;
+  XGetWMNormalHints(state().display, w->xid, &hints, &supplied);
+  if (fixed) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = w->width;
+    hints.min_height = hints.max_height = w->height;
+  } else {
+    hints.flags &= ~(PMinSize | PMaxSize);
+  }
+  XSetWMNormalHints(state().display, w->xid, &hints);
+}
+
+Rect getClientRect(WinId window) {
+  WindowData *w = findWindow(window);
+  return w ? Rect{0, 0, w->width, w->height} : Rect();
+}
+
+void clientToScreen(WinId window, int &x, int &y) {
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  State &s = state();
+  Window childReturn;
+  int sx = 0, sy = 0;
+  XTranslateCoordinates(s.display, w->xid, RootWindow(s.display, s.screen), x, y, &sx, &sy,
+                        &childReturn);
+  x = sx, y = sy;
+}
+
+Rect getScreenRect(WinId window) {
+  WindowData *w = findWindow(window);
+  if (!w) return Rect();
+  int x = 0, y = 0;
+  clientToScreen(window, x, y);
+  return {x, y, x + w->width, y + w->height};
+}
+
+WinId windowFromPoint(int screenX, int screenY) {
+  State &s = state();
+  if (!s.display) return 0;
+  Window from = RootWindow(s.display, s.screen), child = 0;
+  WinId found = 0;
+  int x = screenX, y = screenY;
+  for (int depth = 0; depth < 64; ++depth) {
+    int tx = 0, ty = 0;
+    if (!XTranslateCoordinates(s.display, from, from, x, y, &tx, &ty, &child) || !child) break;
+    int cx = 0, cy = 0;
+    Window ignored;
+    XTranslateCoordinates(s.display, from, child, x, y, &cx, &cy, &ignored);
+    if (findWindow(WinId(child))) found = WinId(child);
+    from = child, x = cx, y = cy;
+  }
+  return found;
+}
+
+void getCursorPos(int &screenX, int &screenY) {
+  State &s = state();
+  screenX = screenY = 0;
+  if (!s.display) return;
+  Window root, child;
+  int wx, wy;
+  unsigned mask;
+  XQueryPointer(s.display, RootWindow(s.display, s.screen), &root, &child, &screenX, &screenY,
+                &wx, &wy, &mask);
+}
+
+bool isKeyDown(VirtualKey key) {
+  State &s = state();
+  if (!s.display) return false;
+  KeySym syms[2] = {NoSymbol, NoSymbol};
+  switch (key) {
+  case KeyShift: syms[0] = XK_Shift_L, syms[1] = XK_Shift_R; break;
+  case KeyControl: syms[0] = XK_Control_L, syms[1] = XK_Control_R; break;
+  case KeyAlt: syms[0] = XK_Alt_L, syms[1] = XK_Alt_R; break;
+  default: return false;
+  }
+  char keys[32];
+  XQueryKeymap(s.display, keys);
+  for (KeySym sym : syms) {
+    ::KeyCode code = XKeysymToKeycode(s.display, sym);
+    if (code && (keys[code / 8] & (1 << (code % 8)))) return true;
+  }
+  return false;
+}
+
+void getScreenSize(int &width, int &height) {
+  width = height = 0;
+  if (!open()) return;
+  State &s = state();
+  width = DisplayWidth(s.display, s.screen);
+  height = DisplayHeight(s.display, s.screen);
+}
+
+std::vector<Rect> getMonitors() {
+  std::vector<Rect> result;
+  if (!open()) return result;
+  State &s = state();
+  int count = 0;
+  XRRMonitorInfo *monitors =
+      XRRGetMonitors(s.display, RootWindow(s.display, s.screen), True, &count);
+  for (int i = 0; monitors && i < count; ++i)
+    result.push_back({monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
+                      monitors[i].y + monitors[i].height});
+  if (monitors) XRRFreeMonitors(monitors);
+  if (result.empty()) {
+    int w = 0, h = 0;
+    getScreenSize(w, h);
+    result.push_back({0, 0, w, h});
+  }
+  return result;
+}
+
+void invalidateRect(WinId window, const Rect *rect) {
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  Rect all{0, 0, w->width, w->height};
+  Rect r = rect ? intersect(*rect, all) : all;
+  if (!r.isEmpty()) w->update = unite(w->update, r);
+}
+
+void updateWindow(WinId window) {
+  WindowData *w = findWindow(window);
+  if (!w || w->update.isEmpty() || !isVisible(window) || w->painting) return;
+  sendMessage(window, MsgPaint);
+}
+
+void flush() {
+  if (state().display) XFlush(state().display);
+}
+
+void setTimer(WinId window, unsigned id, unsigned milliseconds) {
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  double due = nowMilliseconds() + milliseconds;
+  for (Timer &t : w->timers)
+    if (t.id == id) {
+      t.interval = milliseconds, t.due = due;
+      return;
+    }
+  w->timers.push_back({id, milliseconds, due});
+}
+
+void killTimer(WinId window, unsigned id) {
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  auto &timers = w->timers;
+  timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const Timer &t) { return t.id == id; }),
+               timers.end());
+}
+
+void setFocus(WinId window) {
+  State &s = state();
+  if (window && !isWindow(window)) return;
+  if (window) {
+    WinId top = getTopLevel(window);
+    if (WindowData *t = findWindow(top)) {
+      t->focusChild = window;
+      if (s.activeTopLevel != top && t->mapped) {
+        XSetInputFocus(s.display, t->xid, RevertToParent, CurrentTime);
+        s.activeTopLevel = top;
+        if (!s.appActive) {
+          s.appActive = true;
+          sendMessage(top, MsgActivateApp, 1);
+        }
+      }
+    }
+  }
+  if (s.focus == window) return;
+  sendFocusChange(s.focus, window);
+}
+
+WinId getFocus() { return state().focus; }
+
+void setCapture(WinId window) {
+  State &s = state();
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  s.capture = window;
+  XGrabPointer(s.display, w->xid, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
+               CurrentTime);
+}
+
+void releaseCapture() {
+  State &s = state();
+  if (!s.display) return;
+  s.capture = 0;
+  XUngrabPointer(s.display, CurrentTime);
+}
+
+WinId getCapture() { return state().capture; }
+
+void trackMouse(WinId window) {
+  State &s = state();
+  if (!isWindow(window)) return;
+  s.tracked = window;
+  s.hoverDue = nowMilliseconds() + kHoverMilliseconds;
+}
+
+bool getMessage(Message &message) {
+  State &s = state();
+  for (;;) {
+    if (findMessage(message, 0, true)) break;
+    if (!s.display) return false;
+    double due = nextDue();
+    int timeout = -1;
+    if (due > 0) timeout = std::max(0, int(due - nowMilliseconds()) + 1);
+    XFlush(s.display);
+    pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
+    poll(fds, 2, timeout);
+    if (fds[1].revents & POLLIN) {
+      uint64_t value;
+      [[maybe_unused]] ssize_t n = read(s.wakeFd, &value, sizeof value);
+    }
+  }
+  // Pointer messages first ask the window for its cursor.
+  if (message.kind >= MsgMouseMove && message.kind <= MsgMButtonUp && !s.capture &&
+      isWindow(message.window))
+    sendMessage(message.window, MsgSetCursor, message.kind);
+  return message.kind != MsgQuit;
+}
+
+bool peekMessage(Message &message, unsigned kindFilter, bool remove) {
+  if (!state().display) return takePosted(message, kindFilter, remove);
+  return findMessage(message, kindFilter, remove);
+}
+
+void translateMessage(const Message &message) {
+  if (message.kind != MsgKeyDown && message.kind != MsgSysKeyDown) return;
+  unsigned kind = message.kind == MsgSysKeyDown ? MsgSysChar : MsgChar;
+  for (int i = 0; i < message.charCount; ++i) {
+    Message c;
+    c.window = message.window;
+    c.kind = kind;
+    c.wParam = message.chars[i];
+    c.buttons = message.buttons;
+    c.repeat = message.repeat;
+    state().input.push_front(c);
+  }
+}
+
+intptr_t dispatchMessage(const Message &message) {
+  State &s = state();
+  if (!message.window || !isWindow(message.window)) return 0;
+  if (message.kind == MsgPaint && !findWindow(message.window)->painting) {
+    intptr_t result = s.procedure ? s.procedure(message) : defWindowProcedure(message);
+    // A window that did not paint is validated, so that it is not asked again.
+    if (WindowData *w = findWindow(message.window)) w->update = Rect();
+    return result;
+  }
+  return s.procedure ? s.procedure(message) : defWindowProcedure(message);
+}
+
+intptr_t sendMessage(WinId window, unsigned kind, uintptr_t wParam, intptr_t lParam, void *object) {
+  Message message;
+  message.window = window;
+  message.kind = kind;
+  message.wParam = wParam;
+  message.lParam = lParam;
+  message.object = object;
+  if (kind == MsgSize) {
+    if (WindowData *w = findWindow(window)) message.x = w->width, message.y = w->height;
+  }
+  return dispatchMessage(message);
+}
+
+intptr_t defWindowProcedure(const Message &message) {
+  switch (message.kind) {
+  case MsgPaint: {
+    Rect update;
+    beginPaint(message.window, update);
+    endPaint(message.window);
+    return 0;
+  }
+  case MsgClose:
+    destroyWindow(message.window);
+    return 0;
+  case MsgSetCursor:
+    setCursor(getClassCursor() ? getClassCursor() : stockCursor(CursorArrow));
+    return 0;
+  default:
+    return 0;
+  }
+}
+
+void postMessage(WinId window, unsigned kind, uintptr_t wParam, intptr_t lParam, void *object) {
+  State &s = state();
+  Message message;
+  message.window = window;
+  message.kind = kind;
+  message.wParam = wParam;
+  message.lParam = lParam;
+  message.object = object;
+  {
+    std::lock_guard<std::mutex> lock(s.postedMutex);
+    s.posted.push_back(message);
+  }
+  if (s.wakeFd >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(s.wakeFd, &one, sizeof one);
+  }
+}
+
+void postThreadMessage(unsigned kind, uintptr_t wParam, intptr_t lParam, void *object) {
+  postMessage(0, kind, wParam, lParam, object);
+}
+
+void postQuitMessage(int exitCode) {
+  State &s = state();
+  {
+    std::lock_guard<std::mutex> lock(s.postedMutex);
+    s.quitPending = true;
+    s.quitCode = exitCode;
+  }
+  if (s.wakeFd >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(s.wakeFd, &one, sizeof one);
+  }
+}
+
+}  // namespace ws
