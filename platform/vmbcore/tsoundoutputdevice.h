@@ -1,0 +1,71 @@
+#pragma once
+// Sound output through ALSA.
+//
+// A device plays one soundtrack at a time on a thread of its own. Its
+// listeners hear of the end of a play (onPlayCompleted) on the thread that
+// uses the device, which must be the GUI thread: the news waits for that
+// thread's next call into the device (isPlaying, polled by a timer, will
+// do), so no listener ever runs on the playback thread.
+//
+// Volume is the device's own gain, 0 to 1, applied to the samples it
+// plays; the system mixer is left alone.
+#include <memory>
+#include <string>
+
+#include "texception.h"
+#include "tsoundtrack.h"
+
+// The device is missing, busy or cannot play a track's format.
+class TSoundDeviceException : public TException {
+public:
+  using TException::TException;
+};
+
+class TSoundOutputDeviceListener {
+public:
+  virtual ~TSoundOutputDeviceListener() = default;
+  // A play ended by itself (not by close or by another play).
+  virtual void onPlayCompleted() = 0;
+};
+
+class TSoundOutputDevice {
+public:
+  // An ALSA PCM name: "default" is the user's output, "null" discards.
+  // Nothing is opened before play.
+  explicit TSoundOutputDevice(const std::string &deviceName = "default");
+  // Stops any play; listeners are not called.
+  ~TSoundOutputDevice();
+  TSoundOutputDevice(const TSoundOutputDevice &) = delete;
+  TSoundOutputDevice &operator=(const TSoundOutputDevice &) = delete;
+
+  // Whether the user's output ("default") can be opened now.
+  static bool installed();
+
+  // Listeners are not owned; detach one before it dies.
+  void attach(TSoundOutputDeviceListener *listener);
+  void detach(TSoundOutputDeviceListener *listener);
+
+  // Plays samples s0..s1 of the track (both included, clipped to it), from
+  // the start again when loop is set, until close. A play in progress is
+  // stopped first. scrubbing is accepted for callers and changes nothing.
+  // The track is shared, not copied: do not change its samples while it
+  // plays. Throws TSoundDeviceException when the device cannot be opened or
+  // refuses the format (convert to getPreferredFormat and retry).
+  void play(const TSoundTrackP &track, int s0, int s1, bool loop = false,
+            bool scrubbing = false);
+  // Stops at once and releases the device. Harmless when not playing.
+  void close();
+  bool isPlaying() const;
+
+  // 0 (silent) to 1 (the samples as they are); values outside are clamped.
+  // Takes effect within a fraction of a second on a sound playing.
+  double getVolume() const;
+  void setVolume(double volume);
+
+  // The format nearest to `format` that the device plays.
+  TSoundTrackFormat getPreferredFormat(const TSoundTrackFormat &format) const;
+
+private:
+  struct Imp;
+  std::unique_ptr<Imp> m_imp;
+};
