@@ -1,0 +1,137 @@
+#include "tcolorstyle.h"
+
+#include <cmath>
+
+#include "texception.h"
+
+namespace {
+struct SpecialKind {
+  int tag;
+  const wchar_t *name;
+  bool stroke, region;
+  TPixelRGBM32 main, second;
+};
+// The special styles of the library and their looks.
+const SpecialKind kSpecials[] = {
+    {106, L"Dotted Line", true, false, {0, 0, 0}, {255, 255, 255}},
+    {107, L"Chain", true, false, {60, 60, 60}, {200, 200, 200}},
+    {109, L"Sponge", true, true, {255, 180, 0}, {255, 255, 255}},
+    {113, L"Rope", true, false, {180, 120, 60}, {90, 60, 30}},
+    {120, L"Zigzag", true, false, {0, 0, 255}, {255, 255, 255}},
+    {123, L"Blend", true, false, {255, 0, 0}, {0, 0, 255}},
+    {125, L"Dashes", true, false, {0, 128, 0}, {255, 255, 255}},
+    {130, L"Braid", true, false, {200, 50, 150}, {80, 20, 60}},
+    {138, L"Outline", true, false, {0, 0, 0}, {255, 255, 0}},
+    {1130, L"Radial Gradient", false, true, {255, 255, 255}, {0, 0, 0}},
+    {1131, L"Linear Gradient", false, true, {255, 255, 0}, {255, 0, 0}},
+    {1132, L"Dots", false, true, {255, 255, 255}, {0, 0, 255}},
+    {1135, L"Checkerboard", false, true, {255, 255, 255}, {0, 0, 0}},
+    {1137, L"Stripes", false, true, {255, 255, 255}, {255, 0, 0}},
+    {1138, L"Circles", false, true, {255, 255, 255}, {0, 128, 255}},
+    {1139, L"Mosaic", false, true, {200, 200, 255}, {50, 50, 150}},
+    {1140, L"Points", false, true, {255, 255, 255}, {0, 0, 0}},
+    {1142, L"Shading", false, true, {255, 230, 200}, {120, 80, 40}},
+};
+
+const SpecialKind *findSpecial(int tag) {
+  for (const SpecialKind &k : kSpecials)
+    if (k.tag == tag) return &k;
+  return nullptr;
+}
+}  // namespace
+
+TPixelRGBM32 TColorStyle::getMainColor() const {
+  return getColorParamCount() > 0 ? getColorParamValue(0) : TPixelRGBM32::Black;
+}
+
+void TColorStyle::setMainColor(const TPixelRGBM32 &color) {
+  if (getColorParamCount() > 0) setColorParamValue(0, color);
+}
+
+TRasterPT<TPixelRGBM32> TColorStyle::getIcon(const TDimension &size) const {
+  TRasterPT<TPixelRGBM32> ras(std::max(size.lx, 1), std::max(size.ly, 1));
+  TPixelRGBM32 c = getAverageColor();
+  // Premultiply the chip colour.
+  TPixelRGBM32 p((c.r * c.m + 127) / 255, (c.g * c.m + 127) / 255, (c.b * c.m + 127) / 255, c.m);
+  for (int y = 0; y < ras->getLy(); ++y)
+    for (int x = 0; x < ras->getLx(); ++x) ras->pixels(y)[x] = p;
+  return ras;
+}
+
+bool TColorStyle::isKnownTag(int tagId) {
+  return tagId == TSolidColorStyle::tag || tagId == TTextureStyle::tag ||
+         tagId == TImagePatternStrokeStyle::tag || findSpecial(tagId);
+}
+
+TColorStyle *TColorStyle::create(int tagId) {
+  switch (tagId) {
+  case TSolidColorStyle::tag: return new TSolidColorStyle();
+  case TTextureStyle::tag: return new TTextureStyle();
+  case TImagePatternStrokeStyle::tag: return new TImagePatternStrokeStyle();
+  default:
+    if (findSpecial(tagId)) return new TParamColorStyle(tagId);
+  }
+  throw TException("Unknown colour style tag " + std::to_string(tagId));
+}
+
+bool operator==(const TColorStyle &a, const TColorStyle &b) {
+  if (a.getTagId() != b.getTagId() || a.getStringParam() != b.getStringParam()) return false;
+  if (a.getColorParamCount() != b.getColorParamCount() || a.getParamCount() != b.getParamCount()) return false;
+  for (int i = 0; i < a.getColorParamCount(); ++i)
+    if (a.getColorParamValue(i) != b.getColorParamValue(i)) return false;
+  for (int i = 0; i < a.getParamCount(); ++i)
+    if (a.getParamValue(i) != b.getParamValue(i)) return false;
+  return true;
+}
+
+// --- texture ---------------------------------------------------------------
+
+TTextureStyle::TTextureStyle(const TFilePath &path, int function) : m_path(path), m_function(function) { load(); }
+
+void TTextureStyle::setStringParam(const std::wstring &path) {
+  m_path = TFilePath(path);
+  load();
+}
+
+void TTextureStyle::load() {
+  // The picture itself is read by the drawing code through the image
+  // readers; the style keeps its path and a neutral average.
+  m_texture = TRasterPT<TPixelRGBM32>();
+  m_average = TPixelRGBM32(128, 128, 128);
+}
+
+// --- pattern ---------------------------------------------------------------
+
+TFilePath TImagePatternStrokeStyle::m_rootDir;
+
+// --- special styles --------------------------------------------------------------
+
+TParamColorStyle::TParamColorStyle(int tagId) : m_tag(tagId) {
+  const SpecialKind *k = findSpecial(tagId);
+  m_colors[0] = k ? k->main : TPixelRGBM32::Black;
+  m_colors[1] = k ? k->second : TPixelRGBM32::White;
+  m_params[0] = 1;
+  m_params[1] = 0.5;
+}
+
+std::wstring TParamColorStyle::getDescription() const {
+  const SpecialKind *k = findSpecial(m_tag);
+  return k ? k->name : L"Style";
+}
+
+bool TParamColorStyle::isStrokeStyle() const {
+  const SpecialKind *k = findSpecial(m_tag);
+  return k ? k->stroke : true;
+}
+
+bool TParamColorStyle::isRegionStyle() const {
+  const SpecialKind *k = findSpecial(m_tag);
+  return k ? k->region : true;
+}
+
+#include "tfilestatus.h"
+
+TImagePatternStrokeStyle::TImagePatternStrokeStyle(const std::string &name) : m_name(name) {
+  TFilePath path = m_rootDir + (name + ".pli");
+  if (!TFileStatus(path).doesExist()) throw TException(L"Missing pattern " + path.getWideString());
+}

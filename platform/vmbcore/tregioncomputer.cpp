@@ -1,0 +1,658 @@
+#include "tregioncomputer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+
+#include "tstroke.h"
+
+namespace {
+// Flattening tolerance of centre lines and the distance under which points
+// are the same node (stroke ends closer than this to a stroke touch it).
+const double kFlatTolerance = 0.02;
+const double kSnap = 0.05;
+const double kMinArea = 1e-6;
+
+struct Cut {
+  double w;
+  TStroke *other;  // the crossing stroke (itself for self-crossings)
+  TPointD p;
+};
+
+struct StrokeInfo {
+  TStroke *stroke = nullptr;
+  unsigned version = 0;
+  int id = -1;
+  bool loop = false;
+  std::vector<TPointD> pts;
+  std::vector<double> ws;
+  TRectD box;
+  std::vector<Cut> cuts;
+};
+
+void flatten(StrokeInfo &info) {
+  const TStroke &s = *info.stroke;
+  info.pts.clear();
+  info.ws.clear();
+  int n = s.getChunkCount();
+  for (int c = 0; c < n; ++c) {
+    TThickQuadratic q = s.getChunk(c);
+    TPointD A = q.p0.point() - 2.0 * q.p1.point() + q.p2.point();
+    int k = std::clamp(int(std::ceil(std::sqrt(norm(A) / (4 * kFlatTolerance)))), 1, 64);
+    for (int i = (c == 0 ? 0 : 1); i <= k; ++i) {
+      double t = double(i) / k;
+      TPointD p = q.getPoint(t);
+      double w = s.getW(c, t);
+      if (!info.pts.empty() && info.pts.back() == p) {
+        continue;
+      }
+      info.pts.push_back(p);
+      info.ws.push_back(w);
+    }
+  }
+  if (info.pts.size() == 1) {
+    info.pts.push_back(info.pts[0]);
+    info.ws.push_back(1);
+  }
+  info.ws.back() = 1;
+  info.ws.front() = 0;
+  TRectD box;
+  for (const TPointD &p : info.pts) box += TRectD(p.x, p.y, p.x, p.y);
+  info.box = box;
+  info.loop = s.isSelfLoop();
+}
+
+double distanceToSegment2(const TPointD &p, const TPointD &a, const TPointD &b, double &u) {
+  TPointD d = b - a;
+  double dd = norm2(d);
+  u = dd > 0 ? std::clamp(dot(p - a, d) / dd, 0.0, 1.0) : 0;
+  return tdistance2(p, a + u * d);
+}
+
+// Crossings of two flattened strokes (or of one with itself when a == b).
+void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
+  bool same = &a == &b;
+  if (!same && !a.box.enlarge(kSnap).overlaps(b.box.enlarge(kSnap))) return;
+  int na = int(a.pts.size()) - 1, nb = int(b.pts.size()) - 1;
+  auto addCut = [&](double wa, double wb, const TPointD &p) {
+    a.cuts.push_back({wa, b.stroke, p});
+    b.cuts.push_back({wb, a.stroke, p});
+  };
+  auto wAt = [](const StrokeInfo &s, int seg, double t) { return s.ws[seg] + t * (s.ws[seg + 1] - s.ws[seg]); };
+  TRectD bBox = b.box.enlarge(kSnap), aBox = a.box.enlarge(kSnap);
+  // Segments of b near a, to skip most pairs quickly.
+  std::vector<int> bSegs;
+  for (int j = 0; j < nb; ++j) {
+    TRectD sb(b.pts[j], b.pts[j + 1]);
+    if (sb.enlarge(kSnap).overlaps(aBox)) bSegs.push_back(j);
+  }
+  for (int i = 0; i < na; ++i) {
+    const TPointD &p = a.pts[i], &p2 = a.pts[i + 1];
+    TRectD sa = TRectD(p, p2).enlarge(kSnap);
+    if (!sa.overlaps(bBox)) continue;
+    TPointD r = p2 - p;
+    for (int j : bSegs) {
+      if (same) {
+        if (j <= i + 1) continue;
+        if (a.loop && i == 0 && j == nb - 1) continue;
+      }
+      const TPointD &q = b.pts[j], &q2 = b.pts[j + 1];
+      TRectD sb(q, q2);
+      if (!sa.overlaps(sb)) continue;
+      TPointD s = q2 - q;
+      double d = cross(r, s);
+      double rr = norm2(r), ss = norm2(s);
+      if (std::fabs(d) > 1e-12 * std::sqrt(rr * ss)) {
+        double t = cross(q - p, s) / d, u = cross(q - p, r) / d;
+        if (t >= 0 && t <= 1 && u >= 0 && u <= 1) {
+          addCut(wAt(a, i, t), wAt(b, j, u), p + t * r);
+        }
+      } else if (std::fabs(cross(q - p, r)) <= kSnap * std::sqrt(rr)) {
+        // Parallel and on one line: the overlap's ends are crossings.
+        if (rr > 0) {
+          for (const TPointD *e : {&q, &q2}) {
+            double t = dot(*e - p, r) / rr;
+            if (t >= 0 && t <= 1) {
+              addCut(wAt(a, i, t), wAt(b, j, e == &q ? 0.0 : 1.0), *e);
+            }
+          }
+        }
+        if (ss > 0) {
+          for (const TPointD *e : {&p, &p2}) {
+            double t = dot(*e - q, s) / ss;
+            if (t > 0 && t < 1) addCut(wAt(a, i, e == &p ? 0.0 : 1.0), wAt(b, j, t), *e);
+          }
+        }
+      }
+    }
+  }
+  // Ends lying on the other stroke (within the snap distance).
+  auto endsOn = [&](StrokeInfo &x, StrokeInfo &y, bool xIsA) {
+    if (x.loop) return;
+    int nx = int(x.pts.size()) - 1, ny = int(y.pts.size()) - 1;
+    for (int end = 0; end < 2; ++end) {
+      const TPointD &e = end == 0 ? x.pts.front() : x.pts.back();
+      double we = end == 0 ? 0.0 : 1.0;
+      if (!y.box.enlarge(kSnap).contains(e)) continue;
+      double best = kSnap * kSnap, bestW = -1;
+      for (int j = 0; j < ny; ++j) {
+        if (&x == &y) {
+          // Skip the segments next to this end.
+          if (end == 0 && j == 0) continue;
+          if (end == 1 && j == nx - 1) continue;
+        }
+        double u, d2 = distanceToSegment2(e, y.pts[j], y.pts[j + 1], u);
+        if (d2 <= best) best = d2, bestW = wAt(y, j, u);
+      }
+      if (bestW < 0) continue;
+      if (xIsA) addCut(we, bestW, e); else addCut(bestW, we, e);
+    }
+  };
+  endsOn(a, b, true);
+  if (!same) endsOn(b, a, false);
+}
+
+struct UnionFind {
+  std::vector<int> parent;
+  explicit UnionFind(int n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+  int find(int x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  }
+  void unite(int a, int b) { parent[find(a)] = find(b); }
+};
+
+double signedArea(const std::vector<TPointD> &poly) {
+  double a = 0;
+  size_t n = poly.size();
+  for (size_t i = 0, j = n - 1; i < n; j = i++) a += cross(poly[j], poly[i]);
+  return 0.5 * a;
+}
+
+TRectD polyBox(const std::vector<TPointD> &poly) {
+  TRectD box;
+  for (const TPointD &p : poly) box += TRectD(p.x, p.y, p.x, p.y);
+  return box;
+}
+
+// The faces of one group of crossing strokes.
+struct Group {
+  std::vector<std::pair<TStroke *, unsigned>> key;
+  std::vector<std::unique_ptr<TRegion>> regions;
+  std::vector<TPointD> outer;  // outline of the whole group (counter-clockwise)
+  TRectD box;
+  TRegion *container = nullptr;
+  bool reused = false;
+};
+
+struct OldRegion {
+  TRegionId id;
+  int style;
+  double area;
+  TRectD box;
+  std::vector<TPointD> outline;
+  std::vector<TEdge> edges;
+};
+}  // namespace
+
+class TRegionComputer::Imp {
+public:
+  std::unordered_map<TStroke *, StrokeInfo> strokes;
+  std::vector<std::unique_ptr<Group>> groups;
+  bool indexValid = false;
+  std::unordered_map<int, std::vector<std::pair<TRegion *, int>>> index;  // stroke id -> (region, edge)
+
+  void buildFaces(Group &g, const std::vector<StrokeInfo *> &members);
+};
+
+
+void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> &members) {
+  // 1. Nodes: cut points merged within the snap distance.
+  struct CutRef { StrokeInfo *s; double w; TPointD p; int node; };
+  std::vector<CutRef> cuts;
+  for (StrokeInfo *s : members) {
+    for (const Cut &c : s->cuts) cuts.push_back({s, c.w, c.p, -1});
+    if (s->loop) {
+      cuts.push_back({s, 0, s->pts.front(), -1});
+      cuts.push_back({s, 1, s->pts.front(), -1});
+    }
+  }
+  int nc = int(cuts.size());
+  UnionFind uf(nc);
+  {
+    std::unordered_map<long long, std::vector<int>> grid;
+    auto cellOf = [](double v) { return (long long)std::floor(v / kSnap); };
+    auto keyOf = [](long long x, long long y) { return x * 73856093LL ^ y * 19349663LL; };
+    for (int i = 0; i < nc; ++i) {
+      long long cx = cellOf(cuts[i].p.x), cy = cellOf(cuts[i].p.y);
+      for (long long dx = -1; dx <= 1; ++dx)
+        for (long long dy = -1; dy <= 1; ++dy) {
+          auto it = grid.find(keyOf(cx + dx, cy + dy));
+          if (it == grid.end()) continue;
+          for (int j : it->second)
+            if (tdistance2(cuts[i].p, cuts[j].p) <= kSnap * kSnap) uf.unite(i, j);
+        }
+      grid[keyOf(cx, cy)].push_back(i);
+    }
+  }
+  std::vector<int> nodeOf(nc, -1);
+  std::vector<TPointD> nodePos;
+  for (int i = 0; i < nc; ++i) {
+    int r = uf.find(i);
+    if (nodeOf[r] < 0) nodeOf[r] = int(nodePos.size()), nodePos.push_back(cuts[r].p);
+    cuts[i].node = nodeOf[r];
+  }
+  // 2. Edges: the stroke pieces between consecutive cuts.
+  struct Edge {
+    StrokeInfo *s;
+    double w0, w1;
+    int n0, n1;
+    std::vector<TPointD> pts;
+    bool alive = true;
+  };
+  std::vector<Edge> edges;
+  std::map<StrokeInfo *, std::vector<CutRef *>> byStroke;
+  for (CutRef &c : cuts) byStroke[c.s].push_back(&c);
+  for (StrokeInfo *s : members) {
+    std::vector<CutRef *> &list = byStroke[s];
+    std::sort(list.begin(), list.end(), [](CutRef *a, CutRef *b) { return a->w < b->w; });
+    for (size_t k = 0; k + 1 < list.size(); ++k) {
+      CutRef *a = list[k], *b = list[k + 1];
+      Edge e{s, a->w, b->w, a->node, b->node, {}};
+      e.pts.push_back(nodePos[a->node]);
+      size_t i0 = std::upper_bound(s->ws.begin(), s->ws.end(), a->w) - s->ws.begin();
+      for (size_t i = i0; i < s->ws.size() && s->ws[i] < b->w; ++i)
+        if (tdistance2(s->pts[i], e.pts.back()) > 0) e.pts.push_back(s->pts[i]);
+      if (e.pts.back() != nodePos[b->node]) e.pts.push_back(nodePos[b->node]);
+      double length = 0;
+      for (size_t i = 1; i < e.pts.size(); ++i) length += tdistance(e.pts[i - 1], e.pts[i]);
+      if (a->node == b->node && length <= 3 * kSnap) continue;
+      if (e.pts.size() < 2) continue;
+      edges.push_back(std::move(e));
+    }
+  }
+  // Coincident pieces of strokes (the same curve drawn twice) count once.
+  {
+    auto midpoint = [](const std::vector<TPointD> &pts) {
+      double total = 0;
+      for (size_t i = 1; i < pts.size(); ++i) total += tdistance(pts[i - 1], pts[i]);
+      double half = 0.5 * total;
+      for (size_t i = 1; i < pts.size(); ++i) {
+        double l = tdistance(pts[i - 1], pts[i]);
+        if (l >= half && l > 0) return pts[i - 1] + (half / l) * (pts[i] - pts[i - 1]);
+        half -= l;
+      }
+      return pts.back();
+    };
+    std::map<std::pair<int, int>, std::vector<std::pair<int, TPointD>>> between;
+    for (int i = 0; i < int(edges.size()); ++i) {
+      Edge &e = edges[i];
+      TPointD m = midpoint(e.pts);
+      auto &list = between[{std::min(e.n0, e.n1), std::max(e.n0, e.n1)}];
+      bool duplicate = false;
+      for (auto &[j, mj] : list) duplicate |= tdistance2(m, mj) <= 4 * kSnap * kSnap;
+      if (duplicate) e.alive = false;
+      else list.push_back({i, m});
+    }
+  }
+  // 3. Prune dangling edges.
+  int nn = int(nodePos.size());
+  std::vector<std::vector<int>> incident(nn);
+  std::vector<int> degree(nn, 0);
+  for (int i = 0; i < int(edges.size()); ++i) {
+    if (!edges[i].alive) continue;
+    incident[edges[i].n0].push_back(i);
+    incident[edges[i].n1].push_back(i);
+    degree[edges[i].n0]++, degree[edges[i].n1]++;
+  }
+  std::vector<int> queue;
+  for (int v = 0; v < nn; ++v)
+    if (degree[v] == 1) queue.push_back(v);
+  while (!queue.empty()) {
+    int v = queue.back();
+    queue.pop_back();
+    if (degree[v] != 1) continue;
+    for (int ei : incident[v]) {
+      Edge &e = edges[ei];
+      if (!e.alive) continue;
+      e.alive = false;
+      degree[e.n0]--, degree[e.n1]--;
+      int other = e.n0 == v ? e.n1 : e.n0;
+      if (degree[other] == 1) queue.push_back(other);
+      break;
+    }
+  }
+  // 4. Half-edges sorted by angle around each node.
+  int ne = int(edges.size());
+  std::vector<double> angle(2 * ne, 0);
+  std::vector<std::vector<int>> around(nn);
+  auto direction = [](const std::vector<TPointD> &pts, bool forward) {
+    int n = int(pts.size());
+    const TPointD &from = forward ? pts.front() : pts.back();
+    TPointD to = forward ? pts[1] : pts[n - 2];
+    for (int k = 1; k < n; ++k) {
+      const TPointD &q = forward ? pts[k] : pts[n - 1 - k];
+      to = q;
+      if (tdistance2(q, from) > 4 * kSnap * kSnap) break;
+    }
+    return to - from;
+  };
+  for (int i = 0; i < ne; ++i) {
+    if (!edges[i].alive) continue;
+    TPointD d0 = direction(edges[i].pts, true), d1 = direction(edges[i].pts, false);
+    angle[2 * i] = std::atan2(d0.y, d0.x);
+    angle[2 * i + 1] = std::atan2(d1.y, d1.x);
+    around[edges[i].n0].push_back(2 * i);
+    around[edges[i].n1].push_back(2 * i + 1);
+  }
+  std::vector<int> position(2 * ne, -1);
+  for (int v = 0; v < nn; ++v) {
+    std::sort(around[v].begin(), around[v].end(), [&](int a, int b) {
+      return angle[a] != angle[b] ? angle[a] < angle[b] : a < b;
+    });
+    for (int k = 0; k < int(around[v].size()); ++k) position[around[v][k]] = k;
+  }
+  auto head = [&](int h) { return (h & 1) ? edges[h >> 1].n0 : edges[h >> 1].n1; };
+  // 5. Faces, keeping each face on the left.
+  std::vector<char> visited(2 * ne, 0);
+  double mostNegative = 0;
+  for (int h0 = 0; h0 < 2 * ne; ++h0) {
+    if (!edges[h0 >> 1].alive || visited[h0]) continue;
+    std::vector<int> cycle;
+    int h = h0;
+    for (int steps = 0; steps <= 2 * ne && !visited[h]; ++steps) {
+      visited[h] = 1;
+      cycle.push_back(h);
+      int v = head(h);
+      const std::vector<int> &list = around[v];
+      int k = position[h ^ 1];
+      h = list[(k - 1 + int(list.size())) % int(list.size())];
+    }
+    std::vector<TPointD> poly;
+    for (int c : cycle) {
+      const std::vector<TPointD> &pts = edges[c >> 1].pts;
+      if (c & 1) {
+        for (int k = int(pts.size()) - 1; k > 0; --k) poly.push_back(pts[k]);
+      } else {
+        for (int k = 0; k + 1 < int(pts.size()); ++k) poly.push_back(pts[k]);
+      }
+    }
+    if (poly.size() < 3) continue;
+    double area = signedArea(poly);
+    if (area < mostNegative) {
+      mostNegative = area;
+      g.outer.assign(poly.rbegin(), poly.rend());
+      g.box = polyBox(poly);
+    }
+    if (area <= kMinArea) continue;
+    auto region = std::make_unique<TRegion>();
+    region->m_area = area;
+    region->m_bbox = polyBox(poly);
+    region->m_outline = std::move(poly);
+    TRegionId bestId;
+    for (int c : cycle) {
+      const Edge &e = edges[c >> 1];
+      TEdge te;
+      te.stroke = e.s->stroke;
+      te.strokeId = e.s->id;
+      te.w0 = (c & 1) ? e.w1 : e.w0;
+      te.w1 = (c & 1) ? e.w0 : e.w1;
+      region->m_edges.push_back(te);
+      TRegionId id(e.s->id, float(0.5 * (e.w0 + e.w1)), c & 1);
+      if (!bestId.isValid() || id < bestId) bestId = id;
+    }
+    region->m_id = bestId;
+    g.regions.push_back(std::move(region));
+  }
+}
+
+TRegionComputer::TRegionComputer() : m_imp(std::make_unique<Imp>()) {}
+TRegionComputer::~TRegionComputer() = default;
+
+void TRegionComputer::clear() {
+  m_imp = std::make_unique<Imp>();
+  m_topLevel.clear();
+  m_all.clear();
+}
+
+void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::set<int> &flipped) {
+  Imp &imp = *m_imp;
+  // 1. Strokes that are new, changed or gone.
+  std::unordered_map<TStroke *, bool> present;
+  for (TStroke *s : strokes) present[s] = true;
+  std::vector<TStroke *> changed;
+  std::vector<TStroke *> gone;
+  for (auto &[ptr, info] : imp.strokes)
+    if (!present.count(ptr) || info.version != ptr->getVersion() || info.id != ptr->getId()) {
+      if (!present.count(ptr)) gone.push_back(ptr);
+    }
+  for (TStroke *s : strokes) {
+    auto it = imp.strokes.find(s);
+    if (it == imp.strokes.end() || it->second.version != s->getVersion() || it->second.id != s->getId())
+      changed.push_back(s);
+  }
+  // Drop the crossings that involve them.
+  std::unordered_map<TStroke *, bool> dirty;
+  for (TStroke *s : gone) dirty[s] = true;
+  for (TStroke *s : changed) dirty[s] = true;
+  for (auto &[ptr, flag] : dirty) {
+    auto it = imp.strokes.find(ptr);
+    if (it == imp.strokes.end()) continue;
+    for (const Cut &c : it->second.cuts) {
+      if (c.other == ptr) continue;
+      auto ot = imp.strokes.find(c.other);
+      if (ot == imp.strokes.end()) continue;
+      std::vector<Cut> &oc = ot->second.cuts;
+      oc.erase(std::remove_if(oc.begin(), oc.end(), [p = ptr](const Cut &x) { return x.other == p; }), oc.end());
+    }
+    it->second.cuts.clear();
+  }
+  for (TStroke *s : gone) imp.strokes.erase(s);
+  // 2. Flatten the changed strokes and find their crossings.
+  for (TStroke *s : changed) {
+    StrokeInfo &info = imp.strokes[s];
+    info.stroke = s;
+    info.version = s->getVersion();
+    info.id = s->getId();
+    info.cuts.clear();
+    flatten(info);
+  }
+  std::unordered_map<TStroke *, int> order;
+  for (int i = 0; i < int(changed.size()); ++i) order[changed[i]] = i;
+  std::vector<StrokeInfo *> all;
+  all.reserve(strokes.size());
+  for (TStroke *s : strokes) all.push_back(&imp.strokes[s]);
+  for (int i = 0; i < int(changed.size()); ++i) {
+    StrokeInfo &a = imp.strokes[changed[i]];
+    TRectD box = a.box.enlarge(kSnap);
+    for (StrokeInfo *b : all) {
+      if (b == &a) continue;
+      auto o = order.find(b->stroke);
+      if (o != order.end() && o->second < i) continue;  // pair done already
+      if (!box.overlaps(b->box)) continue;
+      intersectInfos(a, *b);
+    }
+    intersectInfos(a, a);
+  }
+  // 3. Groups of crossing strokes.
+  int n = int(all.size());
+  std::unordered_map<TStroke *, int> indexOf;
+  for (int i = 0; i < n; ++i) indexOf[all[i]->stroke] = i;
+  UnionFind uf(n);
+  std::vector<char> inGroup(n, 0);
+  for (int i = 0; i < n; ++i) {
+    if (all[i]->loop) inGroup[i] = 1;
+    for (const Cut &c : all[i]->cuts) {
+      inGroup[i] = 1;
+      auto it = indexOf.find(c.other);
+      if (it != indexOf.end()) uf.unite(i, it->second);
+    }
+  }
+  std::map<int, std::vector<StrokeInfo *>> members;
+  for (int i = 0; i < n; ++i)
+    if (inGroup[i]) members[uf.find(i)].push_back(all[i]);
+  // 4. Keep the groups that did not change; build the others.
+  std::map<std::vector<std::pair<TStroke *, unsigned>>, std::unique_ptr<Group>> previous;
+  for (auto &g : imp.groups) previous[g->key] = std::move(g);
+  imp.groups.clear();
+  std::vector<OldRegion> dropped;
+  std::vector<Group *> fresh;
+  std::vector<std::vector<StrokeInfo *>> freshMembers;
+  std::vector<std::unique_ptr<Group>> groups;
+  for (auto &[root, list] : members) {
+    std::vector<std::pair<TStroke *, unsigned>> key;
+    for (StrokeInfo *s : list) key.push_back({s->stroke, s->version});
+    std::sort(key.begin(), key.end());
+    auto it = previous.find(key);
+    if (it != previous.end()) {
+      it->second->reused = true;
+      groups.push_back(std::move(it->second));
+      previous.erase(it);
+    } else {
+      auto g = std::make_unique<Group>();
+      g->key = std::move(key);
+      fresh.push_back(g.get());
+      freshMembers.push_back(list);
+      groups.push_back(std::move(g));
+    }
+  }
+  // The regions of the groups that are gone: candidates for the styles.
+  for (auto &[key, g] : previous)
+    for (auto &r : g->regions)
+      dropped.push_back({r->getId(), r->getStyle(), r->getArea(), r->getBBox(), r->getOutline(),
+                         std::vector<TEdge>(r->m_edges)});
+  // Kept regions, to find where new groups were drawn.
+  std::vector<TRegion *> kept;
+  for (auto &g : groups)
+    if (g->reused)
+      for (auto &own : g->regions) kept.push_back(own.get());
+  auto findKept = [&](const TPointD &p) -> TRegion * {
+    TRegion *best = nullptr;
+    for (TRegion *r : kept)
+      if ((!best || r->getArea() < best->getArea()) && r->contains(p)) best = r;
+    return best;
+  };
+  for (size_t k = 0; k < fresh.size(); ++k) imp.buildFaces(*fresh[k], freshMembers[k]);
+  // Snapshot kept-region containment before the tree is rebuilt.
+  std::vector<std::pair<TRegion *, TRegion *>> inherited;  // new region -> kept region
+  for (Group *g : fresh)
+    for (auto &r : g->regions) {
+      TPointD p = r->getSamplePoint();
+      inherited.push_back({r.get(), findKept(p)});
+    }
+  // 5. Styles of the new regions.
+  std::unordered_map<int, std::vector<int>> droppedByStroke;
+  for (int i = 0; i < int(dropped.size()); ++i)
+    for (const TEdge &e : dropped[i].edges) droppedByStroke[e.strokeId].push_back(i);
+  for (auto &[region, keptContainer] : inherited) {
+    std::map<int, int> votes;
+    for (const TEdge &e : region->m_edges) {
+      auto it = droppedByStroke.find(e.strokeId);
+      if (it == droppedByStroke.end()) continue;
+      double mid = 0.5 * (e.w0 + e.w1);
+      bool forward = e.w0 <= e.w1;
+      if (flipped.count(e.strokeId)) forward = !forward;
+      for (int d : it->second) {
+        for (const TEdge &o : dropped[d].edges) {
+          if (o.strokeId != e.strokeId || (o.w0 <= o.w1) != forward) continue;
+          double lo = std::min(o.w0, o.w1), hi = std::max(o.w0, o.w1);
+          if (mid >= lo - 1e-9 && mid <= hi + 1e-9) { votes[d]++; break; }
+        }
+      }
+    }
+    int style = -1;
+    int bestVotes = 0;
+    for (auto &[d, count] : votes)
+      if (count > bestVotes) bestVotes = count, style = dropped[d].style;
+    if (style < 0) {
+      // The innermost former region holding the sample point.
+      TPointD p = region->getSamplePoint();
+      double bestArea = 1e300;
+      for (const OldRegion &o : dropped)
+        if (o.area < bestArea && o.box.contains(p) && tPointInPolygon(o.outline, p))
+          bestArea = o.area, style = o.style;
+      if (keptContainer && keptContainer->getArea() < bestArea) style = keptContainer->getStyle();
+    }
+    region->setStyle(style < 0 ? 0 : style);
+  }
+  // 6. Nesting: each group lies in the smallest region of another group
+  // that holds one of its points.
+  std::vector<std::pair<TRegion *, Group *>> allRegions;
+  TRectD world;
+  for (auto &g : groups)
+    for (auto &r : g->regions) {
+      allRegions.push_back({r.get(), g.get()});
+      world += r->getBBox();
+    }
+  const int cells = std::clamp(int(std::sqrt(double(allRegions.size()))), 1, 256);
+  double cw = std::max(world.getLx(), 1e-9) / cells, ch = std::max(world.getLy(), 1e-9) / cells;
+  std::vector<std::vector<int>> grid(cells * cells);
+  auto cellRange = [&](double v, double origin, double size) {
+    return std::clamp(int(std::floor((v - origin) / size)), 0, cells - 1);
+  };
+  for (int i = 0; i < int(allRegions.size()); ++i) {
+    TRectD b = allRegions[i].first->getBBox();
+    int x0 = cellRange(b.x0, world.x0, cw), x1 = cellRange(b.x1, world.x0, cw);
+    int y0 = cellRange(b.y0, world.y0, ch), y1 = cellRange(b.y1, world.y0, ch);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) grid[y * cells + x].push_back(i);
+  }
+  for (auto &g : groups) {
+    for (auto &r : g->regions) r->m_subregions.clear(), r->m_holes.clear();
+    g->container = nullptr;
+  }
+  for (auto &g : groups) {
+    if (g->outer.empty() || world.isEmpty()) continue;
+    TPointD p = g->outer.front();
+    if (!world.contains(p)) continue;
+    const std::vector<int> &cand = grid[cellRange(p.y, world.y0, ch) * cells + cellRange(p.x, world.x0, cw)];
+    double bestArea = 1e300;
+    for (int i : cand) {
+      auto [r, owner] = allRegions[i];
+      if (owner == g.get() || r->getArea() >= bestArea) continue;
+      if (r->contains(p)) bestArea = r->getArea(), g->container = r;
+    }
+  }
+  m_topLevel.clear();
+  m_all.clear();
+  for (auto &g : groups) {
+    for (auto &r : g->regions) {
+      m_all.push_back(r.get());
+      if (g->container) g->container->m_subregions.push_back(r.get());
+      else m_topLevel.push_back(r.get());
+    }
+    if (g->container) g->container->m_holes.push_back(&g->outer);
+  }
+  for (auto &g : groups) g->reused = false;
+  imp.groups = std::move(groups);
+  imp.indexValid = false;
+}
+
+TRegion *TRegionComputer::getRegion(const TRegionId &id) const {
+  Imp &imp = *m_imp;
+  if (!imp.indexValid) {
+    imp.index.clear();
+    for (TRegion *r : m_all)
+      for (int i = 0; i < r->getEdgeCount(); ++i) imp.index[r->getEdge(i).strokeId].push_back({r, i});
+    imp.indexValid = true;
+  }
+  auto it = imp.index.find(id.strokeId);
+  if (it == imp.index.end()) return nullptr;
+  for (auto &[r, i] : it->second) {
+    const TEdge &e = r->getEdge(i);
+    int dir = e.w0 <= e.w1 ? 0 : 1;
+    if (dir != id.direction) continue;
+    double lo = std::min(e.w0, e.w1), hi = std::max(e.w0, e.w1);
+    if (id.w >= lo - 1e-6 && id.w <= hi + 1e-6) return r;
+  }
+  return nullptr;
+}
+
+TRegion *TRegionComputer::getRegion(const TPointD &p) const {
+  for (TRegion *r : m_topLevel)
+    if (TRegion *found = r->getRegion(p)) return found;
+  return nullptr;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Computes the regions of a list of strokes and keeps what it learnt
+// (flattened strokes, crossings, the faces of each group of crossing
+// strokes) so that the next computation after a local edit only redoes the
+// groups of strokes that changed. Used by TVectorImage.
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "tregion.h"
+
+class TStroke;
+
+class TRegionComputer {
+public:
+  TRegionComputer();
+  ~TRegionComputer();
+  TRegionComputer(const TRegionComputer &) = delete;
+  TRegionComputer &operator=(const TRegionComputer &) = delete;
+
+  // Recomputes the regions of `strokes` (in image order). Regions of groups
+  // that changed take the fill style of the former region they continue:
+  // the one sharing a piece of boundary on the same side (the side is
+  // mirrored for the strokes in `flippedStrokeIds`), else the innermost
+  // former region holding their sample point.
+  void compute(const std::vector<TStroke *> &strokes, const std::set<int> &flippedStrokeIds = {});
+  // Forgets everything (regions included).
+  void clear();
+
+  // Top-level regions, in a stable order (by group, then by face).
+  const std::vector<TRegion *> &getRegions() const { return m_topLevel; }
+  // Every region, top-level and nested.
+  const std::vector<TRegion *> &getAllRegions() const { return m_all; }
+  // The region whose boundary holds the id's point on the id's side.
+  TRegion *getRegion(const TRegionId &id) const;
+  // The innermost region holding p, or null.
+  TRegion *getRegion(const TPointD &p) const;
+
+private:
+  struct Imp;
+  std::unique_ptr<Imp> m_imp;
+  std::vector<TRegion *> m_topLevel, m_all;
+};

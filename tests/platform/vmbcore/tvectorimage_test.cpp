@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "tvectorimage.h"
+#include "tvectorpalette.h"
+
+namespace {
+TStroke *line(TPointD a, TPointD b, double thick = 1) {
+  return new TStroke({TThickPoint(a, thick), TThickPoint(0.5 * (a + b), thick), TThickPoint(b, thick)});
+}
+
+TStroke *polyline(const std::vector<TPointD> &pts, bool closed = false) {
+  std::vector<TThickPoint> cps;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (i > 0) cps.push_back(TThickPoint(0.5 * (pts[i - 1] + pts[i]), 1));
+    cps.push_back(TThickPoint(pts[i], 1));
+  }
+  if (closed) {
+    cps.push_back(TThickPoint(0.5 * (pts.back() + pts.front()), 1));
+    cps.push_back(TThickPoint(pts.front(), 1));
+  }
+  TStroke *s = new TStroke(cps);
+  if (closed) s->setSelfLoop(true);
+  return s;
+}
+
+TStroke *circle(TPointD c, double r, int chunks = 8) {
+  std::vector<TThickPoint> cps;
+  double h = M_PI / chunks;
+  for (int i = 0; i <= 2 * chunks; ++i) {
+    double k = (i % 2) ? r / std::cos(h) : r;
+    cps.push_back(TThickPoint(c.x + k * std::cos(i * h), c.y + k * std::sin(i * h), 1));
+  }
+  TStroke *s = new TStroke(cps);
+  s->setSelfLoop(true);
+  return s;
+}
+
+TVectorImageP squareOfLines(double size = 100) {
+  TVectorImageP img(new TVectorImage());
+  double e = 10;
+  img->addStroke(line({-e, 0}, {size + e, 0}));
+  img->addStroke(line({size, -e}, {size, size + e}));
+  img->addStroke(line({size + e, size}, {-e, size}));
+  img->addStroke(line({0, size + e}, {0, -e}));
+  img->findRegions();
+  return img;
+}
+
+int countAll(const TRegion *r) {
+  int n = 1;
+  for (int i = 0; i < r->getSubregionCount(); ++i) n += countAll(r->getSubregion(i));
+  return n;
+}
+int totalRegions(const TVectorImage &img) {
+  int n = 0;
+  for (int i = 0; i < img.getRegionCount(); ++i) n += countAll(img.getRegion(i));
+  return n;
+}
+}  // namespace
+
+TEST(TVectorImageRegions, ArrangementsGiveTheExpectedFaces) {
+  struct Case {
+    const char *name;
+    std::function<void(TVectorImage &)> build;
+    int topLevel, total;
+  } cases[] = {
+      {"square of crossing lines", [](TVectorImage &i) {
+         i.addStroke(line({-10, 0}, {110, 0}));
+         i.addStroke(line({100, -10}, {100, 110}));
+         i.addStroke(line({110, 100}, {-10, 100}));
+         i.addStroke(line({0, 110}, {0, -10}));
+       }, 1, 1},
+      {"closed stroke", [](TVectorImage &i) { i.addStroke(circle({0, 0}, 50)); }, 1, 1},
+      {"two overlapping circles", [](TVectorImage &i) {
+         i.addStroke(circle({0, 0}, 50));
+         i.addStroke(circle({60, 0}, 50));
+       }, 3, 3},
+      {"circle inside circle (nested)", [](TVectorImage &i) {
+         i.addStroke(circle({0, 0}, 50));
+         i.addStroke(circle({0, 0}, 20));
+       }, 1, 2},
+      {"the same circle twice", [](TVectorImage &i) {
+         i.addStroke(circle({0, 0}, 50));
+         i.addStroke(circle({0, 0}, 50));
+       }, 1, 1},
+      {"three lines through one point", [](TVectorImage &i) {
+         i.addStroke(line({-50, 0}, {50, 0}));
+         i.addStroke(line({0, -50}, {0, 50}));
+         i.addStroke(line({-50, -50}, {50, 50}));
+         i.addStroke(circle({0, 0}, 40, 16));
+       }, 6, 6},
+      {"ends lying on strokes (T junctions)", [](TVectorImage &i) {
+         i.addStroke(polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}));
+         i.addStroke(line({50, 0}, {50, 100}));
+       }, 2, 2},
+      {"figure eight from one stroke", [](TVectorImage &i) {
+         i.addStroke(polyline({{0, 0}, {100, 100}, {100, 0}, {0, 100}, {0, 0}}));
+       }, 2, 2},
+      {"tangent circles", [](TVectorImage &i) {
+         i.addStroke(circle({0, 0}, 50, 16));
+         i.addStroke(circle({100, 0}, 50, 16));
+       }, 2, 2},
+      {"open stroke makes nothing", [](TVectorImage &i) { i.addStroke(line({0, 0}, {10, 10})); }, 0, 0},
+      {"zero-length chunks in a closed stroke", [](TVectorImage &i) {
+         TStroke *s = new TStroke({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {50, 0, 1}, {100, 0, 1}, {100, 0, 1},
+                                   {100, 0, 1}, {100, 50, 1}, {100, 100, 1}, {50, 50, 1}, {0, 0, 1}});
+         s->setSelfLoop(true);
+         i.addStroke(s);
+       }, 1, 1},
+      {"a stroke reduced to a point", [](TVectorImage &i) {
+         i.addStroke(new TStroke({{5, 5, 1}}));
+         i.addStroke(circle({0, 0}, 50));
+       }, 1, 1},
+  };
+  for (auto &c : cases) {
+    TVectorImage img;
+    c.build(img);
+    img.findRegions();
+    EXPECT_EQ(img.getRegionCount(), c.topLevel) << c.name;
+    EXPECT_EQ(totalRegions(img), c.total) << c.name;
+  }
+}
+
+TEST(TVectorImageRegions, FillAndStyleAtAPoint) {
+  TVectorImage img;
+  img.addStroke(circle({0, 0}, 50));
+  img.addStroke(circle({0, 0}, 20));
+  img.findRegions();
+  EXPECT_TRUE(img.fill({35, 0}, 7));
+  EXPECT_TRUE(img.fill({0, 0}, 9));
+  EXPECT_FALSE(img.fill({80, 0}, 9));
+  EXPECT_EQ(img.getRegionStyle({35, 0}), 7);
+  EXPECT_EQ(img.getRegionStyle({0, 5}), 9);
+  EXPECT_EQ(img.getRegionStyle({80, 0}), 0);
+  std::set<int> used;
+  img.getUsedStyles(used);
+  EXPECT_TRUE(used.count(7) && used.count(9));
+  img.reassignStyles({{7, 70}});
+  EXPECT_EQ(img.getRegionStyle({35, 0}), 70);
+}
+
+TEST(TVectorImageRegions, SelectFillTakesRegionsInsideTheRect) {
+  TVectorImage img;
+  img.addStroke(circle({0, 0}, 50));
+  img.addStroke(circle({0, 0}, 20));
+  img.addStroke(circle({200, 0}, 20));
+  img.findRegions();
+  EXPECT_TRUE(img.selectFill(TRectD(-30, -30, 30, 30), 5));  // inner circle only
+  EXPECT_EQ(img.getRegionStyle({0, 0}), 5);
+  EXPECT_EQ(img.getRegionStyle({35, 0}), 0);
+  EXPECT_EQ(img.getRegionStyle({200, 0}), 0);
+  EXPECT_FALSE(img.selectFill(TRectD(-30, -30, 30, 30), 5));
+}
+
+TEST(TVectorImageRegions, IdsFindTheSameRegionAfterEdits) {
+  TVectorImageP img = squareOfLines();
+  TRegionId id = img->getRegion(0)->getId();
+  img->fill({50, 50}, 4);
+  img->addStroke(circle({500, 500}, 10));
+  TRegion *again = img->getRegion(id);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->contains({50, 50}));
+  EXPECT_EQ(again->getStyle(), 4);
+}
+
+TEST(TVectorImageRegions, FillsFollowSplitsAndComeBackAfterUndo) {
+  TVectorImageP img = squareOfLines();
+  img->fill({50, 50}, 4);
+  // A stroke across the square: both halves keep the fill.
+  int idx = img->addStroke(line({-20, 50}, {120, 50}));
+  EXPECT_EQ(totalRegions(*img), 2);
+  EXPECT_EQ(img->getRegionStyle({50, 25}), 4);
+  EXPECT_EQ(img->getRegionStyle({50, 75}), 4);
+  img->fill({50, 75}, 6);
+  // Removing it merges the halves again.
+  img->deleteStroke(idx);
+  EXPECT_EQ(totalRegions(*img), 1);
+  int s = img->getRegionStyle({50, 50});
+  EXPECT_TRUE(s == 4 || s == 6);
+  // A closed stroke drawn inside a filled region takes its fill.
+  img->fill({50, 50}, 4);
+  img->addStroke(circle({50, 50}, 10));
+  EXPECT_EQ(img->getRegionStyle({50, 50}), 4);
+}
+
+TEST(TVectorImageRegions, MovingAndMirroringKeepFills) {
+  TVectorImage img;
+  img.addStroke(circle({0, 0}, 50));
+  img.addStroke(circle({60, 0}, 50));
+  img.findRegions();
+  img.fill({-30, 0}, 3);
+  img.fill({30, 0}, 4);
+  img.fill({90, 0}, 5);
+  img.transform(TScale(-1, 1));
+  EXPECT_EQ(img.getRegionStyle({30, 0}), 3);
+  EXPECT_EQ(img.getRegionStyle({-30, 0}), 4);
+  EXPECT_EQ(img.getRegionStyle({-90, 0}), 5);
+  img.getStroke(1)->transform(TTranslation(0, 1));
+  img.notifyChangedStrokes(1);
+  EXPECT_EQ(img.getRegionStyle({-30, 0}), 4);
+  EXPECT_EQ(img.getRegionStyle({-90, 0}), 5);
+}
+
+TEST(TVectorImageStrokes, IdsIndicesAndNearest) {
+  TVectorImage img;
+  TStroke *a = line({0, 0}, {10, 0}), *b = line({0, 5}, {10, 5});
+  b->setStyle(12);
+  img.addStroke(a);
+  img.addStroke(b);
+  EXPECT_EQ(img.getStrokeById(b->getId()), b);
+  EXPECT_EQ(img.getStrokeIndexById(a->getId()), 0);
+  EXPECT_EQ(img.getStrokeById(-5), nullptr);
+  double w, d2;
+  int index;
+  ASSERT_TRUE(img.getNearestStroke({5, 4}, w, index, d2));
+  EXPECT_EQ(index, 1);
+  EXPECT_NEAR(d2, 1, 1e-9);
+  ASSERT_TRUE(img.getNearestStroke({5, 4}, w, index, d2, true));
+  EXPECT_EQ(index, 0);
+  TVectorImage empty;
+  EXPECT_FALSE(empty.getNearestStroke({0, 0}, w, index, d2));
+}
+
+TEST(TVectorImageStrokes, SplitAndJoin) {
+  TVectorImage img;
+  img.addStroke(line({0, 0}, {100, 0}));
+  int id = img.getStroke(0)->getId();
+  img.splitStroke(0, {{0, 0.3}, {0.6, 1}});
+  ASSERT_EQ(img.getStrokeCount(), 2);
+  EXPECT_NE(img.getStroke(0)->getId(), id);
+  EXPECT_NEAR(img.getStroke(0)->getLength(), 30, 1e-9);
+  EXPECT_NEAR(img.getStroke(1)->getLength(), 40, 1e-9);
+  // Closed stroke cut once: one stroke across the start.
+  TVectorImage ring;
+  ring.addStroke(circle({0, 0}, 50, 8));
+  double total = ring.getStroke(0)->getLength() - ring.getStroke(0)->getLength(0.2, 0.3);
+  ring.splitStroke(0, {{0, 0.2}, {0.3, 1}});
+  ASSERT_EQ(ring.getStrokeCount(), 1);
+  EXPECT_NEAR(ring.getStroke(0)->getLength(), total, 1e-6);
+  EXPECT_FALSE(ring.getStroke(0)->isSelfLoop());
+  // Join the two pieces of the line, end of the first to start of the second.
+  TStroke *joined = img.joinStroke(0, 1, 2, 0);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(img.getStrokeCount(), 1);
+  EXPECT_NEAR(joined->getLength(), 100, 1e-9);
+  // Close a stroke on itself: it makes a region.
+  TVectorImage u;
+  u.addStroke(polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
+  u.findRegions();
+  EXPECT_EQ(u.getRegionCount(), 0);
+  u.joinStroke(0, 0, 0, u.getStroke(0)->getControlPointCount() - 1);
+  EXPECT_EQ(u.getRegionCount(), 1);
+}
+
+TEST(TVectorImageStrokes, CloneSplitMergeKeepFills) {
+  TVectorImage img;
+  img.addStroke(line({-100, -100}, {-90, -90}));
+  img.addStroke(circle({0, 0}, 50));
+  img.addStroke(circle({0, 0}, 20));
+  img.findRegions();
+  img.fill({35, 0}, 7);
+  img.fill({0, 0}, 8);
+  std::unique_ptr<TVectorImage> copy(img.clone());
+  EXPECT_EQ(copy->getStrokeCount(), 3);
+  EXPECT_EQ(copy->getStroke(1)->getId(), img.getStroke(1)->getId());
+  EXPECT_EQ(copy->getRegionStyle({35, 0}), 7);
+  EXPECT_EQ(copy->getRegionStyle({0, 0}), 8);
+  TVectorImageP part(img.splitImage({1, 2}, true));
+  EXPECT_EQ(img.getStrokeCount(), 1);
+  EXPECT_EQ(part->getRegionStyle({0, 0}), 8);
+  img.insertImage(part.getPointer(), {1, 2});
+  EXPECT_EQ(img.getStrokeCount(), 3);
+  EXPECT_EQ(img.getRegionStyle({35, 0}), 7);
+  TVectorImage target;
+  target.mergeImage(part.getPointer(), TTranslation(500, 0));
+  target.mergeImage(part.getPointer(), TScale(-1, 1) * TTranslation(200, 0));
+  EXPECT_EQ(target.getStrokeCount(), 4);
+  EXPECT_EQ(target.getRegionStyle({535, 0}), 7);
+  EXPECT_EQ(target.getRegionStyle({-200, 0}), 8);
+  EXPECT_EQ(target.getRegionStyle({-235, 0}), 7);
+  EXPECT_NE(target.getStroke(0)->getId(), target.getStroke(2)->getId());
+}
+
+namespace {
+std::vector<TStroke *> randomStrokes(std::mt19937 &rng, int count, double size) {
+  std::uniform_real_distribution<double> pos(0, size), rad(5, size / 4), u(0, 1);
+  std::vector<TStroke *> out;
+  for (int i = 0; i < count; ++i) {
+    if (u(rng) < 0.4) {
+      out.push_back(circle({pos(rng), pos(rng)}, rad(rng), 4 + int(u(rng) * 8)));
+    } else {
+      std::vector<TThickPoint> pts;
+      TPointD p(pos(rng), pos(rng));
+      for (int k = 0; k < 7; ++k) {
+        pts.push_back(TThickPoint(p, 1));
+        p = p + TPointD(rad(rng) * (u(rng) - 0.5) * 2, rad(rng) * (u(rng) - 0.5) * 2);
+      }
+      out.push_back(new TStroke(pts));
+    }
+  }
+  return out;
+}
+
+void collect(TRegion *r, std::vector<TRegion *> &out) {
+  out.push_back(r);
+  for (int i = 0; i < r->getSubregionCount(); ++i) collect(r->getSubregion(i), out);
+}
+}  // namespace
+
+TEST(TVectorImageRegions, RandomDrawingsTileWithoutOverlap) {
+  for (int seed = 1; seed <= 8; ++seed) {
+    std::mt19937 rng(seed);
+    TVectorImage img;
+    for (TStroke *s : randomStrokes(rng, 25, 400)) img.addStroke(s);
+    img.findRegions();
+    std::vector<TRegion *> all;
+    for (int i = 0; i < img.getRegionCount(); ++i) collect(img.getRegion(i), all);
+    ASSERT_GT(all.size(), 0u);
+    std::uniform_real_distribution<double> pos(0, 400);
+    for (int k = 0; k < 400; ++k) {
+      TPointD p(pos(rng), pos(rng));
+      // Inside a region, outside its sub-regions: at most one region owns p.
+      int owners = 0;
+      for (TRegion *r : all) {
+        if (!r->contains(p)) continue;
+        bool inSub = false;
+        for (int i = 0; i < r->getSubregionCount(); ++i) inSub |= r->getSubregion(i)->contains(p);
+        if (!inSub) ++owners;
+      }
+      EXPECT_LE(owners, 1) << "seed " << seed << " at " << p.x << "," << p.y;
+      TRegion *found = img.getRegion(p);
+      EXPECT_EQ(owners == 1, found != nullptr);
+    }
+    // Every sample point lies in its own region.
+    for (TRegion *r : all) EXPECT_EQ(img.getRegion(r->getSamplePoint()), r);
+  }
+}
+
+TEST(TVectorImageRegions, UndoingAStrokeRestoresStyles) {
+  for (int seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(100 + seed);
+    TVectorImage img;
+    for (TStroke *s : randomStrokes(rng, 20, 300)) img.addStroke(s);
+    img.findRegions();
+    std::vector<TRegion *> all;
+    for (int i = 0; i < img.getRegionCount(); ++i) collect(img.getRegion(i), all);
+    std::map<TRegionId, int> saved;
+    int style = 30;
+    for (TRegion *r : all) r->setStyle(style), saved[r->getId()] = style++;
+    // Add a stroke, then take it away and give the saved fills back by id.
+    std::vector<TStroke *> extra = randomStrokes(rng, 1, 300);
+    int idx = img.addStroke(extra[0]);
+    img.removeStrokes({idx}, true, true);
+    for (auto &[id, st] : saved) {
+      TRegion *r = img.getRegion(id);
+      ASSERT_TRUE(r) << "seed " << seed;
+      r->setStyle(st);
+    }
+    for (auto &[id, st] : saved) EXPECT_EQ(img.getRegion(id)->getStyle(), st);
+    all.clear();
+    for (int i = 0; i < img.getRegionCount(); ++i) collect(img.getRegion(i), all);
+    EXPECT_EQ(all.size(), saved.size());
+  }
+}
+
+TEST(TVectorPalette, FixedIdsPagesAndMoves) {
+  TVectorPaletteP p(new TVectorPalette());
+  EXPECT_EQ(p->getStyleCount(), 21);
+  EXPECT_EQ(p->getPageCount(), 0);
+  EXPECT_EQ(p->addStyle(TPixelRGBM32::White), 21);  // on no page
+  p->addStyleToPage(0, "colors");
+  EXPECT_EQ(p->addStyle(TPixelRGBM32::Black), 22);
+  EXPECT_EQ(p->getStyleId("colors", 1), 22);
+  EXPECT_EQ(p->getStyle(999), p->getStyle(4));
+  p->addStyleToPage(10, "sketches");
+  EXPECT_EQ(p->findPage("sketches"), 1);
+  p->moveStyle(22, "", -1);
+  EXPECT_EQ(p->getStyleCount("colors"), 1);
+  EXPECT_EQ(p->getStylePage(22), -1);
+  p->moveStyle(22, "colors", 0);
+  EXPECT_EQ(p->getStyleId("colors", 0), 22);
+  p->setStyle(22, TPixelRGBM32::Red);
+  EXPECT_EQ(p->getStyle(22)->getMainColor(), TPixelRGBM32::Red);
+  TVectorPaletteP c(p->clone());
+  EXPECT_TRUE(*c->getStyle(22) == *p->getStyle(22));
+  EXPECT_EQ(c->getStyleId("colors", 0), 22);
+}
+
+TEST(TColorStyle, EveryLibraryTagIsCreated) {
+  for (int tag : {113, 120, 123, 125, 130, 138, 106, 109, 107, 1132, 1131, 1135, 1130, 1137, 1138, 1139, 1140, 1142,
+                  TSolidColorStyle::tag, TTextureStyle::tag}) {
+    std::unique_ptr<TColorStyle> s(TColorStyle::create(tag));
+    EXPECT_EQ(s->getTagId(), tag);
+    std::unique_ptr<TColorStyle> c(s->clone());
+    EXPECT_TRUE(*c == *s);
+    EXPECT_EQ(s->getIcon({26, 26})->getLx(), 26);
+  }
+  EXPECT_THROW(TColorStyle::create(77777), TException);
+  TImagePatternStrokeStyle::m_rootDir = TFilePath("/nonexistent-folder");
+  EXPECT_THROW(TImagePatternStrokeStyle("fish"), TException);
+}
