@@ -1,6 +1,7 @@
 #include "tfilepath.h"
 
 #include <cstdio>
+#include <ostream>
 
 #include "texception.h"
 
@@ -173,3 +174,5 @@ TFilePath TFilePath::operator+(const TFilePath &child) const {
   if (child.m_path.empty()) return *this;
   return TFilePath(m_path + L'/' + child.m_path);
 }
+
+std::ostream &operator<<(std::ostream &out, const TFilePath &path) { return out << path.getString(); }

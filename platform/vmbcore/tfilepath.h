@@ -14,6 +14,7 @@
 // letter. A middle part that is not digits (plus one letter) is part of the
 // name: "my.notes.txt" has the name "my.notes". A leading dot belongs to the
 // name (".config" has no type).
+#include <iosfwd>
 #include <string>
 
 class TFrameId {
@@ -143,3 +144,6 @@ private:
 
   std::wstring m_path;
 };
+
+// Writes the path as UTF-8 text.
+std::ostream &operator<<(std::ostream &out, const TFilePath &path);

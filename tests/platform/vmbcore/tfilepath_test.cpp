@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "testpaths.h"
@@ -121,6 +122,9 @@ TEST(TFilePath, ConvertsBetweenUtf8AndWideText) {
   EXPECT_EQ(fromUtf8, fromWide);
   EXPECT_EQ(fromUtf8.getWideString(), wide);
   EXPECT_EQ(fromUtf8.getWideName(), L"\U0001F600");
+  std::ostringstream out;
+  out << fromWide;
+  EXPECT_EQ(out.str(), fromWide.getString());
 }
 
 TEST(TFilePath, ComparesByText) {

@@ -1,0 +1,371 @@
+#include "tsystem.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "texception.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<unsigned> temporaryCounter{0};
+
+[[noreturn]] void fail(const std::wstring &what, const TFilePath &path, int error = 0) {
+  std::wstring text = what + L" " + path.getWideString();
+  if (error) text += L" (" + toWideString(std::strerror(error)) + L")";
+  throw TException(text);
+}
+
+fs::path native(const TFilePath &path) { return fs::path(path.getString()); }
+
+bool lexists(const std::string &name, struct stat *info = nullptr) {
+  struct stat local;
+  return ::lstat(name.c_str(), info ? info : &local) == 0;
+}
+
+// A new file beside `target`; its name goes to `name`. -1 on failure.
+int createTemporaryBeside(const std::string &target, std::string &name) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = folder + "." + last + "." + std::to_string(::getpid()) + "." +
+           std::to_string(temporaryCounter++) + ".tmp";
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool writeAll(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= (size_t)n;
+  }
+  return true;
+}
+
+std::string homeFolder() {
+  const char *home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return std::string();
+}
+
+// "%"-escaping of a trash info path (RFC 2396 unreserved characters and '/').
+std::string urlEscaped(const std::string &path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-_.!~*'()", c)) {
+      out += (char)c;
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool makePrivateFolder(const std::string &folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec)) return false;
+  ::chmod(folder.c_str(), 0700);
+  return true;
+}
+
+}  // namespace
+
+namespace TSystem {
+
+void readDirectory(std::vector<TFilePath> &list, const TFilePath &folder, bool groupFrames) {
+  std::error_code ec;
+  fs::directory_iterator it(native(folder), ec);
+  if (ec) fail(L"Can't read the folder", folder, ec.value());
+  struct Entry {
+    std::string name;
+    bool isFolder;
+  };
+  std::vector<Entry> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) fail(L"Can't read the folder", folder, ec.value());
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code typeError;
+    entries.push_back({name, it->is_directory(typeError)});
+  }
+  if (ec) fail(L"Can't read the folder", folder, ec.value());
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry &a, const Entry &b) { return a.name < b.name; });
+  std::set<TFilePath> levels;
+  for (const Entry &entry : entries) {
+    TFilePath path = folder + entry.name;
+    if (groupFrames && !entry.isFolder && !path.getFrame().isNoFrame()) {
+      path = path.withFrame(TFrameId::EMPTY_FRAME);
+      if (!levels.insert(path).second) continue;
+    }
+    list.push_back(path);
+  }
+}
+
+std::vector<TFilePath> readDirectory(const TFilePath &folder, bool groupFrames) {
+  std::vector<TFilePath> list;
+  readDirectory(list, folder, groupFrames);
+  return list;
+}
+
+void mkDir(const TFilePath &folder) {
+  if (folder.isEmpty()) fail(L"Can't make a folder without name", folder);
+  std::error_code ec;
+  fs::create_directories(native(folder), ec);
+  if (!fs::is_directory(native(folder))) fail(L"Can't make the folder", folder, ec.value());
+}
+
+void rmDirTree(const TFilePath &folder) {
+  if (folder.isEmpty() || folder.isRoot()) fail(L"Refusing to delete", folder);
+  std::string name = folder.getString();
+  if (!lexists(name)) return;
+  std::error_code ec;
+  fs::remove_all(native(folder), ec);
+  if (ec) fail(L"Can't delete the folder", folder, ec.value());
+}
+
+void touchFile(const TFilePath &file) {
+  std::string name = file.getString();
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fail(L"Can't create the file", file, errno);
+  int error = ::futimens(fd, nullptr) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error) fail(L"Can't touch the file", file, error);
+}
+
+void copyFile(const TFilePath &destination, const TFilePath &source) {
+  std::string from = source.getString(), to = destination.getString();
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) fail(L"Can't read the file", source, errno);
+  struct stat info;
+  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(in);
+    fail(L"Not a file:", source);
+  }
+  std::string temporary;
+  int out = createTemporaryBeside(to, temporary);
+  if (out < 0) {
+    int error = errno;
+    ::close(in);
+    fail(L"Can't create the file", destination, error);
+  }
+  int error = 0;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    if (!writeAll(out, buffer.data(), (size_t)n)) {
+      error = errno;
+      break;
+    }
+  }
+  ::close(in);
+  if (!error) ::fchmod(out, info.st_mode & 07777);
+  if (!error && ::fsync(out) != 0 && errno != EINVAL) error = errno;
+  if (::close(out) != 0 && !error) error = errno;
+  if (!error && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(temporary.c_str());
+    fail(L"Can't copy " + source.getWideString() + L" to", destination, error);
+  }
+}
+
+void renameFile(const TFilePath &destination, const TFilePath &source) {
+  std::string from = source.getString(), to = destination.getString();
+  if (!lexists(from)) fail(L"Can't find", source);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // A file system without no-replace renames.
+    if (lexists(to)) error = EEXIST;
+    else if (::rename(from.c_str(), to.c_str()) == 0) return;
+    else error = errno;
+  }
+  if (error == EEXIST) fail(L"Can't rename " + source.getWideString() + L": there already is", destination);
+  fail(L"Can't rename " + source.getWideString() + L" to", destination, error);
+}
+
+void deleteFile(const TFilePath &file) {
+  std::string name = file.getString();
+  struct stat info;
+  if (!lexists(name, &info)) fail(L"Can't find", file);
+  if (S_ISDIR(info.st_mode)) fail(L"Not a file:", file);
+  if (::unlink(name.c_str()) != 0) fail(L"Can't delete", file, errno);
+}
+
+std::vector<TFilePath> getDisks() { return {TFilePath("/")}; }
+
+void showDocument(const TFilePath &file) {
+  std::string name = file.getString();
+  if (!lexists(name)) fail(L"Can't find", file);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  char program[] = "xdg-open";
+  std::vector<char> argument(name.begin(), name.end());
+  argument.push_back(0);
+  char *argv[] = {program, argument.data(), nullptr};
+  pid_t pid;
+  int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error) fail(L"Can't start xdg-open to show", file, error);
+  // xdg-open hands the file to the viewer and ends; wait a little for its
+  // verdict, then leave it running.
+  for (int waited = 0; waited < 3000; waited += 10) {
+    int status = 0;
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+      fail(L"No program could show", file);
+    }
+    if (done < 0) return;  // reaped elsewhere
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+void moveFileToRecycleBin(const TFilePath &file) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(native(file), ec).lexically_normal();
+  if (ec || absolute.filename().empty()) fail(L"Can't move to the trash:", file);
+  std::string name = absolute.string();
+  struct stat info;
+  if (!lexists(name, &info)) fail(L"Can't find", file);
+
+  // The home trash, or the trash of the top folder of another file system.
+  std::string trash, infoPath = name;
+  const char *dataHome = std::getenv("XDG_DATA_HOME");
+  std::string home = dataHome && dataHome[0] == '/' ? std::string(dataHome)
+                                                    : homeFolder() + "/.local/share";
+  trash = home + "/Trash";
+  struct stat trashInfo;
+  bool homeOk = makePrivateFolder(trash + "/files") && makePrivateFolder(trash + "/info") &&
+                ::stat(trash.c_str(), &trashInfo) == 0;
+  if (!homeOk || trashInfo.st_dev != info.st_dev) {
+    fs::path top = absolute.parent_path();
+    struct stat topInfo, parentInfo;
+    while (top.has_parent_path() && top != top.root_path() &&
+           ::stat(top.parent_path().c_str(), &parentInfo) == 0 &&
+           ::stat(top.c_str(), &topInfo) == 0 && parentInfo.st_dev == topInfo.st_dev)
+      top = top.parent_path();
+    trash = (top / (".Trash-" + std::to_string(::getuid()))).string();
+    if (!makePrivateFolder(trash + "/files") || !makePrivateFolder(trash + "/info"))
+      fail(L"There is no trash for", file);
+    infoPath = absolute.lexically_relative(top).string();
+  }
+
+  std::string base = absolute.filename().string();
+  char date[32];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  std::string content = "[Trash Info]\nPath=" + urlEscaped(infoPath) + "\nDeletionDate=" + date + "\n";
+  for (int n = 1; n < 10000; ++n) {
+    std::string trashName = n == 1 ? base : base + "." + std::to_string(n);
+    std::string infoFile = trash + "/info/" + trashName + ".trashinfo";
+    int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      fail(L"Can't write to the trash for", file, errno);
+    }
+    bool written = writeAll(fd, content.data(), content.size());
+    int error = written ? 0 : errno;
+    ::close(fd);
+    std::string target = trash + "/files/" + trashName;
+    if (written && lexists(target)) {
+      ::unlink(infoFile.c_str());
+      continue;
+    }
+    if (written && ::rename(name.c_str(), target.c_str()) == 0) return;
+    if (written) error = errno;
+    ::unlink(infoFile.c_str());
+    fail(L"Can't move to the trash:", file, error);
+  }
+  fail(L"The trash is full for", file);
+}
+
+std::string getUserName() {
+  if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name && pw->pw_name[0]) return pw->pw_name;
+  const char *user = std::getenv("USER");
+  return user && user[0] ? user : "user";
+}
+
+TFilePath getBinDir() {
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return TFilePath();
+  return TFilePath(program.parent_path().string());
+}
+
+TTime getCurrentTime() { return TTime::current(); }
+
+std::string getSystemValue(const TFilePath &name) {
+  std::string folder;
+  const char *configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome && configHome[0] == '/') folder = configHome;
+  else if (std::string home = homeFolder(); !home.empty()) folder = home + "/.config";
+  else return std::string();
+  std::ifstream in(folder + "/kovstudio/settings", std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line) || line != "kovstudio settings 1") return std::string();
+  auto unescape = [](const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '\\' && i + 1 < text.size()) {
+        char n = text[++i];
+        out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  std::string wanted = name.getString(), value;
+  while (std::getline(in, line)) {
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    if (unescape(line.substr(0, tab)) == wanted) value = unescape(line.substr(tab + 1));
+  }
+  return value;
+}
+
+void loadStandardPlugins() {}
+
+}  // namespace TSystem

@@ -1,0 +1,59 @@
+#pragma once
+// File system and desktop services. Every failure throws TException with a
+// message naming the path.
+#include <string>
+#include <vector>
+
+#include "tfilepath.h"
+#include "ttime.h"
+
+namespace TSystem {
+
+// The full paths of a folder's entries (files and folders, "." names left
+// out: they are hidden files here), sorted by name. With `groupFrames` the
+// numbered frame files of one level ("walk.0001.png", "walk.0002.png") are
+// listed once, as the level ("walk..png"), where its first frame would be.
+// Throws when the folder cannot be read.
+std::vector<TFilePath> readDirectory(const TFilePath &folder, bool groupFrames = false);
+// The same, appended to `list`.
+void readDirectory(std::vector<TFilePath> &list, const TFilePath &folder, bool groupFrames = false);
+
+// Makes the folder and any missing parent; an existing folder is fine.
+void mkDir(const TFilePath &folder);
+// Deletes the folder with everything inside; symbolic links are removed, not
+// followed. A missing folder is fine; "/" and "" are refused.
+void rmDirTree(const TFilePath &folder);
+// Makes an empty file, or sets the time of an existing one to now.
+void touchFile(const TFilePath &file);
+// Copies a file, destination first. An existing destination is replaced
+// (through a temporary file beside it, so a failed copy leaves it intact).
+void copyFile(const TFilePath &destination, const TFilePath &source);
+// Renames or moves a file or folder, destination first. An existing
+// destination is refused, never replaced.
+void renameFile(const TFilePath &destination, const TFilePath &source);
+// Deletes a file (not a folder).
+void deleteFile(const TFilePath &file);
+// The roots of the file system: "/" here.
+std::vector<TFilePath> getDisks();
+
+// Opens a file with the desktop's viewer for its kind (xdg-open, started
+// with an argument list, never through a shell). Throws when the file is
+// missing or the viewer cannot be started or reports a failure.
+void showDocument(const TFilePath &file);
+// Moves a file or folder to the user's trash (freedesktop.org trash: files/
+// and info/ under $XDG_DATA_HOME/Trash, or the ".Trash-<uid>" folder of
+// another file system's top folder).
+void moveFileToRecycleBin(const TFilePath &file);
+
+// The login name of the user.
+std::string getUserName();
+// The folder of the running program.
+TFilePath getBinDir();
+TTime getCurrentTime();
+// A value of the per-user settings store ($XDG_CONFIG_HOME/kovstudio/settings,
+// the store of TEnv) by its name; "" when absent.
+std::string getSystemValue(const TFilePath &name);
+// Registers the image and level formats. They are built in: nothing to load.
+void loadStandardPlugins();
+
+}  // namespace TSystem
