@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "texception.h"
+#include "tistream.h"
+#include "tostream.h"
 
 namespace {
 
@@ -203,4 +205,41 @@ void TDoubleParam::setValueRange(double min, double max, double step) {
   m_imp->m_min = min;
   m_imp->m_max = max;
   m_imp->m_step = step;
+}
+
+namespace {
+TPersistDeclarationT<TDoubleParam> doubleParamDeclaration("doubleParam");
+}
+
+const TPersistDeclaration *TDoubleParam::getDeclaration() const { return &doubleParamDeclaration; }
+
+void TDoubleParam::saveData(TOStream &os) {
+  os.child("default") << m_imp->m_default;
+  for (const TDoubleKeyframe &k : m_imp->m_keyframes)
+    os.child("k") << k.m_frame << k.m_value << k.m_speedIn.x << k.m_speedIn.y << k.m_speedOut.x
+                  << k.m_speedOut.y;
+}
+
+void TDoubleParam::loadData(TIStream &is) {
+  // Read into a scratch parameter first, so a damaged form changes nothing.
+  TDoubleParam read(*this);
+  read.m_imp->m_keyframes.clear();
+  std::string tag;
+  while (is.matchTag(tag)) {
+    if (tag == "default") {
+      double v;
+      is >> v;
+      checkFinite(v, "value");
+      read.m_imp->m_default = read.m_imp->clamp(v);
+    } else if (tag == "k") {
+      TDoubleKeyframe k;
+      is >> k.m_frame >> k.m_value >> k.m_speedIn.x >> k.m_speedIn.y >> k.m_speedOut.x >>
+          k.m_speedOut.y;
+      read.setKeyframe(k);
+    } else
+      throw TException(is.getPlace() + ": TDoubleParam: unexpected tag <" + tag + ">");
+    is.closeChild();
+  }
+  m_imp->m_default = read.m_imp->m_default;
+  m_imp->m_keyframes.swap(read.m_imp->m_keyframes);
 }

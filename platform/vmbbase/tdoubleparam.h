@@ -74,6 +74,14 @@ public:
   // value it was made with, so storing it can be skipped.
   bool isDefault() const;
 
+  // Stored form: "<default>" value, then one "<k>" per keyframe holding
+  // frame, value, incoming handle x y, outgoing handle x y. Reading replaces
+  // default value and keyframes (range and observers stay); a damaged form
+  // throws TException and leaves the parameter as it was.
+  void loadData(TIStream &is) override;
+  void saveData(TOStream &os) override;
+  const TPersistDeclaration *getDeclaration() const override;
+
   // The range and step offered to editors: false (and the whole finite
   // double range, step 1) when none was set.
   bool getValueRange(double &min, double &max, double &step) const;

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "texception.h"
+#include "tistream.h"
+#include "tparamundomanager.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ void TFx::addParam(const std::string &name, const TParamP &param, bool hidden) {
   if (getParam(name)) throw TException("TFx: a parameter \"" + name + "\" exists already");
   param->setName(name);
   param->addObserver(m_imp.get());
+  param->addObserver(TParamUndoManager::instance());
   m_imp->m_params.push_back(Imp::Entry{name, param, hidden});
   TFxParamAdded change;
   change.m_fx = this;
@@ -103,6 +106,7 @@ void TFx::removeParam(const std::string &name) {
   if (it == params.end()) return;
   TParamP param = it->param;
   param->removeObserver(m_imp.get());
+  param->removeObserver(TParamUndoManager::instance());
   params.erase(it);
   TFxParamRemoved change;
   change.m_fx = this;
@@ -135,4 +139,20 @@ TFx *TFxDeclaration::create() const {
   TFx *fx = make();
   fx->m_imp->m_id = m_id;
   return fx;
+}
+
+void TFx::loadPreset(TIStream &is) {
+  std::string tag;
+  if (!is || !is.matchTag(tag) || tag != "fxpreset")
+    throw TException(is.getPlace() + ": not an effect preset");
+  const std::string id = is.getTagAttribute("id");
+  if (id != getFxId())
+    throw TException(is.getPlace() + ": a preset of \"" + id + "\", not of \"" + getFxId() + "\"");
+  while (is.matchTag(tag)) {
+    TParamP param = getParam(tag);
+    if (!param) throw TException(is.getPlace() + ": " + getFxId() + " has no parameter \"" + tag + "\"");
+    is >> *param;
+    is.closeChild();
+  }
+  is.closeChild();
 }

@@ -13,6 +13,7 @@
 #include "tsmartpointer.h"
 
 class TFx;
+class TIStream;
 
 struct TFxInfo {
   std::string m_id;
@@ -83,6 +84,14 @@ public:
 
   void addObserver(TFxObserver *observer);
   void removeObserver(TFxObserver *observer);
+
+  // Reads saved parameter values: an element "fxpreset" whose "id"
+  // attribute is this effect's id, holding one element per parameter, named
+  // after it, with the parameter's stored form (the parameters not named
+  // keep their values). Observers are not told. Throws TException for
+  // another effect's preset, an unknown parameter or a damaged stream;
+  // values read before the failure stay.
+  void loadPreset(TIStream &is);
 
 protected:
   // The id is given by the declaration that makes the effect.

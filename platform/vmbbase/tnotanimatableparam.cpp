@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "texception.h"
+#include "tistream.h"
+#include "tostream.h"
 
 template <class T>
 void TNotAnimatableParam<T>::copy(const TParam &src, bool undoing) {
@@ -34,11 +36,49 @@ void TEnumParam<T>::getItem(int index, T &value, std::string &name) const {
 }
 
 template <class T>
-void TEnumParam<T>::setValue(const T &value, bool undoing) {
+void TNotAnimatableParam<T>::loadData(TIStream &is) {
+  int stored;
+  is >> stored;
+  T value = T(stored);
+  check(value);
+  m_value = value;
+}
+
+template <class T>
+void TNotAnimatableParam<T>::saveData(TOStream &os) {
+  os << int(m_value);
+}
+
+template <class T>
+void TEnumParam<T>::check(const T &value) const {
   if (!m_items.empty() &&
       std::none_of(m_items.begin(), m_items.end(), [&](const auto &i) { return i.first == value; }))
     throw TException("TEnumParam: the value is none of the items");
+}
+
+template <class T>
+void TEnumParam<T>::setValue(const T &value, bool undoing) {
+  check(value);
   TNotAnimatableParam<T>::setValue(value, undoing);
+}
+
+namespace {
+TPersistDeclarationT<TBoolParam> boolParamDeclaration("boolParam");
+TPersistDeclarationT<TNotAnimatableParam<int>> intParamDeclaration("intParam");
+TPersistDeclarationT<TIntEnumParam> intEnumParamDeclaration("intEnumParam");
+}  // namespace
+
+template <>
+const TPersistDeclaration *TNotAnimatableParam<bool>::getDeclaration() const {
+  return &boolParamDeclaration;
+}
+template <>
+const TPersistDeclaration *TNotAnimatableParam<int>::getDeclaration() const {
+  return &intParamDeclaration;
+}
+template <>
+const TPersistDeclaration *TEnumParam<int>::getDeclaration() const {
+  return &intEnumParamDeclaration;
 }
 
 template class TNotAnimatableParam<bool>;

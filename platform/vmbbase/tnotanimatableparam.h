@@ -23,8 +23,16 @@ public:
   // The value is still the one the parameter was made with.
   bool isDefault() const { return m_value == m_defaultValue; }
 
+  // Stored form: the value as one int. Reading a value the parameter does
+  // not accept throws TException and changes nothing.
+  void loadData(TIStream &is) override;
+  void saveData(TOStream &os) override;
+  const TPersistDeclaration *getDeclaration() const override;
+
 protected:
   TNotAnimatableParam(const TNotAnimatableParam &) = default;
+  // Throws TException for a value the parameter does not take.
+  virtual void check(const T &) const {}
 
 private:
   T m_defaultValue;
@@ -47,11 +55,20 @@ public:
   void getItem(int index, T &value, std::string &name) const;
   // Throws TException for a value that is no item's (when there are items).
   void setValue(const T &value, bool undoing = false) override;
+  const TPersistDeclaration *getDeclaration() const override;
 
 private:
   TEnumParam(const TEnumParam &) = default;
+  void check(const T &value) const override;
   std::vector<std::pair<T, std::string>> m_items;
 };
+
+template <>
+const TPersistDeclaration *TNotAnimatableParam<bool>::getDeclaration() const;
+template <>
+const TPersistDeclaration *TNotAnimatableParam<int>::getDeclaration() const;
+template <>
+const TPersistDeclaration *TEnumParam<int>::getDeclaration() const;
 
 extern template class TNotAnimatableParam<bool>;
 extern template class TNotAnimatableParam<int>;

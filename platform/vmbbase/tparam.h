@@ -1,6 +1,8 @@
 #pragma once
 // The base of every parameter: a named, reference-counted value that tells
-// its observers about each change.
+// its observers about each change, stored in place in tagged text streams
+// (loadData and saveData; reading replaces the value silently, without
+// telling the observers).
 //
 // Changes are told synchronously, on the thread that makes them. A change
 // carries copies of the value before and after it, so that an observer (the
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tpersist.h"
 #include "tsmartpointer.h"
 
 class TParam;
@@ -34,7 +37,7 @@ public:
   virtual void onChange(const TParamChange &change) = 0;
 };
 
-class TParam : public TSmartObject {
+class TParam : public TSmartObject, public TPersist {
 public:
   ~TParam() override = default;
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "texception.h"
+#include "tistream.h"
+#include "tostream.h"
 
 struct TParamSet::Imp : public TParamObserver {
   TParamSet *m_set;
@@ -73,4 +75,34 @@ std::string TParamSet::getParamName(int index) const {
 void TParamSet::enableDragging(bool on) {
   TParam::enableDragging(on);
   for (const auto &member : m_imp->m_members) member.first->enableDragging(on);
+}
+
+namespace {
+TPersistDeclarationT<TParamSet> paramSetDeclaration("paramSet");
+}
+
+const TPersistDeclaration *TParamSet::getDeclaration() const { return &paramSetDeclaration; }
+
+void TParamSet::saveData(TOStream &os) {
+  for (const auto &member : m_imp->m_members) {
+    os.openChild(member.second);
+    os << *member.first;
+    os.closeChild();
+  }
+}
+
+void TParamSet::loadData(TIStream &is) {
+  std::vector<bool> read(m_imp->m_members.size(), false);
+  std::string tag;
+  while (is.matchTag(tag)) {
+    size_t i = 0;
+    while (i < read.size() && (read[i] || m_imp->m_members[i].second != tag)) ++i;
+    if (i == read.size())
+      throw TException(is.getPlace() + ": " + (getName().empty() ? "TParamSet" : getName()) +
+                       ": unexpected tag <" + tag + ">");
+    read[i] = true;
+    ForwardingPause pause(*this);
+    is >> *m_imp->m_members[i].first;
+    is.closeChild();
+  }
 }

@@ -33,6 +33,14 @@ public:
   // Dragging of the set and of every member.
   void enableDragging(bool on) override;
 
+  // Stored form: one element per member, named after it, holding the
+  // member's stored form. Reading takes the elements in any order, each into
+  // the first member of that name not yet read; an unknown name throws
+  // TException (values read before stay). Reading tells nobody.
+  void loadData(TIStream &is) override;
+  void saveData(TOStream &os) override;
+  const TPersistDeclaration *getDeclaration() const override;
+
 protected:
   // Runs `change` on the members with the members' own observers told but
   // nothing forwarded; then tells the set's observers once.
@@ -46,12 +54,14 @@ protected:
     notify(before, frame, undoing);
   }
 
-private:
+  // While one lives, member changes are not forwarded to the set's observers.
   struct ForwardingPause {
     TParamSet &set;
     explicit ForwardingPause(TParamSet &s);
     ~ForwardingPause();
   };
+
+private:
   struct Imp;
   std::unique_ptr<Imp> m_imp;
 };

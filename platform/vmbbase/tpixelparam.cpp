@@ -36,3 +36,9 @@ void TPixelParam::setValueD(double frame, const TPixelD &colour, bool undoing) {
     m_m->setValue(frame, colour.m, undoing);
   });
 }
+
+namespace {
+TPersistDeclarationT<TPixelParam> declaration("pixelParam");
+}
+
+const TPersistDeclaration *TPixelParam::getDeclaration() const { return &declaration; }

@@ -11,6 +11,7 @@ public:
   TPixelParam(const TPixelParam &other);
 
   TParam *clone() const override { return new TPixelParam(*this); }
+  const TPersistDeclaration *getDeclaration() const override;
 
   TPixelD getValueD(double frame) const;
   // Sets the four channels at `frame` (as TDoubleParam::setValue), each

@@ -19,3 +19,9 @@ void TPointParam::setValue(double frame, const TPointD &point, bool undoing) {
     m_y->setValue(frame, point.y, undoing);
   });
 }
+
+namespace {
+TPersistDeclarationT<TPointParam> declaration("pointParam");
+}
+
+const TPersistDeclaration *TPointParam::getDeclaration() const { return &declaration; }

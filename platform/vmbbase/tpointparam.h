@@ -10,6 +10,7 @@ public:
   TPointParam(const TPointParam &other);
 
   TParam *clone() const override { return new TPointParam(*this); }
+  const TPersistDeclaration *getDeclaration() const override;
 
   TPointD getValue(double frame) const;
   // Sets both coordinates at `frame` (as TDoubleParam::setValue); told once.

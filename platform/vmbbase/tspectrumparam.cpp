@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "texception.h"
+#include "tistream.h"
 
 TSpectrum::TSpectrum(std::vector<Key> keys) : m_keys(std::move(keys)) {
   std::stable_sort(m_keys.begin(), m_keys.end(),
@@ -60,15 +61,30 @@ void TSpectrumParam::appendKey(double position, const TPixelD &colour) {
   addParam(key, "key");
 }
 
+void TSpectrumParam::loadData(TIStream &is) {
+  TSpectrumParam read;
+  std::string tag;
+  while (is.matchTag(tag)) {
+    if (tag != "key") throw TException(is.getPlace() + ": TSpectrumParam: unexpected tag <" + tag + ">");
+    read.appendKey(0, TPixelD());
+    is >> *read.getParam(read.getKeyCount() - 1);
+    is.closeChild();
+  }
+  ForwardingPause pause(*this);
+  adopt(read);
+}
+
+void TSpectrumParam::adopt(const TSpectrumParam &source, bool undoing) {
+  while (getKeyCount() > source.getKeyCount()) removeParam(getParam(getKeyCount() - 1));
+  while (getKeyCount() < source.getKeyCount()) appendKey(0, TPixelD());
+  for (int i = 0; i < getKeyCount(); ++i) getParam(i)->copy(*source.getParam(i), undoing);
+}
+
 void TSpectrumParam::copy(const TParam &src, bool undoing) {
   const TSpectrumParam *source = dynamic_cast<const TSpectrumParam *>(&src);
   if (!source) throw TException("TSpectrumParam: cannot take the value of another kind of parameter");
   if (source == this) return;
-  changeMembers(0, undoing, [&] {
-    while (getKeyCount() > source->getKeyCount()) removeParam(getParam(getKeyCount() - 1));
-    while (getKeyCount() < source->getKeyCount()) appendKey(0, TPixelD());
-    for (int i = 0; i < getKeyCount(); ++i) getParam(i)->copy(*source->getParam(i), undoing);
-  });
+  changeMembers(0, undoing, [&] { adopt(*source, undoing); });
 }
 
 TDoubleParamP TSpectrumParam::getPosition(int index) const {
@@ -104,3 +120,9 @@ void TSpectrumParam::removeKey(int index, bool undoing) {
   TParamP key = keyAt(*this, index);
   changeMembers(0, undoing, [&] { removeParam(key); });
 }
+
+namespace {
+TPersistDeclarationT<TSpectrumParam> declaration("spectrumParam");
+}
+
+const TPersistDeclaration *TSpectrumParam::getDeclaration() const { return &declaration; }

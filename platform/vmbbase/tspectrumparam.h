@@ -42,6 +42,12 @@ public:
   // as needed; keys kept stay the same objects. Told once.
   void copy(const TParam &src, bool undoing = false) override;
 
+  // Stored form: one "key" element per key holding "position" and "color".
+  // Reading makes as many keys as the stream has (keys kept stay the same
+  // objects); a damaged form throws TException and changes nothing.
+  void loadData(TIStream &is) override;
+  const TPersistDeclaration *getDeclaration() const override;
+
   int getKeyCount() const { return getParamCount(); }
   // Throw TException for a bad index.
   TDoubleParamP getPosition(int index) const;
@@ -60,6 +66,8 @@ public:
 
 private:
   void appendKey(double position, const TPixelD &colour);
+  // Takes the keys of `source`, adding or removing keys at the end.
+  void adopt(const TSpectrumParam &source, bool undoing = false);
 };
 
 using TSpectrumParamP = TDerivedSmartPointerT<TSpectrumParam, TParam>;
