@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 
 #include "texception.h"
+#include "tistream.h"
+#include "tostream.h"
 
 namespace fs = std::filesystem;
 
@@ -32,69 +33,46 @@ fs::path configHome() {
   return fs::path();
 }
 
-// The file holds one "name<TAB>value" line per variable after a header line;
-// backslash, tab and line breaks inside names and values are escaped.
-const char *const header = "kovstudio settings 1";
-
-std::string escape(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-    case '\\': out += "\\\\"; break;
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string unescape(const std::string &text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\\' && i + 1 < text.size()) {
-      char n = text[++i];
-      out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
-    } else
-      out += c;
-  }
-  return out;
-}
-
+// The file is tagged text:
+//   <settings>
+//     <variable name="CurrentLayoutName">xsheet</variable>
+//   </settings>
 using Values = std::map<std::string, std::string>;
 
-// Lines that do not parse are skipped; a missing file is an empty store.
-Values readValues(const fs::path &file) {
+// A missing file is an empty store; a damaged one gives what was read
+// before the damage (the error is reported).
+Values readValues(const fs::path &file, std::string &error) {
   Values values;
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line) || line != header) return values;
-  while (std::getline(in, line)) {
-    size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    values[unescape(line.substr(0, tab))] = unescape(line.substr(tab + 1));
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return values;
+  try {
+    TIStream is{TFilePath(file.string())};
+    std::string tag;
+    if (!is) throw TException("cannot read " + file.string());
+    if (!is.matchTag(tag) || tag != "settings")
+      throw TException(file.string() + ": not a settings file");
+    while (is.matchTag(tag)) {
+      if (tag != "variable") throw TException(is.getPlace() + ": unexpected tag <" + tag + ">");
+      std::string name = is.getTagAttribute("name");
+      values[name] = is.eos() ? std::string() : is.getString();
+      is.closeChild();
+    }
+  } catch (const TException &e) {
+    error = e.what();
   }
   return values;
 }
 
 void writeValues(const fs::path &file, const Values &values) {
-  fs::create_directories(file.parent_path());
-  fs::path temp = file;
-  temp += ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << header << '\n';
-    for (const auto &[name, value] : values) out << escape(name) << '\t' << escape(value) << '\n';
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      throw std::runtime_error("cannot write " + temp.string());
-    }
+  TOStream os{TFilePath(file.string())};
+  os.openChild("settings");
+  for (const auto &[name, value] : values) {
+    os.openChild("variable", {{"name", name}});
+    os << value;
+    os.closeChild();
   }
-  fs::rename(temp, file);
+  os.closeChild();
+  os.close();
 }
 
 class Store {
@@ -127,7 +105,8 @@ public:
       int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (fd >= 0) ::flock(fd, LOCK_EX);
       try {
-        Values onDisk = readValues(m_file);
+        std::string ignored;  // a damaged file is replaced
+        Values onDisk = readValues(m_file, ignored);
         onDisk[name] = value;
         writeValues(m_file, onDisk);
       } catch (...) {
@@ -161,7 +140,12 @@ private:
     m_loaded = true;
     fs::path home = configHome();
     if (!home.empty()) m_file = home / "kovstudio" / "settings";
-    if (!m_file.empty()) m_values = readValues(m_file);
+    if (m_file.empty()) return;
+    std::string error;
+    m_values = readValues(m_file, error);
+    if (!error.empty())
+      std::fprintf(stderr, "kovstudio: settings file damaged, values after the damage are lost: %s\n",
+                   error.c_str());
   }
   void complain(const std::string &text) {
     if (m_complained) return;

@@ -1,13 +1,16 @@
 #pragma once
 // Persistent settings ("environment variables") and the root folder.
 //
-// Settings live in one per-user file, $XDG_CONFIG_HOME/kovstudio/settings
-// (or ~/.config/kovstudio/settings). The file is read once, at the first use
+// Settings live in one per-user tagged text file,
+// $XDG_CONFIG_HOME/kovstudio/settings (or ~/.config/kovstudio/settings):
+//   <settings> <variable name="CurrentLayoutName">xsheet</variable> ... </settings>
+// The file is read once, at the first use
 // of any variable; assigning a variable writes the file at once (a temporary
 // file beside it is renamed over it, and values other running instances
 // wrote meanwhile are kept). When the file cannot be written the value holds
 // for this run and a diagnostic goes to stderr: settings are not worth
-// stopping the program for.
+// stopping the program for. A damaged file gives the values read before the
+// damage (with a diagnostic) and is rewritten whole at the next assignment.
 //
 // Variables with the same name share one value. Safe to use from any thread.
 #include <string>

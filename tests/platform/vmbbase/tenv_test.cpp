@@ -103,6 +103,13 @@ TEST(TEnvChild, Run) {
   } else if (scenario == "bad-rect") {
     TEnv::StringVar("TheKovMainWindow", "") = "1 2 three 4";
     EXPECT_EQ(window.getValue(), TRect(0, 0, 1023, 767));
+  } else if (scenario == "damaged") {
+    EXPECT_EQ(layout.getValue(), "drawing");  // read before the damage
+    EXPECT_EQ(window.getValue(), TRect(0, 0, 1023, 767));
+    window = TRect(1, 2, 3, 4);
+  } else if (scenario == "after-damage") {
+    EXPECT_EQ(layout.getValue(), "drawing");
+    EXPECT_EQ(window.getValue(), TRect(1, 2, 3, 4));
   } else if (scenario == "unwritable") {
     layout = "drawing";  // no exception; holds for this run
     EXPECT_EQ(layout.getValue(), "drawing");
@@ -142,6 +149,16 @@ TEST(TEnv, OtherInstancesValuesSurviveAWrite) {
   std::string config = kovtest::makeTempDir("tenv");
   EXPECT_TRUE(runChild("merge", {{"XDG_CONFIG_HOME", config}}));
   EXPECT_TRUE(runChild("read-merged", {{"XDG_CONFIG_HOME", config}}));
+}
+
+TEST(TEnv, DamagedSettingsFileKeepsWhatIsReadableAndIsRepaired) {
+  std::string config = kovtest::makeTempDir("tenv");
+  std::filesystem::create_directories(config + "/kovstudio");
+  std::ofstream(config + "/kovstudio/settings")
+      << "<settings><variable name=\"CurrentLayoutName\">drawing</variable>\n"
+         "<variable name=\"TheKovMainWindow\">\"1 2 3";  // cut short
+  EXPECT_TRUE(runChild("damaged", {{"XDG_CONFIG_HOME", config}}));
+  EXPECT_TRUE(runChild("after-damage", {{"XDG_CONFIG_HOME", config}}));
 }
 
 TEST(TEnv, DamagedRectangleReadsAsDefault) {
