@@ -1,0 +1,215 @@
+// TIFF through libtiff, on memory buffers. Any TIFF libtiff can turn into
+// RGBA is read; written as 8-bit RGB or RGBA (associated alpha, so the
+// premultiplied pixels are stored as they are) with the chosen compression.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+
+#include <tiffio.h>
+
+#include "tiio_codecs.h"
+#include "tproperty.h"
+
+using namespace Tiio::detail;
+
+namespace {
+
+struct MemoryFile {
+  const unsigned char *data = nullptr;  // reading
+  std::vector<unsigned char> *out = nullptr;  // writing
+  size_t size = 0, pos = 0;
+};
+
+tmsize_t readProc(thandle_t h, void *buf, tmsize_t n) {
+  auto *f = static_cast<MemoryFile *>(h);
+  if (!f->data || n < 0) return 0;
+  size_t count = std::min(size_t(n), f->pos < f->size ? f->size - f->pos : 0);
+  std::memcpy(buf, f->data + f->pos, count);
+  f->pos += count;
+  return tmsize_t(count);
+}
+tmsize_t writeProc(thandle_t h, void *buf, tmsize_t n) {
+  auto *f = static_cast<MemoryFile *>(h);
+  if (!f->out || n < 0) return 0;
+  if (f->pos + size_t(n) > f->out->size()) f->out->resize(f->pos + size_t(n));
+  std::memcpy(f->out->data() + f->pos, buf, size_t(n));
+  f->pos += size_t(n);
+  f->size = f->out->size();
+  return n;
+}
+toff_t seekProc(thandle_t h, toff_t off, int whence) {
+  auto *f = static_cast<MemoryFile *>(h);
+  long long base = whence == SEEK_CUR ? (long long)f->pos : whence == SEEK_END ? (long long)f->size : 0;
+  long long target = base + (long long)off;
+  if (target < 0) return toff_t(-1);
+  if (f->data && size_t(target) > f->size) return toff_t(-1);
+  f->pos = size_t(target);
+  if (f->out && f->pos > f->out->size()) {
+    f->out->resize(f->pos);
+    f->size = f->pos;
+  }
+  return toff_t(f->pos);
+}
+int closeProc(thandle_t) { return 0; }
+toff_t sizeProc(thandle_t h) { return toff_t(static_cast<MemoryFile *>(h)->size); }
+int mapProc(thandle_t, void **, toff_t *) { return 0; }
+void unmapProc(thandle_t, void *, toff_t) {}
+
+// libtiff reports through handlers; keep the last error for the exception.
+thread_local std::string lastError;
+void errorHandler(const char *, const char *fmt, va_list ap) {
+  char buf[512];
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  lastError = buf;
+}
+void warningHandler(const char *, const char *, va_list) {}
+
+void installHandlers() {
+  static bool done = [] {
+    TIFFSetErrorHandler(errorHandler);
+    TIFFSetWarningHandler(warningHandler);
+    return true;
+  }();
+  (void)done;
+}
+
+class TifReader final : public Tiio::Reader {
+public:
+  TRasterImageP read(const unsigned char *data, size_t size) const override {
+    installHandlers();
+    lastError.clear();
+    MemoryFile file;
+    file.data = data;
+    file.size = size;
+    TIFF *tif = TIFFClientOpen("memory", "rm", &file, readProc, writeProc, seekProc, closeProc,
+                               sizeProc, mapProc, unmapProc);
+    if (!tif) throw TException("Bad TIFF file: " + lastError);
+    try {
+      uint32_t w = 0, h = 0;
+      TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+      TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+      checkRasterSize(w, h);
+      char emsg[1024] = "";
+      if (!TIFFRGBAImageOK(tif, emsg)) throw TException(std::string("Unsupported TIFF: ") + emsg);
+      TRaster32P ras((int)w, (int)h);
+      // ABGR words (red in the low byte), bottom row first, premultiplied.
+      static_assert(sizeof(uint32_t) == sizeof(TPixelRGBM32));
+      auto *words = reinterpret_cast<uint32_t *>(ras->getRawData());
+      if (!TIFFReadRGBAImageOriented(tif, w, h, words, ORIENTATION_BOTLEFT, 0))
+        throw TException("Bad TIFF file: " + lastError);
+      for (int y = 0; y < int(h); ++y) {
+        TPixelRGBM32 *p = ras->pixels(y);
+        for (int x = 0; x < int(w); ++x) {
+          uint32_t v = reinterpret_cast<uint32_t &>(p[x]);
+          TPixelRGBM32 q(TIFFGetR(v), TIFFGetG(v), TIFFGetB(v), TIFFGetA(v));
+          // Keep the premultiplied invariant whatever the file said.
+          q.r = std::min(q.r, q.m), q.g = std::min(q.g, q.m), q.b = std::min(q.b, q.m);
+          p[x] = q;
+        }
+      }
+      TRasterImageP image(new TRasterImage(ras));
+      float xres = 0, yres = 0;
+      uint16_t unit = RESUNIT_INCH;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+      if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) &&
+          TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) && xres > 0 && yres > 0 &&
+          std::isfinite(xres) && std::isfinite(yres)) {
+        double k = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        if (unit != RESUNIT_NONE) image->setDpi(xres * k, yres * k);
+      }
+      TIFFClose(tif);
+      return image;
+    } catch (...) {
+      TIFFClose(tif);
+      throw;
+    }
+  }
+};
+
+class TifWriter final : public Tiio::Writer {
+public:
+  void write(const TRasterImage &image, const TPropertyGroup *props,
+             std::vector<unsigned char> &out) const override {
+    installHandlers();
+    lastError.clear();
+    TRaster32P ras = toRgbm32(image);
+    bool alpha = enumValue(props, "Resolution", L"32 bits") == L"32 bits";
+    std::wstring comp = enumValue(props, "Compression", L"LZW");
+    uint16_t compression = comp == L"None" ? COMPRESSION_NONE
+                           : comp == L"PackBits" ? COMPRESSION_PACKBITS
+                           : comp == L"Deflate" ? COMPRESSION_ADOBE_DEFLATE
+                                                : COMPRESSION_LZW;
+    double dpiX, dpiY;
+    image.getDpi(dpiX, dpiY);
+    int lx = ras->getLx(), ly = ras->getLy();
+    int spp = alpha ? 4 : 3;
+
+    out.clear();
+    MemoryFile file;
+    file.out = &out;
+    TIFF *tif = TIFFClientOpen("memory", "w", &file, readProc, writeProc, seekProc, closeProc,
+                               sizeProc, mapProc, unmapProc);
+    if (!tif) throw TException("Can't write TIFF: " + lastError);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(lx));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(ly));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE)
+      TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (alpha) {
+      uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    if (dpiX > 0 && dpiY > 0) {
+      TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+      TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpiX));
+      TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpiY));
+    }
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    std::vector<unsigned char> row(size_t(lx) * spp);
+    bool ok = true;
+    for (int y = 0; y < ly && ok; ++y) {
+      const TPixelRGBM32 *p = ras->pixels(ly - 1 - y);
+      unsigned char *d = row.data();
+      for (int x = 0; x < lx; ++x, d += spp) {
+        d[0] = p[x].r, d[1] = p[x].g, d[2] = p[x].b;
+        if (alpha) d[3] = p[x].m;
+      }
+      ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+    }
+    TIFFClose(tif);
+    if (!ok) throw TException("Can't write TIFF: " + lastError);
+  }
+};
+
+}  // namespace
+
+namespace Tiio {
+
+const Reader *tifReader() {
+  static TifReader r;
+  return &r;
+}
+const Writer *tifWriter() {
+  static TifWriter w;
+  return &w;
+}
+TPropertyGroup *makeTifProperties() {
+  auto *g = new TPropertyGroup;
+  auto *res = new TEnumProperty("Resolution");
+  res->addValue(L"24 bits");
+  res->addValue(L"32 bits");
+  res->setValue(L"32 bits");
+  g->add(res);
+  auto *comp = new TEnumProperty("Compression");
+  for (const wchar_t *c : {L"None", L"LZW", L"PackBits", L"Deflate"}) comp->addValue(c);
+  comp->setValue(L"LZW");
+  g->add(comp);
+  return g;
+}
+
+}  // namespace Tiio

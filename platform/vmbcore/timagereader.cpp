@@ -1,0 +1,54 @@
+#include "timagereader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+
+#include "timageexception.h"
+#include "tiio.h"
+#include "trasterimage.h"
+
+TImageReader::TImageReader(const TFilePath &path) : m_path(path) {}
+TImageReader::~TImageReader() = default;
+
+std::vector<unsigned char> TImageReader::readFile(const TFilePath &path,
+                                                  unsigned long long maxBytes) {
+  std::string name = path.getString();
+  std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(name.c_str(), "rb"), std::fclose);
+  if (!file) throw TImageException(path, "File not found");
+  struct stat st;
+  if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    throw TImageException(path, "Can't read file");
+  if ((unsigned long long)st.st_size > maxBytes) throw TImageException(path, "File too large");
+  std::vector<unsigned char> bytes(size_t(st.st_size));
+  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    throw TImageException(path, "Can't read file");
+  return bytes;
+}
+
+TImageP TImageReader::load() {
+  const Tiio::Reader *reader = Tiio::getReader(m_path.getType());
+  if (!reader) throw TImageException(m_path, "Unsupported file type");
+  std::vector<unsigned char> bytes = readFile(m_path);
+  try {
+    return TImageP(reader->read(bytes.data(), bytes.size()));
+  } catch (const TImageException &) {
+    throw;
+  } catch (const TException &e) {
+    throw TImageException(m_path, e.getMessage());
+  } catch (const std::bad_alloc &) {
+    throw TImageException(m_path, "Out of memory");
+  }
+}
+
+TImageP TImageReader::load(const TFilePath &path) {
+  TImageReaderP reader(new TImageReader(path));
+  return reader->load();
+}
+
+void TImageReader::load(const TFilePath &path, TRasterP &raster) {
+  raster = TRasterP();
+  TRasterImageP image(load(path));
+  if (image) raster = image->getRaster();
+}

@@ -1,0 +1,100 @@
+#include "tlevelwriter.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "timageexception.h"
+#include "tiio.h"
+#include "tnolfile.h"
+#include "tproperty.h"
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char &c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+std::mutex &makersMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, TLevelWriter::Maker> &makers() {
+  static std::map<std::string, TLevelWriter::Maker> m = {
+      {"nol", [](const TFilePath &path, TWriterInfo *info) -> TLevelWriter * {
+         return TNolFile::makeWriter(path, info);
+       }}};
+  return m;
+}
+
+}  // namespace
+
+TLevelWriter::TLevelWriter(const TFilePath &path, TWriterInfo *info)
+    : m_path(path), m_info(info), m_properties(Tiio::makeWriterProperties(path.getType())) {}
+
+TLevelWriter::~TLevelWriter() { delete m_properties; }
+
+TImageWriterP TLevelWriter::getFrameWriter(const TFrameId &fid) {
+  if (fid.isNoFrame() || fid.isEmptyFrame() || fid.getNumber() < 0) return TImageWriterP();
+  TImageWriterP writer(new TImageWriter(m_path.withFrame(fid)));
+  writer->setProperties(m_properties);
+  return writer;
+}
+
+void TLevelWriter::save(const TLevelP &level) {
+  if (!level) return;
+  int withImages = 0;
+  for (const auto &entry : *level)
+    if (entry.second) ++withImages;
+  if (withImages == 1 && m_path.getFrame().isNoFrame()) {
+    // One picture under a plain name stays a plain file.
+    for (const auto &entry : *level) {
+      if (!entry.second) continue;
+      TImageWriterP writer(new TImageWriter(m_path));
+      writer->setProperties(m_properties);
+      writer->save(entry.second);
+    }
+  } else {
+    for (const auto &entry : *level) {
+      if (!entry.second) continue;
+      TImageWriterP writer = getFrameWriter(entry.first);
+      if (!writer) throw TImageException(m_path, "Can't write frame");
+      writer->save(entry.second);
+    }
+  }
+  close();
+}
+
+void TLevelWriter::saveSoundTrack(TSoundTrack *) {
+  throw TImageException(m_path, "This format keeps no sound");
+}
+
+void TLevelWriter::getSupportedFormats(std::vector<std::string> &types) {
+  types = Tiio::getWritableTypes();
+  std::lock_guard<std::mutex> lock(makersMutex());
+  for (const auto &entry : makers()) types.push_back(entry.first);
+  std::sort(types.begin(), types.end());
+  types.erase(std::unique(types.begin(), types.end()), types.end());
+}
+
+void TLevelWriter::define(const std::string &type, Maker maker) {
+  std::lock_guard<std::mutex> lock(makersMutex());
+  makers()[lower(type)] = maker;
+}
+
+TLevelWriterP::TLevelWriterP(const TFilePath &path, TWriterInfo *info) {
+  std::string type = lower(path.getType());
+  TLevelWriter::Maker maker = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(makersMutex());
+    auto it = makers().find(type);
+    if (it != makers().end()) maker = it->second;
+  }
+  if (maker) {
+    *this = TLevelWriterP(maker(path, info));
+  } else if (Tiio::getWriter(type)) {
+    *this = TLevelWriterP(new TLevelWriter(path, info));
+  }
+}
