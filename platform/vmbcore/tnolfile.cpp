@@ -48,7 +48,7 @@ public:
   std::uint64_t size() const override { return m_size; }
   void read(std::uint64_t offset, void *buffer, size_t n) const override {
     if (offset > m_size || n > m_size - offset) throw TException("Truncated file");
-    std::memcpy(buffer, m_data + offset, n);
+    if (n) std::memcpy(buffer, m_data + offset, n);
   }
 
 private:
@@ -72,6 +72,7 @@ public:
   std::uint64_t size() const override { return m_size; }
   void read(std::uint64_t offset, void *buffer, size_t n) const override {
     if (offset > m_size || n > m_size - offset) throw TException("Truncated file");
+    if (n == 0) return;
     if (std::fseek(m_file, long(offset), SEEK_SET) != 0 || std::fread(buffer, 1, n, m_file) != n)
       throw TException("Can't read file");
   }

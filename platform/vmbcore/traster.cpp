@@ -79,7 +79,8 @@ void TRaster::fillRawDataOutside(const TRect &rect, const unsigned char *pixel) 
 
 void TRaster::copy(const TRasterP &src, const TPoint &offset) {
   if (!src) return;
-  if (src->getPixelSize() != m_pixelSize || typeid(*src) != typeid(*this))
+  const TRaster &source = *src;
+  if (source.getPixelSize() != m_pixelSize || typeid(source) != typeid(*this))
     throw TException("Raster copy between different pixel types");
   TRect target = (src->getBounds() + offset) * getBounds();
   if (target.isEmpty()) return;
