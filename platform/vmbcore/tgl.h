@@ -5,6 +5,12 @@
 #include <GL/gl.h>
 
 #include "tgeometry.h"
+#include "tpixel.h"
+
+class TRasterImage;
+class TStroke;
+class TVectorImage;
+class TVectorRenderData;
 
 // A line from p0 to p1.
 void tglDrawSegment(const TPointD &p0, const TPointD &p1);
@@ -26,3 +32,28 @@ double tglGetPixelSize2();
 
 // Enables blending with the given factors.
 void tglEnableBlending(GLenum source = GL_SRC_ALPHA, GLenum destination = GL_ONE_MINUS_SRC_ALPHA);
+
+// The current colour: straight (not premultiplied) red, green, blue, matte.
+void tglColor(const TPixelRGBM32 &color);
+
+// Draws a vector image under rd's placement: the region fills first (in
+// their styles: plain colours, textures tiled one texel per unit), then
+// the strokes in order, each as its thick outline (at least a pixel wide)
+// in its style's colour. Sketch strokes only when rd says so. Colours blend
+// over what is there with their coverage added to the matte, so a buffer
+// cleared transparent ends up premultiplied. Styles the drawing cannot
+// paint as such (patterns along strokes, the special styles) use their main
+// colour. GL state is left as it was.
+void tglDraw(const TVectorRenderData &rd, const TVectorImage *image);
+// One stroke, as tglDraw draws it.
+void tglDraw(const TVectorRenderData &rd, const TStroke *stroke);
+// The shape of an image (filled regions and strokes) in the current colour
+// state, for recording stencil masks.
+void tglDrawMask(const TVectorRenderData &rd, const TVectorImage *image);
+// The centre line of a stroke as a line strip, fine enough for a pixel of
+// `pixelSize` units.
+void drawStrokeCenterline(const TStroke &stroke, double pixelSize);
+// A raster image of 32-bit pixels as one textured quad, centred on the
+// origin and 100 / dpi units a pixel, under `aff`; premultiplied pixels
+// blend over what is there. Other pixel kinds draw nothing.
+void tglDraw(const TAffine &aff, const TRasterImage *image);

@@ -11,6 +11,10 @@
 #include <utility>
 
 #include "texception.h"
+#include "tgl.h"
+#include "trasterimage.h"
+#include "tvectorimage.h"
+#include "tvectorrenderdata.h"
 
 namespace {
 
@@ -303,4 +307,12 @@ TRaster32P TOfflineGL::getRaster() {
   if (!m_imp->raster) m_imp->raster = TRaster32P(m_imp->size);
   readPixels(m_imp->raster->getRawData(), m_imp->raster->getWrap());
   return m_imp->raster;
+}
+
+void TOfflineGL::draw(const TSmartPointerT<TImage> &image, const TVectorRenderData &rd, bool) {
+  initMatrix();
+  if (TVectorImageP vi = TVectorImageP(image))
+    tglDraw(rd, vi.getPointer());
+  else if (TRasterImageP ri = TRasterImageP(image))
+    tglDraw(rd.m_aff, ri.getPointer());
 }

@@ -20,6 +20,10 @@
 
 #include "tgeometry.h"
 #include "traster.h"
+#include "tsmartpointer.h"
+
+class TImage;
+class TVectorRenderData;
 
 
 class TOfflineGL {
@@ -61,6 +65,14 @@ public:
   // raster object at every call (holders see later renders); its pixels
   // change only at getRaster. Ends with doneCurrent.
   TRaster32P getRaster();
+
+  // Draws an image under rd's placement (rd.m_aff maps image units to the
+  // buffer's pixels, y up): a vector image as tglDraw does, a raster image
+  // as a textured quad; other kinds draw nothing. The buffer's standard
+  // matrices (initMatrix) are set first, whatever doInitMatrix says: the
+  // context is shared by every buffer, so nothing else can be assumed.
+  void draw(const TSmartPointerT<TImage> &image, const TVectorRenderData &rd,
+            bool doInitMatrix = false);
 
   // Copies the pixels into `pixels`: getLy() rows of `wrap` pixels (4 bytes
   // each, wrap >= getLx()), bottom row first, bytes blue, green, red, matte.

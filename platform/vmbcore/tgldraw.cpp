@@ -1,0 +1,351 @@
+// Drawing vector images with OpenGL.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "tcolorstyle.h"
+#include "tgl.h"
+#include "trasterimage.h"
+#include "tregion.h"
+#include "tstroke.h"
+#include "tvectorimage.h"
+#include "tvectorpalette.h"
+#include "tvectorrenderdata.h"
+
+TPixelRGBM32 TColorFaderRGB::operator()(const TPixelRGBM32 &c) const {
+  auto fade = [&](int from, int to) {
+    return int(std::lround(std::clamp(from + (to - from) * m_amount, 0.0, 255.0)));
+  };
+  return TPixelRGBM32(fade(c.r, m_color.r), fade(c.g, m_color.g), fade(c.b, m_color.b), c.m);
+}
+
+void tglColor(const TPixelRGBM32 &color) { glColor4ub(color.r, color.g, color.b, color.m); }
+
+namespace {
+
+struct Sample {
+  TPointD point;
+  double thick;
+  TPointD tangent;
+};
+
+// Segments for a chunk: the chord error of its centre line and of its
+// outline stays within about a quarter pixel.
+int chunkSteps(const TThickQuadratic &q, double pixel) {
+  TPointD bend = q.p0.point() - 2.0 * q.p1.point() + q.p2.point();
+  double thick = std::max({q.p0.thick, q.p1.thick, q.p2.thick});
+  double chord = norm(q.p2.point() - q.p0.point()) + 1e-12;
+  double error = norm(bend) * (1.0 + thick / chord);
+  return std::clamp(int(std::ceil(std::sqrt(error / (pixel * 0.25)))), 1, 64);
+}
+
+std::vector<Sample> sampleStroke(const TStroke &stroke, double pixel) {
+  std::vector<Sample> samples;
+  const int chunks = stroke.getChunkCount();
+  for (int c = 0; c < chunks; ++c) {
+    TThickQuadratic q = stroke.getChunk(c);
+    int steps = chunkSteps(q, pixel);
+    for (int i = 0; i <= steps; ++i) {
+      double t = double(i) / steps;
+      TThickPoint p = q.getThickPoint(t);
+      TPointD tangent = normalize(q.getTangent(t));
+      // A chunk's start repeats the previous end: kept only at a corner,
+      // where the outline turns to the new direction.
+      if (i == 0 && !samples.empty() && dot(samples.back().tangent, tangent) > 0.9999) continue;
+      samples.push_back({p.point(), std::max(p.thick, 0.0), tangent});
+    }
+  }
+  return samples;
+}
+
+void fan(const TPointD &c, double r, double pixel) {
+  int n = std::clamp(int(std::ceil(2 * M_PI * r / (pixel * 2))), 8, 64);
+  glBegin(GL_TRIANGLE_FAN);
+  glVertex2d(c.x, c.y);
+  for (int i = 0; i <= n; ++i) {
+    double a = 2 * M_PI * i / n;
+    glVertex2d(c.x + r * std::cos(a), c.y + r * std::sin(a));
+  }
+  glEnd();
+}
+
+void drawStrokeShape(const TStroke &stroke, double pixel, bool smooth) {
+  std::vector<Sample> samples = sampleStroke(stroke, pixel);
+  if (samples.empty()) return;
+  const double minHalfWidth = pixel * 0.5;
+  std::vector<TPointD> left, right;
+  left.reserve(samples.size());
+  right.reserve(samples.size());
+  for (const Sample &s : samples) {
+    double w = std::max(s.thick, minHalfWidth);
+    TPointD n = w * rotate90(s.tangent);
+    left.push_back(s.point + n);
+    right.push_back(s.point - n);
+  }
+  glBegin(GL_TRIANGLE_STRIP);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    glVertex2d(left[i].x, left[i].y);
+    glVertex2d(right[i].x, right[i].y);
+  }
+  glEnd();
+  // Round ends and round joins where the direction turns.
+  for (size_t i = 0; i < samples.size(); ++i) {
+    bool end = (i == 0 || i + 1 == samples.size()) && !stroke.isSelfLoop();
+    bool turn = i > 0 && dot(samples[i - 1].tangent, samples[i].tangent) < 0.9;
+    bool pointLike = samples.size() == 1 || tdistance(samples.front().point, samples.back().point) == 0;
+    if ((end || turn || pointLike) && samples[i].thick > minHalfWidth)
+      fan(samples[i].point, samples[i].thick, pixel);
+  }
+  if (smooth) {
+    glBegin(GL_LINE_STRIP);
+    for (const TPointD &p : left) glVertex2d(p.x, p.y);
+    glEnd();
+    glBegin(GL_LINE_STRIP);
+    for (const TPointD &p : right) glVertex2d(p.x, p.y);
+    glEnd();
+  }
+}
+
+// GLU tessellation of a region minus the stroke groups nested in it.
+struct Tessellator {
+  GLUtesselator *tess = gluNewTess();
+  std::deque<std::array<GLdouble, 3>> extra;  // vertices made at crossings
+
+  Tessellator() {
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(glBegin));
+    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(glEnd));
+    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(glVertex3dv));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
+  }
+  ~Tessellator() { gluDeleteTess(tess); }
+
+  static void combine(GLdouble coords[3], void *[4], GLfloat[4], void **out, void *self) {
+    auto &store = static_cast<Tessellator *>(self)->extra;
+    store.push_back({coords[0], coords[1], coords[2]});
+    *out = store.back().data();
+  }
+
+  void fill(const std::vector<const std::vector<TPointD> *> &contours) {
+    std::deque<std::array<GLdouble, 3>> vertices;
+    gluTessBeginPolygon(tess, this);
+    for (const auto *contour : contours) {
+      if (contour->size() < 3) continue;
+      gluTessBeginContour(tess);
+      for (const TPointD &p : *contour) {
+        vertices.push_back({p.x, p.y, 0});
+        gluTessVertex(tess, vertices.back().data(), vertices.back().data());
+      }
+      gluTessEndContour(tess);
+    }
+    gluTessEndPolygon(tess);
+    extra.clear();
+  }
+};
+
+class Renderer {
+public:
+  Renderer(const TVectorRenderData &rd, bool mask) : m_rd(rd), m_mask(mask) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const TAffine &a = rd.m_aff;
+    GLdouble m[16] = {a.a11, a.a21, 0, 0, a.a12, a.a22, 0, 0, 0, 0, 1, 0, a.a13, a.a23, 0, 1};
+    glMultMatrixd(m);
+    m_pixel = std::sqrt(tglGetPixelSize2());
+    if (!rd.m_clipRect.isEmpty()) {
+      TRect clip = rd.m_clipRect;
+      if (glIsEnabled(GL_SCISSOR_TEST)) {
+        GLint box[4];
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        clip *= TRect(box[0], box[1], box[0] + box[2] - 1, box[1] + box[3] - 1);
+      }
+      glEnable(GL_SCISSOR_TEST);
+      if (clip.isEmpty())
+        glScissor(0, 0, 0, 0);
+      else
+        glScissor(clip.x0, clip.y0, clip.getLx(), clip.getLy());
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    // Straight colours over premultiplied pixels; coverage adds to the matte.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.0f);
+    if (rd.m_antiAliasing && !mask) {
+      glEnable(GL_LINE_SMOOTH);
+      glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    }
+  }
+  ~Renderer() {
+    for (auto &t : m_textures) glDeleteTextures(1, &t.second);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+  }
+
+  void drawImage(const TVectorImage &image) {
+    for (int i = 0; i < image.getRegionCount(); ++i) drawRegion(*image.getRegion(i));
+    for (int i = 0; i < image.getStrokeCount(); ++i) drawStroke(*image.getStroke(i));
+  }
+
+  void drawStroke(const TStroke &stroke) {
+    if (stroke.isSketch() && !m_rd.m_showSketches) return;
+    if (!m_mask) tglColor(colorOf(stroke.getStyle()));
+    drawStrokeShape(stroke, m_pixel, m_rd.m_antiAliasing && !m_mask);
+  }
+
+private:
+  TColorStyle *styleOf(int id) const {
+    return m_rd.m_palette ? m_rd.m_palette->getStyle(id) : nullptr;
+  }
+
+  TPixelRGBM32 colorOf(int styleId) const {
+    TColorStyle *style = styleOf(styleId);
+    TPixelRGBM32 color = style ? style->getMainColor() : TPixelRGBM32::Black;
+    return m_rd.m_colorFunction ? (*m_rd.m_colorFunction)(color) : color;
+  }
+
+  // A texture of the style's picture, made once per drawing.
+  GLuint textureOf(const TTextureStyle &style) {
+    TRaster32P raster = style.getTexture();
+    if (!raster || raster->getLx() <= 0 || raster->getLy() <= 0) return 0;
+    auto it = m_textures.find(raster.getPointer());
+    if (it != m_textures.end()) return it->second;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, raster->getWrap());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, raster->getLx(), raster->getLy(), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, raster->getRawData());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    m_textures[raster.getPointer()] = id;
+    m_keep.push_back(raster);
+    return id;
+  }
+
+  void drawRegion(const TRegion &region) {
+    int styleId = region.getStyle();
+    TColorStyle *style = styleOf(styleId);
+    if (styleId != 0 && (!style || style->isRegionStyle())) {
+      std::vector<const std::vector<TPointD> *> contours = {&region.getOutline()};
+      for (int i = 0; i < region.getSubregionCount(); ++i)
+        contours.push_back(&region.getSubregion(i)->getOutline());
+      auto *texture = m_mask ? nullptr : dynamic_cast<TTextureStyle *>(style);
+      GLuint id = texture ? textureOf(*texture) : 0;
+      if (id) {
+        // Pixels are premultiplied: the texture replaces colour and matte.
+        TRaster32P raster = texture->getTexture();
+        glBindTexture(GL_TEXTURE_2D, id);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        GLdouble s[4] = {1.0 / raster->getLx(), 0, 0, 0}, t[4] = {0, 1.0 / raster->getLy(), 0, 0};
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        glTexGendv(GL_S, GL_OBJECT_PLANE, s);
+        glTexGendv(GL_T, GL_OBJECT_PLANE, t);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        m_tessellator.fill(contours);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_2D);
+      } else {
+        if (!m_mask) tglColor(colorOf(styleId));
+        m_tessellator.fill(contours);
+        if (m_rd.m_antiAliasing && !m_mask)
+          for (const auto *contour : contours) {
+            glBegin(GL_LINE_LOOP);
+            for (const TPointD &p : *contour) glVertex2d(p.x, p.y);
+            glEnd();
+          }
+      }
+    }
+    for (int i = 0; i < region.getSubregionCount(); ++i) drawRegion(*region.getSubregion(i));
+  }
+
+  const TVectorRenderData &m_rd;
+  bool m_mask;
+  double m_pixel = 1;
+  Tessellator m_tessellator;
+  std::map<const TRaster *, GLuint> m_textures;
+  std::vector<TRaster32P> m_keep;
+};
+
+}  // namespace
+
+void tglDraw(const TVectorRenderData &rd, const TVectorImage *image) {
+  if (!image) return;
+  Renderer(rd, false).drawImage(*image);
+}
+
+void tglDraw(const TVectorRenderData &rd, const TStroke *stroke) {
+  if (!stroke) return;
+  Renderer(rd, false).drawStroke(*stroke);
+}
+
+void tglDrawMask(const TVectorRenderData &rd, const TVectorImage *image) {
+  if (!image) return;
+  Renderer(rd, true).drawImage(*image);
+}
+
+void drawStrokeCenterline(const TStroke &stroke, double pixelSize) {
+  if (!(pixelSize > 0)) pixelSize = 1;
+  glBegin(GL_LINE_STRIP);
+  for (const Sample &s : sampleStroke(stroke, pixelSize)) glVertex2d(s.point.x, s.point.y);
+  glEnd();
+}
+
+void tglDraw(const TAffine &aff, const TRasterImage *image) {
+  if (!image) return;
+  TRaster32P raster = image->getRaster();
+  if (!raster || raster->getLx() <= 0 || raster->getLy() <= 0) return;
+  TRectD box = image->getBBox();
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  GLdouble m[16] = {aff.a11, aff.a21, 0, 0, aff.a12, aff.a22, 0, 0, 0, 0, 1, 0, aff.a13, aff.a23, 0, 1};
+  glMultMatrixd(m);
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, raster->getWrap());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, raster->getLx(), raster->getLy(), 0, GL_BGRA,
+               GL_UNSIGNED_BYTE, raster->getRawData());
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied pixels
+  glBegin(GL_QUADS);
+  glTexCoord2d(0, 0), glVertex2d(box.x0, box.y0);
+  glTexCoord2d(1, 0), glVertex2d(box.x1, box.y0);
+  glTexCoord2d(1, 1), glVertex2d(box.x1, box.y1);
+  glTexCoord2d(0, 1), glVertex2d(box.x0, box.y1);
+  glEnd();
+  glDeleteTextures(1, &id);
+  glPopMatrix();
+  glPopClientAttrib();
+  glPopAttrib();
+}

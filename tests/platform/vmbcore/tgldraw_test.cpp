@@ -1,0 +1,253 @@
+// Vector drawings rendered offscreen and compared with stored pictures
+// (tests/data/vmbcore/*.pam; KOV_UPDATE_REFERENCES=1 rewrites them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "testpaths.h"
+#include "tgl.h"
+#include "tofflinegl.h"
+#include "trasterimage.h"
+#include "tstencilcontrol.h"
+#include "tvectorimage.h"
+#include "tvectorpalette.h"
+#include "tvectorrenderdata.h"
+
+namespace {
+
+// A stroke through points (joined by straight chunks), constant thickness.
+TStroke *polyline(const std::vector<TPointD> &pts, double thick, bool closed = false) {
+  std::vector<TThickPoint> cps;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (i > 0) cps.push_back(TThickPoint(0.5 * (pts[i - 1] + pts[i]), thick));
+    cps.push_back(TThickPoint(pts[i], thick));
+  }
+  if (closed) {
+    cps.push_back(TThickPoint(0.5 * (pts.back() + pts.front()), thick));
+    cps.push_back(TThickPoint(pts.front(), thick));
+  }
+  TStroke *s = new TStroke(cps);
+  if (closed) s->setSelfLoop(true);
+  return s;
+}
+
+TStroke *circle(TPointD c, double r, double thick, int chunks = 8) {
+  std::vector<TThickPoint> cps;
+  double h = M_PI / chunks;
+  for (int i = 0; i <= 2 * chunks; ++i) {
+    double k = (i % 2) ? r / std::cos(h) : r;
+    cps.push_back(TThickPoint(c.x + k * std::cos(i * h), c.y + k * std::sin(i * h), thick));
+  }
+  TStroke *s = new TStroke(cps);
+  s->setSelfLoop(true);
+  return s;
+}
+
+struct Drawing {
+  TVectorPaletteP palette = new TVectorPalette();
+  TVectorImageP image = new TVectorImage();
+  int red, blue, green, black;
+  Drawing() {
+    red = palette->addStyle(TPixelRGBM32(220, 30, 30));
+    blue = palette->addStyle(TPixelRGBM32(40, 60, 200));
+    green = palette->addStyle(TPixelRGBM32(20, 160, 60));
+    black = palette->addStyle(TPixelRGBM32::Black);
+    image->setPalette(palette.getPointer());
+  }
+  TStroke *add(TStroke *s, int style) {
+    s->setStyle(style);
+    image->addStroke(s);
+    return s;
+  }
+};
+
+// A green square cut in two by a thick red curve with round ends; the part
+// above the curve filled blue around a green ring whose hole stays unfilled;
+// a black hairline below.
+Drawing referenceDrawing() {
+  Drawing d;
+  d.add(polyline({{-30, -30}, {30, -30}, {30, 30}, {-30, 30}}, 1.5, true), d.green);
+  d.add(circle({0, 8}, 10, 1), d.green);
+  d.add(new TStroke({TThickPoint(-40, 35, 2), TThickPoint(0, -60, 6), TThickPoint(40, 35, 2)}),
+        d.red);
+  d.add(polyline({{-44, -44}, {44, -40}}, 0), d.black);
+  d.image->findRegions();
+  d.image->fill(TPointD(25, 25), d.blue);
+  return d;
+}
+
+std::string referencePath(const std::string &name) {
+  return kovtest::dataDir() + "/vmbcore/" + name + ".pam";
+}
+
+// Compares with the stored picture (premultiplied BGRM pixels written as
+// RGB_ALPHA rows top first); rewrites it when asked to.
+void expectMatchesReference(const TRaster32P &ras, const std::string &name) {
+  const int lx = ras->getLx(), ly = ras->getLy();
+  if (std::getenv("KOV_UPDATE_REFERENCES")) {
+    std::ofstream out(referencePath(name), std::ios::binary);
+    out << "P7\nWIDTH " << lx << "\nHEIGHT " << ly
+        << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (int y = ly - 1; y >= 0; --y)
+      for (int x = 0; x < lx; ++x) {
+        const TPixelRGBM32 &p = ras->pixels(y)[x];
+        out.put(char(p.r)).put(char(p.g)).put(char(p.b)).put(char(p.m));
+      }
+    return;
+  }
+  std::ifstream in(referencePath(name), std::ios::binary);
+  ASSERT_TRUE(in) << "no reference picture " << referencePath(name);
+  std::string line, header;
+  while (std::getline(in, line) && line != "ENDHDR") header += line + "\n";
+  std::ostringstream size;
+  size << "WIDTH " << lx << "\nHEIGHT " << ly << "\n";
+  ASSERT_NE(header.find(size.str()), std::string::npos) << header;
+  int off = 0, worst = 0;
+  for (int y = ly - 1; y >= 0; --y)
+    for (int x = 0; x < lx; ++x) {
+      unsigned char e[4];
+      in.read(reinterpret_cast<char *>(e), 4);
+      const TPixelRGBM32 &p = ras->pixels(y)[x];
+      int d = std::max({std::abs(p.r - e[0]), std::abs(p.g - e[1]), std::abs(p.b - e[2]),
+                        std::abs(p.m - e[3])});
+      worst = std::max(worst, d);
+      off += d > 24;
+    }
+  // Edge pixels may differ a little between renderers; shapes may not.
+  EXPECT_LE(off, lx * ly / 200) << name << ": worst difference " << worst;
+}
+
+TRaster32P render(const TImageP &image, TVectorPalette *palette, TDimension size,
+                  const TAffine &aff, TPixelRGBM32 background = TPixelRGBM32::Transparent) {
+  TOfflineGL gl(size);
+  gl.clear(background);
+  TVectorRenderData rd(nullptr, palette, aff, TRect(), false, false, false, true);
+  gl.draw(image, rd, false);
+  return gl.getRaster()->clone();
+}
+
+const TAffine kCentre96 = TTranslation(48, 48);
+
+}  // namespace
+
+TEST(TglDraw, StrokesAndFillsMatchTheReference) {
+  Drawing d = referenceDrawing();
+  TRaster32P ras = render(d.image, d.palette.getPointer(), TDimension(96, 96), kCentre96);
+  expectMatchesReference(ras, "strokes_and_fill");
+
+  auto at = [&](double x, double y) { return ras->pixels(int(y + 48))[int(x + 48)]; };
+  EXPECT_EQ(at(20, 20), TPixelRGBM32(40, 60, 200));    // the blue fill
+  EXPECT_EQ(at(0, 8).m, 0);                            // the ring's hole: not filled
+  EXPECT_EQ(at(0, -2.5), TPixelRGBM32(20, 160, 60));   // the green ring
+  EXPECT_EQ(at(0, -13), TPixelRGBM32(220, 30, 30));    // the red curve's lowest point
+  EXPECT_EQ(at(0, -25).m, 0);                          // below the curve: not filled
+  EXPECT_EQ(at(-45, 20).m, 0);
+}
+
+TEST(TglDraw, CoverageGoesToTheMatteAndColoursArePremultiplied) {
+  Drawing d = referenceDrawing();
+  TRaster32P ras = render(d.image, d.palette.getPointer(), TDimension(96, 96), kCentre96);
+  int partial = 0;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const TPixelRGBM32 &p = ras->pixels(y)[x];
+      ASSERT_LE(std::max({p.r, p.g, p.b}), p.m) << x << "," << y;
+      partial += p.m > 0 && p.m < 255;
+    }
+  EXPECT_GT(partial, 50);  // smoothed edges
+}
+
+TEST(TglDraw, AffineClipSketchesAndColourFunction) {
+  Drawing d;
+  d.add(polyline({{-10, 0}, {10, 0}}, 3), d.red);
+  TStroke *sketch = d.add(polyline({{-10, 8}, {10, 8}}, 2), d.black);
+  sketch->setStyle(12);
+  d.palette->setStyle(12, TPixelRGBM32(0, 0, 255));
+  TOfflineGL gl(TDimension(64, 64));
+  auto draw = [&](const TVectorRenderData &rd) {
+    gl.clear(TPixelRGBM32::Transparent);
+    gl.draw(d.image, rd, false);
+    return gl.getRaster();
+  };
+  // Scaled by 2 about the centre.
+  TAffine aff = TTranslation(32, 32) * TScale(2);
+  TRaster32P ras = draw(TVectorRenderData(nullptr, d.palette.getPointer(), aff, TRect()));
+  EXPECT_EQ(ras->pixels(32)[12].r, 220);  // x = -10 * 2
+  EXPECT_EQ(ras->pixels(32)[9].r, 220);   // the round end: 6 pixels beyond
+  EXPECT_EQ(ras->pixels(32)[4].m, 0);
+  EXPECT_EQ(ras->pixels(48)[32].m, 0);  // the sketch stroke is hidden
+  ras = draw(TVectorRenderData(nullptr, d.palette.getPointer(), aff, TRect(), false, false, true));
+  EXPECT_EQ(ras->pixels(48)[32].b, 255);
+  // Clipped to the right half of the buffer.
+  ras = draw(TVectorRenderData(nullptr, d.palette.getPointer(), aff, TRect(32, 0, 63, 63)));
+  EXPECT_EQ(ras->pixels(32)[20].m, 0);
+  EXPECT_EQ(ras->pixels(32)[44].r, 220);
+  // Faded half-way to white.
+  TColorFaderRGB fader(TPixelRGBM32::White, 0.5);
+  ras = draw(TVectorRenderData(&fader, d.palette.getPointer(), aff, TRect()));
+  EXPECT_NEAR(ras->pixels(32)[32].g, 142, 1);  // (30 + 255) / 2
+}
+
+TEST(TColorFaderRGB, MovesTowardsTheColourKeepingTheMatte) {
+  TColorFaderRGB fader(TPixelRGBM32(255, 0, 100), 0.25);
+  EXPECT_EQ(fader(TPixelRGBM32(55, 200, 100, 77)), TPixelRGBM32(105, 150, 100, 77));
+  EXPECT_EQ(TColorFaderRGB(TPixelRGBM32::White, 0)(TPixelRGBM32::Black), TPixelRGBM32::Black);
+  EXPECT_EQ(TColorFaderRGB(TPixelRGBM32::White, 1)(TPixelRGBM32::Black), TPixelRGBM32::White);
+}
+
+TEST(TglDraw, StencilMaskOfADrawingMatchesTheReference) {
+  // A disk drawn as the mask; the reference drawing shows only inside it.
+  Drawing mask;
+  mask.add(circle({20, 20}, 30, 0), mask.black);
+  mask.image->findRegions();
+  mask.image->fill(TPointD(20, 20), mask.black);
+  Drawing d = referenceDrawing();
+
+  TOfflineGL gl(TDimension(96, 96));
+  gl.clear(TPixelRGBM32::White);
+  gl.initMatrix();
+  TStencilControl *stencil = TStencilControl::instance();
+  stencil->beginMask();
+  tglDrawMask(TVectorRenderData(nullptr, mask.palette.getPointer(), kCentre96, TRect()),
+              mask.image.getPointer());
+  stencil->endMask();
+  stencil->enableMask(TStencilControl::SHOW_INSIDE);
+  tglDraw(TVectorRenderData(nullptr, d.palette.getPointer(), kCentre96, TRect()),
+          d.image.getPointer());
+  stencil->disableMask();
+  TRaster32P ras = gl.getRaster();
+  expectMatchesReference(ras, "stencil_mask");
+  EXPECT_EQ(ras->pixels(48 - 20)[48 - 20], TPixelRGBM32::White);  // outside the disk
+  EXPECT_EQ(ras->pixels(48 + 20)[48 + 20], TPixelRGBM32(40, 60, 200));
+}
+
+TEST(TglDraw, RasterImagesAreDrawnAsTexturedQuads) {
+  TRaster32P raster(4, 2);
+  raster->fill(TPixelRGBM32(0, 0, 128, 128));  // half-transparent blue, premultiplied
+  raster->pixels(1)[3] = TPixelRGBM32::Red;
+  TRasterImageP image(new TRasterImage(raster));
+  image->setDpi(50, 50);  // two units a pixel: 8 x 4 units
+  TRaster32P ras = render(image, nullptr, TDimension(16, 16), TTranslation(8, 8),
+                          TPixelRGBM32::White);
+  EXPECT_EQ(ras->pixels(7)[5], TPixelRGBM32(127, 127, 255));  // blue over white
+  EXPECT_EQ(ras->pixels(9)[11], TPixelRGBM32::Red);
+  EXPECT_EQ(ras->pixels(1)[1], TPixelRGBM32::White);
+}
+
+TEST(TglDraw, DrawsNothingForNothing) {
+  TOfflineGL gl(TDimension(8, 8));
+  gl.clear(TPixelRGBM32::Transparent);
+  gl.initMatrix();
+  TVectorRenderData rd(nullptr, nullptr, TAffine(), TRect());
+  tglDraw(rd, static_cast<const TVectorImage *>(nullptr));
+  tglDraw(rd, static_cast<const TStroke *>(nullptr));
+  TVectorImageP empty(new TVectorImage());
+  gl.draw(empty, rd);
+  gl.draw(TImageP(), rd);
+  TRaster32P ras = gl.getRaster();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(ras->pixels(y)[x].m, 0);
+}
