@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -22,6 +24,21 @@ TPixelRGBM32 entry(const std::vector<TPixelRGBM32> &colours, int index) {
 }
 
 }  // namespace
+
+std::shared_ptr<const std::vector<TPixelRGBM32>> TVembaImage::previewTable(
+    const std::vector<TPixelRGBM32> &colours) {
+  static std::mutex mutex;
+  static std::vector<TPixelRGBM32> cachedColours;
+  static std::shared_ptr<const std::vector<TPixelRGBM32>> cachedTable;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!cachedTable || cachedColours != colours) {
+    auto table = std::make_shared<std::vector<TPixelRGBM32>>(65536);
+    for (int v = 0; v < 65536; ++v) (*table)[v] = previewColor(TPixelCM16(std::uint16_t(v)), colours);
+    cachedColours = colours;
+    cachedTable = table;
+  }
+  return cachedTable;
+}
 
 TVembaImage::TVembaImage() : m_colorMap(defaultColorMap()) {}
 
@@ -82,19 +99,17 @@ void TVembaImage::updateRas32(const TRect &rect) {
   if (!m_raster || !m_ras32) return;
   const TRect r = rect * m_raster->getBounds();
   if (r.isEmpty()) return;
-  // A 16-bit pixel has 65536 values: past that many pixels a table is cheaper.
-  std::vector<TPixelRGBM32> table;
-  if (std::int64_t(r.getLx()) * r.getLy() > 65536) {
-    table.resize(65536);
-    for (int v = 0; v < 65536; ++v) table[v] = previewColor(TPixelCM16(std::uint16_t(v)), m_colorMap);
-  }
+  // A 16-bit pixel has 65536 values: past a few thousand pixels a table of
+  // them all is cheaper. The table of the last colour map is kept.
+  std::shared_ptr<const std::vector<TPixelRGBM32>> table;
+  if (std::int64_t(r.getLx()) * r.getLy() > 4096) table = previewTable(m_colorMap);
   for (int y = r.y0; y <= r.y1; ++y) {
     const TPixelCM16 *src = m_raster->pixels(y);
     TPixelRGBM32 *dst = m_ras32->pixels(y);
-    if (table.empty())
+    if (!table)
       for (int x = r.x0; x <= r.x1; ++x) dst[x] = previewColor(src[x], m_colorMap);
     else
-      for (int x = r.x0; x <= r.x1; ++x) dst[x] = table[src[x].value];
+      for (int x = r.x0; x <= r.x1; ++x) dst[x] = (*table)[src[x].value];
   }
 }
 

@@ -10,6 +10,7 @@
 // (transparent). The ink covers the paint by (15 - tone) / 15. The preview is
 // NOT premultiplied: its matte is straight alpha, as the stage painter blends
 // it with source alpha.
+#include <memory>
 #include <vector>
 
 #include "timage.h"
@@ -56,6 +57,10 @@ public:
   static TPixelRGBM32 previewColor(TPixelCM16 pixel, const std::vector<TPixelRGBM32> &colours);
 
 private:
+  // previewColor of every 16-bit value, for the colour map.
+  static std::shared_ptr<const std::vector<TPixelRGBM32>> previewTable(
+      const std::vector<TPixelRGBM32> &colours);
+
   TRasterCM16P m_raster;
   TRaster32P m_ras32;
   double m_dpiX = 100, m_dpiY = 100;

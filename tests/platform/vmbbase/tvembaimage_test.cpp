@@ -58,11 +58,13 @@ TEST(TVembaImage, LargeUpdateMatchesPixelByPixelColours) {
   const TRasterCM16P &ras = image.getRaster();
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 300; ++x) ras->pixels(y)[x] = TPixelCM16(std::uint16_t(x * 300 + y));
-  image.updateRas32();
-  for (int y = 0; y < 300; y += 7)
-    for (int x = 0; x < 300; x += 11)
-      ASSERT_EQ(image.getRas32()->pixels(y)[x],
-                TVembaImage::previewColor(ras->pixels(y)[x], image.getColorMap()));
+  for (auto map : {image.getColorMap(), std::vector<TPixelRGBM32>{TPixelRGBM32(9, 8, 7, 200)}}) {
+    image.setColorMap(map);  // a new map gives new colours
+    image.updateRas32();
+    for (int y = 0; y < 300; y += 7)
+      for (int x = 0; x < 300; x += 11)
+        ASSERT_EQ(image.getRas32()->pixels(y)[x], TVembaImage::previewColor(ras->pixels(y)[x], map));
+  }
 }
 
 TEST(TVembaImage, BoundingBoxFollowsDpiAndClonesAreDeep) {
