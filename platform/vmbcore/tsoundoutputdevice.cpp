@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tthread.h"
+
 namespace {
 
 constexpr int kMinRate = 4000, kMaxRate = 192000;
@@ -34,6 +36,21 @@ struct Shared {
   std::atomic<bool> playing{false};
   std::atomic<bool> completed{false};  // ended by itself, not yet told
   std::atomic<double> volume{1.0};
+  // The device to tell, on the GUI thread; null once it is gone.
+  TSoundOutputDevice *device = nullptr;
+  void (*tell)(TSoundOutputDevice *) = nullptr;
+};
+
+// Carries the end of a play to the GUI thread.
+class CompletionMsg : public TThread::Msg {
+public:
+  explicit CompletionMsg(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+  void onDeliver() override {
+    if (m_shared->device) m_shared->tell(m_shared->device);
+  }
+
+private:
+  std::shared_ptr<Shared> m_shared;
 };
 
 void playbackLoop(std::shared_ptr<Shared> shared, snd_pcm_t *pcm, TSoundTrackP track, int s0,
@@ -81,8 +98,10 @@ void playbackLoop(std::shared_ptr<Shared> shared, snd_pcm_t *pcm, TSoundTrackP t
     if (snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (!shared->stop) shared->completed = true;
+  bool completed = !shared->stop;
+  if (completed) shared->completed = true;
   shared->playing = false;
+  if (completed) (new CompletionMsg(shared))->send();
 }
 
 }  // namespace
@@ -122,10 +141,15 @@ struct TSoundOutputDevice::Imp {
 TSoundOutputDevice::TSoundOutputDevice(const std::string &deviceName)
     : m_imp(std::make_unique<Imp>()) {
   m_imp->deviceName = deviceName;
+  m_imp->shared->device = this;
+  m_imp->shared->tell = [](TSoundOutputDevice *device) { device->m_imp->deliverCompletion(); };
   silenceAlsaOnce();
 }
 
-TSoundOutputDevice::~TSoundOutputDevice() { m_imp->stop(); }
+TSoundOutputDevice::~TSoundOutputDevice() {
+  m_imp->stop();
+  m_imp->shared->device = nullptr;  // a message still on its way finds no one
+}
 
 bool TSoundOutputDevice::installed() {
   silenceAlsaOnce();

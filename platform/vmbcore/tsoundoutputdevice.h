@@ -1,11 +1,11 @@
 #pragma once
 // Sound output through ALSA.
 //
-// A device plays one soundtrack at a time on a thread of its own. Its
-// listeners hear of the end of a play (onPlayCompleted) on the thread that
-// uses the device, which must be the GUI thread: the news waits for that
-// thread's next call into the device (isPlaying, polled by a timer, will
-// do), so no listener ever runs on the playback thread.
+// A device plays one soundtrack at a time on a thread of its own; it is
+// used from the GUI thread. Its listeners hear of the end of a play
+// (onPlayCompleted) on the GUI thread: through a TThread::Msg sent when the
+// sound has been played, or at the GUI thread's next call into the device
+// if that comes first. No listener ever runs on the playback thread.
 //
 // Volume is the device's own gain, 0 to 1, applied to the samples it
 // plays; the system mixer is left alone.

@@ -7,6 +7,7 @@
 
 #include "tsop.h"
 #include "tsoundoutputdevice.h"
+#include "tthread.h"
 
 namespace {
 
@@ -57,6 +58,34 @@ TEST(TSoundOutputDevice, TellsListenersOnTheCallingThreadWhenAPlayEnds) {
     ASSERT_TRUE(waitUntilStopped(device));
   }
   EXPECT_EQ(listener.calls, 4);
+}
+
+TEST(TSoundOutputDevice, TellsListenersThroughAGuiThreadMessage) {
+  Listener listener;
+  {
+    TSoundOutputDevice device("null");
+    device.attach(&listener);
+    device.play(tone(kProgram, 500), 0, 499);
+    // No call into the device: the message alone tells.
+    for (int i = 0; i < 500 && listener.calls == 0; ++i) {
+      TThread::deliverQueuedMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(listener.thread, std::this_thread::get_id());
+    EXPECT_FALSE(device.isPlaying());
+    EXPECT_EQ(listener.calls, 1);  // once only
+
+    device.play(tone(kProgram, 500), 0, 499);
+    for (int i = 0; i < 500 && TThread::deliverQueuedMessages() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(listener.calls, 2);
+    device.play(tone(kProgram, 500), 0, 499);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  // The device is gone before its message arrives: nobody is told.
+  TThread::deliverQueuedMessages();
+  EXPECT_EQ(listener.calls, 2);
 }
 
 TEST(TSoundOutputDevice, CloseStopsALoopWithoutTellingListeners) {
