@@ -1,5 +1,8 @@
 #include "tfont.h"
 
+#include "tstroke.h"
+#include "tvectorimage.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -139,6 +142,19 @@ TPoint TFont::getCharOutline(int code, int next, std::vector<Contour> &contours)
     builder.finish();
   }
   return m_imp->advance(code, next);
+}
+
+TPoint TFont::drawChar(TVectorImageP &image, int code, int next) const {
+  std::vector<Contour> contours;
+  TPoint advance = getCharOutline(code, next, contours);
+  if (!image) image = TVectorImageP(new TVectorImage());
+  for (const Contour &contour : contours) {
+    auto stroke = new TStroke(contour);
+    stroke->setSelfLoop(true);
+    image->addStroke(stroke, false);
+  }
+  if (!contours.empty()) image->findRegions(true);
+  return advance;
 }
 
 struct TFontManager::Imp {

@@ -9,7 +9,11 @@
 
 #include "texception.h"
 #include "tgeometry.h"
+#include "tsmartpointer.h"
 #include "tthickpoint.h"
+
+class TImage;
+class TVectorImage;
 
 // The font library cannot start or finds no outline font.
 class TFontLibraryLoadingError : public TException {
@@ -51,6 +55,11 @@ public:
   // nothing and (0, 0).
   TPoint getCharOutline(int code, int next,
                         std::vector<std::vector<TThickPoint>> &contours) const;
+  // Adds the outline of a character to the image, one closed stroke of
+  // thickness 0 and style 0 per contour, and brings its regions up to
+  // date; returns the advance as getCharOutline does. A null image gets a
+  // new one.
+  TPoint drawChar(TDerivedSmartPointerT<TVectorImage, TImage> &image, int code, int next) const;
   // The advance of `code` followed by `next` (kerned when next is not 0).
   TPoint getDistance(int code, int next) const;
 

@@ -1,7 +1,8 @@
 #pragma once
-// Small OpenGL drawing aids, drawn in the current context with the current
-// colour, under the current matrices (legacy pipeline). Coordinates are
-// those of the model-view matrix, y up.
+// OpenGL drawing: small aids and whole images, drawn in the current
+// context with the current colour, under the current matrices (legacy
+// pipeline). Coordinates are those of the model-view matrix, y up. GUI
+// thread only.
 #include <GL/gl.h>
 
 #include "tgeometry.h"

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "tcolorstyle.h"
+#include "texception.h"
 #include "tgl.h"
+#include "timagereader.h"
 #include "trasterimage.h"
 #include "tregion.h"
 #include "tstroke.h"
@@ -151,6 +153,33 @@ struct Tessellator {
   }
 };
 
+// The pictures of texture styles, read once per path; grey pictures are
+// made opaque 32-bit ones. A file that cannot be read gives none (the fill
+// then takes the style's main colour).
+TRaster32P pictureOf(const TFilePath &path) {
+  static std::map<TFilePath, TRaster32P> pictures;
+  auto it = pictures.find(path);
+  if (it != pictures.end()) return it->second;
+  TRaster32P picture;
+  try {
+    TRasterP raster;
+    TImageReader::load(path, raster);
+    picture = raster;
+    if (TRasterGR8P grey = raster) {
+      picture = TRaster32P(grey->getLx(), grey->getLy());
+      for (int y = 0; y < grey->getLy(); ++y)
+        for (int x = 0; x < grey->getLx(); ++x) {
+          int v = grey->pixels(y)[x].value;
+          picture->pixels(y)[x] = TPixelRGBM32(v, v, v);
+        }
+    }
+  } catch (const TException &) {
+    picture = TRaster32P();
+  }
+  pictures[path] = picture;
+  return picture;
+}
+
 class Renderer {
 public:
   Renderer(const TVectorRenderData &rd, bool mask) : m_rd(rd), m_mask(mask) {
@@ -216,9 +245,11 @@ private:
   }
 
   // A texture of the style's picture, made once per drawing.
-  GLuint textureOf(const TTextureStyle &style) {
+  GLuint textureOf(const TTextureStyle &style, TDimension &size) {
     TRaster32P raster = style.getTexture();
+    if (!raster) raster = pictureOf(style.getPath());
     if (!raster || raster->getLx() <= 0 || raster->getLy() <= 0) return 0;
+    size = raster->getSize();
     auto it = m_textures.find(raster.getPointer());
     if (it != m_textures.end()) return it->second;
     GLuint id = 0;
@@ -246,14 +277,14 @@ private:
       for (int i = 0; i < region.getSubregionCount(); ++i)
         contours.push_back(&region.getSubregion(i)->getOutline());
       auto *texture = m_mask ? nullptr : dynamic_cast<TTextureStyle *>(style);
-      GLuint id = texture ? textureOf(*texture) : 0;
+      TDimension size;
+      GLuint id = texture ? textureOf(*texture, size) : 0;
       if (id) {
         // Pixels are premultiplied: the texture replaces colour and matte.
-        TRaster32P raster = texture->getTexture();
         glBindTexture(GL_TEXTURE_2D, id);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        GLdouble s[4] = {1.0 / raster->getLx(), 0, 0, 0}, t[4] = {0, 1.0 / raster->getLy(), 0, 0};
+        GLdouble s[4] = {1.0 / size.lx, 0, 0, 0}, t[4] = {0, 1.0 / size.ly, 0, 0};
         glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
         glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
         glTexGendv(GL_S, GL_OBJECT_PLANE, s);

@@ -6,6 +6,7 @@
 
 #include "testpaths.h"
 #include "tfont.h"
+#include "tvectorimage.h"
 
 namespace {
 
@@ -154,4 +155,31 @@ TEST(TFont, KerningAndOddCodes) {
     EXPECT_TRUE(contours.empty());
     EXPECT_EQ(font->getDistance('A', code), alone);
   }
+}
+
+TEST(TFont, DrawCharPutsClosedStrokesAndRegionsIntoAnImage) {
+  TFontManager *manager = managerWithDejaVu();
+  manager->setFamily(L"DejaVu Sans");
+  TFont *font = manager->getCurrentFont();
+  TVectorImageP glyph;
+  TPoint advance = font->drawChar(glyph, 'o', 0);
+  ASSERT_TRUE(glyph);
+  EXPECT_EQ(advance, font->getDistance('o', 0));
+  ASSERT_EQ(glyph->getStrokeCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(glyph->getStroke(i)->isSelfLoop());
+    EXPECT_EQ(glyph->getStroke(i)->getStyle(), 0);
+  }
+  // The ring is a region with the hole as its own region inside.
+  ASSERT_GE(glyph->getRegionCount(), 1);
+  TRectD box = glyph->getBBox();
+  TPointD centre(0.5 * (box.x0 + box.x1), 0.5 * (box.y0 + box.y1));
+  TPointD onRing(box.x0 + 0.03 * (box.x1 - box.x0), centre.y);
+  glyph->fill(onRing, 1);
+  EXPECT_EQ(glyph->getRegionStyle(onRing), 1);
+  EXPECT_NE(glyph->getRegionStyle(centre), 1);
+
+  TVectorImageP space(new TVectorImage());
+  EXPECT_GT(font->drawChar(space, ' ', 0).x, 0);
+  EXPECT_EQ(space->getStrokeCount(), 0);
 }

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "testpaths.h"
+#include "tcolorstyle.h"
 #include "tgl.h"
+#include "timagewriter.h"
 #include "tofflinegl.h"
 #include "trasterimage.h"
 #include "tstencilcontrol.h"
@@ -158,6 +160,42 @@ TEST(TglDraw, CoverageGoesToTheMatteAndColoursArePremultiplied) {
       partial += p.m > 0 && p.m < 255;
     }
   EXPECT_GT(partial, 50);  // smoothed edges
+}
+
+TEST(TglDraw, TextureFillsTileTheirPictureAndMatchTheReference) {
+  // An 8 x 8 picture: orange on its left half, transparent on its right.
+  TRaster32P picture(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      picture->pixels(y)[x] = x < 4 ? TPixelRGBM32(250, 150, 0) : TPixelRGBM32::Transparent;
+  TFilePath path(kovtest::makeTempDir() + "/stripes.png");
+  TImageWriter::save(path, TRasterP(picture));
+
+  Drawing d;
+  int texture = d.palette->addStyle(new TTextureStyle(path));
+  d.add(polyline({{-20, -20}, {20, -20}, {20, 20}, {-20, 20}}, 1, true), d.black);
+  d.image->findRegions();
+  d.image->fill(TPointD(0, 0), texture);
+  // A texture style along a stroke paints its main colour.
+  d.add(polyline({{-20, -26}, {20, -26}}, 2), texture);
+  TRaster32P ras = render(d.image, d.palette.getPointer(), TDimension(64, 64),
+                          TTranslation(32, 32), TPixelRGBM32::White);
+  expectMatchesReference(ras, "texture_fill");
+  // One texel a unit, the picture's origin at the image's: stripes 4 wide.
+  EXPECT_EQ(ras->pixels(32)[32 + 1], TPixelRGBM32(250, 150, 0));
+  EXPECT_EQ(ras->pixels(32)[32 + 6], TPixelRGBM32::White);
+  EXPECT_EQ(ras->pixels(40)[32 + 9], TPixelRGBM32(250, 150, 0));
+  EXPECT_EQ(ras->pixels(32 - 26)[32], d.palette->getStyle(texture)->getMainColor());
+
+  // A picture that cannot be read: the fill takes the style's main colour.
+  Drawing missing;
+  int none = missing.palette->addStyle(new TTextureStyle(TFilePath("/no/such/picture.png")));
+  missing.add(polyline({{-20, -20}, {20, -20}, {20, 20}, {-20, 20}}, 1, true), missing.black);
+  missing.image->findRegions();
+  missing.image->fill(TPointD(0, 0), none);
+  ras = render(missing.image, missing.palette.getPointer(), TDimension(64, 64),
+               TTranslation(32, 32));
+  EXPECT_EQ(ras->pixels(32)[32], missing.palette->getStyle(none)->getMainColor());
 }
 
 TEST(TglDraw, AffineClipSketchesAndColourFunction) {
