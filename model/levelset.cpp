@@ -1,0 +1,79 @@
+#include "levelset.h"
+
+#include <algorithm>
+
+#include "tobserverregistry.h"
+
+LevelSet::~LevelSet() { clear(); }
+
+void LevelSet::clear() {
+  m_byName.clear();
+  m_levels.clear();
+}
+
+TXshLevel *LevelSet::getLevelByName(const std::wstring &name) const {
+  auto it = m_byName.find(name);
+  return it == m_byName.end() ? nullptr : it->second;
+}
+
+std::wstring LevelSet::generatedName(long long n) {
+  std::wstring name(1, wchar_t(L'A' + n % 26));
+  long long m = n / 26;
+  while (m > 26) {
+    long long next = m - 1;
+    name.insert(name.begin(), wchar_t(L'A' + next % 26));
+    m = next / 26;
+  }
+  if (m >= 1) name.insert(name.begin(), wchar_t(L'A' + m - 1));
+  return name;
+}
+
+TXshLevel *LevelSet::createLevel() {
+  std::wstring name;
+  for (long long candidate = 0;; ++candidate) {
+    name = generatedName(candidate);
+    if (!m_byName.count(name)) break;
+  }
+  TXshLevelP level(new TXshLevel(name, TLevelP(new TLevel())));
+  m_byName[name] = level.getPointer();
+  m_levels.push_back(level);
+  TObserverRegistry::instance()->notify(TCastChange());
+  return level.getPointer();
+}
+
+TXshLevel *LevelSet::createLevelNamed(const std::wstring &name, const TLevelP &level) {
+  std::wstring unique = getUniqueName(name);
+  TXshLevelP xl(new TXshLevel(unique, level));
+  m_byName[unique] = xl.getPointer();
+  m_levels.push_back(xl);
+  TObserverRegistry::instance()->notify(TCastChange());
+  return xl.getPointer();
+}
+
+std::wstring LevelSet::getUniqueName(const std::wstring &name) const {
+  if (!m_byName.count(name)) return name;
+  size_t end = name.size();
+  while (end > 0 && name[end - 1] >= L'0' && name[end - 1] <= L'9') --end;
+  std::wstring stem = name.substr(0, end);
+  for (long long k = 2;; ++k) {
+    std::wstring candidate = stem + std::to_wstring(k);
+    if (!m_byName.count(candidate)) return candidate;
+  }
+}
+
+bool LevelSet::insertLevel(TXshLevel *level) {
+  if (!level) return false;
+  auto it = m_byName.find(level->getName());
+  if (it != m_byName.end()) return it->second == level;
+  m_byName[level->getName()] = level;
+  m_levels.push_back(TXshLevelP(level));
+  return true;
+}
+
+void LevelSet::removeLevel(TXshLevel *level) {
+  if (!level) return;
+  TXshLevelP keep(level);  // the map is cleaned before the level may go
+  for (auto it = m_byName.begin(); it != m_byName.end();)
+    it = it->second == level ? m_byName.erase(it) : std::next(it);
+  std::erase_if(m_levels, [level](const TXshLevelP &l) { return l.getPointer() == level; });
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The levels of one scene (its cast), each under a name unique in the scene,
+// in the order they were added (the order the scene file writes them). The
+// set holds one reference on each level.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tlevel.h"
+#include "txshlevel.h"
+
+class LevelSet {
+public:
+  LevelSet() = default;
+  ~LevelSet();
+  LevelSet(const LevelSet &) = delete;
+  LevelSet &operator=(const LevelSet &) = delete;
+
+  // Releases every level.
+  void clear();
+  int getLevelCount() const { return int(m_levels.size()); }
+  // No range test.
+  TXshLevel *getLevel(int index) const { return m_levels[size_t(index)].getPointer(); }
+  // Null when no level has the name.
+  TXshLevel *getLevelByName(const std::wstring &name) const;
+
+  // A new empty level under the first free name of A..Z, AA..ZZ, AAA, ...;
+  // sends TCastChange.
+  TXshLevel *createLevel();
+  // Wraps a loaded level under getUniqueName(name); sends TCastChange.
+  TXshLevel *createLevelNamed(const std::wstring &name, const TLevelP &level);
+  // The name itself when free; else the name without its trailing digits
+  // followed by 2, 3, ... (the first free one).
+  std::wstring getUniqueName(const std::wstring &name) const;
+  // Adds the level under its own name. When the name is taken nothing is
+  // added and the answer is whether it is taken by this very level.
+  bool insertLevel(TXshLevel *level);
+  // Removes the level and releases the set's reference (which may delete
+  // it: hold a TXshLevelP across a rename).
+  void removeLevel(TXshLevel *level);
+
+  // The generated name of candidate n (0 -> "A", 26 -> "AA", 702 -> "AAA").
+  static std::wstring generatedName(long long n);
+
+private:
+  std::map<std::wstring, TXshLevel *> m_byName;
+  std::vector<TXshLevelP> m_levels;
+};

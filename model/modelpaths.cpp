@@ -1,0 +1,32 @@
+#include "modelpaths.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "texception.h"
+#include "tfilepath.h"
+
+namespace {
+bool isForbidden(wchar_t c) { return c == L'/' || c == L'\\' || c < 32 || c == 127; }
+}  // namespace
+
+bool isSafeFileNamePart(const std::wstring &name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  for (wchar_t c : name)
+    if (isForbidden(c)) return false;
+  return true;
+}
+
+std::wstring safeFileNamePart(const std::wstring &name) {
+  if (name.empty() || name == L"." || name == L"..") return L"_";
+  std::wstring result = name;
+  for (wchar_t &c : result)
+    if (isForbidden(c)) c = L'_';
+  return result;
+}
+
+void checkNotLink(const TFilePath &path) {
+  std::error_code error;
+  if (std::filesystem::is_symlink(std::filesystem::path(path.getString()), error))
+    throw TException("Bad file format");
+}

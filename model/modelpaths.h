@@ -1,0 +1,15 @@
+#pragma once
+// Checks on the names that stored elements turn into file names inside the
+// scene's data folder: such a name must stay one plain entry of that folder.
+#include <string>
+
+class TFilePath;
+
+// True for a name that is one plain folder entry: not empty, not "." or
+// "..", no '/', '\\' or control character.
+bool isSafeFileNamePart(const std::wstring &name);
+// The name with '/', '\\' and control characters replaced by '_' (an empty
+// name, "." or ".." become "_").
+std::wstring safeFileNamePart(const std::wstring &name);
+// Throws TException "Bad file format" when the path is a symbolic link.
+void checkNotLink(const TFilePath &path);

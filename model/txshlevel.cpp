@@ -1,0 +1,135 @@
+#include "txshlevel.h"
+
+#include <cwctype>
+
+#include "modelpaths.h"
+#include "texception.h"
+#include "timageexception.h"
+#include "tistream.h"
+#include "tlevelreader.h"
+#include "tlevelwriter.h"
+#include "tostream.h"
+#include "trasterimage.h"
+#include "txshcell.h"
+
+namespace {
+
+TPersistDeclarationT<TXshLevel> levelDeclaration("level");
+
+// Letters and digits only: the extension becomes the data file's type.
+bool isSafeExtension(const std::string &ext) {
+  if (ext.empty() || ext.size() > 16) return false;
+  for (unsigned char c : ext)
+    if (!std::isalnum(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+TImageP TXshCell::getImage() const {
+  if (!m_level) return TImageP();
+  TLevelP level = m_level->getLevel();
+  return level ? level->frame(m_frameId) : TImageP();
+}
+
+TXshLevel::TXshLevel() : m_level(new TLevel()) {}
+
+TXshLevel::TXshLevel(const std::wstring &name, const TLevelP &level) : m_level(level) { setName(name); }
+
+TXshLevel::~TXshLevel() = default;
+
+void TXshLevel::setName(const std::wstring &name) {
+  m_name = name;
+  m_shortName = name.size() >= 5 ? name.substr(0, 4) + L"~" : name;
+}
+
+bool TXshLevel::isValidName(const std::wstring &name) {
+  return isSafeFileNamePart(name) && name != L"__empty" && name != L"__raster" && name != L"_raster";
+}
+
+void TXshLevel::saveData(TOStream &os) {
+  std::string ext = m_raster ? m_path.getType() : "pli";
+  if (ext.empty()) ext = "tif";
+  // The name becomes a file name: refuse one that would leave the folder.
+  if (!isSafeFileNamePart(m_name)) throw TException(L"Bad level name: " + m_name);
+  TFilePath dataFile = os.getRepositoryPath() + (m_name + L"." + toWideString(ext));
+  bool empty = !m_level || m_level->getFrameCount() == 0;
+  if (empty) os << "__empty";
+  if (m_raster) {
+    double dpiX = 100.0, dpiY = 100.0;
+    if (!empty) {
+      TRasterImageP ri(m_level->begin()->second);
+      if (ri) ri->getDpi(dpiX, dpiY);
+    }
+    os << "__raster" << dpiX << dpiY << m_name;
+    bool multiFrame = (!empty && m_level->getFrameCount() > 1) || m_path.getDots() == "..";
+    os << (multiFrame ? "_" + ext : ext);
+  } else {
+    os << m_name;
+  }
+  if (empty) return;
+  TLevelWriterP writer(dataFile);
+  if (!writer) throw TImageException(dataFile, L"Unsupported format");
+  writer->save(m_level);
+}
+
+void TXshLevel::loadData(TIStream &is) {
+  std::wstring word;
+  is >> word;
+  bool empty = false;
+  if (word == L"__empty") {
+    empty = true;
+    is >> word;
+  }
+  double dpiX = 100.0, dpiY = 100.0;
+  std::wstring name;
+  std::string ext;
+  bool raster = false;
+  if (word == L"_raster") {
+    is >> dpiX >> dpiY >> name;
+    ext = "bmp";
+    raster = true;
+  } else if (word == L"__raster") {
+    is >> dpiX >> dpiY >> name >> ext;
+    raster = true;
+  } else {
+    name = word;
+    ext = "pli";
+  }
+  bool multiFrame = false;
+  if (!ext.empty() && ext[0] == '_') {
+    ext.erase(0, 1);
+    multiFrame = true;
+  }
+  // Stored names become file names in the data folder.
+  if (!isValidName(name) || !isSafeExtension(ext)) throw TException("Bad file format");
+  setName(name);
+  m_raster = raster;
+  TFilePath path = is.getRepositoryPath() + (name + L"." + toWideString(ext));
+  if (raster) {
+    path = path.withFrame(TFrameId::NO_FRAME);
+    if (multiFrame && ext != "mov" && ext != "avi") path = path.withFrame(TFrameId::EMPTY_FRAME);
+  }
+  m_path = path;
+  if (empty) {
+    m_level = TLevelP(new TLevel());
+    return;
+  }
+  checkNotLink(path);
+  TLevelReaderP reader(path);
+  if (!reader) throw TImageException(path, L"File not found");
+  TLevelP info = reader->loadInfo();
+  TLevelP level(new TLevel());
+  level->setName(name);
+  if (info) {
+    level->setPalette(info->getPalette());
+    for (const TFrameId &fid : info->getFrameIds()) {
+      TImageP image = reader->getFrameReader(fid)->load();
+      if (TRasterImageP ri = TRasterImageP(image)) ri->setDpi(dpiX, dpiY);
+      level->setFrame(fid, image);
+    }
+  }
+  m_level = level;
+}
+
+const TPersistDeclaration *TXshLevel::getDeclaration() const { return &levelDeclaration; }

@@ -1,0 +1,286 @@
+#include "txshlevelcolumn.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "columnicon.h"
+#include "texception.h"
+#include "tistream.h"
+#include "tostream.h"
+#include "trasterimage.h"
+
+namespace {
+TPersistDeclarationT<TXshLevelColumn> levelColumnDeclaration("levelColumn");
+
+const TXshCell &emptyCell() {
+  static const TXshCell cell;
+  return cell;
+}
+}  // namespace
+
+struct TXshLevelColumn::Imp {
+  std::vector<TXshCell> cells;
+  int first = 0;
+  std::unique_ptr<ColumnIconHandle> icon;
+
+  int last() const { return first + int(cells.size()) - 1; }
+  void trimEnd() {
+    while (!cells.empty() && cells.back().isEmpty()) cells.pop_back();
+    if (cells.empty()) first = 0;
+  }
+  void trimStart() {
+    auto firstUsed = std::find_if(cells.begin(), cells.end(), [](const TXshCell &c) { return !c.isEmpty(); });
+    int dropped = int(firstUsed - cells.begin());
+    cells.erase(cells.begin(), firstUsed);
+    first += dropped;
+    if (cells.empty()) first = 0;
+  }
+};
+
+TXshLevelColumn::TXshLevelColumn() : m_imp(std::make_unique<Imp>()) { updateIcon(); }
+
+TXshLevelColumn::~TXshLevelColumn() = default;
+
+const TXshCell &TXshLevelColumn::getCell(int row) const {
+  if (row < m_imp->first || row > m_imp->last()) return emptyCell();
+  return m_imp->cells[row - m_imp->first];
+}
+
+void TXshLevelColumn::getCells(int row, int count, TXshCell cells[]) const {
+  for (int i = 0; i < count; ++i) cells[i] = getCell(row + i);
+}
+
+int TXshLevelColumn::getFirstRow() const { return m_imp->first; }
+
+void TXshLevelColumn::setCell(int row, const TXshCell &cell) {
+  if (row < 0) return;
+  Imp &m = *m_imp;
+  if (m.cells.empty()) {
+    if (cell.isEmpty()) return;
+    m.cells.assign(1, cell);
+    m.first = row;
+    updateIcon();
+    return;
+  }
+  if (row < m.first) {
+    if (cell.isEmpty()) return;
+    std::vector<TXshCell> front(size_t(m.first - row));
+    front[0] = cell;
+    m.cells.insert(m.cells.begin(), front.begin(), front.end());
+    m.first = row;
+    updateIcon();
+    return;
+  }
+  int last = m.last();
+  if (row > last) {
+    if (cell.isEmpty()) return;
+    m.cells.resize(m.cells.size() + size_t(row - last - 1));
+    m.cells.push_back(cell);
+    return;
+  }
+  int oldFirst = m.first;
+  m.cells[size_t(row - m.first)] = cell;
+  if (cell.isEmpty()) {
+    if (row == last) m.trimEnd();
+    else if (row == m.first) m.trimStart();
+  }
+  if (row == oldFirst) updateIcon();
+}
+
+void TXshLevelColumn::setCells(int row, int count, const TXshCell cells[]) {
+  if (count <= 0) return;
+  if (row < 0) {
+    if (row + count <= 0) return;
+    cells += -row;
+    count += row;
+    row = 0;
+  }
+  Imp &m = *m_imp;
+  if (m.cells.empty()) m.first = row;
+  if (row < m.first) {
+    m.cells.insert(m.cells.begin(), size_t(m.first - row), TXshCell());
+    m.first = row;
+  }
+  int end = row + count - 1;
+  if (end > m.last()) m.cells.resize(m.cells.size() + size_t(end - m.last()));
+  std::copy(cells, cells + count, m.cells.begin() + (row - m.first));
+  m.trimEnd();
+  m.trimStart();
+  updateIcon();
+}
+
+void TXshLevelColumn::insertCells(int row, int count) {
+  Imp &m = *m_imp;
+  if (count <= 0 || m.cells.empty() || row > m.last()) return;
+  if (row <= m.first) {
+    m.first += count;
+    return;
+  }
+  m.cells.insert(m.cells.begin() + (row - m.first), size_t(count), TXshCell());
+}
+
+void TXshLevelColumn::clearCells(int row, int count) {
+  Imp &m = *m_imp;
+  if (count <= 0 || m.cells.empty()) return;
+  int r0 = std::max(row, m.first), r1 = std::min(row + count - 1, m.last());
+  if (r0 > r1) return;
+  if (r0 == m.first && r1 == m.last()) {
+    m.cells.clear();
+    m.first = 0;
+  } else {
+    std::fill(m.cells.begin() + (r0 - m.first), m.cells.begin() + (r1 - m.first + 1), TXshCell());
+    m.trimEnd();
+    m.trimStart();
+  }
+  updateIcon();
+}
+
+void TXshLevelColumn::removeCells(int row, int count) {
+  Imp &m = *m_imp;
+  if (count <= 0 || m.cells.empty() || row > m.last()) return;
+  int removed = count;
+  if (row < m.first) {
+    if (row + count <= m.first) {
+      m.first -= count;
+      return;
+    }
+    removed = row + count - m.first;
+    m.first = row;
+  }
+  int offset = row - m.first;
+  removed = std::min(removed, int(m.cells.size()) - offset);
+  if (removed <= 0) return;
+  if (offset == 0) {
+    m.cells.erase(m.cells.begin(), m.cells.begin() + removed);
+    m.trimStart();
+  } else {
+    bool reachedEnd = offset + removed == int(m.cells.size());
+    m.cells.erase(m.cells.begin() + offset, m.cells.begin() + offset + removed);
+    if (reachedEnd) m.trimEnd();
+  }
+  if (m.cells.empty()) m.first = 0;
+  updateIcon();
+}
+
+int TXshLevelColumn::getRowCount() const { return m_imp->cells.empty() ? 0 : m_imp->last() + 1; }
+
+int TXshLevelColumn::getMaxFrame() const {
+  int r0, r1;
+  getRange(r0, r1);
+  return r1;
+}
+
+int TXshLevelColumn::getRange(int &r0, int &r1) const {
+  if (m_imp->cells.empty()) {
+    r0 = 0, r1 = -1;
+    return 0;
+  }
+  r0 = m_imp->first;
+  r1 = m_imp->last();
+  return r1 - r0 + 1;
+}
+
+bool TXshLevelColumn::getLevelRange(int row, int &r0, int &r1) const {
+  r0 = r1 = row;
+  const TXshCell &cell = getCell(row);
+  if (cell.isEmpty()) return false;
+  TXshLevel *level = cell.getLevel();
+  while (r0 > m_imp->first && getCell(r0 - 1).getLevel() == level) --r0;
+  while (r1 < m_imp->last() && getCell(r1 + 1).getLevel() == level) ++r1;
+  return true;
+}
+
+void TXshLevelColumn::shift(int delta) {
+  long long first = (long long)m_imp->first + delta;
+  m_imp->first = first < 0 ? 0 : int(std::min<long long>(first, MaxStoredRow));
+}
+
+void TXshLevelColumn::updateIcon() {
+  Imp &m = *m_imp;
+  if (m.cells.empty()) {
+    m.icon.reset();
+    m_icon = makeWhiteIcon(TDimension(IconWidth, IconHeight));
+    return;
+  }
+  TImageP image = m.cells.front().getImage();
+  if (m.icon && m.icon->getImage() == image && m_icon) return;
+  m.icon = makeColumnIcon(image, TDimension(IconWidth, IconHeight));
+  m_icon = m.icon->getRaster();
+}
+
+TXshColumn *TXshLevelColumn::clone() const {
+  auto *column = new TXshLevelColumn();
+  column->m_name = m_name;
+  column->m_status = m_status;
+  column->m_imp->cells = m_imp->cells;
+  column->m_imp->first = m_imp->first;
+  column->updateIcon();
+  return column;
+}
+
+void TXshLevelColumn::saveData(TOStream &os) {
+  os.child("status") << m_status;
+  int r0, r1;
+  if (getRange(r0, r1) == 0) return;
+  os.openChild("cells");
+  for (int row = r0; row <= r1;) {
+    const TXshCell &cell = getCell(row);
+    if (cell.isEmpty()) {
+      ++row;
+      continue;
+    }
+    TXshLevel *level = cell.getLevel();
+    int firstFrame = cell.getFrameId().getNumber();
+    int count = 1, step = 0;
+    if (row < r1 && getCell(row + 1).getLevel() == level) {
+      step = getCell(row + 1).getFrameId().getNumber() - firstFrame;
+      count = 2;
+      while (row + count <= r1) {
+        const TXshCell &next = getCell(row + count);
+        if (next.getLevel() != level ||
+            (long long)next.getFrameId().getNumber() != (long long)firstFrame + (long long)count * step)
+          break;
+        ++count;
+      }
+    }
+    os.openChild("cell");
+    os << row << count;
+    os << static_cast<TPersist *>(level);
+    os << firstFrame << step;
+    os.closeChild();
+    row += count;
+  }
+  os.closeChild();
+}
+
+void TXshLevelColumn::loadData(TIStream &is) {
+  std::string tag;
+  while (is.matchTag(tag)) {
+    if (tag == "status") {
+      is >> m_status;
+    } else if (tag == "cells") {
+      while (is.matchTag(tag)) {
+        if (tag != "cell") throw TException("TXshLevelColumn, unknown tag(2): " + tag);
+        int row = 1, count = 1, firstFrame = 1, step = 0;
+        TPersist *object = nullptr;
+        is >> row >> count >> object >> firstFrame >> step;
+        if (row < 0 || count < 1 || (long long)row + count > MaxStoredRow)
+          throw TException("TXshLevelColumn, bad cell run at row " + std::to_string(row));
+        long long lastFrame = (long long)firstFrame + (long long)(count - 1) * step;
+        if (lastFrame < -2147483647LL || lastFrame > 2147483647LL)
+          throw TException("TXshLevelColumn, bad cell run at row " + std::to_string(row));
+        if (auto *level = dynamic_cast<TXshLevel *>(object)) {
+          TXshLevelP levelP(level);
+          for (int i = 0; i < count; ++i)
+            setCell(row + i, TXshCell(levelP, TFrameId(firstFrame + i * step)));
+        }
+        is.matchEndTag();
+      }
+    } else {
+      throw TException("TXshLevelColumn, unknown tag: " + tag);
+    }
+    is.matchEndTag();
+  }
+}
+
+const TPersistDeclaration *TXshLevelColumn::getDeclaration() const { return &levelColumnDeclaration; }

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "texception.h"
+#include "tsoundtrack.h"
+#include "txshchildcolumn.h"
+#include "txsheet.h"
+#include "txshsoundcolumn.h"
+
+namespace {
+
+constexpr int Spf = 918;  // 11025 / 12
+
+// A track of `rows` rows at 12 fps whose row k holds the value values[k]
+// (0 is silence) in every sample.
+TSoundTrackP rowsTrack(const std::vector<int> &values, int extraSamples = 0) {
+  int count = int(values.size()) * Spf + extraSamples;
+  TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), count);
+  for (int s = 0; s < count; ++s) {
+    int row = s / Spf;
+    track->setSample(s, 0, row < int(values.size()) ? values[size_t(row)] : values.back());
+  }
+  return track;
+}
+
+// Row values of a track (the first sample of each row).
+std::vector<int> rowValues(const TSoundTrackP &track) {
+  std::vector<int> out;
+  if (!track) return out;
+  for (int s = 0; s < track->getSampleCount(); s += Spf) out.push_back(track->getSample(s, 0));
+  return out;
+}
+
+TXshColumnP soundColumn(int firstRow, const std::vector<int> &values, double volume = 0.4) {
+  auto *column = new TXshSoundColumn();
+  column->setSoundTrack(firstRow, rowsTrack(values), volume);
+  return TXshColumnP(column);
+}
+
+}  // namespace
+
+TEST(TXshSoundColumn, WaveformOfOneSecond) {
+  TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 11025);
+  track->setSample(100, 0, -2000);
+  track->setSample(5000, 0, 1000);
+  TXshSoundColumn column;
+  column.setSoundTrack(0, track, 0.4);
+  EXPECT_EQ(column.getSamplesPerFrame(), 918);
+  EXPECT_EQ(column.getRowCount(), 13);  // 12 full rows and 9 samples
+  EXPECT_EQ(column.getWaveformPointCount(), 156);
+  std::pair<double, double> point{7, 7};
+  column.getWaveformPoint(1, point);  // samples 76..151 hold the loudest
+  EXPECT_DOUBLE_EQ(point.first, -10.0);
+  EXPECT_DOUBLE_EQ(point.second, 0.0);
+  column.getWaveformPoint(999, point);
+  EXPECT_DOUBLE_EQ(point.first, -10.0);  // left alone
+  EXPECT_EQ(column.getName(), L"sound");
+
+  TXshSoundColumn silent;
+  silent.setSoundTrack(0, TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 2000), 0.4);
+  EXPECT_EQ(silent.getWaveformPointCount(), 0);
+  EXPECT_EQ(silent.getRowCount(), 3);
+}
+
+TEST(TXshSoundColumn, RowsVolumeAndShift) {
+  TXshColumnP column = soundColumn(5, {1, 2, 3});
+  TXshSoundColumn *sound = column->getSoundColumn();
+  for (int r : {5, 6, 7}) EXPECT_FALSE(sound->isCellEmpty(r)) << r;
+  for (int r : {4, 8}) EXPECT_TRUE(sound->isCellEmpty(r)) << r;
+  EXPECT_EQ(sound->getMaxFrame(), 7);
+  EXPECT_FALSE(sound->isEmpty());
+  int r0, r1;
+  EXPECT_FALSE(sound->getLevelRange(8, r0, r1));
+  EXPECT_EQ(r0, 8);
+  EXPECT_EQ(r1, 8);
+  EXPECT_TRUE(sound->getLevelRange(6, r0, r1));
+  EXPECT_EQ(r0, 5);
+  EXPECT_EQ(r1, 7);
+  sound->shiftFirstRow(-10);
+  EXPECT_EQ(sound->getFirstRow(), 0);
+  struct Case {
+    double in, out;
+  } volumes[] = {{1.5, 1.0}, {-0.2, 0}, {0.25, 0.25}, {0, 0}};
+  for (const Case &c : volumes) {
+    sound->setVolume(c.in);
+    EXPECT_EQ(sound->getVolume(), c.out);
+  }
+  // A clone shares the samples.
+  sound->setName(L"drums");
+  TXshColumnP copy(sound->clone());
+  EXPECT_EQ(copy->getSoundColumn()->getSoundTrack().getPointer(), sound->getSoundTrack().getPointer());
+  EXPECT_EQ(copy->getName(), L"drums");
+  EXPECT_NE(copy->getSoundColumn()->getId(), sound->getId());
+}
+
+TEST(TXshSoundColumn, NamesFromFileNames) {
+  struct Case {
+    const wchar_t *file, *name;
+  } cases[] = {{L"s3_drums", L"drums"}, {L"s12_my_song", L"my_song"}, {L"sound", L"sound"},
+               {L"my_song", L"my_song"}, {L"bass_x", L"bass_x"}, {L"s_x", L"x"},
+               {L"s1_s3_drums", L"s3_drums"}, {L"drums", L"drums"}};
+  for (const Case &c : cases) EXPECT_EQ(TXshSoundColumn::nameFromFileName(c.file), c.name) << c.file;
+}
+
+TEST(TXshSoundColumn, RowEditing) {
+  struct Case {
+    const char *name;
+    int firstRow;
+    std::vector<int> start;
+    void (*op)(TXshSoundColumn &);
+    int wantFirstRow;
+    std::vector<int> want;
+  } cases[] = {
+      {"clear middle keeps later rows", 0, {1, 2, 3, 4}, [](TXshSoundColumn &c) { c.removeRows(1, 2); }, 0, {1, 0, 0, 4}},
+      {"cut middle moves later rows up", 0, {1, 2, 3, 4}, [](TXshSoundColumn &c) { c.cutSoundTrack(1, 2); }, 0, {1, 4}},
+      {"clear everything leaves one sample", 2, {1, 2}, [](TXshSoundColumn &c) { c.removeRows(2, 2); }, 2, {0}},
+      {"clear the head moves the first row", 3, {1, 2, 3}, [](TXshSoundColumn &c) { c.removeRows(3, 2); }, 5, {3}},
+      {"insert blank rows", 0, {1, 2}, [](TXshSoundColumn &c) { c.insertBlankRows(1, 2); }, 0, {1, 0, 0, 2}},
+      {"insert blank rows at the start moves the sound", 4, {1, 2}, [](TXshSoundColumn &c) { c.insertBlankRows(4, 3); }, 7, {1, 2}},
+      {"paste inside", 0, {1, 2, 3},
+       [](TXshSoundColumn &c) { c.insertSoundTrack(1, rowsTrack({7, 8}), 2); }, 0, {1, 7, 8, 2, 3}},
+      {"paste empty cells inside inserts silence", 0, {1, 2, 3},
+       [](TXshSoundColumn &c) { c.insertSoundTrack(2, TSoundTrackP(), 3); }, 0, {1, 2, 0, 0, 0, 3}},
+      {"paste before the start", 5, {1, 2},
+       [](TXshSoundColumn &c) { c.insertSoundTrack(2, rowsTrack({7}), 1); }, 2, {7, 0, 0, 0, 1, 2}},
+      {"paste on a locked column drops it", 0, {1},
+       [](TXshSoundColumn &c) {
+         c.setStatus(TXshColumn::Locked);
+         c.insertSoundTrack(0, rowsTrack({7}), 1);
+         c.removeRows(0, 1);
+         c.insertBlankRows(0, 1);
+         c.cutSoundTrack(0, 1);
+       },
+       0, {1}},
+  };
+  for (const Case &c : cases) {
+    TXshColumnP column = soundColumn(c.firstRow, c.start);
+    TXshSoundColumn *sound = column->getSoundColumn();
+    c.op(*sound);
+    EXPECT_EQ(sound->getFirstRow(), c.wantFirstRow) << c.name;
+    EXPECT_EQ(rowValues(sound->getSoundTrack()), c.want) << c.name;
+    EXPECT_EQ(sound->getRowCount(), int(c.want.size())) << c.name;
+  }
+}
+
+TEST(TXshSoundColumn, PasteAfterAPartlyFilledLastRow) {
+  auto *sound = new TXshSoundColumn();
+  TXshColumnP held(sound);
+  sound->setSoundTrack(0, rowsTrack({1, 2}, 100), 0.4);  // the last row holds 100 samples
+  EXPECT_EQ(sound->getRowCount(), 3);
+  sound->insertSoundTrack(5, rowsTrack({7}), 1);  // row count + 2
+  EXPECT_EQ(rowValues(sound->getSoundTrack()), (std::vector<int>{1, 2, 2, 0, 0, 7}));
+  // The partial row was completed with silence.
+  EXPECT_EQ(sound->getSoundTrack()->getSample(2 * Spf + 100, 0), 0);
+  EXPECT_EQ(sound->getSoundTrack()->getSample(2 * Spf + 99, 0), 2);
+}
+
+TEST(TXshSoundColumn, CopyPadsWithSilence) {
+  TXshColumnP column = soundColumn(4, {1, 2, 3});
+  TXshSoundColumn *sound = column->getSoundColumn();
+  TSoundTrackP copy = sound->extractSoundTrack(0, 10);
+  EXPECT_EQ(copy->getSampleCount(), 10 * Spf);
+  EXPECT_EQ(rowValues(copy), (std::vector<int>{0, 0, 0, 0, 1, 2, 3, 0, 0, 0}));
+  EXPECT_EQ(rowValues(sound->extractSoundTrack(5, 2)), (std::vector<int>{2, 3}));
+  EXPECT_EQ(sound->extractSoundTrack(8, 3)->getSampleCount(), 0);
+  EXPECT_EQ(sound->extractSoundTrack(0, 4)->getSampleCount(), 0);
+  // Cut of the whole sound leaves a track without samples and no row.
+  TSoundTrackP cut = sound->cutSoundTrack(4, 3);
+  EXPECT_EQ(rowValues(cut), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(sound->getSoundTrack()->getSampleCount(), 0);
+  EXPECT_EQ(sound->getRowCount(), 0);
+  EXPECT_TRUE(sound->isCellEmpty(4));
+}
+
+TEST(TXshSoundColumn, MixPlacesColumnsFromRowZero) {
+  TXshColumnP first = soundColumn(2, {1000, 1000});
+  TXshColumnP second = soundColumn(5, {100}, 0.5);
+  first->getSoundColumn()->setVolume(1.0);
+  TSoundTrackP mix = TXshSoundColumn::mix({{first->getSoundColumn(), 0}, {second->getSoundColumn(), 0}});
+  ASSERT_TRUE(mix);
+  EXPECT_EQ(mix->getFormat(), TXshSoundColumn::getSoundFormat());
+  EXPECT_EQ(rowValues(mix), (std::vector<int>{0, 0, 1000, 1000, 0, 50}));
+  EXPECT_FALSE(TXshSoundColumn::mix({}));
+  // Offsets of child sheets add to the first row; loud sums saturate.
+  TXshColumnP loud = soundColumn(0, {30000});
+  loud->getSoundColumn()->setVolume(1);
+  TXshColumnP louder = soundColumn(0, {30000});
+  louder->getSoundColumn()->setVolume(1);
+  mix = TXshSoundColumn::mix({{loud->getSoundColumn(), 1}, {louder->getSoundColumn(), 1}});
+  EXPECT_EQ(rowValues(mix), (std::vector<int>{0, 32767}));
+}
+
+TEST(TXsheetSound, MixGathersSoundOfChildSheetsAndSkipsOffColumns) {
+  TXsheetP sheet(new TXsheet());
+  TXshColumnP a = soundColumn(0, {1000});
+  a->getSoundColumn()->setVolume(1);
+  sheet->insertColumn(0, a.getPointer());
+  sheet->insertChildColumn(1);
+  auto *child = sheet->getColumn(1)->getChildColumn();
+  child->setOffset(3);
+  TXshColumnP b = soundColumn(1, {200});
+  b->getSoundColumn()->setVolume(1);
+  child->getXsheet()->insertColumn(0, b.getPointer());
+  TXsheet::SoundColumnList list;
+  EXPECT_EQ(TXsheet::gatherSoundColumns(sheet.getPointer(), 0, list), 2);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].second, 3);
+  TSoundTrackP mix = sheet->mixSoundtrack(12);
+  EXPECT_EQ(rowValues(mix), (std::vector<int>{1000, 0, 0, 0, 200}));
+  sheet->setColumnStatus(0, TXshColumn::Off);
+  child->getXsheet()->setColumnStatus(0, TXshColumn::Off);
+  EXPECT_FALSE(sheet->mixSoundtrack(12));
+}
+
+TEST(TXshSoundColumn, EmptyFileNameIsRefused) {
+  TXshSoundColumn column;
+  try {
+    column.loadSoundTrack(0, TFilePath(), 0.4);
+    FAIL();
+  } catch (const TException &e) {
+    EXPECT_EQ(e.getMessage(), L"This is a empty filename");
+  }
+}
