@@ -1,0 +1,521 @@
+// The toolkit started as a program: a small shell with a few widgets runs
+// through TWidgetImp::QeskWinMain in a child process, paints, receives
+// synthetic clicks and keys (XTest), runs posted messages and quits; a
+// second run reads back what the first saved. Each run reports what it saw
+// in a results file that the test reads.
+#include "qkconsts.h"
+#include "tenv.h"
+#include "texception.h"
+#include "tmainshell.h"
+#include "traster.h"
+#include "tthread.h"
+#include "ttoolkithooks.h"
+#include "twidget.h"
+#include "twidgetimp.h"
+#include "wsmessagebox.h"
+#include "wswindow.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "testpaths.h"
+
+namespace {
+
+// --- results of a child run
+std::map<std::string, std::string> g_results;
+int g_boxCount = 0;
+
+template <class T>
+void record(const std::string &key, const T &value) {
+  std::ostringstream out;
+  out << value;
+  g_results[key] = out.str();
+}
+
+struct ChildRun {
+  int exitCode = -1;
+  std::map<std::string, std::string> values;
+  std::string operator[](const std::string &key) const {
+    auto it = values.find(key);
+    return it == values.end() ? "(none)" : it->second;
+  }
+};
+
+ChildRun runChild(const std::function<int()> &body) {
+  static int counter = 0;
+  static std::string dir = kovtest::makeTempDir("startup-results");
+  std::string file = dir + "/run" + std::to_string(++counter);
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    ws::setMessageBoxHook([](const std::wstring &caption, const std::wstring &text) {
+      record("box" + std::to_string(++g_boxCount), toUtf8String(caption + L": " + text));
+    });
+    int code = body();
+    std::ofstream out(file);
+    for (auto &entry : g_results) {
+      std::string value = entry.second;
+      for (char &c : value)
+        if (c == '\n') c = '|';
+      out << entry.first << '\t' << value << '\n';
+    }
+    out.close();
+    _exit(code);
+  }
+  ChildRun run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    size_t tab = line.find('\t');
+    if (tab != std::string::npos) run.values[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return run;
+}
+
+// --- the shell and its widgets
+
+Display *display() { return ws::display(); }
+
+unsigned long windowOf(TWidget *w) { return w->getImp() ? w->getImp()->m_window : 0; }
+
+uint32_t pixel(TWidget *w, int x, int y) {
+  XSync(display(), False);
+  XImage *image = XGetImage(display(), windowOf(w), x, y, 1, 1, AllPlanes, ZPixmap);
+  uint32_t value = image ? uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0xDEADBEEF;
+  if (image) XDestroyImage(image);
+  return value;
+}
+
+std::string hex(uint32_t v) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%06x", v);
+  return buffer;
+}
+
+class Painter final : public TWidget {
+public:
+  using TWidget::TWidget;
+  int paints = 0;
+  void draw() override {
+    ++paints;
+    setColor(QkConsts::Red);
+    fillRect(2, 2, 11, 11);
+    setColor(TWidget::Black);
+    drawLine(TPoint(0, 0), TPoint(9, 0));
+    setColor(QkConsts::Blue);
+    drawRect(20, 2, 29, 11);
+    setColor(TWidget::Black);
+    drawText(TPoint(40, 5), std::string("W"));
+    TRaster32P small(2, 2);
+    small->pixels(0)[0] = TPixelRGBM32(0, 0, 255);
+    small->pixels(0)[1] = TPixelRGBM32(0, 255, 0);
+    small->pixels(1)[0] = TPixelRGBM32(255, 0, 0);
+    small->pixels(1)[1] = TPixelRGBM32(255, 255, 255);
+    rectwrite(small, TPoint(60, 2));
+    TRaster32P large(4, 4);
+    large->fill(TPixelRGBM32(255, 255, 0));
+    rectwrite(large, TPoint(getLx() - 2, 0));
+    rectwrite(large, TPoint(getLx() + 5, 0));
+  }
+};
+
+class Recorder final : public TWidget {
+public:
+  Recorder(TWidget *parent, const std::string &name, int focusHandling = 0)
+      : TWidget(parent, name), m_focusHandling(focusHandling) {}
+  std::vector<TMouseEvent> downs, ups;
+  int doubleClicks = 0, configures = 0, ticks = 0, focusIn = 0;
+  std::vector<int> keys;
+  void leftButtonDown(const TMouseEvent &e) override { downs.push_back(e); }
+  void leftButtonUp(const TMouseEvent &e) override { ups.push_back(e); }
+  void leftButtonDoubleClick(const TMouseEvent &) override { ++doubleClicks; }
+  void keyDown(int key, unsigned long, const TPoint &) override { keys.push_back(key); }
+  void configureNotify(const TDimension &) override { ++configures; }
+  void onTimer(int) override { ++ticks; }
+  void onFocusChange(bool on) override { focusIn += on; }
+  int getFocusHandling() override { return m_focusHandling; }
+  void draw() override {
+    setColor(QkConsts::Gray150);
+    fillRect(getBounds());
+  }
+
+private:
+  int m_focusHandling;
+};
+
+using Step = std::function<bool()>;
+
+class TestShell final : public TMainshell {
+public:
+  TestShell() : TMainshell("kovtest shell") {}
+  std::function<void(TestShell &)> onInit;
+  std::function<bool()> onBeforeShow;
+  std::vector<Step> steps;
+  bool resizable = true;
+  size_t step = 0;
+  int ticks = 0;
+
+  std::string getEnvPrefix() override { return "KovTest"; }
+  bool isResizable() override { return resizable; }
+  TDimension getPreferredSize() override { return TDimension(300, 200); }
+  void init() override {
+    record("init.visible", ws::isVisible(windowOf(this)));
+    ws::Rect r = ws::getScreenRect(windowOf(this));
+    record("init.rect", std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                            std::to_string(r.width()) + " " + std::to_string(r.height()));
+    record("init.started", TWidgetImp::isStarted());
+    if (onInit) onInit(*this);
+  }
+  bool beforeShow() override {
+    record("beforeShow.sonsCreated", getSonCount() == 0 || getSon(0)->getImp() != nullptr);
+    startTimer(15);
+    return onBeforeShow ? onBeforeShow() : true;
+  }
+  void atExit() override { record("atExit", 1); }
+  void onTimer(int) override {
+    ++ticks;
+    if (step < steps.size()) {
+      if (steps[step]()) ++step, ticks = 0;
+      if (ticks > 300) {
+        record("timeout.step", step);
+        steps.clear();
+      }
+      return;
+    }
+    stopTimer();
+    sendClose();
+  }
+  // What the window manager sends when the user closes the window.
+  void sendClose() {
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = windowOf(this);
+    e.xclient.message_type = XInternAtom(display(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(display(), "WM_DELETE_WINDOW", False));
+    XSendEvent(display(), windowOf(this), False, NoEventMask, &e);
+    XFlush(display());
+  }
+};
+
+// XTest input at a point of a widget given y up.
+void click(TWidget *w, int x, int y, int times = 1) {
+  int sx = x, sy = w->getLy() - 1 - y;
+  ws::clientToScreen(windowOf(w), sx, sy);
+  XTestFakeMotionEvent(display(), -1, sx, sy, CurrentTime);
+  for (int i = 0; i < times; ++i) {
+    XTestFakeButtonEvent(display(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(display(), 1, False, CurrentTime);
+  }
+  XFlush(display());
+}
+
+void tap(KeySym sym) {
+  KeyCode code = XKeysymToKeycode(display(), sym);
+  XTestFakeKeyEvent(display(), code, True, CurrentTime);
+  XTestFakeKeyEvent(display(), code, False, CurrentTime);
+  XFlush(display());
+}
+
+class Startup : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_root = kovtest::makeTempDir("startup-root");
+    std::filesystem::create_directories(m_root + "/languages");
+    std::filesystem::copy_file(kovtest::sourceRootDir() + "/languages/current.txt",
+                               m_root + "/languages/current.txt");
+    m_config = kovtest::makeTempDir("startup-config");
+    setenv("KOVSTUDIO_ROOT", m_root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+  }
+  std::string m_root, m_config;
+};
+
+class PostedIndex final : public TThread::Msg {
+public:
+  PostedIndex(std::vector<int> &log, int index) : m_log(log), m_index(index) {}
+  void onDeliver() override { m_log.push_back(TThread::isMainThread() ? m_index : -1); }
+
+private:
+  std::vector<int> &m_log;
+  int m_index;
+};
+
+TEST_F(Startup, ShellPaintsTakesInputRunsPostedWorkQuitsAndIsRestoredNextRun) {
+  ChildRun first = runChild([] {
+    // Where the window manager would have put the window last time.
+    TEnv::RectVar("KovTestMainWindow", TRect()) = TRect(600, 300, 1099, 699);
+    static TestShell shell;
+    Painter *painter = nullptr;
+    Recorder *clicker = nullptr, *a = nullptr, *c = nullptr, *sized = nullptr;
+    std::vector<int> posted;
+    std::thread worker;
+    double wait = 0;
+    shell.onInit = [&](TestShell &s) {
+      painter = new Painter(&s, "painter");
+      painter->setPlacement(TRect(10, 10, 109, 49));
+      painter->setBackgroundColor(TWidget::White);
+      clicker = new Recorder(&s, "clicker");
+      clicker->setPlacement(TRect(150, 10, 249, 89));
+      a = new Recorder(&s, "a", 2);
+      a->setPlacement(TRect(300, 10, 319, 29));
+      auto *b = new Recorder(&s, "b");
+      b->setPlacement(TRect(330, 10, 399, 49));
+      c = new Recorder(b, "c", 2);
+      c->setPlacement(TRect(5, 5, 14, 14));
+      auto *d = new Recorder(b, "d", 0);
+      d->setPlacement(TRect(20, 5, 29, 14));
+      sized = new Recorder(&s, "sized");
+      sized->setPlacement(TRect(420, 10, 449, 39));
+    };
+    shell.steps = {
+        [&] { return painter->paints > 0 && ws::isVisible(windowOf(&shell)); },
+        [&] {
+          record("title", ws::getWindowTitle(windowOf(&shell)));
+          record("started", TWidgetImp::isStarted());
+          // Toolkit (x, y) is native (x, 39 - y) in the 40-pixel-high painter.
+          record("fill.corners", hex(pixel(painter, 2, 37)) + " " + hex(pixel(painter, 11, 28)));
+          record("fill.outside", hex(pixel(painter, 12, 28)) + " " + hex(pixel(painter, 2, 38)));
+          record("line.ends", hex(pixel(painter, 0, 39)) + " " + hex(pixel(painter, 9, 39)) + " " +
+                                  hex(pixel(painter, 10, 39)));
+          record("rect", hex(pixel(painter, 20, 37)) + " " + hex(pixel(painter, 29, 28)) + " " +
+                             hex(pixel(painter, 25, 33)));
+          int above = 0, below = 0;
+          for (int y = 20; y < 40; ++y)
+            for (int x = 40; x < 56; ++x)
+              if (pixel(painter, x, y) == 0) (y <= 34 ? above : below)++;
+          record("text.above", above > 5);
+          record("text.below", below);
+          record("raster", hex(pixel(painter, 60, 37)) + " " + hex(pixel(painter, 61, 37)) + " " +
+                               hex(pixel(painter, 60, 36)) + " " + hex(pixel(painter, 61, 36)));
+          record("raster.clipped", hex(pixel(painter, 99, 39)) + " " + hex(pixel(painter, 97, 39)));
+          ws::raiseWindow(windowOf(&shell));
+          click(clicker, 10, 20, 2);
+          return true;
+        },
+        [&] { return clicker->ups.size() >= 2; },
+        [&] {
+          record("downs", clicker->downs.size());
+          record("down.pos", std::to_string(clicker->downs[0].m_pos.x) + " " +
+                                 std::to_string(clicker->downs[0].m_pos.y));
+          record("down.pressure", clicker->downs[0].m_pressure);
+          record("doubleClicks", clicker->doubleClicks);
+          wait = ws::nowMilliseconds() + 260;
+          return true;
+        },
+        [&] {
+          if (ws::nowMilliseconds() < wait) return false;
+          click(clicker, 12, 22);
+          return true;
+        },
+        [&] { return clicker->ups.size() >= 3; },
+        [&] {
+          record("downs.later", clicker->downs.size());
+          TWidget::setFocusOwner(clicker);
+          for (KeySym k : {XK_a, XK_Left, XK_Delete, XK_F5, XK_Return, XK_BackSpace}) tap(k);
+          return true;
+        },
+        [&] { return clicker->keys.size() >= 6 || shell.ticks > 60; },
+        [&] {
+          std::string keys;
+          for (int k : clicker->keys) keys += std::to_string(k) + " ";
+          record("keys", keys);
+          TWidget::setFocusOwner(a);
+          tap(XK_Tab);
+          return true;
+        },
+        [&] { return TWidget::getFocusOwner() == c || shell.ticks > 40; },
+        [&] {
+          record("tab.first", TWidget::getFocusOwner() ? TWidget::getFocusOwner()->getName() : "none");
+          tap(XK_Tab);
+          wait = ws::nowMilliseconds() + 100;
+          return true;
+        },
+        [&] {
+          if (ws::nowMilliseconds() < wait) return false;
+          record("tab.second", TWidget::getFocusOwner() ? TWidget::getFocusOwner()->getName() : "none");
+          // Resizes: one pixel wide gives no configureNotify; an empty rectangle is only stored.
+          int before = sized->configures;
+          sized->setGeometry(TRect(420, 10, 459, 39));
+          record("resize.normal", sized->configures - before);
+          sized->setGeometry(TRect(420, 10, 420, 39));
+          record("resize.onePixel", sized->configures - before - 1);
+          record("resize.geometry", sized->getLx());
+          sized->setGeometry(TRect(420, 10, 400, 39));
+          record("resize.empty", ws::getClientRect(windowOf(sized)).width());
+          sized->startTimer(10);
+          wait = ws::nowMilliseconds() + 200;
+          return true;
+        },
+        [&] {
+          if (sized->ticks < 3 && ws::nowMilliseconds() < wait) return false;
+          record("timer.ticked", sized->ticks >= 3);
+          sized->stopTimer();
+          sized->ticks = 0;
+          wait = ws::nowMilliseconds() + 100;
+          return true;
+        },
+        [&] {
+          if (ws::nowMilliseconds() < wait) return false;
+          record("timer.afterStop", sized->ticks);
+          worker = std::thread([&] {
+            for (int i = 0; i < 50; ++i) (new PostedIndex(posted, i))->send();
+          });
+          return true;
+        },
+        [&] { return posted.size() >= 50; },
+        [&] {
+          worker.join();
+          bool inOrder = true;
+          for (int i = 0; i < 50; ++i) inOrder = inOrder && posted[size_t(i)] == i;
+          record("posted.inOrder", inOrder);
+          // The user moves the window, then maximises it.
+          XMoveResizeWindow(display(), windowOf(&shell), 100, 120, 640, 480);
+          XFlush(display());
+          return true;
+        },
+        [&] {
+          return TEnv::RectVar("KovTestMainWindow", TRect()).getValue() == TRect(100, 120, 739, 599);
+        },
+        [&] {
+          ws::showWindow(windowOf(&shell), ws::ShowMaximized);
+          record("status", TEnv::StringVar("KovTestMainWindowStatus", "").getValue());
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first["timeout.step"], "(none)");
+  EXPECT_EQ(first["init.visible"], "0");
+  EXPECT_EQ(first["init.rect"], "600 300 500 400");
+  EXPECT_EQ(first["init.started"], "0");
+  EXPECT_EQ(first["beforeShow.sonsCreated"], "1");
+  EXPECT_EQ(first["title"], "kovtest shell");
+  EXPECT_EQ(first["started"], "1");
+  EXPECT_EQ(first["fill.corners"], "ff0000 ff0000");
+  EXPECT_EQ(first["fill.outside"], "ffffff ffffff");
+  EXPECT_EQ(first["line.ends"], "000000 000000 ffffff") << "a line includes its end pixel";
+  EXPECT_EQ(first["rect"], "0000ff 0000ff ffffff");
+  EXPECT_EQ(first["text.above"], "1");
+  EXPECT_EQ(first["text.below"], "0") << "text sits on its baseline";
+  EXPECT_EQ(first["raster"], "0000ff 00ff00 ff0000 ffffff") << "rasters are stored bottom row first";
+  EXPECT_EQ(first["raster.clipped"], "ffff00 ffffff");
+  EXPECT_EQ(first["downs"], "1");
+  EXPECT_EQ(first["down.pos"], "10 20") << "positions have y up";
+  EXPECT_EQ(first["down.pressure"], "255");
+  EXPECT_EQ(first["doubleClicks"], "1") << "a second press within 200 ms is a double click";
+  EXPECT_EQ(first["downs.later"], "2") << "a press 260 ms later is a single press";
+  EXPECT_EQ(first["keys"], "97 18 -22 105 13 8 ") << "key codes, Backspace once";
+  EXPECT_EQ(first["tab.first"], "c") << "Tab goes depth first to the next focus widget";
+  EXPECT_EQ(first["tab.second"], "c") << "no wrap-around";
+  EXPECT_EQ(first["resize.normal"], "1");
+  EXPECT_EQ(first["resize.onePixel"], "0");
+  EXPECT_EQ(first["resize.geometry"], "1");
+  EXPECT_EQ(first["resize.empty"], "1") << "an empty rectangle does not move the window";
+  EXPECT_EQ(first["timer.ticked"], "1");
+  EXPECT_EQ(first["timer.afterStop"], "0");
+  EXPECT_EQ(first["posted.inOrder"], "1");
+  EXPECT_EQ(first["status"], "maximized");
+  EXPECT_EQ(first["atExit"], "1");
+  EXPECT_EQ(first["box1"], "(none)");
+
+  ChildRun second = runChild([] {
+    static TestShell shell;
+    shell.steps = {[&] {
+      record("size", std::to_string(shell.getLx()) + " " + std::to_string(shell.getLy()));
+      TRect r = TEnv::RectVar("KovTestMainWindow", TRect()).getValue();
+      record("saved", std::to_string(r.x0) + " " + std::to_string(r.y0) + " " +
+                          std::to_string(r.x1) + " " + std::to_string(r.y1));
+      return true;
+    }};
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second["init.rect"], "100 120 640 480") << "created at the saved rectangle";
+  EXPECT_EQ(second["size"], "1280 1024") << "then shown maximised";
+  EXPECT_EQ(second["saved"], "100 120 739 599");
+}
+
+TEST_F(Startup, RefusalsAndFailuresEndAsTheyShould) {
+  ChildRun previous = runChild([] {
+    static TestShell shell;
+    int code = TWidgetImp::QeskWinMain(nullptr, reinterpret_cast<void *>(1), nullptr, 1);
+    record("window", shell.getImp() != nullptr);
+    return code;
+  });
+  EXPECT_EQ(previous.exitCode, 0);
+  EXPECT_EQ(previous["window"], "0");
+  EXPECT_EQ(previous["init.visible"], "(none)");
+
+  ChildRun noRoot = runChild([] {
+    setenv("KOVSTUDIO_ROOT", "/no/such/root/folder", 1);
+    static TestShell shell;
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(noRoot.exitCode, 1);
+  EXPECT_EQ(noRoot["box1"].rfind("Error: ", 0), 0u) << noRoot["box1"];
+  EXPECT_EQ(noRoot["box2"], "(none)");
+  EXPECT_EQ(noRoot["init.visible"], "(none)");
+
+  ChildRun refused = runChild([] {
+    static TestShell shell;
+    shell.onBeforeShow = [] { return false; };
+    int code = TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+    record("visible", ws::isVisible(windowOf(&shell)));
+    return code;
+  });
+  EXPECT_EQ(refused.exitCode, 0);
+  EXPECT_EQ(refused["init.visible"], "0");
+  EXPECT_EQ(refused["visible"], "0");
+  EXPECT_EQ(refused["atExit"], "(none)");
+
+  ChildRun throwing = runChild([] {
+    static TestShell shell;
+    shell.onBeforeShow = []() -> bool { throw TException("E_NoScene"); };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(throwing.exitCode, 0);
+  EXPECT_EQ(throwing["box1"], "Error: E_NoScene");
+
+  ChildRun tablet = runChild([] {
+    static TestShell shell;
+    TToolkitHooks::instance().openTablet = [] { throw TException("no pen"); };
+    shell.resizable = false;
+    TEnv::RectVar("KovTestMainWindow", TRect()) = TRect(640, 400, 700, 500);
+    shell.steps = {[] { return true; }};
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(tablet.exitCode, 0);
+  EXPECT_EQ(tablet["box1"], "Error: The pen tablet could not be opened: the mouse will be used.");
+  EXPECT_EQ(tablet["init.rect"], "640 400 300 200") << "a fixed-size shell keeps only the position";
+  EXPECT_EQ(tablet["atExit"], "1");
+
+  ChildRun untrapped = runChild([] {
+    static TestShell shell;
+    shell.steps = {[]() -> bool { throw TException("boom"); }};
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(untrapped.exitCode, 1);
+  EXPECT_EQ(untrapped["box1"], "Error: An unexpected error ended the program:|boom");
+}
+
+}  // namespace
