@@ -4,6 +4,7 @@
 
 #include "texception.h"
 #include "tfilepath.h"
+#include "timageexception.h"
 #include "wscursor.h"
 
 TMouse TMouse::theMouse;
@@ -50,7 +51,7 @@ void TCursorFactory::defineCursor(unsigned id, const TFilePath &path) {
   init();
   checkDefinable(id);
   TCursor *cursor = loadCursorFromFile(path);
-  if (!cursor) throw TException(L"Can't load cursor file " + path.getWideString());
+  if (!cursor) throw TImageException(path, "Can't load cursor file ");
   g_table[id] = cursor;
 }
 

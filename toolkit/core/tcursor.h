@@ -24,8 +24,8 @@ public:
   // The entry, or null (also for ids outside the table).
   static TCursor *getCursor(unsigned id);
   // Loads a cursor file into an entry. Throws TException for ids below 5 and
-  // ids outside the table, TException ("Can't load cursor file " and the path)
-  // when the file cannot be loaded;
+  // ids outside the table, TImageException (the path and "Can't load cursor
+  // file ") when the file cannot be loaded;
   // the table is then unchanged.
   static void defineCursor(unsigned id, const TFilePath &path);
   // The entry becomes the cursor of another id (empty when that is

@@ -37,6 +37,8 @@ struct State {
   MouseState mouse;
   bool shortcutsSuppressed = false;
   std::set<TWidget *> imeWidgets;
+  TPoint imePosition;
+  int imeFontHeight = 0;
 };
 
 State &state();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tkeyboard.h"
 #include "tmainshell.h"
 #include "tmouseevent.h"
 #include "tqeskstate.h"
@@ -357,4 +358,30 @@ void TWidget::circulateFocus() {
       }
     }
   }
+}
+
+void enableShortcuts(bool enable) { qesk::state().shortcutsSuppressed = !enable; }
+bool areShortcutsEnabled() { return !qesk::state().shortcutsSuppressed; }
+
+void enableIme(TWidget *widget, bool enable) {
+  if (!widget || !qesk::state().mainWindow) return;
+  if (enable)
+    qesk::state().imeWidgets.insert(widget);
+  else
+    qesk::state().imeWidgets.erase(widget);
+}
+
+bool isImeEnabled(TWidget *widget) { return qesk::state().imeWidgets.count(widget) > 0; }
+
+void setImePosition(int x, int y, int height) {
+  qesk::State &s = qesk::state();
+  s.imePosition = TPoint(x, y);
+  s.imeFontHeight = height;
+}
+
+void closeImeWindow() {}
+
+void resetButtonState() {
+  qesk::state().mouse.leftHeld = false;
+  qesk::state().mouse.rightHeld = false;
 }

@@ -4,7 +4,9 @@
 // second run reads back what the first saved. Each run reports what it saw
 // in a results file that the test reads.
 #include "qkconsts.h"
+#include "tcursor.h"
 #include "tenv.h"
+#include "tfilepath.h"
 #include "texception.h"
 #include "tmainshell.h"
 #include "traster.h"
@@ -12,6 +14,7 @@
 #include "ttoolkithooks.h"
 #include "twidget.h"
 #include "twidgetimp.h"
+#include "wscursor.h"
 #include "wsmessagebox.h"
 #include "wswindow.h"
 
@@ -144,6 +147,19 @@ public:
   std::vector<TMouseEvent> downs, ups;
   int doubleClicks = 0, configures = 0, ticks = 0, focusIn = 0;
   std::vector<int> keys;
+  std::vector<std::string> events;
+  int wheel = 0;
+  TPoint wheelPos;
+  std::string helpReference;
+  void enter(const TMouseEvent &) override { events.push_back("enter"); }
+  void leave(const TMouseEvent &) override { events.push_back("leave"); }
+  void rightButtonDown(const TMouseEvent &) override { events.push_back("rightDown"); }
+  void rightButtonUp(const TMouseEvent &) override { events.push_back("rightUp"); }
+  void mouseWheel(const TMouseEvent &e, int delta) override {
+    wheel += delta;
+    wheelPos = e.m_pos;
+  }
+  std::string getContextHelpReference(const TPoint &) override { return helpReference; }
   void leftButtonDown(const TMouseEvent &e) override { downs.push_back(e); }
   void leftButtonUp(const TMouseEvent &e) override { ups.push_back(e); }
   void leftButtonDoubleClick(const TMouseEvent &) override { ++doubleClicks; }
@@ -190,6 +206,7 @@ public:
     return onBeforeShow ? onBeforeShow() : true;
   }
   void atExit() override { record("atExit", 1); }
+  void onContextHelp(const std::string &reference) override { record("contextHelp", reference); }
   void onTimer(int) override {
     ++ticks;
     if (step < steps.size()) {
@@ -233,6 +250,23 @@ void tap(KeySym sym) {
   XTestFakeKeyEvent(display(), code, True, CurrentTime);
   XTestFakeKeyEvent(display(), code, False, CurrentTime);
   XFlush(display());
+}
+
+void put16(std::string &b, unsigned v) { b += char(v & 0xFF), b += char(v >> 8 & 0xFF); }
+void put32(std::string &b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+
+// A 32 x 32 cursor file of 32-bit pixels, all opaque black.
+std::string cursorFile() {
+  std::string b;
+  put16(b, 0), put16(b, 2), put16(b, 1);
+  const uint32_t size = 40 + 32 * 32 * 4 + 32 * 4;
+  b += char(32), b += char(32), b += char(0), b += char(0);
+  put16(b, 4), put16(b, 5), put32(b, size), put32(b, 22);
+  put32(b, 40), put32(b, 32), put32(b, 64), put16(b, 1), put16(b, 32);
+  for (int i = 0; i < 6; ++i) put32(b, 0);
+  for (int i = 0; i < 32 * 32; ++i) put32(b, 0xFF000000u);
+  b += std::string(32 * 4, '\0');
+  return b;
 }
 
 class Startup : public ::testing::Test {
@@ -453,6 +487,110 @@ TEST_F(Startup, ShellPaintsTakesInputRunsPostedWorkQuitsAndIsRestoredNextRun) {
   EXPECT_EQ(second["init.rect"], "100 120 640 480") << "created at the saved rectangle";
   EXPECT_EQ(second["size"], "1280 1024") << "then shown maximised";
   EXPECT_EQ(second["saved"], "100 120 739 599");
+}
+
+TEST_F(Startup, PointerCursorsTooltipsAndContextHelp) {
+  std::string cursorPath = m_root + "/pen.cur";
+  std::ofstream(cursorPath, std::ios::binary) << cursorFile();
+  ChildRun run = runChild([cursorPath] {
+    static TestShell shell;
+    Recorder *left = nullptr, *right = nullptr;
+    TToolkitHooks::instance().showTooltip = [](const std::wstring &text, const TPoint &) {
+      record("tooltip", toUtf8String(text));
+    };
+    TEnv::RectVar("KovTestMainWindow", TRect()) = TRect(620, 320, 1019, 619);
+    shell.onInit = [&](TestShell &s) {
+      left = new Recorder(&s, "left");
+      left->setPlacement(TRect(10, 10, 109, 109));
+      left->setHelp(std::wstring(L"left help"), std::wstring());
+      left->helpReference = "left.html";
+      right = new Recorder(&s, "right");
+      right->setPlacement(TRect(120, 10, 219, 109));
+    };
+    auto moveTo = [](TWidget *w, int x, int y) {
+      int sx = x, sy = w->getLy() - 1 - y;
+      ws::clientToScreen(windowOf(w), sx, sy);
+      XTestFakeMotionEvent(display(), -1, sx, sy, CurrentTime);
+      XFlush(display());
+    };
+    shell.steps = {
+        [&] { return ws::isVisible(windowOf(&shell)); },
+        [&] {
+          ws::raiseWindow(windowOf(&shell));
+          TCursorFactory::defineCursor(20, TFilePath(cursorPath));
+          right->changeCursor(20);
+          moveTo(left, 50, 50);
+          return true;
+        },
+        [&] { return !left->events.empty(); },
+        [&] {
+          record("cursor.left", ws::getCursor() == TCursorFactory::getCursor(0 + 1)->getHandle());
+          moveTo(right, 40, 30);
+          return true;
+        },
+        [&] { return !right->events.empty(); },
+        [&] {
+          record("crossing", left->events.back() + " " + right->events.front());
+          record("cursor.right", ws::getCursor() == TCursorFactory::getCursor(20)->getHandle());
+          TMouse::theMouse.setCursorMode(TMouse::Busy);
+          record("cursor.busy", ws::getCursor() == TCursorFactory::getCursor(3)->getHandle());
+          TMouse::theMouse.setCursorMode(TMouse::Normal);
+          // A wheel notch over a widget that does not have the focus reaches it.
+          XTestFakeButtonEvent(display(), 4, True, CurrentTime);
+          XTestFakeButtonEvent(display(), 4, False, CurrentTime);
+          // Right press while the left button is held: nothing reaches the widget.
+          XTestFakeButtonEvent(display(), 1, True, CurrentTime);
+          XTestFakeButtonEvent(display(), 3, True, CurrentTime);
+          XTestFakeButtonEvent(display(), 3, False, CurrentTime);
+          XTestFakeButtonEvent(display(), 1, False, CurrentTime);
+          XFlush(display());
+          return true;
+        },
+        [&] { return right->ups.size() == 1 && right->wheel != 0; },
+        [&] {
+          record("wheel", std::to_string(right->wheel) + " at " + std::to_string(right->wheelPos.x) +
+                              " " + std::to_string(right->wheelPos.y));
+          std::string rights;
+          for (auto &e : right->events)
+            if (e.rfind("right", 0) == 0) rights += e + " ";
+          record("rightWhileLeft", rights);
+          moveTo(left, 60, 60);
+          return true;
+        },
+        [&] { return g_results.count("tooltip") > 0; },
+        [&] {
+          TMainshell::contextHelp();
+          click(left, 20, 20);
+          return true;
+        },
+        [&] { return g_results.count("contextHelp") > 0; },
+        [&] {
+          record("contextHelp.ended", !TMainshell::isContextHelpMode());
+          record("contextHelp.noDown", left->downs.size());
+          // A quit met while painting pending windows is kept for the loop.
+          ws::postQuitMessage(0);
+          TWidget::processAllPendingMessages();
+          shell.steps.push_back([] { return false; });
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["cursor.left"], "1") << "a widget's default cursor is the arrow";
+  EXPECT_EQ(run["cursor.right"], "1") << "a cursor file defined under an id";
+  EXPECT_EQ(run["cursor.busy"], "1");
+  EXPECT_EQ(run["crossing"], "leave enter");
+  // The wheel counts y from the window's bottom edge (height - row), one more
+  // than the other mouse events (height - 1 - row).
+  EXPECT_EQ(run["wheel"], "120 at 40 31");
+  EXPECT_EQ(run["rightWhileLeft"], "") << "right button ignored while the left is held";
+  EXPECT_EQ(run["tooltip"], "left help");
+  EXPECT_EQ(run["contextHelp"], "left.html");
+  EXPECT_EQ(run["contextHelp.ended"], "1");
+  EXPECT_EQ(run["contextHelp.noDown"], "0");
+  EXPECT_EQ(run["atExit"], "(none)") << "the kept quit ended the loop, not a close";
 }
 
 TEST_F(Startup, RefusalsAndFailuresEndAsTheyShould) {
