@@ -489,6 +489,14 @@ bool findMessage(Message &message, unsigned filter, bool remove) {
   if (takeInput(message, filter, remove)) return true;
   {  // the quit message is returned whatever the filter
     std::lock_guard<std::mutex> lock(s.postedMutex);
+    // Messages posted before the quit come first, also when they arrived
+    // while the input was being read.
+    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+      if (filter && it->kind != filter) continue;
+      message = *it;
+      if (remove) s.posted.erase(it);
+      return true;
+    }
     if (s.quitPending) {
       message = Message();
       message.kind = MsgQuit;
