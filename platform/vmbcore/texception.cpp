@@ -81,3 +81,7 @@ std::string toUtf8String(const std::wstring &w) {
   }
   return out;
 }
+
+std::wstring toWideString(int value) { return std::to_wstring(value); }
+
+std::string toString(int value) { return std::to_string(value); }

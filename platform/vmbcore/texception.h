@@ -28,3 +28,10 @@ private:
 // bytes become U+FFFD; they never throw.
 std::wstring toWideString(const std::string &utf8);
 std::string toUtf8String(const std::wstring &wide);
+
+// The names the program's callers use for the same conversions, and numbers
+// in decimal.
+inline std::string toString(const std::wstring &wide) { return toUtf8String(wide); }
+inline std::wstring convertToWstring(const std::string &utf8) { return toWideString(utf8); }
+std::wstring toWideString(int value);
+std::string toString(int value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -262,6 +263,8 @@ TIStream::TIStream() : m_imp(std::make_unique<Imp>()) {}
 TIStream::TIStream(const TFilePath &path) : TIStream() {
   m_imp->path = path;
   m_imp->placeName = path.getString();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path.getString(), ec)) return;
   std::ifstream in(path.getString(), std::ios::binary);
   if (!in) return;
   in.seekg(0, std::ios::end);

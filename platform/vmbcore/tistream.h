@@ -30,7 +30,8 @@ class TPersist;
 
 class TIStream {
 public:
-  // Reads the whole file; the stream is false when it cannot be read.
+  // Reads the whole file; the stream is false when it is not a readable
+  // regular file (or is larger than 1 GiB).
   explicit TIStream(const TFilePath &path);
   // A stream over text held in memory (its repository path is empty).
   static TIStream fromText(const std::string &text, const std::string &placeName = "text");
@@ -80,7 +81,9 @@ public:
   // Reads a stored object: a new object made from its tag (owned by the
   // caller), the object already read under the same id (shared objects
   // should be reference counted), or null for a null element. Throws on an
-  // unknown tag.
+  // unknown tag. The stream remembers the objects it made, to resolve later
+  // references: keep each alive until the stream is done (hold reference
+  // counted ones in a handle; delete an unwanted one only afterwards).
   TIStream &operator>>(TPersist *&object);
 
   // The folder where stored objects find their own files: the file's name

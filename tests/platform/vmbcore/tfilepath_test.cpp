@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testpaths.h"
+#include "texception.h"
 #include "tfilepath.h"
 #include "tfilestatus.h"
 #include "tfiletype.h"
@@ -166,4 +167,11 @@ TEST(TFileType, KnowsRasterVectorAndSoundFiles) {
       {"a.kov", 0}, {"a.dlt", 0}, {"a.swf", 0}, {"a.txt", 0}, {"a", 0}, {"", 0},
   };
   for (const Case &c : cases) EXPECT_EQ(TFileType::getInfo(TFilePath(c.path)), c.info) << c.path;
+}
+
+TEST(TextConversion, CallerNamesConvertLosslesslyAndNumbersInDecimal) {
+  std::wstring wide = L"caf\u00e9 \U0001F600";
+  EXPECT_EQ(convertToWstring(toString(wide)), wide);
+  EXPECT_EQ(toWideString(-42), L"-42");
+  EXPECT_EQ(toString(7), "7");
 }

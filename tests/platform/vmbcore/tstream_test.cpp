@@ -115,6 +115,7 @@ TEST(TStream, RoundTripsEveryValueKindInOrder) {
   EXPECT_TRUE(is.matchEndTag());
   EXPECT_FALSE(is.matchTag(tag));
   EXPECT_TRUE(is.eos());
+  EXPECT_FALSE(TIStream(TFilePath(kovtest::makeTempDir())));
 }
 
 TEST(TStream, WritesReadableUtf8Text) {
