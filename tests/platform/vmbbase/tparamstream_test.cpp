@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "tdoubleparam.h"
 #include "texception.h"
@@ -199,6 +200,37 @@ TEST(FxPreset, BundledListsNameVisibleEffects) {
     is.closeChild();
   }
   EXPECT_GT(listed, 10);
+}
+
+TEST(FxPreset, EffectsFoldersAndParameterRowsHaveEnglishTexts) {
+  namespace fs = std::filesystem;
+  std::set<std::string> keys;
+  TIStream is(TFilePath((fs::path(kovtest::sourceRootDir()) / "languages" / "current.txt").string()));
+  std::string tag;
+  ASSERT_TRUE(is.matchTag(tag));
+  while (is.matchTag(tag)) {
+    if (tag == "item") keys.insert(is.getString());
+    while (!is.eos()) is.getString();
+    is.closeChild();
+  }
+  std::vector<TFxInfo> fxs;
+  TFx::listFxs(fxs);
+  for (const TFxInfo &info : fxs) {
+    EXPECT_TRUE(keys.count(info.m_id)) << info.m_id;
+    TFxP fx(TFx::create(info.m_id));
+    for (int i = 0; i < fx->getParamCount(); ++i)
+      if (!fx->isParamHidden(i)) {
+        std::string row = info.m_id + "." + fx->getParamName(i);
+        EXPECT_TRUE(keys.count(row)) << row;
+      }
+  }
+  TIStream list(TFilePath((fs::path(kovtest::sourceRootDir()) / "fxs" / "fxs.fls").string()));
+  ASSERT_TRUE(list.matchTag(tag));
+  while (list.matchTag(tag)) {
+    EXPECT_TRUE(keys.count(tag)) << tag;
+    while (!list.eos()) list.getString();
+    list.closeChild();
+  }
 }
 
 }  // namespace
