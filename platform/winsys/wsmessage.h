@@ -32,6 +32,8 @@ enum MessageKind : unsigned {
   MsgSysKeyDown = 0x0104,    // WM_SYSKEYDOWN: a key with Alt held
   MsgSysKeyUp = 0x0105,      // WM_SYSKEYUP
   MsgSysChar = 0x0106,       // WM_SYSCHAR
+  MsgImeComposition = 0x010F,  // WM_IME_COMPOSITION with a result: chars (several messages
+                               // for a longer text)
   MsgTimer = 0x0113,         // WM_TIMER: wParam = timer id
   MsgMouseMove = 0x0200,     // WM_MOUSEMOVE: x, y, buttons
   MsgLButtonDown = 0x0201,

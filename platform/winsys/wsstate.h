@@ -38,6 +38,8 @@ struct WindowData {
   bool painting = false;
   cairo_surface_t *surface = nullptr;  // while painting
   WinId focusChild = 0;  // top-levels: the window that had the focus in it
+  bool inputMethod = false;
+  XIC inputContext = nullptr;  // top-levels: made when an input-method window gets the focus
   std::vector<Timer> timers;
   // top-levels: a move or resize seen from outside, reported when it settles
   double sizeMoveDue = 0;
@@ -73,6 +75,7 @@ struct State {
   int hoverX = 0, hoverY = 0;
   bool keysDown[256] = {};
   bool hasWindowManager = false;
+  XIM inputMethod = nullptr;
 
   Atom wmProtocols = 0, wmDeleteWindow = 0, netWmState = 0, netWmStateMaxH = 0,
        netWmStateMaxV = 0, netWmStateAbove = 0, wmTransientFor = 0, motifHints = 0;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace ws {
 
@@ -159,9 +160,45 @@ bool inputEnabled(WinId window) {
 
 void queueInput(const Message &message) { state().input.push_back(message); }
 
+// The input context of the focus window's top-level has the focus only
+// while the focus window uses the input method.
+void updateInputContextFocus() {
+  State &s = state();
+  for (auto &entry : s.windows) {
+    WindowData &w = entry.second;
+    if (!w.topLevel || !w.inputContext) continue;
+    WindowData *focus = findWindow(s.focus);
+    if (focus && focus->inputMethod && getTopLevel(s.focus) == entry.first)
+      XSetICFocus(w.inputContext);
+    else
+      XUnsetICFocus(w.inputContext);
+  }
+}
+
+XIC inputContextFor(WinId window) {
+  State &s = state();
+  WindowData *w = findWindow(window);
+  if (!w || !w->inputMethod || !s.inputMethod) return nullptr;
+  WindowData *top = findWindow(getTopLevel(window));
+  if (!top) return nullptr;
+  if (!top->inputContext) {
+    top->inputContext = XCreateIC(s.inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                  XNClientWindow, top->xid, XNFocusWindow, top->xid, nullptr);
+    if (top->inputContext) {
+      long filter = 0;
+      XGetICValues(top->inputContext, XNFilterEvents, &filter, nullptr);
+      XWindowAttributes attributes;
+      XGetWindowAttributes(s.display, top->xid, &attributes);
+      XSelectInput(s.display, top->xid, attributes.your_event_mask | filter);
+    }
+  }
+  return top->inputContext;
+}
+
 void sendFocusChange(WinId oldFocus, WinId newFocus) {
   State &s = state();
   s.focus = newFocus;
+  updateInputContextFocus();
   if (oldFocus && isWindow(oldFocus)) sendMessage(oldFocus, MsgKillFocus, newFocus);
   if (newFocus && isWindow(newFocus) && s.focus == newFocus) sendMessage(newFocus, MsgSetFocus, oldFocus);
 }
@@ -192,6 +229,34 @@ void readMaximizedState(WinId window, WindowData &w) {
     m.x = w.width, m.y = w.height;
     queueInput(m);
   }
+}
+
+std::u32string fromUtf8(const char *p, size_t n) {
+  std::u32string out;
+  for (size_t i = 0; i < n;) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t value = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+    if (i + size_t(extra) >= n + (extra ? 0 : 1)) break;
+    for (int k = 1; k <= extra; ++k) value = value << 6 | (static_cast<unsigned char>(p[i + size_t(k)]) & 0x3F);
+    out += value;
+    i += size_t(extra) + 1;
+  }
+  return out;
+}
+
+std::u32string lookupComposed(XIC ic, XKeyEvent &event) {
+  char buffer[64];
+  KeySym sym = NoSymbol;
+  Status status = 0;
+  int n = Xutf8LookupString(ic, &event, buffer, sizeof buffer, &sym, &status);
+  if (status == XBufferOverflow) {
+    std::string big(size_t(n), '\0');
+    n = Xutf8LookupString(ic, &event, big.data(), n, &sym, &status);
+    return (status == XLookupChars || status == XLookupBoth) ? fromUtf8(big.data(), size_t(n)) : std::u32string();
+  }
+  if (status != XLookupChars && status != XLookupBoth) return std::u32string();
+  return fromUtf8(buffer, size_t(n));
 }
 
 void translateEvent(XEvent &event) {
@@ -283,11 +348,35 @@ void translateEvent(XEvent &event) {
     WinId target = (s.focus && getTopLevel(s.focus) == window) ? s.focus : window;
     m.window = target;
     m.buttons = modifierFlags(event.xkey.state);
+    XIC ic = event.type == KeyPress ? inputContextFor(target) : nullptr;
+    if (ic && keycode == 0) {
+      // Text composed by the input method.
+      m.kind = MsgImeComposition;
+      for (char32_t c : lookupComposed(ic, event.xkey)) {
+        m.chars[m.charCount++] = c;
+        if (m.charCount == 4) {
+          queueInput(m);
+          m.charCount = 0;
+        }
+      }
+      if (m.charCount) queueInput(m);
+      return;
+    }
     if (event.type == KeyPress) {
       m.kind = alt ? MsgSysKeyDown : MsgKeyDown;
       m.repeat = s.keysDown[keycode];
       s.keysDown[keycode] = true;
-      m.charCount = charactersOf(event.xkey, shifted ? shifted : sym, m.chars);
+      if (ic) {
+        std::u32string text = lookupComposed(ic, event.xkey);
+        KeySym plain = shifted ? shifted : sym;
+        char32_t special[1];
+        if (charactersOf(event.xkey, plain, special) == 1 && special[0] < 32) text = special[0];
+        else if (text.size() == 1 && text[0] == 127) text.clear();
+        for (char32_t c : text)
+          if (m.charCount < 4) m.chars[m.charCount++] = c;
+      } else {
+        m.charCount = charactersOf(event.xkey, shifted ? shifted : sym, m.chars);
+      }
     } else {
       m.kind = alt ? MsgSysKeyUp : MsgKeyUp;
       s.keysDown[keycode] = false;
@@ -370,6 +459,7 @@ void pumpX() {
   while (XPending(s.display) > 0) {
     XEvent event;
     XNextEvent(s.display, &event);
+    if (XFilterEvent(&event, None)) continue;  // taken by the input method
     translateEvent(event);
   }
   if (s.checkAppActive) {
@@ -520,6 +610,7 @@ void destroyTree(WinId window) {
   w = findWindow(window);
   if (!w) return;
   if (w->painting) endPaint(window);
+  if (w->inputContext) XDestroyIC(w->inputContext);
   std::vector<WinId> children = w->children;
   for (WinId child : children) destroyTree(child);
   if (s.focus == window) s.focus = 0;
@@ -567,6 +658,12 @@ bool open() {
   Bool supported = False;
   XkbSetDetectableAutoRepeat(s.display, True, &supported);
   s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  XSetLocaleModifiers("");
+  s.inputMethod = XOpenIM(s.display, nullptr, nullptr, nullptr);
+  if (!s.inputMethod) {
+    XSetLocaleModifiers("@im=none");
+    s.inputMethod = XOpenIM(s.display, nullptr, nullptr, nullptr);
+  }
   s.wmProtocols = XInternAtom(s.display, "WM_PROTOCOLS", False);
   s.wmDeleteWindow = XInternAtom(s.display, "WM_DELETE_WINDOW", False);
   s.netWmState = XInternAtom(s.display, "_NET_WM_STATE", False);
@@ -1007,6 +1104,36 @@ void trackMouse(WinId window) {
   if (!isWindow(window)) return;
   s.tracked = window;
   s.hoverDue = nowMilliseconds() + kHoverMilliseconds;
+}
+
+void setInputMethod(WinId window, bool enabled) {
+  WindowData *w = findWindow(window);
+  if (!w || w->inputMethod == enabled) return;
+  w->inputMethod = enabled;
+  if (enabled) inputContextFor(window);
+  updateInputContextFocus();
+}
+
+bool hasInputMethod(WinId window) {
+  WindowData *w = findWindow(window);
+  return w && w->inputMethod;
+}
+
+void completeComposition(WinId window) {
+  WindowData *top = findWindow(getTopLevel(window));
+  if (!top || !top->inputContext) return;
+  char *rest = Xutf8ResetIC(top->inputContext);
+  if (!rest) return;
+  std::u32string text = fromUtf8(rest, std::strlen(rest));
+  XFree(rest);
+  Message m;
+  m.window = state().focus ? state().focus : window;
+  m.kind = MsgImeComposition;
+  for (char32_t c : text) {
+    m.chars[m.charCount++] = c;
+    if (m.charCount == 4) queueInput(m), m.charCount = 0;
+  }
+  if (m.charCount) queueInput(m);
 }
 
 bool getMessage(Message &message) {

@@ -131,6 +131,15 @@ WinId getCapture();
 // MsgMouseLeave for this window.
 void trackMouse(WinId window);
 
+// --- input method
+// Windows start without it. With it on, keys typed in the window go through
+// the X input method: text it composes arrives as MsgImeComposition.
+void setInputMethod(WinId window, bool enabled);
+bool hasInputMethod(WinId window);
+// Ends the composition under way in the window's top-level, delivering what
+// was composed.
+void completeComposition(WinId window);
+
 // --- the queue
 bool getMessage(Message &message);  // false for the quit message (still returned in message)
 // Looks at the queue without blocking. With kindFilter non-zero only

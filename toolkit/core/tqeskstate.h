@@ -36,6 +36,7 @@ struct State {
   TDimension screenSize;
   MouseState mouse;
   bool shortcutsSuppressed = false;
+  bool windowCreated = false;
   std::set<TWidget *> imeWidgets;
   TPoint imePosition;
   int imeFontHeight = 0;

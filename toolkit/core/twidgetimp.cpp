@@ -158,6 +158,9 @@ intptr_t procedure(TWidget *w, TWidgetImp *imp, const ws::Message &m) {
   case ws::MsgSysKeyUp:
   case ws::MsgSysChar:
     return qesk::keyRoutine(w, m);
+  case ws::MsgImeComposition:
+    for (int i = 0; i < m.charCount; ++i) w->keyDown(int(m.chars[i]), 0, TPoint(0, 0));
+    return 0;
   case ws::MsgTimer:
     if (imp->m_timerInterval > 0) {
       w->onTimer(int(ws::nowMilliseconds() - imp->m_timerStart));
@@ -218,6 +221,9 @@ intptr_t TWidgetImp::windowProcedure(const ws::Message &m) {
     ws::setUserData(m.window, imp);
     TWidget *w = imp->m_widget;
     imp->m_font = qesk::fontFor(w->getFontName(), w->getFontSize(), w->getFontEscapement());
+    qesk::State &state = qesk::state();
+    state.windowCreated = true;
+    if (state.imeWidgets.count(w)) ws::setInputMethod(m.window, true);
     return 1;
   }
   auto *imp = static_cast<TWidgetImp *>(ws::getUserData(m.window));

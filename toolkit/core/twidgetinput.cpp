@@ -364,11 +364,15 @@ void enableShortcuts(bool enable) { qesk::state().shortcutsSuppressed = !enable;
 bool areShortcutsEnabled() { return !qesk::state().shortcutsSuppressed; }
 
 void enableIme(TWidget *widget, bool enable) {
-  if (!widget || !qesk::state().mainWindow) return;
+  qesk::State &s = qesk::state();
+  if (!widget || !s.windowCreated) return;
+  bool was = s.imeWidgets.count(widget) > 0;
   if (enable)
-    qesk::state().imeWidgets.insert(widget);
+    s.imeWidgets.insert(widget);
   else
-    qesk::state().imeWidgets.erase(widget);
+    s.imeWidgets.erase(widget);
+  if (was != enable && widget->getImp() && widget->getImp()->m_window)
+    ws::setInputMethod(widget->getImp()->m_window, enable);
 }
 
 bool isImeEnabled(TWidget *widget) { return qesk::state().imeWidgets.count(widget) > 0; }
@@ -379,7 +383,9 @@ void setImePosition(int x, int y, int height) {
   s.imeFontHeight = height;
 }
 
-void closeImeWindow() {}
+void closeImeWindow() {
+  if (qesk::state().mainWindow) ws::completeComposition(qesk::state().mainWindow);
+}
 
 void resetButtonState() {
   qesk::state().mouse.leftHeld = false;

@@ -242,6 +242,23 @@ TEST_F(Layer, MouseAndKeysReachTheirWindowsAsOnWindows) {
   EXPECT_EQ(repeats, (std::vector<bool>{false, false, false, false, false, false, true}));
   EXPECT_EQ(count(ws::MsgKeyUp), 6u);
 
+  // Through the input method, plain keys make the same characters.
+  ws::setInputMethod(child, true);
+  EXPECT_TRUE(ws::hasInputMethod(child));
+  g_log.clear();
+  tap(XK_a);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Control_L), True, CurrentTime);
+  tap(XK_b);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Control_L), False, CurrentTime);
+  tap(XK_Delete);
+  XFlush(d);
+  ASSERT_TRUE(runUntil([&] { return count(ws::MsgKeyUp) >= 4; }));
+  chars.clear();
+  for (auto &e : g_log)
+    if (e.kind == ws::MsgChar) chars.push_back(char32_t(e.wParam));
+  EXPECT_EQ(chars, (std::vector<char32_t>{U'a', 2}));
+  ws::setInputMethod(child, false);
+
   // Focus moves with messages sent at once, the old window first.
   g_log.clear();
   ws::setFocus(top);
