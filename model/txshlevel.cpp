@@ -62,8 +62,14 @@ void TXshLevel::saveData(TOStream &os) {
       if (ri) ri->getDpi(dpiX, dpiY);
     }
     os << "__raster" << dpiX << dpiY << m_name;
-    bool multiFrame = (!empty && m_level->getFrameCount() > 1) || m_path.getDots() == "..";
+    // A single frame read back from a plain file comes back as frame 1:
+    // another frame id is kept by storing the level as frame files.
+    bool multiFrame = (!empty && m_level->getFrameCount() > 1) || m_path.getDots() == ".." ||
+                      (!empty && m_level->begin()->first != TFrameId(1));
     os << (multiFrame ? "_" + ext : ext);
+    // The reader looks for frame files ("name..ext") when the extension is
+    // marked: have the writer make them even for one frame.
+    if (multiFrame && ext != "mov" && ext != "avi") dataFile = dataFile.withFrame(TFrameId::EMPTY_FRAME);
   } else {
     os << m_name;
   }

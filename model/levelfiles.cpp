@@ -1,0 +1,64 @@
+#include "levelfiles.h"
+
+#include <vector>
+
+#include "texception.h"
+#include "tfilestatus.h"
+#include "tsystem.h"
+
+namespace {
+
+bool hasFrameId(const TFilePath &path) {
+  TFrameId fid = path.getFrame();
+  return fid.getLetter() != 0 ||
+         (fid.getNumber() != TFrameId::EMPTY_FRAME && fid.getNumber() != TFrameId::NO_FRAME);
+}
+
+// The files of the level, in the listing's order; none when the folder
+// cannot be listed.
+std::vector<TFilePath> levelFiles(const TFilePath &path) {
+  std::vector<TFilePath> entries, files;
+  try {
+    entries = TSystem::readDirectory(path.getParentDir(), false);
+  } catch (const TException &) {
+    return files;
+  }
+  std::wstring levelName = path.getLevelNameW();
+  for (const TFilePath &entry : entries)
+    if (entry.getLevelNameW() == levelName) files.push_back(entry);
+  return files;
+}
+
+}  // namespace
+
+bool levelExists(const TFilePath &path) {
+  if (hasFrameId(path)) return TFileStatus(path).doesExist();
+  return !levelFiles(path).empty();
+}
+
+void copyLevelFiles(const TFilePath &dst, const TFilePath &src) {
+  if (hasFrameId(src)) {
+    TSystem::copyFile(dst, src);
+    return;
+  }
+  for (const TFilePath &file : levelFiles(src)) TSystem::copyFile(dst.withFrame(file.getFrame()), file);
+}
+
+void renameLevelFiles(const TFilePath &dst, const TFilePath &src) {
+  if (hasFrameId(src)) {
+    TSystem::renameFile(dst, src);
+    return;
+  }
+  for (const TFilePath &file : levelFiles(src)) TSystem::renameFile(dst.withFrame(file.getFrame()), file);
+}
+
+void deleteLevelFiles(const TFilePath &path) {
+  std::vector<TFilePath> files = hasFrameId(path) ? std::vector<TFilePath>{path} : levelFiles(path);
+  for (const TFilePath &file : files) {
+    try {
+      TSystem::deleteFile(file);
+    } catch (const TException &) {
+      // skipped: the other files still go
+    }
+  }
+}

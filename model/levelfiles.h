@@ -1,0 +1,17 @@
+#pragma once
+// A level's files on disk taken as a whole. A path with a frame id
+// ("walk.0007.png") names one frame file; a path without one names the level:
+// every file of its folder with the same level name ("walk..png" gives
+// "walk.0001.png", "walk.0002.png", ...; a plain "walk.pli" gives itself).
+#include "tfilepath.h"
+
+// True when the level (or the frame file) exists. Never throws.
+bool levelExists(const TFilePath &path);
+// Copies the level src to dst, each frame under its own frame id. The first
+// failing copy throws TException; the files copied before stay.
+void copyLevelFiles(const TFilePath &dst, const TFilePath &src);
+// Moves the level src to dst in the same way (an existing destination file
+// is refused with TException).
+void renameLevelFiles(const TFilePath &dst, const TFilePath &src);
+// Deletes the level; files that cannot be deleted are skipped. Never throws.
+void deleteLevelFiles(const TFilePath &path);

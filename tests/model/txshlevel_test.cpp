@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "testpaths.h"
+#include "texception.h"
+#include "tistream.h"
+#include "tostream.h"
+#include "trasterimage.h"
+#include "txshcell.h"
+#include "txshlevel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TImageP rasterImage(int shade) {
+  TRaster32P raster(4, 3);
+  raster->fill(TPixelRGBM32(shade, shade, shade, 255));
+  return TImageP(new TRasterImage(raster));
+}
+
+TXshLevelP rasterLevel(const std::wstring &name, int frames, const std::string &path, int firstId = 1) {
+  TLevelP level(new TLevel());
+  for (int i = 0; i < frames; ++i) level->setFrame(TFrameId(firstId + i), rasterImage(20 * (i + 1)));
+  TXshLevelP xl(new TXshLevel(name, level));
+  xl->setRaster(true);
+  xl->setPath(TFilePath(path));
+  return xl;
+}
+
+// The level's element text, with white space runs made single spaces.
+std::string stored(const TFilePath &dir, TXshLevel *level) {
+  TFilePath path = dir + "scene.kov";
+  {
+    TOStream os(path);
+    fs::create_directories(os.getRepositoryPath().getString());
+    os << static_cast<TPersist *>(level);
+  }
+  std::ifstream in(path.getString());
+  std::string text((std::istreambuf_iterator<char>(in)), {}), out;
+  for (char c : text) {
+    if (std::isspace((unsigned char)c)) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TXshLevelP readBack(const TFilePath &dir) {
+  TIStream is(dir + "scene.kov");
+  TPersist *object = nullptr;
+  is >> object;
+  return TXshLevelP(dynamic_cast<TXshLevel *>(object));
+}
+
+}  // namespace
+
+TEST(TXshLevel, StoredFormsAndDataFiles) {
+  struct Case {
+    const char *name;
+    TXshLevelP level;
+    const char *element;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"one raster frame", rasterLevel(L"bg", 1, "/x/bg.png"), "<level id=\"1\">__raster 100 100 bg png</level>",
+       {"bg.png"}},
+      {"three raster frames", rasterLevel(L"bg", 3, "/x/bg.png"), "<level id=\"1\">__raster 100 100 bg _png</level>",
+       {"bg.0001.png", "bg.0002.png", "bg.0003.png"}},
+      {"one frame of a sequence", rasterLevel(L"seq", 1, "/x/seq..png"),
+       "<level id=\"1\">__raster 100 100 seq _png</level>", {"seq.0001.png"}},
+      {"one raster frame numbered 5", rasterLevel(L"bg", 1, "/x/bg.png", 5),
+       "<level id=\"1\">__raster 100 100 bg _png</level>", {"bg.0005.png"}},
+      {"raster without path", rasterLevel(L"bg", 1, ""), "<level id=\"1\">__raster 100 100 bg tif</level>", {"bg.tif"}},
+      {"empty vector level", TXshLevelP(new TXshLevel(L"walk", TLevelP(new TLevel()))),
+       "<level id=\"1\">__empty walk</level>", {}},
+      {"empty raster level", rasterLevel(L"bg", 0, "/x/bg.png"), "<level id=\"1\">__empty __raster 100 100 bg png</level>",
+       {}},
+  };
+  for (const Case &c : cases) {
+    TFilePath dir(kovtest::makeTempDir("xshlevel"));
+    EXPECT_NE(stored(dir, c.level.getPointer()).find(c.element), std::string::npos) << c.name;
+    std::vector<std::string> files;
+    for (auto &entry : fs::directory_iterator((dir + "scene_files").getString()))
+      files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.files) << c.name;
+
+    TXshLevelP back = readBack(dir);
+    ASSERT_TRUE(back) << c.name;
+    EXPECT_EQ(back->getName(), c.level->getName()) << c.name;
+    EXPECT_EQ(back->isRaster(), c.level->isRaster()) << c.name;
+    ASSERT_EQ(back->getLevel()->getFrameCount(), c.level->getLevel()->getFrameCount()) << c.name;
+    for (auto &[fid, image] : *c.level->getLevel()) {
+      TRasterImageP ri(back->getLevel()->frame(fid));
+      ASSERT_TRUE(ri) << c.name;
+      TRaster32P raster(ri->getRaster());
+      ASSERT_TRUE(raster) << c.name;
+      EXPECT_EQ(raster->pixels(0)[0], TRaster32P(TRasterImageP(image)->getRaster())->pixels(0)[0]) << c.name;
+    }
+  }
+}
+
+TEST(TXshLevel, ReadingAMissingDataFileFails) {
+  TFilePath dir(kovtest::makeTempDir("xshlevel"));
+  {
+    std::ofstream out((dir + "scene.kov").getString());
+    out << "<level id=\"1\">__raster 100 100 gone png</level>";
+  }
+  EXPECT_THROW(readBack(dir), TException);
+  // The cell of a missing frame exposes no image.
+  TXshLevelP level = rasterLevel(L"a", 1, "");
+  EXPECT_TRUE(TXshCell(level, TFrameId(1)).getImage());
+  EXPECT_FALSE(TXshCell(level, TFrameId(2)).getImage());
+  EXPECT_FALSE(TXshCell().getImage());
+}
+
+TEST(TXshLevel, DataFileLinksAreRefused) {
+  TFilePath dir(kovtest::makeTempDir("xshlevel"));
+  fs::create_directories((dir + "scene_files").getString());
+  {
+    TLevelP level(new TLevel());
+    level->setFrame(TFrameId(1), rasterImage(9));
+    TXshLevelP outside(new TXshLevel(L"outside", level));
+    outside->setRaster(true);
+    outside->setPath(TFilePath("x.png"));
+    stored(dir, outside.getPointer());
+  }
+  fs::rename((dir + "scene_files" + "outside.png").getString(), (dir + "outside.png").getString());
+  fs::create_symlink((dir + "outside.png").getString(), (dir + "scene_files" + "outside.png").getString());
+  EXPECT_THROW(readBack(dir), TException);
+}
