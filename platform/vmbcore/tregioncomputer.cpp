@@ -41,7 +41,8 @@ void flatten(StrokeInfo &info) {
   for (int c = 0; c < n; ++c) {
     TThickQuadratic q = s.getChunk(c);
     TPointD A = q.p0.point() - 2.0 * q.p1.point() + q.p2.point();
-    int k = std::clamp(int(std::ceil(std::sqrt(norm(A) / (4 * kFlatTolerance)))), 1, 64);
+    double steps = std::ceil(std::sqrt(norm(A) / (4 * kFlatTolerance)));
+    int k = std::isfinite(steps) ? int(std::clamp(steps, 1.0, 64.0)) : 1;
     for (int i = (c == 0 ? 0 : 1); i <= k; ++i) {
       double t = double(i) / k;
       TPointD p = q.getPoint(t);
@@ -224,7 +225,7 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   UnionFind uf(nc);
   {
     std::unordered_map<long long, std::vector<int>> grid;
-    auto cellOf = [](double v) { return (long long)std::floor(v / kSnap); };
+    auto cellOf = [](double v) { return (long long)std::clamp(std::floor(v / kSnap), -1e15, 1e15); };
     auto keyOf = [](long long x, long long y) { return x * 73856093LL ^ y * 19349663LL; };
     for (int i = 0; i < nc; ++i) {
       long long cx = cellOf(cuts[i].p.x), cy = cellOf(cuts[i].p.y);

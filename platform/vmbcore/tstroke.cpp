@@ -10,7 +10,7 @@ std::atomic<unsigned> g_nextVersion{1};
 
 unsigned nextVersion() { return g_nextVersion.fetch_add(1, std::memory_order_relaxed); }
 
-double clamp01(double w) { return w < 0 ? 0 : (w > 1 ? 1 : w); }
+double clamp01(double w) { return w > 0 ? (w > 1 ? 1 : w) : 0; }  // NaN gives 0
 
 // --- fitting ------------------------------------------------------------
 

@@ -151,7 +151,8 @@ bool increaseControlPoints(TStroke &stroke, const TStrokeDeformation &deformatio
     int k = 1;
     if (deformation.getChunkDelta(stroke, i) > 0) {
       affected = true;
-      k = std::clamp(int(std::ceil(q.getLength() / step)), 1, 64);
+      double parts = std::ceil(q.getLength() / step);
+      k = std::isfinite(parts) ? int(std::clamp(parts, 1.0, 64.0)) : 1;
     }
     // Split q into k equal parameter parts.
     for (int j = 0; j < k; ++j) {

@@ -1,0 +1,299 @@
+#include "tpli.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "texception.h"
+
+namespace {
+const char kMagic[8] = {'K', 'O', 'V', 'P', 'L', 'I', '0', '1'};
+const std::uint32_t kVersion = 1;
+// Coordinates and thicknesses beyond this are refused (world units).
+const double kMaxCoordinate = 1e7;
+
+class Writer {
+public:
+  std::string out;
+  void u8(std::uint8_t v) { out.push_back(char(v)); }
+  void u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
+  }
+  void i32(std::int32_t v) { u32(std::uint32_t(v)); }
+  void f64(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) out.push_back(char((bits >> (8 * i)) & 0xff));
+  }
+  void f32(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    u32(bits);
+  }
+  void str(const std::string &s) {
+    u32(std::uint32_t(s.size()));
+    out += s;
+  }
+};
+
+class Reader {
+public:
+  explicit Reader(const std::string &data) : m_data(data) {}
+  [[noreturn]] void fail(const std::string &what) const {
+    throw TException("Damaged pli file: " + what + " at byte " + std::to_string(m_pos));
+  }
+  void need(size_t n) const {
+    if (m_data.size() - m_pos < n) fail("unexpected end");
+  }
+  std::uint8_t u8() {
+    need(1);
+    return std::uint8_t(m_data[m_pos++]);
+  }
+  std::uint32_t u32() {
+    need(4);
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(m_data[m_pos + i])) << (8 * i);
+    m_pos += 4;
+    return v;
+  }
+  std::int32_t i32() { return std::int32_t(u32()); }
+  double f64() {
+    need(8);
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= std::uint64_t(std::uint8_t(m_data[m_pos + i])) << (8 * i);
+    m_pos += 8;
+    double v;
+    std::memcpy(&v, &bits, 8);
+    if (!std::isfinite(v)) fail("a value that is not a number");
+    return v;
+  }
+  float f32() {
+    std::uint32_t bits = u32();
+    float v;
+    std::memcpy(&v, &bits, 4);
+    if (!std::isfinite(v)) fail("a value that is not a number");
+    return v;
+  }
+  std::string str() {
+    std::uint32_t n = u32();
+    need(n);
+    std::string s = m_data.substr(m_pos, n);
+    m_pos += n;
+    return s;
+  }
+  // A count of items of at least `itemSize` bytes each: never more than the
+  // data left can hold.
+  std::uint32_t count(size_t itemSize) {
+    std::uint32_t n = u32();
+    if (itemSize && n > (m_data.size() - m_pos) / itemSize) fail("a count beyond the data");
+    return n;
+  }
+  bool atEnd() const { return m_pos == m_data.size(); }
+  void bytes(char *dst, size_t n) {
+    need(n);
+    std::memcpy(dst, m_data.data() + m_pos, n);
+    m_pos += n;
+  }
+
+private:
+  const std::string &m_data;
+  size_t m_pos = 0;
+};
+
+void writeColor(Writer &w, const TPixelRGBM32 &c) {
+  w.u8(c.r), w.u8(c.g), w.u8(c.b), w.u8(c.m);
+}
+
+TPixelRGBM32 readColor(Reader &r) {
+  int red = r.u8(), green = r.u8(), blue = r.u8(), matte = r.u8();
+  return TPixelRGBM32(red, green, blue, matte);
+}
+
+void writeStyle(Writer &w, const TColorStyle &s) {
+  w.i32(s.getTagId());
+  w.u32(std::uint32_t(s.getColorParamCount()));
+  for (int i = 0; i < s.getColorParamCount(); ++i) writeColor(w, s.getColorParamValue(i));
+  w.u32(std::uint32_t(s.getParamCount()));
+  for (int i = 0; i < s.getParamCount(); ++i) w.f64(s.getParamValue(i));
+  w.str(toUtf8String(s.getStringParam()));
+}
+
+TColorStyle *readStyle(Reader &r) {
+  int tag = r.i32();
+  if (!TColorStyle::isKnownTag(tag)) r.fail("an unknown style tag " + std::to_string(tag));
+  std::unique_ptr<TColorStyle> s(TColorStyle::create(tag));
+  std::uint32_t colors = r.count(4);
+  for (std::uint32_t i = 0; i < colors; ++i) {
+    TPixelRGBM32 c = readColor(r);
+    if (int(i) < s->getColorParamCount()) s->setColorParamValue(int(i), c);
+  }
+  std::uint32_t params = r.count(8);
+  for (std::uint32_t i = 0; i < params; ++i) {
+    double v = r.f64();
+    if (int(i) < s->getParamCount()) s->setParamValue(int(i), v);
+  }
+  std::string text = r.str();
+  if (!text.empty()) s->setStringParam(toWideString(text));
+  return s.release();
+}
+
+void collectFills(TRegion *region, std::vector<std::pair<TRegionId, int>> &fills) {
+  if (region->getStyle() != 0) fills.push_back({region->getId(), region->getStyle()});
+  for (int i = 0; i < region->getSubregionCount(); ++i) collectFills(region->getSubregion(i), fills);
+}
+}  // namespace
+
+std::string TPli::encode(const TPliLevel &level) {
+  Writer w;
+  w.out.append(kMagic, 8);
+  w.u32(kVersion);
+  // Palette.
+  const TVectorPalette *palette = level.palette.getPointer();
+  w.u8(palette ? 1 : 0);
+  if (palette) {
+    w.u32(std::uint32_t(palette->getStyleCount()));
+    for (int id = 0; id < palette->getStyleCount(); ++id) writeStyle(w, *palette->getStyle(id));
+    w.u32(std::uint32_t(palette->getPageCount()));
+    for (int p = 0; p < palette->getPageCount(); ++p) {
+      w.str(palette->getPageName(p));
+      w.u32(std::uint32_t(palette->getPageStyleCount(p)));
+      for (int k = 0; k < palette->getPageStyleCount(p); ++k) w.i32(palette->getStyleId(p, k));
+    }
+  }
+  // Frames.
+  w.u32(std::uint32_t(level.frames.size()));
+  for (auto &[fid, image] : level.frames) {
+    w.i32(fid.getNumber());
+    w.u8(std::uint8_t(fid.getLetter()));
+    TVectorImage *img = image.getPointer();
+    int strokes = img ? img->getStrokeCount() : 0;
+    w.u32(std::uint32_t(strokes));
+    for (int i = 0; i < strokes; ++i) {
+      const TStroke *s = img->getStroke(i);
+      w.i32(s->getId());
+      w.i32(s->getStyle());
+      w.u8(s->isSelfLoop() ? 1 : 0);
+      w.u32(std::uint32_t(s->getControlPointCount()));
+      for (const TThickPoint &p : s->getControlPoints()) w.f64(p.x), w.f64(p.y), w.f64(p.thick);
+    }
+    std::vector<std::pair<TRegionId, int>> fills;
+    bool computed = img && img->isComputedRegionAlmostOnce();
+    if (computed)
+      for (int i = 0; i < img->getRegionCount(); ++i) collectFills(img->getRegion(i), fills);
+    w.u8(computed ? 1 : 0);
+    w.u32(std::uint32_t(fills.size()));
+    for (auto &[id, style] : fills) {
+      w.i32(id.strokeId);
+      w.f32(id.w);
+      w.u8(std::uint8_t(id.direction));
+      w.i32(style);
+    }
+  }
+  return w.out;
+}
+
+TPliLevel TPli::decode(const std::string &bytes) {
+  Reader r(bytes);
+  char magic[8];
+  r.bytes(magic, 8);
+  if (std::memcmp(magic, kMagic, 8) != 0) throw TException("Not a pli file");
+  std::uint32_t version = r.u32();
+  if (version != kVersion) r.fail("an unknown version " + std::to_string(version));
+  TPliLevel level;
+  if (r.u8()) {
+    TVectorPaletteP palette(new TVectorPalette());
+    std::uint32_t styles = r.count(17);
+    for (std::uint32_t id = 0; id < styles; ++id) palette->setStyle(int(id), readStyle(r));
+    std::uint32_t pages = r.count(8);
+    for (std::uint32_t p = 0; p < pages; ++p) {
+      std::string name = r.str();
+      int page = palette->addPage(name);
+      (void)page;
+      std::uint32_t ids = r.count(4);
+      for (std::uint32_t k = 0; k < ids; ++k) {
+        int id = r.i32();
+        if (id < 0 || id >= palette->getStyleCount()) r.fail("a page style beyond the palette");
+        palette->moveStyle(id, name, -1);
+      }
+    }
+    level.palette = palette;
+  }
+  std::uint32_t frames = r.count(13);
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    int number = r.i32();
+    char letter = char(r.u8());
+    TVectorImageP img(new TVectorImage());
+    img->setPalette(level.palette.getPointer());
+    std::uint32_t strokes = r.count(13);
+    std::set<int> ids;
+    for (std::uint32_t i = 0; i < strokes; ++i) {
+      int id = r.i32(), style = r.i32();
+      bool loop = r.u8() != 0;
+      std::uint32_t cps = r.count(24);
+      if (cps < 3 || cps % 2 == 0) r.fail("a stroke with a bad point count");
+      std::vector<TThickPoint> pts(cps);
+      for (TThickPoint &p : pts) {
+        p.x = r.f64(), p.y = r.f64(), p.thick = r.f64();
+        if (std::fabs(p.x) > kMaxCoordinate || std::fabs(p.y) > kMaxCoordinate || p.thick < 0 ||
+            p.thick > kMaxCoordinate)
+          r.fail("a point out of range");
+      }
+      if (!ids.insert(id).second) r.fail("two strokes with one id");
+      if (loop && pts.front() != pts.back()) r.fail("an open self-loop stroke");
+      TStroke *s = new TStroke(pts);
+      s->setId(id);
+      s->setStyle(style);
+      if (loop) s->setSelfLoop(true);
+      img->addStroke(s, false);
+    }
+    bool computed = r.u8() != 0;
+    std::uint32_t fills = r.count(13);
+    if (computed) img->findRegions();
+    for (std::uint32_t k = 0; k < fills; ++k) {
+      TRegionId id;
+      id.strokeId = r.i32();
+      id.w = r.f32();
+      id.direction = r.u8() ? 1 : 0;
+      int style = r.i32();
+      if (!computed) r.fail("fills without regions");
+      if (TRegion *region = img->getRegion(id)) region->setStyle(style);
+    }
+    level.frames.push_back({TFrameId(number, letter), img});
+  }
+  if (!r.atEnd()) r.fail("data after the end");
+  return level;
+}
+
+void TPli::save(const TFilePath &path, const TPliLevel &level) {
+  std::string bytes = encode(level);
+  std::string target = path.getString();
+  std::string temp = target + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw TException(L"Cannot write " + path.getWideString());
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(temp.c_str());
+      throw TException(L"Cannot write " + path.getWideString());
+    }
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw TException(L"Cannot write " + path.getWideString());
+  }
+}
+
+TPliLevel TPli::load(const TFilePath &path) {
+  std::ifstream in(path.getString(), std::ios::binary);
+  if (!in) throw TException(L"Cannot read " + path.getWideString());
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return decode(buffer.str());
+}
