@@ -88,7 +88,7 @@ public:
   int getParamCount() const override { return 1; }
   std::wstring getParamName(int) const override { return L"Function"; }
   double getParamValue(int) const override { return m_function; }
-  void setParamValue(int, double v) override { m_function = int(v); }
+  void setParamValue(int, double v) override { m_function = v >= 0 && v < 1e6 ? int(v) : 0; }
   const TFilePath &getPath() const { return m_path; }
   // The picture; empty when the file could not be read.
   TRasterPT<TPixelRGBM32> getTexture() const { return m_texture; }

@@ -30,11 +30,6 @@ public:
     std::memcpy(&bits, &v, 8);
     for (int i = 0; i < 8; ++i) out.push_back(char((bits >> (8 * i)) & 0xff));
   }
-  void f32(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32(bits);
-  }
   void str(const std::string &s) {
     u32(std::uint32_t(s.size()));
     out += s;
@@ -69,13 +64,6 @@ public:
     m_pos += 8;
     double v;
     std::memcpy(&v, &bits, 8);
-    if (!std::isfinite(v)) fail("a value that is not a number");
-    return v;
-  }
-  float f32() {
-    std::uint32_t bits = u32();
-    float v;
-    std::memcpy(&v, &bits, 4);
     if (!std::isfinite(v)) fail("a value that is not a number");
     return v;
   }
@@ -142,8 +130,8 @@ TColorStyle *readStyle(Reader &r) {
   return s.release();
 }
 
-void collectFills(TRegion *region, std::vector<std::pair<TRegionId, int>> &fills) {
-  if (region->getStyle() != 0) fills.push_back({region->getId(), region->getStyle()});
+void collectFills(TRegion *region, std::vector<std::pair<TRegion *, int>> &fills) {
+  if (region->getStyle() != 0) fills.push_back({region, region->getStyle()});
   for (int i = 0; i < region->getSubregionCount(); ++i) collectFills(region->getSubregion(i), fills);
 }
 }  // namespace
@@ -181,16 +169,16 @@ std::string TPli::encode(const TPliLevel &level) {
       w.u32(std::uint32_t(s->getControlPointCount()));
       for (const TThickPoint &p : s->getControlPoints()) w.f64(p.x), w.f64(p.y), w.f64(p.thick);
     }
-    std::vector<std::pair<TRegionId, int>> fills;
+    std::vector<std::pair<TRegion *, int>> fills;
     bool computed = img && img->isComputedRegionAlmostOnce();
     if (computed)
       for (int i = 0; i < img->getRegionCount(); ++i) collectFills(img->getRegion(i), fills);
     w.u8(computed ? 1 : 0);
     w.u32(std::uint32_t(fills.size()));
-    for (auto &[id, style] : fills) {
-      w.i32(id.strokeId);
-      w.f32(id.w);
-      w.u8(std::uint8_t(id.direction));
+    for (auto &[region, style] : fills) {
+      w.i32(region->getId().strokeId);
+      w.f64(region->getIdParameter());
+      w.u8(std::uint8_t(region->getId().direction));
       w.i32(style);
     }
   }
@@ -252,16 +240,15 @@ TPliLevel TPli::decode(const std::string &bytes) {
       img->addStroke(s, false);
     }
     bool computed = r.u8() != 0;
-    std::uint32_t fills = r.count(13);
+    std::uint32_t fills = r.count(17);
     if (computed) img->findRegions();
     for (std::uint32_t k = 0; k < fills; ++k) {
-      TRegionId id;
-      id.strokeId = r.i32();
-      id.w = r.f32();
-      id.direction = r.u8() ? 1 : 0;
+      int strokeId = r.i32();
+      double w = r.f64();
+      int direction = r.u8() ? 1 : 0;
       int style = r.i32();
       if (!computed) r.fail("fills without regions");
-      if (TRegion *region = img->getRegion(id)) region->setStyle(style);
+      if (TRegion *region = img->getRegion(strokeId, w, direction)) region->setStyle(style);
     }
     level.frames.push_back({TFrameId(number, letter), img});
   }

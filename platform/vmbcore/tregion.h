@@ -55,6 +55,8 @@ public:
   TRegion &operator=(const TRegion &) = delete;
 
   TRegionId getId() const { return m_id; }
+  // The id's parameter at full precision.
+  double getIdParameter() const { return m_idW; }
   // The fill style; 0 is unfilled.
   int getStyle() const { return m_style; }
   // Sets the fill style of the region and the style of all its edges.
@@ -88,6 +90,7 @@ public:
 private:
   friend class TRegionComputer;
   TRegionId m_id;
+  double m_idW = 0;
   int m_style = 0;
   double m_area = 0;
   TRectD m_bbox;

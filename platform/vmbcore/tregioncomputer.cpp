@@ -199,7 +199,7 @@ struct OldRegion {
 };
 }  // namespace
 
-class TRegionComputer::Imp {
+struct TRegionComputer::Imp {
 public:
   std::unordered_map<TStroke *, StrokeInfo> strokes;
   std::vector<std::unique_ptr<Group>> groups;
@@ -394,6 +394,7 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     region->m_bbox = polyBox(poly);
     region->m_outline = std::move(poly);
     TRegionId bestId;
+    double bestW = 0;
     for (int c : cycle) {
       const Edge &e = edges[c >> 1];
       TEdge te;
@@ -402,10 +403,12 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       te.w0 = (c & 1) ? e.w1 : e.w0;
       te.w1 = (c & 1) ? e.w0 : e.w1;
       region->m_edges.push_back(te);
-      TRegionId id(e.s->id, float(0.5 * (e.w0 + e.w1)), c & 1);
-      if (!bestId.isValid() || id < bestId) bestId = id;
+      double mid = 0.5 * (e.w0 + e.w1);
+      TRegionId id(e.s->id, float(mid), c & 1);
+      if (!bestId.isValid() || id < bestId) bestId = id, bestW = mid;
     }
     region->m_id = bestId;
+    region->m_idW = bestW;
     g.regions.push_back(std::move(region));
   }
 }
@@ -633,6 +636,10 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
 }
 
 TRegion *TRegionComputer::getRegion(const TRegionId &id) const {
+  return getRegion(id.strokeId, double(id.w), id.direction);
+}
+
+TRegion *TRegionComputer::getRegion(int strokeId, double w, int direction) const {
   Imp &imp = *m_imp;
   if (!imp.indexValid) {
     imp.index.clear();
@@ -640,16 +647,21 @@ TRegion *TRegionComputer::getRegion(const TRegionId &id) const {
       for (int i = 0; i < r->getEdgeCount(); ++i) imp.index[r->getEdge(i).strokeId].push_back({r, i});
     imp.indexValid = true;
   }
-  auto it = imp.index.find(id.strokeId);
+  auto it = imp.index.find(strokeId);
   if (it == imp.index.end()) return nullptr;
+  // The edge whose range is nearest to w (0 inside it).
+  TRegion *best = nullptr;
+  double bestDistance = 1e-6;
   for (auto &[r, i] : it->second) {
     const TEdge &e = r->getEdge(i);
     int dir = e.w0 <= e.w1 ? 0 : 1;
-    if (dir != id.direction) continue;
+    if (dir != direction) continue;
     double lo = std::min(e.w0, e.w1), hi = std::max(e.w0, e.w1);
-    if (id.w >= lo - 1e-6 && id.w <= hi + 1e-6) return r;
+    double d = w < lo ? lo - w : (w > hi ? w - hi : 0);
+    if (d < bestDistance || (d == 0 && !best)) bestDistance = d, best = r;
+    if (d == 0) break;
   }
-  return nullptr;
+  return best;
 }
 
 TRegion *TRegionComputer::getRegion(const TPointD &p) const {

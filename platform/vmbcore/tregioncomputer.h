@@ -33,6 +33,9 @@ public:
   const std::vector<TRegion *> &getAllRegions() const { return m_all; }
   // The region whose boundary holds the id's point on the id's side.
   TRegion *getRegion(const TRegionId &id) const;
+  // The region bounded by stroke `strokeId` at parameter w on the given
+  // side (the edge nearest to w, within 1e-6).
+  TRegion *getRegion(int strokeId, double w, int direction) const;
   // The innermost region holding p, or null.
   TRegion *getRegion(const TPointD &p) const;
 

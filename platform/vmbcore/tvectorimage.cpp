@@ -236,6 +236,11 @@ TRegion *TVectorImage::getRegion(const TRegionId &id) const {
   return m_imp->regions.getRegion(id);
 }
 
+TRegion *TVectorImage::getRegion(int strokeId, double w, int direction) const {
+  ensureRegions();
+  return m_imp->regions.getRegion(strokeId, w, direction);
+}
+
 TRegion *TVectorImage::getRegion(const TPointD &p) const {
   ensureRegions();
   return m_imp->regions.getRegion(p);

@@ -94,6 +94,9 @@ public:
   int getRegionCount() const;
   TRegion *getRegion(int index) const;  // top-level regions
   TRegion *getRegion(const TRegionId &id) const;
+  // The region bounded by a stroke at parameter w on one side (see
+  // TRegion::getIdParameter): the full-precision form of an id.
+  TRegion *getRegion(int strokeId, double w, int direction) const;
   // Innermost region holding p, or null.
   TRegion *getRegion(const TPointD &p) const;
   // Fill style of the innermost region holding p, 0 outside all regions.
