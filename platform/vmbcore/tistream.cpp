@@ -11,6 +11,7 @@
 
 #include "texception.h"
 #include "tpersist.h"
+#include "tsmartpointer.h"
 
 namespace {
 
@@ -414,6 +415,10 @@ TIStream &TIStream::operator>>(TPersist *&object) {
     if (!imp.matchEndTag()) imp.fail("expected end tag");
   } catch (...) {
     if (hasId) imp.objects.erase(id);
+    // A reference-counted object that something read meanwhile holds (a
+    // reference to it from inside its own data) belongs to its holders now.
+    auto *shared = dynamic_cast<TSmartObject *>(created.get());
+    if (shared && shared->getRefCount() > 0) created.release();
     throw;
   }
   object = created.release();

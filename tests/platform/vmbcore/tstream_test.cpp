@@ -17,6 +17,7 @@
 #include "tistream.h"
 #include "tostream.h"
 #include "tpersist.h"
+#include "tsmartpointer.h"
 
 namespace {
 
@@ -308,6 +309,25 @@ struct Folder : TPersist {
 };
 TPersistDeclarationT<Folder> Folder::declaration("testFolder");
 
+// A shared node whose data names a node that a registry keeps.
+struct SharedNode : TSmartObject, TPersist {
+  static inline int alive = 0;
+  static inline std::vector<TSmartPointerT<SharedNode>> kept;
+  SharedNode() { ++alive; }
+  ~SharedNode() override { --alive; }
+  void loadData(TIStream &is) override {
+    TPersist *object = nullptr;
+    is >> object;
+    kept.push_back(dynamic_cast<SharedNode *>(object));
+    int check;
+    is >> check;
+  }
+  void saveData(TOStream &) override {}
+  const TPersistDeclaration *getDeclaration() const override { return &declaration; }
+  static TPersistDeclarationT<SharedNode> declaration;
+};
+TPersistDeclarationT<SharedNode> SharedNode::declaration("testShared");
+
 struct Undeclared : TPersist {
   void loadData(TIStream &) override {}
   void saveData(TOStream &) override {}
@@ -399,6 +419,20 @@ TEST(TPersist, UnknownTagsAndBadReferencesThrow) {
     else
       EXPECT_EQ(message, "");
   }
+}
+
+TEST(TPersist, AFailedObjectHeldByItsOwnDataIsFreedOnce) {
+  // The node names itself, then its data is bad.
+  std::string message = errorOf([] {
+    TIStream is = TIStream::fromText("<testShared id=\"1\"><testShared ref=\"1\"/> bad</testShared>");
+    TPersist *object = nullptr;
+    is >> object;
+  });
+  EXPECT_NE(message.find("expected an integer"), std::string::npos) << message;
+  // The registry holds the node: it is alive, and freed once, by the registry.
+  EXPECT_EQ(SharedNode::alive, 1);
+  SharedNode::kept.clear();
+  EXPECT_EQ(SharedNode::alive, 0);
 }
 
 TEST(TOStream, RefusesWhatItCannotWrite) {
