@@ -129,9 +129,30 @@ bool TParamColorStyle::isRegionStyle() const {
   return k ? k->region : true;
 }
 
-#include "tfilestatus.h"
+#include "tpli.h"
+
+namespace {
+std::shared_ptr<std::vector<TSmartPointerT<TVectorImage>>> readPatterns(const TFilePath &path) {
+  TPliLevel level = TPli::load(path);
+  auto list = std::make_shared<std::vector<TSmartPointerT<TVectorImage>>>();
+  for (auto &[fid, image] : level.frames)
+    if (image && image->getStrokeCount() > 0) list->push_back(image);
+  if (list->empty()) throw TException(L"Empty pattern " + path.getWideString());
+  return list;
+}
+}  // namespace
 
 TImagePatternStrokeStyle::TImagePatternStrokeStyle(const std::string &name) : m_name(name) {
-  TFilePath path = m_rootDir + (name + ".pli");
-  if (!TFileStatus(path).doesExist()) throw TException(L"Missing pattern " + path.getWideString());
+  m_patterns = readPatterns(m_rootDir + (name + ".pli"));
+}
+
+const std::vector<TSmartPointerT<TVectorImage>> &TImagePatternStrokeStyle::getPatterns() const {
+  if (!m_patterns) {
+    try {
+      m_patterns = readPatterns(m_rootDir + (m_name + ".pli"));
+    } catch (const TException &) {
+      m_patterns = std::make_shared<std::vector<TSmartPointerT<TVectorImage>>>();
+    }
+  }
+  return *m_patterns;
 }

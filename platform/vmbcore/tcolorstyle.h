@@ -4,7 +4,9 @@
 // TColorStyle::create. A style exposes its data as colour parameters,
 // number parameters and one text parameter, which is all a stored style
 // keeps.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "texception.h"
 #include "tfilepath.h"
@@ -101,6 +103,8 @@ private:
   TPixelRGBM32 m_average{128, 128, 128};
 };
 
+class TVectorImage;
+
 // A stroke painted with copies of a small vector drawing (the pattern),
 // read from m_rootDir/name.pli.
 class TImagePatternStrokeStyle : public TColorStyle {
@@ -118,8 +122,14 @@ public:
   TPixelRGBM32 getMainColor() const override { return m_average; }
   void setMainColor(const TPixelRGBM32 &) override {}
   std::wstring getStringParam() const override { return toWideString(m_name); }
-  void setStringParam(const std::wstring &name) override { m_name = toUtf8String(name); }
+  void setStringParam(const std::wstring &name) override {
+    m_name = toUtf8String(name);
+    m_patterns.reset();
+  }
   const std::string &getName() const { return m_name; }
+  // The frames of the pattern file, read on first use; empty when the file
+  // is missing or damaged.
+  const std::vector<TSmartPointerT<TVectorImage>> &getPatterns() const;
   int getParamCount() const override { return 2; }
   std::wstring getParamName(int i) const override { return i == 0 ? L"Distance" : L"Rotation"; }
   double getParamValue(int i) const override { return i == 0 ? m_space : m_rotation; }
@@ -129,6 +139,7 @@ private:
   std::string m_name;
   double m_space = 0, m_rotation = 0;
   TPixelRGBM32 m_average{0, 0, 0};
+  mutable std::shared_ptr<std::vector<TSmartPointerT<TVectorImage>>> m_patterns;
 };
 
 // The special styles of the style library, one per tag: a main colour, a

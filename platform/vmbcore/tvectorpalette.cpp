@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "texception.h"
+#include "tistream.h"
+#include "tostream.h"
+
+TPersistDeclarationT<TVectorPalette> TVectorPalette::declaration("vectorpalette");
+
 struct TVectorPalette::Imp {
   std::vector<std::unique_ptr<TColorStyle>> styles;
   std::vector<std::pair<std::string, std::vector<int>>> pages;
@@ -132,4 +138,95 @@ TColorStyle *TVectorPalette::getStyle(const std::string &pageName, int index) co
 int TVectorPalette::addPage(const std::string &pageName) {
   m_imp->pages.push_back({pageName, {}});
   return getPageCount() - 1;
+}
+
+void TVectorPalette::saveData(TOStream &os) {
+  os.openChild("styles");
+  for (int id = 0; id < getStyleCount(); ++id) {
+    const TColorStyle &s = *m_imp->styles[id];
+    os.openChild("style", {{"id", std::to_string(id)}, {"tag", std::to_string(s.getTagId())}});
+    os << s.getColorParamCount();
+    for (int i = 0; i < s.getColorParamCount(); ++i) {
+      TPixelRGBM32 c = s.getColorParamValue(i);
+      os << int(c.r) << int(c.g) << int(c.b) << int(c.m);
+    }
+    os << s.getParamCount();
+    for (int i = 0; i < s.getParamCount(); ++i) os << s.getParamValue(i);
+    os << s.getStringParam();
+    os.closeChild();
+  }
+  os.closeChild();
+  os.openChild("pages");
+  for (auto &[name, ids] : m_imp->pages) {
+    os.openChild("page", {{"name", name}});
+    for (int id : ids) os << id;
+    os.closeChild();
+  }
+  os.closeChild();
+}
+
+void TVectorPalette::loadData(TIStream &is) {
+  auto fail = [&](const std::string &what) { throw TException(is.getPlace() + ": " + what); };
+  std::vector<std::unique_ptr<TColorStyle>> styles;
+  std::vector<std::pair<std::string, std::vector<int>>> pages;
+  std::string tag;
+  while (is.matchTag(tag)) {
+    if (tag == "styles") {
+      std::string child;
+      while (is.matchTag(child)) {
+        if (child != "style") fail("unknown tag <" + child + ">");
+        int id = -1, kind = 0;
+        if (!is.getTagParam("id", id) || id != int(styles.size())) fail("style ids out of order");
+        if (!is.getTagParam("tag", kind) || !TColorStyle::isKnownTag(kind))
+          fail("unknown style kind " + is.getTagAttribute("tag"));
+        std::unique_ptr<TColorStyle> style(TColorStyle::create(kind));
+        int colors = 0;
+        is >> colors;
+        for (int i = 0; i < colors; ++i) {
+          int r, g, b, m;
+          is >> r >> g >> b >> m;
+          auto ok = [](int v) { return v >= 0 && v <= 255; };
+          if (!ok(r) || !ok(g) || !ok(b) || !ok(m)) fail("a colour channel out of range");
+          if (i < style->getColorParamCount()) style->setColorParamValue(i, TPixelRGBM32(r, g, b, m));
+        }
+        int params = 0;
+        is >> params;
+        for (int i = 0; i < params; ++i) {
+          double v;
+          is >> v;
+          if (i < style->getParamCount()) style->setParamValue(i, v);
+        }
+        std::wstring text;
+        is >> text;
+        if (!text.empty()) style->setStringParam(text);
+        is.closeChild();
+        styles.push_back(std::move(style));
+      }
+      is.closeChild();
+    } else if (tag == "pages") {
+      std::string child;
+      while (is.matchTag(child)) {
+        if (child != "page") fail("unknown tag <" + child + ">");
+        pages.push_back({is.getTagAttribute("name"), {}});
+        while (!is.eos()) {
+          int id;
+          is >> id;
+          pages.back().second.push_back(id);
+        }
+        is.closeChild();
+      }
+      is.closeChild();
+    } else {
+      fail("unknown tag <" + tag + ">");
+    }
+  }
+  // Page entries must name styles, each at most once.
+  std::vector<char> placed(styles.size(), 0);
+  for (auto &page : pages)
+    for (int id : page.second) {
+      if (id < 0 || id >= int(styles.size()) || placed[id]) fail("a page lists a missing or repeated style");
+      placed[id] = 1;
+    }
+  m_imp->styles = std::move(styles);
+  m_imp->pages = std::move(pages);
 }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "tcolorstyle.h"
+#include "tpersist.h"
 #include "tsmartpointer.h"
 
-class TVectorPalette : public TSmartObject {
+// Stored under the tag "vectorpalette": its styles (id, kind tag and the
+// kind's parameters) and its pages.
+class TVectorPalette : public TSmartObject, public TPersist {
 public:
   TVectorPalette();
   ~TVectorPalette() override;
@@ -59,6 +62,13 @@ public:
 
   // Adds an empty page at the end; returns its index.
   int addPage(const std::string &pageName);
+
+  // Replaces the whole palette by the stored one; throws TException on an
+  // unknown element or style kind, naming the place.
+  void loadData(TIStream &is) override;
+  void saveData(TOStream &os) override;
+  const TPersistDeclaration *getDeclaration() const override { return &declaration; }
+  static TPersistDeclarationT<TVectorPalette> declaration;
 
 private:
   struct Imp;

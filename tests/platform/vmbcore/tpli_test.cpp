@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
 
 #include "testpaths.h"
@@ -131,4 +132,93 @@ TEST(TInbetween, TweensMoveLinearlyAndKeepFills) {
     EXPECT_EQ(img->getStroke(0)->getId(), a->getStroke(0)->getId());
     EXPECT_EQ(img->getRegionStyle({c.x, 0}), 7) << c.t;
   }
+}
+
+#include "timageexception.h"
+#include "tistream.h"
+#include "tlevelreader.h"
+#include "tlevelwriter.h"
+#include "tostream.h"
+
+TEST(TPli, LevelReaderAndWriterHandlePli) {
+  std::string dir = kovtest::makeTempDir();
+  TFilePath path(dir + "/walk.pli");
+  TPliLevel source = randomLevel(5);
+  TLevelP level(new TLevel);
+  level->setPalette(source.palette.getPointer());
+  for (auto &[fid, image] : source.frames) level->setFrame(fid, image);
+  {
+    TLevelWriterP writer(path);
+    ASSERT_TRUE(writer);
+    writer->save(level);
+  }
+  TLevelReaderP reader(path);
+  ASSERT_TRUE(reader);
+  TLevelP info = reader->loadInfo();
+  EXPECT_EQ(info->getFrameCount(), 3);
+  EXPECT_TRUE(dynamic_cast<TVectorPalette *>(info->getPalette()));
+  for (auto &[fid, image] : source.frames) {
+    TVectorImageP back(reader->getFrameReader(fid)->load());
+    ASSERT_TRUE(back);
+    expectSameImage(*image, *back);
+  }
+  EXPECT_THROW(reader->getFrameReader(TFrameId(77))->load(), TImageException);
+  std::string badPath = dir + "/bad.pli";
+  { std::ofstream(badPath) << "garbage"; }
+  TLevelReaderP bad{TFilePath(badPath)};
+  EXPECT_THROW(bad->loadInfo(), TImageException);
+}
+
+TEST(TVectorPalette, StoresInTaggedText) {
+  std::string dir = kovtest::makeTempDir();
+  TFilePath path(dir + "/palette.txt");
+  TVectorPaletteP palette = randomLevel(2).palette;
+  palette->setStyle(30, TColorStyle::create(113));
+  palette->getStyle(30)->setParamValue(0, 2.5);
+  {
+    TOStream os(path);
+    os.openChild("palette");
+    os << *palette;
+    os.closeChild();
+  }
+  TIStream is(path);
+  std::string tag;
+  ASSERT_TRUE(is.matchTag(tag));
+  TVectorPaletteP back(new TVectorPalette());
+  is >> *back;
+  is.closeChild();
+  ASSERT_EQ(back->getStyleCount(), palette->getStyleCount());
+  for (int id = 0; id < palette->getStyleCount(); ++id) EXPECT_TRUE(*back->getStyle(id) == *palette->getStyle(id));
+  EXPECT_EQ(back->getPageCount(), palette->getPageCount());
+  EXPECT_EQ(back->getStyleId("colors", 1), palette->getStyleId("colors", 1));
+  const char *broken[] = {
+      "<p><styles><style id=\"0\" tag=\"99999\">1 0 0 0 255 0 \"\"</style></styles></p>",
+      "<p><styles><style id=\"3\" tag=\"3\">1 0 0 0 255 0 \"\"</style></styles></p>",
+      "<p><pages><page name=\"a\">5</page></pages></p>",
+      "<p><colors/></p>",
+  };
+  for (const char *text : broken) {
+    TIStream bad = TIStream::fromText(text);
+    ASSERT_TRUE(bad.matchTag(tag));
+    TVectorPalette p;
+    EXPECT_THROW(bad >> p, TException) << text;
+  }
+}
+
+TEST(TImagePatternStrokeStyle, ReadsItsPatternFromTheFolder) {
+  std::string dir = kovtest::makeTempDir();
+  TImagePatternStrokeStyle::m_rootDir = TFilePath(dir);
+  TPli::save(TFilePath(dir + "/leaf.pli"), randomLevel(4));
+  TPli::save(TFilePath(dir + "/empty.pli"), TPliLevel());
+  TImagePatternStrokeStyle leaf("leaf");
+  EXPECT_EQ(leaf.getPatterns().size(), 3u);
+  std::unique_ptr<TColorStyle> copy(leaf.clone());
+  EXPECT_EQ(static_cast<TImagePatternStrokeStyle *>(copy.get())->getPatterns().size(), 3u);
+  EXPECT_THROW(TImagePatternStrokeStyle("empty"), TException);
+  EXPECT_THROW(TImagePatternStrokeStyle("missing"), TException);
+  { std::ofstream(dir + "/broken.pli") << "KOVPLI01 broken"; }
+  EXPECT_THROW(TImagePatternStrokeStyle("broken"), TException);
+  TImagePatternStrokeStyle lazy;
+  lazy.setStringParam(L"missing");
+  EXPECT_TRUE(lazy.getPatterns().empty());
 }

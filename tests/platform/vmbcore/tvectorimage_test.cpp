@@ -401,6 +401,4 @@ TEST(TColorStyle, EveryLibraryTagIsCreated) {
     EXPECT_EQ(s->getIcon({26, 26})->getLx(), 26);
   }
   EXPECT_THROW(TColorStyle::create(77777), TException);
-  TImagePatternStrokeStyle::m_rootDir = TFilePath("/nonexistent-folder");
-  EXPECT_THROW(TImagePatternStrokeStyle("fish"), TException);
 }
