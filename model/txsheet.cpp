@@ -358,9 +358,17 @@ void TXsheet::relinkAll() {
   if (!m_imp->columns.empty()) m_imp->columns.front()->update();
 }
 
-void TXsheet::insertEmptyColumn(int index) { insertColumn(index, new TXshLevelColumn()); }
+void TXsheet::insertEmptyColumn(int index) {
+  if (index < 0) return;
+  extendTo(index - 1);
+  insertColumnAt(index, new TXshLevelColumn());
+}
 
-void TXsheet::insertChildColumn(int index) { insertColumn(index, new TXshChildColumn()); }
+void TXsheet::insertChildColumn(int index) {
+  if (index < 0) return;
+  extendTo(index - 1);
+  insertColumnAt(index, new TXshChildColumn());
+}
 
 void TXsheet::insertColumn(int index, TXshColumn *column) {
   TXshColumnP held(column);
@@ -368,12 +376,16 @@ void TXsheet::insertColumn(int index, TXshColumn *column) {
   if (TXshChildColumn *child = column->getChildColumn())
     if (child->getXsheet() && child->getXsheet()->contains(this))
       throw TException("A child sheet cannot contain its own parent sheet");
+  // Here the columns that fill the gap get their pegbars renumbered too.
   while (int(m_imp->columns.size()) < index) {
     extendTo(int(m_imp->columns.size()));
     m_imp->pegbars->insertColumn(int(m_imp->columns.size()) - 1);
   }
-  // A column that sits in another sheet keeps its place there: the chain
-  // links of this sheet are rebuilt around it.
+  insertColumnAt(index, column);
+}
+
+void TXsheet::insertColumnAt(int index, TXshColumn *column) {
+  TXshColumnP held(column);
   m_imp->columns.insert(m_imp->columns.begin() + index, held);
   TColumnHeader *prev = index > 0 ? m_imp->columns[index - 1].getPointer() : nullptr;
   TColumnHeader::link(prev, column);

@@ -158,6 +158,9 @@ private:
   struct Imp;
   std::unique_ptr<Imp> m_imp;
   void extendTo(int col);
+  // Puts the column at index (0 <= index <= column count) and makes its
+  // column pegbar.
+  void insertColumnAt(int index, TXshColumn *column);
   void relinkAll();
   void notifyCells(int r0, int r1, int col);
 };

@@ -51,7 +51,7 @@ void TXshLevel::saveData(TOStream &os) {
   std::string ext = m_raster ? m_path.getType() : "pli";
   if (ext.empty()) ext = "tif";
   // The name becomes a file name: refuse one that would leave the folder.
-  if (!isSafeFileNamePart(m_name)) throw TException(L"Bad level name: " + m_name);
+  if (!isValidName(m_name)) throw TException(L"Bad level name: " + m_name);
   TFilePath dataFile = os.getRepositoryPath() + (m_name + L"." + toWideString(ext));
   bool empty = !m_level || m_level->getFrameCount() == 0;
   if (empty) os << "__empty";

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "texception.h"
+#include "trasterimage.h"
 #include "tobserverregistry.h"
 #include "tpegbar.h"
+#include "tpegbarimp.h"
 #include "tpegbartree.h"
 #include "txshcell.h"
 #include "txshchildcolumn.h"
@@ -285,4 +287,63 @@ TEST_F(SheetTest, ClearDropsColumnsAndPegbars) {
   EXPECT_EQ(sheet->getColumnStatus(7), 0);
   EXPECT_FALSE(sheet->getColumnIcon(7));
   EXPECT_EQ(sheet->getIcon()->getLx(), 59);
+}
+
+TEST_F(SheetTest, OnlyInsertColumnRenumbersPegbarsOfTheGap) {
+  TPegbar *p3 = sheet->getPegbar(TPegbarId::getColumnId(3));
+  sheet->insertEmptyColumn(2);  // columns 0 and 1 fill the gap, pegbars untouched
+  EXPECT_EQ(sheet->getColumnCount(), 3);
+  EXPECT_EQ(static_cast<TPegbar *>(sheet->getPegbarTree()->findPegbar(TPegbarId::getColumnId(4))), p3);
+  TXsheetP other(new TXsheet());
+  TPegbar *q3 = other->getPegbar(TPegbarId::getColumnId(3));
+  other->insertColumn(2, new TXshLevelColumn());  // every gap column renumbers
+  EXPECT_EQ(static_cast<TPegbar *>(other->getPegbarTree()->findPegbar(TPegbarId::getColumnId(6))), q3);
+}
+
+namespace {
+struct CellWatcher final : TXshCellObserver, TXshFrameObserver, TXshKeyframeObserver {
+  std::vector<std::string> log;
+  void onCellsChanged(int r0, int c0, int r1, int c1) override {
+    log.push_back("cells " + std::to_string(r0) + "," + std::to_string(c0) + "-" + std::to_string(r1) + "," +
+                  std::to_string(c1));
+  }
+  void onFrameChanged(const TRect &box, int row) override {
+    log.push_back("frame " + std::to_string(row) + " " + std::to_string(box.x0) + " " + std::to_string(box.y0) +
+                  " " + std::to_string(box.x1) + " " + std::to_string(box.y1));
+  }
+  void onKeyframesChanged() override { log.push_back("keys"); }
+};
+}  // namespace
+
+TEST_F(SheetTest, ObserversHearOfCellsFramesAndNewKeyframes) {
+  TLevelP frames(new TLevel());
+  TRaster32P raster(10, 4);
+  frames->setFrame(TFrameId(1), TImageP(new TRasterImage(raster)));
+  TXshLevelP bg(new TXshLevel(L"bg", frames));
+  sheet->getPegbar(TPegbarId::getColumnId(0))->setKeyframe(2, [] {
+    PegbarKeyframe k;
+    k.m_values[PegbarKeyframe::X] = 100.3;
+    k.m_values[PegbarKeyframe::SX] = k.m_values[PegbarKeyframe::SY] = 1;
+    return k;
+  }());
+  CellWatcher watcher;
+  sheet->addCellObserver(&watcher);
+  sheet->addFrameObserver(&watcher, 2);
+  sheet->addKeyframeObserver(&watcher);
+  sheet->setCell(2, 0, TXshCell(bg, TFrameId(1)));
+  sheet->setCell(3, 0, TXshCell(bg, TFrameId(1)));
+  // The 10 x 4 image centred on the origin, moved by the column pegbar;
+  // each end is rounded by adding 0.5 and truncating.
+  EXPECT_EQ(watcher.log, (std::vector<std::string>{"cells 2,0-2,0", "frame 2 95 -1 105 2", "cells 3,0-3,0"}));
+  EXPECT_EQ(sheet->getCellBox(2, 0), TRect(95, -1, 105, 2));
+  EXPECT_TRUE(sheet->getCellBox(0, 0).isEmpty());
+  watcher.log.clear();
+  sheet->setPegbarValue(TPegbarId::CameraId, PegbarKeyframe::X, 4, 1);
+  sheet->setPegbarValue(TPegbarId::CameraId, PegbarKeyframe::Y, 4, 1);  // already a key
+  EXPECT_EQ(watcher.log, (std::vector<std::string>{"keys"}));
+  sheet->removeCellObserver(&watcher);
+  sheet->removeFrameObserver(&watcher);
+  sheet->removeKeyframeObserver(&watcher);
+  sheet->setCell(2, 0, TXshCell());
+  EXPECT_EQ(watcher.log.size(), 1u);
 }

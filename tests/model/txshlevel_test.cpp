@@ -12,6 +12,9 @@
 #include "trasterimage.h"
 #include "txshcell.h"
 #include "txshlevel.h"
+#include "tlevelwriter.h"
+#include "tstroke.h"
+#include "tvectorimage.h"
 
 namespace fs = std::filesystem;
 
@@ -134,4 +137,36 @@ TEST(TXshLevel, DataFileLinksAreRefused) {
   fs::rename((dir + "scene_files" + "outside.png").getString(), (dir + "outside.png").getString());
   fs::create_symlink((dir + "outside.png").getString(), (dir + "scene_files" + "outside.png").getString());
   EXPECT_THROW(readBack(dir), TException);
+}
+
+TEST(TXshLevel, VectorLevelWritesItsFramesToAPliFile) {
+  if (!TLevelWriterP(TFilePath("probe.pli"))) GTEST_SKIP() << "no pli level writer";
+  TFilePath dir(kovtest::makeTempDir("xshlevel"));
+  TLevelP level(new TLevel());
+  for (int f : {1, 2}) {
+    auto *image = new TVectorImage();
+    image->addStroke(new TStroke(std::vector<TThickPoint>{{0, 0, 1}, {f * 5.0, 5, 1}, {10, 0, 1}}));
+    level->setFrame(TFrameId(f), TImageP(image));
+  }
+  TXshLevelP walk(new TXshLevel(L"walk", level));
+  TFilePath path = dir + "walk.kov";
+  {
+    TOStream os(path);
+    fs::create_directories(os.getRepositoryPath().getString());
+    os << static_cast<TPersist *>(walk.getPointer());
+  }
+  EXPECT_TRUE(fs::exists((dir + "walk_files" + "walk.pli").getString()));
+  std::ifstream in(path.getString());
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("<level id=\"1\">walk</level>"), std::string::npos) << text;
+  TIStream is(path);
+  TPersist *object = nullptr;
+  is >> object;
+  TXshLevelP back(dynamic_cast<TXshLevel *>(object));
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->isRaster());
+  ASSERT_EQ(back->getLevel()->getFrameCount(), 2);
+  TVectorImageP image(back->getLevel()->frame(TFrameId(2)));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->getStrokeCount(), 1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "texception.h"
+#include "tobserverregistry.h"
 #include "tsoundtrack.h"
 #include "txshchildcolumn.h"
 #include "txsheet.h"
@@ -219,4 +220,21 @@ TEST(TXshSoundColumn, EmptyFileNameIsRefused) {
   } catch (const TException &e) {
     EXPECT_EQ(e.getMessage(), L"This is a empty filename");
   }
+}
+
+TEST(TXshSoundColumn, PlayCompletedRedrawsTheHeaderWithoutMarkingTheScene) {
+  struct Heads final : TChangeObserver, TChangeObserverT<TColumnHeadChange> {
+    std::vector<int> columns;
+    void onChange(const TColumnHeadChange &c) override { columns.push_back(c.m_column); }
+  } heads;
+  TXsheetP sheet(new TXsheet());
+  sheet->insertEmptyColumn(0);
+  sheet->insertColumn(1, new TXshSoundColumn());
+  TObserverRegistry *registry = TObserverRegistry::instance();
+  registry->attach(&heads);
+  registry->setSceneModified(false);
+  sheet->getColumn(1)->getSoundColumn()->onPlayCompleted();
+  EXPECT_EQ(heads.columns, (std::vector<int>{1}));
+  EXPECT_FALSE(registry->isSceneModified());
+  registry->detach(&heads);
 }
