@@ -16,6 +16,7 @@
 #include "trasterimage.h"
 #include "tsoundtrack.h"
 #include "tstroke.h"
+#include "tvectorimage.h"
 #include "txshcell.h"
 #include "txshchildcolumn.h"
 #include "txsheet.h"
@@ -222,7 +223,13 @@ struct StorageTest : ::testing::Test {
   TFilePath dir{kovtest::makeTempDir("sheetstorage")};
   LevelSet set;
   void SetUp() override {
-    TXshLevel *walk = set.createLevelNamed(L"walk", TLevelP(new TLevel()));  // vector, no frames
+    TLevelP strokes(new TLevel());
+    for (int f : {1, 2, 3}) {
+      auto *image = new TVectorImage();
+      image->addStroke(new TStroke(std::vector<TThickPoint>{{0, 0, 1}, {f * 3.0, 4, 0.5}, {9, -1, 2}}));
+      strokes->setFrame(TFrameId(f), TImageP(image));
+    }
+    TXshLevel *walk = set.createLevelNamed(L"walk", strokes);  // vector
     TLevelP frames(new TLevel());
     frames->setFrame(TFrameId(1), makeRasterImage(8, 6, 10));
     frames->setFrame(TFrameId(2), makeRasterImage(8, 6, 200));
@@ -265,7 +272,12 @@ TEST_F(StorageTest, SheetWithEveryColumnKindRoundTripsFieldByField) {
   TRaster32P raster(image->getRaster());
   ASSERT_TRUE(raster);
   EXPECT_EQ(raster->pixels(0)[0], TPixelRGBM32(200, 55, 7, 255));
-  EXPECT_EQ(back.levels[0]->getLevel()->getFrameCount(), 0);
+  TLevelP walk = back.levels[0]->getLevel();
+  ASSERT_EQ(walk->getFrameCount(), 3);
+  TVectorImageP strokes(walk->frame(TFrameId(3)));
+  ASSERT_TRUE(strokes);
+  ASSERT_EQ(strokes->getStrokeCount(), 1);
+  EXPECT_EQ(strokes->getStroke(0)->getControlPoint(1).x, 9.0);
 
   // The sound files of the three sheets (same index, two names) do not
   // overwrite each other.

@@ -2,7 +2,9 @@
 
 #include "texception.h"
 #include "tobserverregistry.h"
+#include "testpaths.h"
 #include "tsoundtrack.h"
+#include "tsoundtrackwriter.h"
 #include "txshchildcolumn.h"
 #include "txsheet.h"
 #include "txshsoundcolumn.h"
@@ -237,4 +239,24 @@ TEST(TXshSoundColumn, PlayCompletedRedrawsTheHeaderWithoutMarkingTheScene) {
   EXPECT_EQ(heads.columns, (std::vector<int>{1}));
   EXPECT_FALSE(registry->isSceneModified());
   registry->detach(&heads);
+}
+
+TEST(TXshSoundColumn, LoadsAnyFormatInTheProgramFormat) {
+  TFilePath dir(kovtest::makeTempDir("soundload"));
+  TSoundTrackP stereo = TSoundTrack::create(TSoundTrackFormat(44100, 24, 2, true), 44100);
+  for (int s = 0; s < 44100; ++s) {
+    stereo->setSample(s, 0, 1 << 20);
+    stereo->setSample(s, 1, 1 << 20);
+  }
+  TFilePath path = dir + "s3_drums.wav";
+  TSoundTrackWriter::save(path, stereo);
+  TXshSoundColumn column;
+  column.loadSoundTrack(-4, path, 2.0);
+  EXPECT_EQ(column.getName(), L"drums");
+  EXPECT_EQ(column.getSoundTrack()->getFormat(), TXshSoundColumn::getSoundFormat());
+  EXPECT_EQ(column.getSoundTrack()->getSampleCount(), 11025);
+  EXPECT_EQ(column.getFirstRow(), 0);
+  EXPECT_EQ(column.getVolume(), 1.0);
+  EXPECT_EQ(column.getRowCount(), 13);
+  EXPECT_THROW(column.loadSoundTrack(0, dir + "missing.wav", 0.4), TException);
 }
