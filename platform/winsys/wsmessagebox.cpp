@@ -40,6 +40,7 @@ std::vector<std::wstring> splitLines(const std::wstring &text) {
 }  // namespace
 
 void setMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
+bool hasMessageBoxHook() { return bool(hook()); }
 
 void messageBox(const std::wstring &caption, const std::wstring &text) {
   if (hook()) {

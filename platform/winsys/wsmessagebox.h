@@ -12,5 +12,7 @@ void messageBox(const std::wstring &caption, const std::wstring &text);
 // Replaces the box by a function (tests); an empty function restores it.
 using MessageBoxHook = std::function<void(const std::wstring &caption, const std::wstring &text)>;
 void setMessageBoxHook(MessageBoxHook hook);
+// Whether a function replaces the box (the toolkit's own boxes then use it too).
+bool hasMessageBoxHook();
 
 }  // namespace ws

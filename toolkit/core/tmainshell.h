@@ -36,6 +36,13 @@ public:
   // atExit, then quit with exit code 0.
   void close() override;
 
+  // Binds a key name to a command name: the key runs the command (the
+  // newest binding of a key wins). The binding lives to the end of the
+  // process.
+  static void setAccelerator(const std::string &keyName, const std::string &commandName);
+  // The key name last bound to the command, or "".
+  static std::string getAccelerator(const std::string &commandName);
+
   // Enters context-help mode: the next left click asks its widget for a
   // help reference.
   static void contextHelp();

@@ -1,62 +1,191 @@
-// Messages shown in the plain system box until the toolkit's own message
-// popup takes over.
 #include "tmessage.h"
 
+#include <algorithm>
+
+#include "qkconsts.h"
+#include "tbutton.h"
+#include "tcommandsource.h"
 #include "texception.h"
 #include "tfilepath.h"
+#include "tmainshell.h"
+#include "tmodalpopup.h"
 #include "tstringtable.h"
+#include "twidgetimp.h"
 #include "wsmessagebox.h"
+#include "wswindow.h"
 
 namespace TMessage {
 
 Arg::Arg(const std::string &text) : m_text(toWideString(text)) {}
 Arg::Arg(const TFilePath &path) : m_text(path.getWideString()) {}
 
-std::wstring makeText(const std::string &key, const ArgList &args) {
+std::vector<std::wstring> makeLines(const std::string &key, const ArgList &args) {
   std::wstring text = TStringTable::translate(key);
   size_t first = text.find_first_not_of(L" \t");
   size_t last = text.find_last_not_of(L" \t");
-  text = first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
-  std::wstring out;
+  std::vector<std::wstring> lines;
+  if (first == std::wstring::npos) return lines;
+  text = text.substr(first, last - first + 1);
+  std::wstring line;
   for (size_t i = 0; i < text.size(); ++i) {
     wchar_t c = text[i];
-    if (c == L'\r') continue;
-    if (c == L'\t') {
-      out += L"    ";
-    } else if (c == L'%' && i + 1 < text.size()) {
+    if (c == L'\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c == L'\r') {
+      continue;
+    } else if (c == L'\t') {
+      line += L"    ";
+    } else if (c == L'%' && i + 1 < text.size() && text[i + 1] != L'\n') {
       wchar_t d = text[++i];
       if (d >= L'1' && d <= L'9') {
         int index = d - L'1';
         if (index < args.getCount())
-          out += args.getString(index);
+          line += args.getString(index);
         else
-          out += std::wstring{L'%', d};
+          line += std::wstring{L'%', d};
       } else {
-        out += d;
+        line += d;
       }
     } else {
-      out += c;
+      line += c;
     }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+std::wstring makeText(const std::string &key, const ArgList &args) {
+  std::wstring out;
+  for (const std::wstring &line : makeLines(key, args)) {
+    if (!out.empty()) out += L'\n';
+    out += line;
   }
   return out;
 }
 
-void error(const std::string &key, const ArgList &args) {
-  ws::messageBox(TStringTable::translate("PU_Error"), makeText(key, args));
+}  // namespace TMessage
+
+namespace {
+
+class MessagePopup final : public TModalPopup {
+public:
+  class Action final : public TGenericCommandAction {
+  public:
+    Action(MessagePopup *box, int index) : m_box(box), m_index(index) {}
+    void execute() override {
+      m_box->m_answer = m_index;
+      m_box->close();
+    }
+    TGenericCommandAction *clone() const override { return new Action(m_box, m_index); }
+
+  private:
+    MessagePopup *m_box;
+    int m_index;
+  };
+
+  MessagePopup(const std::string &title, const std::string &key, const TMessage::ArgList &args,
+               const std::vector<std::string> &buttons)
+      : TModalPopup(TMainshell::theShell, title, true, false, false) {
+    setBackgroundColor(QkConsts::Gray210);
+    setCaption(title);
+    setText(key, args);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      auto *button = new TButton(this, buttons[i]);
+      button->addAction(new Action(this, int(i)));
+      m_buttons.push_back(button);
+    }
+  }
+
+  int run() {
+    TDimension screen = getScreenSize(), size = getPreferredSize();
+    popup(TPoint((screen.lx - size.lx) / 2, (screen.ly - size.ly) / 2));
+    processAllPendingMessages();
+    return m_answer;
+  }
+
+  void draw() override {
+    setColor(TWidget::Black);
+    int c = int(m_lines.size());
+    if (c > 0) {
+      int h = getTextSize(m_lines[0]).ly;
+      int gap = (getLy() - c * h - 50) / (c + 1);
+      for (int i = 1; i <= c; ++i) {
+        const std::wstring &line = m_lines[size_t(i - 1)];
+        int width = getTextSize(line).lx;
+        drawText(TPoint((getLx() - width) / 2, getLy() - i * (gap + h)), line);
+      }
+    }
+    setColor(QkConsts::Gray150);
+    drawLine(TPoint(0, 46), TPoint(getLx() - 1, 46));
+  }
+
+  void configureNotify(const TDimension &size) override {
+    int n = int(m_buttons.size());
+    if (n == 0) return;
+    int w = m_buttons[0]->getLx();
+    int gap = (size.lx - n * w) / (n + 1);
+    for (int i = 0; i < n; ++i) {
+      int x = i * w + (i + 1) * gap;
+      m_buttons[size_t(i)]->setGeometry(TRect(x, 10, x + 60, 35));
+    }
+  }
+
+  TDimension getPreferredSize() override {
+    return TDimension(m_width, m_height + getTitlebarHeight() - 18);
+  }
+
+  const std::vector<TButton *> &buttons() const { return m_buttons; }
+
+private:
+  void setText(const std::string &key, const TMessage::ArgList &args) {
+    m_lines = TMessage::makeLines(key, args);
+    int n = 0;
+    for (const std::wstring &line : m_lines) {
+      ++n;
+      TDimension size = getTextSize(line);
+      m_width = std::max(m_width, size.lx + 30);
+      m_height = (n + 1) * (size.ly / 2) + n * size.ly + 67;
+    }
+  }
+
+  std::vector<TButton *> m_buttons;
+  std::vector<std::wstring> m_lines;
+  int m_answer = -1;
+  int m_width = 300, m_height = 200;
+};
+
+// The modal box over the running toolkit, or the plain system box before
+// the main window exists (or when a test replaced the system box).
+int show(const std::string &title, const std::string &key, const TMessage::ArgList &args,
+         const std::vector<std::string> &buttons) {
+  if (!TMainshell::theShell || !TWidgetImp::getMainWindow() || !ws::isOpen() ||
+      ws::hasMessageBoxHook()) {
+    ws::messageBox(TStringTable::translate(title), TMessage::makeText(key, args));
+    return -1;
+  }
+  MessagePopup box(title, key, args, buttons);
+  return box.run();
 }
 
-void info(const std::string &key, const ArgList &args) {
-  ws::messageBox(TStringTable::translate("Info"), makeText(key, args));
-}
+}  // namespace
+
+namespace TMessage {
+
+void error(const std::string &key, const ArgList &args) { show("PU_Error", key, args, {"OK"}); }
+
+void info(const std::string &key, const ArgList &args) { show("Info", key, args, {"OK"}); }
 
 int question(const std::string &key, const ArgList &args) {
-  ws::messageBox(TStringTable::translate("PU_Question"), makeText(key, args));
-  return No;
+  return show("PU_Question", key, args, {"QM_Yes", "QM_No"}) == 0 ? Yes : No;
 }
 
 int yesNoCancel(const std::string &key, const ArgList &args) {
-  ws::messageBox(TStringTable::translate("PU_Question"), makeText(key, args));
-  return Cancel;
+  switch (show("PU_Question", key, args, {"QM_Yes", "QM_No", "QM_Cancel"})) {
+  case 0: return Yes;
+  case 1: return No;
+  default: return Cancel;
+  }
 }
 
 }  // namespace TMessage

@@ -1,5 +1,8 @@
 #pragma once
-// Modal messages: a string-table key with up to three arguments.
+// Modal messages: a string-table key with up to three arguments, shown in a
+// modal box over the main window until one of its buttons is pressed.
+// Before the toolkit has a main window (or without a display) the plain
+// system box shows the same text.
 #include <string>
 #include <vector>
 
@@ -35,14 +38,24 @@ private:
 
 enum Answer { Cancel = -1, No = 0, Yes = 1 };
 
-// The key's translation with "%1".."%9" replaced by the arguments present
-// (others stay), "%" followed by anything else giving that character, and
-// leading and trailing blanks removed.
+// The lines of the key's translation: blanks (spaces, tabulators) trimmed
+// from both ends of the whole text, split at line feeds, carriage returns
+// dropped, a tabulator made four spaces, "%1".."%9" replaced by the
+// arguments present (the others stay as they are), "%" followed by any other
+// character giving that character. An empty text gives no lines.
+std::vector<std::wstring> makeLines(const std::string &key, const ArgList &args);
+// The same lines joined with line feeds.
 std::wstring makeText(const std::string &key, const ArgList &args);
 
+// Title "PU_Error", button "OK".
 void error(const std::string &key, const ArgList &args = ArgList());
+// Title "Info", button "OK".
 void info(const std::string &key, const ArgList &args = ArgList());
+// Title "PU_Question", buttons "QM_Yes" and "QM_No": Yes (1) when Yes was
+// pressed, else No (0), also for a box closed without a button.
 int question(const std::string &key, const ArgList &args = ArgList());
+// Buttons "QM_Yes", "QM_No", "QM_Cancel": Yes, No, or Cancel (-1) for
+// Cancel and for a box closed without a button.
 int yesNoCancel(const std::string &key, const ArgList &args = ArgList());
 
 }  // namespace TMessage

@@ -1,0 +1,29 @@
+#pragma once
+// OpenGL rendering contexts for the layer's windows (GLX). Every window is
+// made with the layer's GL visual: double-buffered RGBA with 8 bits a
+// colour channel, 24 depth bits and 8 stencil bits, the closest Mesa offers
+// to 32 depth and 32 stencil bits. Contexts are compatibility-profile ones
+// (immediate mode, matrix stacks, selection-mode picking).
+#include "wsmessage.h"
+
+namespace ws {
+
+using GLContext = void *;
+
+struct GLFormat {
+  int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+  bool doubleBuffer = false;
+};
+
+// The attributes of the windows' GL visual; all zero when there is none.
+GLFormat glFormat();
+// A new context for drawing into the window, or null when none can be made.
+GLContext createGLContext(WinId window);
+// Makes the context current on the window; false when it cannot be.
+bool makeGLCurrent(WinId window, GLContext context);
+GLContext currentGLContext();
+void swapGLBuffers(WinId window);
+// Releases the context (made not current first when it is).
+void deleteGLContext(GLContext context);
+
+}  // namespace ws

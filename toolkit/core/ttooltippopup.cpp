@@ -1,0 +1,64 @@
+#include "ttooltippopup.h"
+
+#include "qkconsts.h"
+#include "tmainshell.h"
+#include "ttoolkithooks.h"
+#include "twidgetimp.h"
+#include "wswindow.h"
+
+namespace {
+
+TToolTipPopup *g_tooltip = nullptr;
+
+void showTooltip(const std::wstring &text, const TPoint &anchor) {
+  TMainshell *shell = TMainshell::theShell;
+  if (!shell) return;
+  if (!g_tooltip) {
+    g_tooltip = new TToolTipPopup(shell);
+    g_tooltip->setBackgroundColor(QkConsts::Yellow);
+  }
+  g_tooltip->setText(text);
+  TDimension size = g_tooltip->getPreferredSize();
+  TPoint pos = TWidgetImp::placeTooltip(anchor, size, TWidget::getScreenSize());
+  if (TWidgetImp *imp = g_tooltip->getImp())
+    ws::moveWindow(imp->m_window, pos.x, pos.y, size.lx, size.ly, true);
+  else
+    g_tooltip->setPlacement(TRect(TPoint(0, 0), size));
+  g_tooltip->popup(pos);
+}
+
+void closeTooltip() {
+  if (g_tooltip && g_tooltip->isOpen()) g_tooltip->close();
+}
+
+const bool g_hooksInstalled = [] {
+  TToolkitHooks &hooks = TToolkitHooks::instance();
+  hooks.showTooltip = showTooltip;
+  hooks.closeTooltip = closeTooltip;
+  return true;
+}();
+
+}  // namespace
+
+TToolTipPopup::TToolTipPopup(TWidget *parent) : TPopup(parent, "ToolTipPopup", true, true, false) {
+  (void)g_hooksInstalled;
+  m_isMenu = false;
+  m_menuRelated = true;
+}
+
+TToolTipPopup::~TToolTipPopup() {
+  if (g_tooltip == this) g_tooltip = nullptr;
+}
+
+TToolTipPopup *TToolTipPopup::current() { return g_tooltip; }
+
+void TToolTipPopup::draw() {
+  setColor(getForegroundColor());
+  drawRect(0, 0, getLx() - 1, getLy() - 1);
+  drawText(TPoint(4, 4), m_text);
+}
+
+TDimension TToolTipPopup::getPreferredSize() {
+  TDimension text = getTextSize(m_text);
+  return TDimension(text.lx + 8, text.ly + 6);
+}
