@@ -30,7 +30,6 @@ inline TPointD convert(const TPoint &p) { return {double(p.x), double(p.y)}; }
 inline TPoint convert(const TPointD &p) {
   return {int(std::floor(p.x + 0.5)), int(std::floor(p.y + 0.5))};
 }
-inline TPointD operator*(const TPointD &a, double k) { return {a.x * k, a.y * k}; }
 inline TPointD operator/(const TPointD &a, double k) { return {a.x / k, a.y / k}; }
 inline double dot(const TPointD &a, const TPointD &b) { return a.x * b.x + a.y * b.y; }
 inline double cross(const TPointD &a, const TPointD &b) { return a.x * b.y - a.y * b.x; }

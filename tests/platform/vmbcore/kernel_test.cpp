@@ -81,3 +81,10 @@ TEST(TAffine, ComposesInvertsAndMapsRectangles) {
   EXPECT_NEAR(c.x, 0, 1e-12);
   EXPECT_NEAR(c.y, 1, 1e-12);
 }
+
+TEST(TPointD, ScalesFromEitherSide) {
+  TPointD p(1, 2);
+  EXPECT_EQ(p * 2.0, TPointD(2, 4));
+  EXPECT_EQ(2.0 * p, TPointD(2, 4));
+  EXPECT_EQ(p / 2.0, TPointD(0.5, 1));
+}
