@@ -36,9 +36,15 @@ TSoundTrackP tone(const TSoundTrackFormat &format, int count) {
   return t;
 }
 
+// Runs the messages of ended plays that no toolkit loop picked up.
+class TSoundOutputDeviceTest : public ::testing::Test {
+protected:
+  void TearDown() override { TThread::deliverQueuedMessages(); }
+};
+
 }  // namespace
 
-TEST(TSoundOutputDevice, TellsListenersOnTheCallingThreadWhenAPlayEnds) {
+TEST_F(TSoundOutputDeviceTest, TellsListenersOnTheCallingThreadWhenAPlayEnds) {
   TSoundOutputDevice device("null");
   Listener listener, detached;
   device.attach(&listener);
@@ -60,7 +66,7 @@ TEST(TSoundOutputDevice, TellsListenersOnTheCallingThreadWhenAPlayEnds) {
   EXPECT_EQ(listener.calls, 4);
 }
 
-TEST(TSoundOutputDevice, TellsListenersThroughAGuiThreadMessage) {
+TEST_F(TSoundOutputDeviceTest, TellsListenersThroughAGuiThreadMessage) {
   Listener listener;
   {
     TSoundOutputDevice device("null");
@@ -88,7 +94,7 @@ TEST(TSoundOutputDevice, TellsListenersThroughAGuiThreadMessage) {
   EXPECT_EQ(listener.calls, 2);
 }
 
-TEST(TSoundOutputDevice, CloseStopsALoopWithoutTellingListeners) {
+TEST_F(TSoundOutputDeviceTest, CloseStopsALoopWithoutTellingListeners) {
   TSoundOutputDevice device("null");
   Listener listener;
   device.attach(&listener);
@@ -107,7 +113,7 @@ TEST(TSoundOutputDevice, CloseStopsALoopWithoutTellingListeners) {
   EXPECT_EQ(listener.calls, 1);
 }
 
-TEST(TSoundOutputDevice, EmptyRangesPlayNothing) {
+TEST_F(TSoundOutputDeviceTest, EmptyRangesPlayNothing) {
   TSoundOutputDevice device("null");
   device.play(tone(kProgram, 10), 20, 30);
   EXPECT_FALSE(device.isPlaying());
@@ -115,7 +121,7 @@ TEST(TSoundOutputDevice, EmptyRangesPlayNothing) {
   EXPECT_FALSE(device.isPlaying());
 }
 
-TEST(TSoundOutputDevice, MissingDeviceIsAClearException) {
+TEST_F(TSoundOutputDeviceTest, MissingDeviceIsAClearException) {
   TSoundOutputDevice device("kov_no_such_device");
   try {
     device.play(tone(kProgram, 10), 0, 9);
@@ -128,7 +134,7 @@ TEST(TSoundOutputDevice, MissingDeviceIsAClearException) {
   TSoundOutputDevice::installed();  // answers either way, never crashes
 }
 
-TEST(TSoundOutputDevice, RefusedFormatsPlayOnceConverted) {
+TEST_F(TSoundOutputDeviceTest, RefusedFormatsPlayOnceConverted) {
   TSoundOutputDevice device("null");
   TSoundTrackP track = tone(TSoundTrackFormat(250000, 16, 4), 100);
   EXPECT_THROW(device.play(track, 0, 99), TSoundDeviceException);
@@ -139,7 +145,7 @@ TEST(TSoundOutputDevice, RefusedFormatsPlayOnceConverted) {
   EXPECT_EQ(device.getPreferredFormat(kProgram), kProgram);
 }
 
-TEST(TSoundOutputDevice, VolumeIsClampedToZeroToOne) {
+TEST_F(TSoundOutputDeviceTest, VolumeIsClampedToZeroToOne) {
   TSoundOutputDevice device("null");
   EXPECT_EQ(device.getVolume(), 1.0);
   struct Case { double set, get; };
