@@ -24,8 +24,9 @@ public:
 
   static const TPegbarId NoneId, CameraId, TableId;
 
-  // The pegbar of that number / of that column. The index is kept to its 28
-  // bits; callers pass indices from 0.
+  // The pegbar of that number / of that column; none for a negative index
+  // (such as the column -1 that stands for the camera), which would
+  // otherwise spill into the kind bits.
   static TPegbarId getPegbarId(int index) { return make(PegbarKind, index); }
   static TPegbarId getColumnId(int column) { return make(ColumnKind, column); }
 
@@ -57,6 +58,7 @@ public:
 
 private:
   static TPegbarId make(unsigned kind, int index) {
+    if (index < 0) return TPegbarId();
     return TPegbarId((std::uint32_t(kind) << 28) | (std::uint32_t(index) & IndexMask));
   }
   std::uint32_t m_code = 0;

@@ -62,6 +62,8 @@ TEST(TPegbarId, CodesKindsAndNames) {
   EXPECT_TRUE(col(4).isColumn());
   EXPECT_EQ(col(4).getIndex(), 4);
   EXPECT_TRUE(TPegbarId().isNone());
+  EXPECT_TRUE(TPegbarId::getColumnId(-1).isNone());
+  EXPECT_TRUE(TPegbarId::getPegbarId(-3).isNone());
   // Ordered by code: none, camera, table, pegbars, columns.
   EXPECT_LT(TPegbarId(), TPegbarId::CameraId);
   EXPECT_LT(TPegbarId::TableId, peg(7));
