@@ -96,3 +96,43 @@ void tglEnableBlending(GLenum source, GLenum destination) {
   glEnable(GL_BLEND);
   glBlendFunc(source, destination);
 }
+
+namespace {
+
+// Segments of a seven-segment cell 4 units wide and 8 high:
+// a top, b upper right, c lower right, d bottom, e lower left, f upper
+// left, g middle.
+const double kSegments[7][4] = {{0, 8, 4, 8}, {4, 8, 4, 4}, {4, 4, 4, 0}, {0, 0, 4, 0},
+                                {0, 0, 0, 4}, {0, 4, 0, 8}, {0, 4, 4, 4}};
+const char *const kDigitSegments[10] = {"abcdef", "bc",     "abged", "abgcd",   "fgbc",
+                                        "afgcd",  "afgedc", "abc",   "abcdefg", "abcdfg"};
+
+}  // namespace
+
+void tglDrawText(const TPointD &origin, const std::string &text) {
+  glBegin(GL_LINES);
+  double x = origin.x;
+  const double y = origin.y;
+  auto line = [&](double x0, double y0, double x1, double y1) {
+    glVertex2d(x + x0, y + y0);
+    glVertex2d(x + x1, y + y1);
+  };
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      for (const char *s = kDigitSegments[c - '0']; *s; ++s) {
+        const double *seg = kSegments[*s - 'a'];
+        line(seg[0], seg[1], seg[2], seg[3]);
+      }
+    } else if (c == '-' || c == '+') {
+      line(0, 4, 4, 4);
+      if (c == '+') line(2, 2, 2, 6);
+    } else if (c == '.') {
+      line(2, 0, 2, 1);
+    } else if (c == ':') {
+      line(2, 1, 2, 2);
+      line(2, 5, 2, 6);
+    }
+    x += 6;
+  }
+  glEnd();
+}

@@ -5,6 +5,8 @@
 // thread only.
 #include <GL/gl.h>
 
+#include <string>
+
 #include "tgeometry.h"
 #include "tpixel.h"
 
@@ -24,6 +26,11 @@ void tglDrawDisk(const TPointD &center, double radius);
 void tglDrawRect(const TRectD &rect);
 // The rectangle filled.
 void tglFillRect(const TRectD &rect);
+
+// Text in a plain line font, its first character's bottom-left corner at
+// `origin`: characters are 8 units high and 6 apart. Digits, '-', '+', '.'
+// and ':' are drawn; other characters leave their place empty.
+void tglDrawText(const TPointD &origin, const std::string &text);
 
 // The squared size of one window pixel in model-view units, measured at the
 // model-view origin from the model-view and projection matrices and the

@@ -264,3 +264,18 @@ TEST(TglDrawingAids, DrawTheirShapes) {
   EXPECT_EQ(at(gl, p, 8, 30).r, 255);  // segment
   EXPECT_EQ(at(gl, p, 8, 31).r, 0);
 }
+
+TEST(TglDrawingAids, TextDrawsDigitsInLines) {
+  TOfflineGL gl(TDimension(40, 12));
+  gl.clear(0, 0, 0, 255);
+  gl.initMatrix();
+  glColor3f(1, 1, 1);
+  tglDrawText(TPointD(2.5, 2.5), "1?7");  // each cell 6 units wide from x = 2.5
+  auto p = pixelsOf(gl);
+  EXPECT_EQ(at(gl, p, 6, 4).r, 255);   // the 1: right side, lower half
+  EXPECT_EQ(at(gl, p, 4, 6).r, 0);     // no middle bar in a 1
+  for (int x = 8; x < 14; ++x)         // '?': an empty place
+    for (int y = 0; y < 12; ++y) EXPECT_EQ(at(gl, p, x, y).r, 0) << x << "," << y;
+  EXPECT_EQ(at(gl, p, 16, 10).r, 255);  // the 7's top bar
+  EXPECT_EQ(at(gl, p, 14, 3).r, 0);
+}
