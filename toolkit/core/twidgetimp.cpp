@@ -45,6 +45,8 @@ TToolkitHooks &TToolkitHooks::instance() {
   return hooks;
 }
 
+void TWidgetImp::runMessage(const ws::Message &message) { qesk::handleLoopMessage(message); }
+
 TWidget *TWidgetImp::widgetOf(unsigned long window) {
   auto *imp = static_cast<TWidgetImp *>(ws::getUserData(window));
   return imp ? imp->m_widget : nullptr;

@@ -37,6 +37,11 @@ public:
   static int QeskWinMain(void *instance, void *previousInstance, char *commandLine,
                          int showCommand);
 
+  // Handles one message taken from a message loop (the main loop or a
+  // nested one): runs and deletes posted TThread::Msg objects, translates
+  // keys and dispatches the rest.
+  static void runMessage(const ws::Message &message);
+
   // The one window procedure of the toolkit's windows.
   static intptr_t windowProcedure(const ws::Message &message);
 
