@@ -42,6 +42,8 @@ void defineStdLocked() {
   r["jpeg"] = {Tiio::jpgReader(), nullptr, nullptr};
   r["tif"] = {Tiio::tifReader(), Tiio::tifWriter(), Tiio::makeTifProperties};
   r["tiff"] = {Tiio::tifReader(), nullptr, nullptr};
+  r["rgb"] = {Tiio::sgiReader(), nullptr, nullptr};
+  r["sgi"] = {Tiio::sgiReader(), nullptr, nullptr};
 }
 
 Entry lookup(const std::string &ext) {

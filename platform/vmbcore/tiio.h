@@ -1,5 +1,6 @@
 #pragma once
-// Image file formats by extension ("png", "jpg", "tif", "bmp", "tga").
+// Image file formats by extension ("png", "jpg", "tif", "bmp", "tga"; SGI
+// "rgb" is read only).
 //
 // A format's reader decodes a whole file held in memory and its writer
 // encodes one raster image into bytes; TImageReader and TImageWriter do the

@@ -28,6 +28,7 @@ TPropertyGroup *makeJpgProperties();
 const Reader *tifReader();
 const Writer *tifWriter();
 TPropertyGroup *makeTifProperties();
+const Reader *sgiReader();
 
 namespace detail {
 

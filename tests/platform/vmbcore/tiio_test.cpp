@@ -288,13 +288,19 @@ TEST(Tiio, DecodesTheVariantsOtherProgramsWrite) {
       {"tga/rle32.tga", 4, 2, 3, 0, TPixelRGBM32(2, 2, 1, 200)},
       {"tga/mapped.tga", 2, 2, 1, 0, TPixelRGBM32(5, 4, 3)},
       {"tga/grey_rle.tga", 3, 1, 2, 0, TPixelRGBM32(77, 77, 77)},
+      {"sgi/rgba_verbatim.rgb", 2, 2, 1, 1, TPixelRGBM32(0, 0, 0, 0)},
+      {"sgi/rgba_verbatim.rgb", 2, 2, 1, 0, TPixelRGBM32(20, 60, 100)},
+      {"sgi/rgb_rle.rgb", 3, 2, 2, 1, TPixelRGBM32(2, 42, 82)},
+      {"sgi/grey16.sgi", 2, 1, 1, 0, TPixelRGBM32(0xab, 0xab, 0xab)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<unsigned char> bytes = readBytes(TFilePath(kovtest::fuzzCorpusDir()) + c.file);
     ASSERT_FALSE(bytes.empty());
     std::string ext = TFilePath(c.file).getType();
-    TRasterImageP image = Tiio::getReader(ext)->read(bytes.data(), bytes.size());
+    const Tiio::Reader *reader = Tiio::getReader(ext);
+    ASSERT_TRUE(reader);
+    TRasterImageP image = reader->read(bytes.data(), bytes.size());
     TRaster32P ras = image->getRaster();
     ASSERT_TRUE(ras);
     EXPECT_EQ(ras->getSize(), TDimension(c.lx, c.ly));
