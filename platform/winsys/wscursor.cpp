@@ -108,6 +108,13 @@ void showOnPointerWindow() {
 
 }  // namespace
 
+void showCurrentCursorOn(WinId window) {
+  WindowData *w = findWindow(window);
+  if (!w) return;
+  CursorHandle c = g_current ? g_current : stockCursor(CursorArrow);
+  XDefineCursor(state().display, w->xid, c);
+}
+
 CursorHandle stockCursor(StockCursor which) {
   static CursorHandle cursors[5] = {};
   if (!open()) return 0;

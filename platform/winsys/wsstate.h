@@ -82,6 +82,8 @@ struct State {
 };
 
 State &state();
+// Defines the current cursor on a window (cursors are per window in X).
+void showCurrentCursorOn(WinId window);
 WindowData *findWindow(WinId window);
 
 }  // namespace ws

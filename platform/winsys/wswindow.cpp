@@ -431,12 +431,16 @@ void translateEvent(XEvent &event) {
     m.x = event.xmotion.x, m.y = event.xmotion.y;
     m.screenX = event.xmotion.x_root, m.screenY = event.xmotion.y_root;
     m.buttons = modifierFlags(event.xmotion.state);
+    if (s.pointerWindow != window) showCurrentCursorOn(window);
     s.pointerWindow = window;
     if (s.tracked == window) s.hoverX = m.x, s.hoverY = m.y;
     queueInput(m);
     return;
   }
   case EnterNotify:
+    // The current cursor is global: it shows at once over the window the
+    // pointer enters, until the window chooses another on MsgSetCursor.
+    if (s.pointerWindow != window) showCurrentCursorOn(window);
     s.pointerWindow = window;
     return;
   case LeaveNotify:

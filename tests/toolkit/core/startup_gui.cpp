@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <sys/wait.h>
@@ -232,6 +233,17 @@ public:
     XFlush(display());
   }
 };
+
+// The hot spot and width of the cursor the server shows now.
+std::string shownCursor() {
+  XSync(display(), False);
+  XFixesCursorImage *image = XFixesGetCursorImage(display());
+  if (!image) return "none";
+  std::string text = std::to_string(image->xhot) + " " + std::to_string(image->yhot) + " " +
+                     std::to_string(image->width);
+  XFree(image);
+  return text;
+}
 
 // XTest input at a point of a widget given y up.
 void click(TWidget *w, int x, int y, int times = 1) {
@@ -494,7 +506,7 @@ TEST_F(Startup, PointerCursorsTooltipsAndContextHelp) {
   std::ofstream(cursorPath, std::ios::binary) << cursorFile();
   ChildRun run = runChild([cursorPath] {
     static TestShell shell;
-    Recorder *left = nullptr, *right = nullptr;
+    Recorder *left = nullptr, *right = nullptr, *next = nullptr;
     TToolkitHooks::instance().showTooltip = [](const std::wstring &text, const TPoint &) {
       record("tooltip", toUtf8String(text));
     };
@@ -506,6 +518,8 @@ TEST_F(Startup, PointerCursorsTooltipsAndContextHelp) {
       left->helpReference = "left.html";
       right = new Recorder(&s, "right");
       right->setPlacement(TRect(120, 10, 219, 109));
+      next = new Recorder(&s, "next");
+      next->setPlacement(TRect(220, 10, 299, 109));
     };
     auto moveTo = [](TWidget *w, int x, int y) {
       int sx = x, sy = w->getLy() - 1 - y;
@@ -519,6 +533,7 @@ TEST_F(Startup, PointerCursorsTooltipsAndContextHelp) {
           ws::raiseWindow(windowOf(&shell));
           TCursorFactory::defineCursor(20, TFilePath(cursorPath));
           right->changeCursor(20);
+          next->changeCursor(20);
           moveTo(left, 50, 50);
           return true;
         },
@@ -532,6 +547,18 @@ TEST_F(Startup, PointerCursorsTooltipsAndContextHelp) {
         [&] {
           record("crossing", left->events.back() + " " + right->events.front());
           record("cursor.right", ws::getCursor() == TCursorFactory::getCursor(20)->getHandle());
+          record("cursor.shown", shownCursor());
+          moveTo(next, 10, 30);
+          return true;
+        },
+        [&] { return !next->events.empty(); },
+        [&] {
+          record("cursor.next", shownCursor());
+          moveTo(right, 40, 30);
+          return true;
+        },
+        [&] { return right->events.size() >= 3; },
+        [&] {
           TMouse::theMouse.setCursorMode(TMouse::Busy);
           record("cursor.busy", ws::getCursor() == TCursorFactory::getCursor(3)->getHandle());
           TMouse::theMouse.setCursorMode(TMouse::Normal);
@@ -581,6 +608,8 @@ TEST_F(Startup, PointerCursorsTooltipsAndContextHelp) {
   EXPECT_EQ(run["cursor.left"], "1") << "a widget's default cursor is the arrow";
   EXPECT_EQ(run["cursor.right"], "1") << "a cursor file defined under an id";
   EXPECT_EQ(run["cursor.busy"], "1");
+  EXPECT_EQ(run["cursor.shown"], "4 5 32") << "the cursor file's image and hot spot";
+  EXPECT_EQ(run["cursor.next"], "4 5 32") << "a neighbour with the same cursor shows it too";
   EXPECT_EQ(run["crossing"], "leave enter");
   // The wheel counts y from the window's bottom edge (height - row), one more
   // than the other mouse events (height - 1 - row).
