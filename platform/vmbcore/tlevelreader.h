@@ -7,7 +7,7 @@
 //   "walk.png"       a plain file: one frame, id 1 (when the plain file is
 //                    missing, the numbered frames of "walk..png" are read)
 // Container formats ("nol", and formats other parts register, such as "pli")
-// hold every frame in one file.
+// hold every frame in one file; "walk..nol" names the file "walk.nol".
 //
 // Failures throw TImageException with the path ("File not found", or the
 // decoder's reason).

@@ -405,9 +405,12 @@ TImageWriterP NolLevelWriter::getFrameWriter(const TFrameId &fid) {
 
 namespace TNolFile {
 
-TLevelReader *makeReader(const TFilePath &path) { return new NolLevelReader(path); }
+// One file holds every frame: "walk..nol" and "walk.0001.nol" name "walk.nol".
+TLevelReader *makeReader(const TFilePath &path) {
+  return new NolLevelReader(path.withFrame(TFrameId(TFrameId::NO_FRAME)));
+}
 TLevelWriter *makeWriter(const TFilePath &path, TWriterInfo *info) {
-  return new NolLevelWriter(path, info);
+  return new NolLevelWriter(path.withFrame(TFrameId(TFrameId::NO_FRAME)), info);
 }
 
 std::vector<std::pair<TFrameId, TRasterImageP>> decode(const unsigned char *data, size_t size) {

@@ -177,6 +177,14 @@ TEST(TNolFile, KeepsEveryFrameIdPixelKindAndResolution) {
   EXPECT_EQ(TRasterGR8P(g->getRaster())->pixels(1)[1], TPixelGR8(99));
 }
 
+TEST(TNolFile, SequencePathsNameTheOneFile) {
+  TFilePath dir(kovtest::makeTempDir("nol"));
+  TLevelWriterP(dir + "walk..nol")->save(makeLevel());
+  EXPECT_EQ(filesIn(dir), std::set<std::string>{"walk.nol"});
+  EXPECT_EQ(idsOf(readLevel(dir + "walk..nol")), kIds);
+  EXPECT_EQ(idsOf(readLevel(dir + "walk.nol")), kIds);
+}
+
 TEST(TNolFile, FramesWrittenOneByOneAreCompletedWhenTheWriterIsReleased) {
   TFilePath dir(kovtest::makeTempDir("nol"));
   TFilePath path = dir + "movie.nol";
