@@ -13,8 +13,7 @@
 #include <sstream>
 
 #include "texception.h"
-#include "tistream.h"
-#include "tostream.h"
+#include "tsettingsfile.h"
 
 namespace fs = std::filesystem;
 
@@ -23,56 +22,14 @@ namespace {
 const char *const productRootName = "SOFTWARE\\Corvane\\The Kov\\2.2 Kelm\\KovRoot";
 const char *const rootOverrideVariable = "KOVSTUDIO_ROOT";
 
-fs::path configHome() {
-  const char *xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return fs::path(xdg);
-  const char *home = std::getenv("HOME");
-  if (home && home[0] == '/') return fs::path(home) / ".config";
-  if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-    return fs::path(pw->pw_dir) / ".config";
-  return fs::path();
-}
+using Values = TSettingsFile::Values;
 
-// The file is tagged text:
-//   <settings>
-//     <variable name="CurrentLayoutName">xsheet</variable>
-//   </settings>
-using Values = std::map<std::string, std::string>;
-
-// A missing file is an empty store; a damaged one gives what was read
-// before the damage (the error is reported).
 Values readValues(const fs::path &file, std::string &error) {
-  Values values;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return values;
-  try {
-    TIStream is{TFilePath(file.string())};
-    std::string tag;
-    if (!is) throw TException("cannot read " + file.string());
-    if (!is.matchTag(tag) || tag != "settings")
-      throw TException(file.string() + ": not a settings file");
-    while (is.matchTag(tag)) {
-      if (tag != "variable") throw TException(is.getPlace() + ": unexpected tag <" + tag + ">");
-      std::string name = is.getTagAttribute("name");
-      values[name] = is.eos() ? std::string() : is.getString();
-      is.closeChild();
-    }
-  } catch (const TException &e) {
-    error = e.what();
-  }
-  return values;
+  return TSettingsFile::read(TFilePath(file.string()), error);
 }
 
 void writeValues(const fs::path &file, const Values &values) {
-  TOStream os{TFilePath(file.string())};
-  os.openChild("settings");
-  for (const auto &[name, value] : values) {
-    os.openChild("variable", {{"name", name}});
-    os << value;
-    os.closeChild();
-  }
-  os.closeChild();
-  os.close();
+  TSettingsFile::write(TFilePath(file.string()), values);
 }
 
 class Store {
@@ -138,9 +95,9 @@ private:
   void load() {
     if (m_loaded) return;
     m_loaded = true;
-    fs::path home = configHome();
-    if (!home.empty()) m_file = home / "kovstudio" / "settings";
-    if (m_file.empty()) return;
+    TFilePath path = TSettingsFile::getPath();
+    if (path.isEmpty()) return;
+    m_file = fs::path(path.getString());
     std::string error;
     m_values = readValues(m_file, error);
     if (!error.empty())

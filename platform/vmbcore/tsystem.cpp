@@ -1,5 +1,7 @@
 #include "tsystem.h"
 
+#include "tsettingsfile.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -336,34 +338,10 @@ TFilePath getBinDir() {
 TTime getCurrentTime() { return TTime::current(); }
 
 std::string getSystemValue(const TFilePath &name) {
-  std::string folder;
-  const char *configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome && configHome[0] == '/') folder = configHome;
-  else if (std::string home = homeFolder(); !home.empty()) folder = home + "/.config";
-  else return std::string();
-  std::ifstream in(folder + "/kovstudio/settings", std::ios::binary);
-  std::string line;
-  if (!std::getline(in, line) || line != "kovstudio settings 1") return std::string();
-  auto unescape = [](const std::string &text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      if (c == '\\' && i + 1 < text.size()) {
-        char n = text[++i];
-        out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
-      } else {
-        out += c;
-      }
-    }
-    return out;
-  };
-  std::string wanted = name.getString(), value;
-  while (std::getline(in, line)) {
-    size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    if (unescape(line.substr(0, tab)) == wanted) value = unescape(line.substr(tab + 1));
-  }
-  return value;
+  std::string error;
+  TSettingsFile::Values values = TSettingsFile::read(TSettingsFile::getPath(), error);
+  auto found = values.find(name.getString());
+  return found == values.end() ? std::string() : found->second;
 }
 
 void loadStandardPlugins() {}

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "texception.h"
+#include "tsystem.h"
 #include "testpaths.h"
 
 extern char **environ;
@@ -134,6 +135,9 @@ TEST(TEnvChild, Run) {
     EXPECT_EQ(TEnv::getRootDir().getString(), env("EXPECTED_ROOT"));
   } else if (scenario == "store-root") {
     TEnv::StringVar(rootName, "") = env("EXPECTED_ROOT");
+  } else if (scenario == "system-value") {
+    // The start-up reads the stored root without TEnv.
+    EXPECT_EQ(TSystem::getSystemValue(TFilePath(rootName)), env("EXPECTED_ROOT"));
   } else {
     FAIL() << "unknown scenario " << scenario;
   }
@@ -188,6 +192,7 @@ TEST(TEnv, RootFolderComesFromTheEnvironmentOrTheStore) {
                                     {"KOVSTUDIO_ROOT", root},
                                     {"EXPECTED_ROOT", root}}));
   EXPECT_TRUE(runChild("store-root", {{"XDG_CONFIG_HOME", config}, {"EXPECTED_ROOT", root}}));
+  EXPECT_TRUE(runChild("system-value", {{"XDG_CONFIG_HOME", config}, {"EXPECTED_ROOT", root}}));
   EXPECT_TRUE(runChild("root-env", {{"XDG_CONFIG_HOME", config},
                                     {"KOVSTUDIO_ROOT", ""},
                                     {"EXPECTED_ROOT", root}}));

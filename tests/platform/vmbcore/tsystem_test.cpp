@@ -191,8 +191,10 @@ TEST(TSystem, ReadsTheSettingsStoreAndKnowsTheUser) {
   EXPECT_EQ(TSystem::getSystemValue(TFilePath(rootName)), "");
   TSystem::mkDir(dir + "kovstudio");
   writeFile(dir + "kovstudio" + "settings",
-            "kovstudio settings 1\nSOFTWARE\\\\Corvane\\\\The Kov\\\\2.2 Kelm\\\\KovRoot\t/opt/kov\\troot\n"
-            "Other\tx\n");
+            "<settings>\n"
+            "  <variable name=\"SOFTWARE\\\\Corvane\\\\The Kov\\\\2.2 Kelm\\\\KovRoot\">\"/opt/kov\\troot\"</variable>\n"
+            "  <variable name=\"Other\">x</variable>\n"
+            "</settings>\n");
   EXPECT_EQ(TSystem::getSystemValue(TFilePath(rootName)), "/opt/kov\troot");
   EXPECT_EQ(TSystem::getSystemValue(TFilePath("Missing")), "");
 
