@@ -47,11 +47,12 @@ void tglColor(const TPixelRGBM32 &color);
 // Draws a vector image under rd's placement: the region fills first (in
 // their styles: plain colours, textures tiled one texel per unit), then
 // the strokes in order, each as its thick outline (at least a pixel wide)
-// in its style's colour. Sketch strokes only when rd says so. Colours blend
+// in its style's colour, or for a pattern style as copies of the pattern's
+// drawings along it. Sketch strokes only when rd says so. Colours blend
 // over what is there with their coverage added to the matte, so a buffer
-// cleared transparent ends up premultiplied. Styles the drawing cannot
-// paint as such (patterns along strokes, the special styles) use their main
-// colour. GL state is left as it was.
+// cleared transparent ends up premultiplied. The special styles, and
+// pattern styles whose file cannot be read, use their main colour. GL
+// state is left as it was.
 void tglDraw(const TVectorRenderData &rd, const TVectorImage *image);
 // One stroke, as tglDraw draws it.
 void tglDraw(const TVectorRenderData &rd, const TStroke *stroke);

@@ -229,11 +229,54 @@ public:
 
   void drawStroke(const TStroke &stroke) {
     if (stroke.isSketch() && !m_rd.m_showSketches) return;
-    if (!m_mask) tglColor(colorOf(stroke.getStyle()));
+    if (!m_mask) {
+      auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(styleOf(stroke.getStyle()));
+      if (pattern && !pattern->getPatterns().empty()) {
+        drawPatternStroke(stroke, *pattern);
+        return;
+      }
+      tglColor(colorOf(stroke.getStyle()));
+    }
     drawStrokeShape(stroke, m_pixel, m_rd.m_antiAliasing && !m_mask);
   }
 
 private:
+  // Copies of the style's pattern drawings one after the other along the
+  // stroke, each as high as the stroke is wide there and turned along it,
+  // `Distance` units apart, turned further by `Rotation` degrees; the
+  // drawings cycle through the pattern's frames.
+  void drawPatternStroke(const TStroke &stroke, const TImagePatternStrokeStyle &style) {
+    const auto &patterns = style.getPatterns();
+    const double length = stroke.getLength();
+    const double space = style.getParamValue(0), rotation = style.getParamValue(1);
+    double s = 0;
+    for (size_t copy = 0; s < length && copy < 10000; ++copy) {
+      const TVectorImage &pattern = *patterns[copy % patterns.size()];
+      TRectD box = pattern.getBBox();
+      double thick = std::max(stroke.getThickPoint(stroke.getParameterAtLength(s)).thick,
+                              m_pixel * 0.5);
+      if (box.isEmpty() || box.getLy() <= 0) {
+        s += m_pixel;
+        continue;
+      }
+      double scale = 2 * thick / box.getLy();
+      double width = box.getLx() * scale;
+      double w = stroke.getParameterAtLength(std::min(s + width / 2, length));
+      TPointD speed = stroke.getSpeed(w);
+      double angle = std::atan2(speed.y, speed.x) * 180 / M_PI + rotation;
+      TPointD centre(0.5 * (box.x0 + box.x1), 0.5 * (box.y0 + box.y1));
+      TAffine aff = TTranslation(stroke.getPoint(w)) * TRotation(angle) * TScale(scale) *
+                    TTranslation(-centre);
+      // The outer placement is already in the matrix.
+      TVectorRenderData rd(m_rd.m_colorFunction,
+                           pattern.getPalette() ? pattern.getPalette() : m_rd.m_palette, aff,
+                           TRect(), m_rd.m_alphaChannel, m_rd.m_isIcon, true,
+                           m_rd.m_antiAliasing);
+      Renderer(rd, false).drawImage(pattern);
+      s += std::max(width + space, m_pixel);
+    }
+  }
+
   TColorStyle *styleOf(int id) const {
     return m_rd.m_palette ? m_rd.m_palette->getStyle(id) : nullptr;
   }

@@ -11,6 +11,7 @@
 #include "tcolorstyle.h"
 #include "tgl.h"
 #include "timagewriter.h"
+#include "tpli.h"
 #include "tofflinegl.h"
 #include "trasterimage.h"
 #include "tstencilcontrol.h"
@@ -196,6 +197,43 @@ TEST(TglDraw, TextureFillsTileTheirPictureAndMatchTheReference) {
   ras = render(missing.image, missing.palette.getPointer(), TDimension(64, 64),
                TTranslation(32, 32));
   EXPECT_EQ(ras->pixels(32)[32], missing.palette->getStyle(none)->getMainColor());
+}
+
+TEST(TglDraw, PatternStrokesRepeatTheirDrawingAlongTheStroke) {
+  // The pattern: a square filled red in a drawing with its own palette.
+  Drawing pattern;
+  pattern.add(polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0.5, true), pattern.red);
+  pattern.image->findRegions();
+  pattern.image->fill(TPointD(5, 5), pattern.red);
+  std::string dir = kovtest::makeTempDir();
+  TPliLevel level;
+  level.palette = pattern.palette;
+  level.frames.push_back({TFrameId(1), pattern.image});
+  TPli::save(TFilePath(dir + "/squares.pli"), level);
+  TImagePatternStrokeStyle::m_rootDir = TFilePath(dir);
+
+  Drawing d;
+  auto *style = new TImagePatternStrokeStyle("squares");
+  style->setParamValue(0, 4);  // 4 units between copies
+  int squares = d.palette->addStyle(style);
+  d.add(polyline({{-40, 0}, {40, 0}}, 4), squares);
+  d.add(new TStroke({TThickPoint(-40, 30, 3), TThickPoint(0, 0, 3), TThickPoint(40, 30, 3)}),
+        squares);
+  TRaster32P ras = render(d.image, d.palette.getPointer(), TDimension(96, 64),
+                          TTranslation(48, 20), TPixelRGBM32::White);
+  expectMatchesReference(ras, "pattern_stroke");
+  // Along the straight stroke: red squares 8 units wide with white gaps.
+  int reds = 0, gaps = 0;
+  bool wasRed = false;
+  for (int x = 8; x < 88; ++x) {
+    bool red = ras->pixels(20)[x].r > 200 && ras->pixels(20)[x].g < 100;
+    reds += red && !wasRed;
+    gaps += !red && wasRed;
+    wasRed = red;
+  }
+  EXPECT_GE(reds, 6);
+  EXPECT_GE(gaps, 5);
+  EXPECT_EQ(ras->pixels(20 + 6)[48], TPixelRGBM32::White);  // no taller than the stroke
 }
 
 TEST(TglDraw, AffineClipSketchesAndColourFunction) {
