@@ -58,6 +58,15 @@ TRasterPT<TPixelRGBM32> TColorStyle::getIcon(const TDimension &size) const {
   return ras;
 }
 
+void TColorStyle::getParamRange(int, double &, double &) const {}
+
+void TColorStyle::getAllTags(std::vector<int> &tags) {
+  tags.push_back(TSolidColorStyle::tag);
+  tags.push_back(TTextureStyle::tag);
+  tags.push_back(TImagePatternStrokeStyle::tag);
+  for (const SpecialKind &k : kSpecials) tags.push_back(k.tag);
+}
+
 bool TColorStyle::isKnownTag(int tagId) {
   return tagId == TSolidColorStyle::tag || tagId == TTextureStyle::tag ||
          tagId == TImagePatternStrokeStyle::tag || findSpecial(tagId);

@@ -37,6 +37,10 @@ public:
   virtual void setColorParamValue(int, const TPixelRGBM32 &) {}
   virtual int getParamCount() const { return 0; }
   virtual std::wstring getParamName(int) const { return L""; }
+  std::wstring getParamNames(int index) const { return getParamName(index); }
+  // The range a number parameter takes (min and max left as given when the
+  // kind has no range of its own).
+  virtual void getParamRange(int index, double &min, double &max) const;
   virtual double getParamValue(int) const { return 0; }
   virtual void setParamValue(int, double) {}
   virtual std::wstring getStringParam() const { return L""; }
@@ -50,6 +54,9 @@ public:
   static TColorStyle *create(int tagId);
   // Whether `create` knows the tag.
   static bool isKnownTag(int tagId);
+  // Every tag `create` knows, the plain colour, texture and pattern kinds
+  // first, then the special styles in library order.
+  static void getAllTags(std::vector<int> &tags);
 
   friend bool operator==(const TColorStyle &a, const TColorStyle &b);
 };
@@ -91,6 +98,7 @@ public:
   std::wstring getParamName(int) const override { return L"Function"; }
   double getParamValue(int) const override { return m_function; }
   void setParamValue(int, double v) override { m_function = v >= 0 && v < 1e6 ? int(v) : 0; }
+  void getParamRange(int, double &min, double &max) const override { min = 0, max = 0; }
   const TFilePath &getPath() const { return m_path; }
   // The picture; empty when the file could not be read.
   TRasterPT<TPixelRGBM32> getTexture() const { return m_texture; }
@@ -134,6 +142,10 @@ public:
   std::wstring getParamName(int i) const override { return i == 0 ? L"Distance" : L"Rotation"; }
   double getParamValue(int i) const override { return i == 0 ? m_space : m_rotation; }
   void setParamValue(int i, double v) override { (i == 0 ? m_space : m_rotation) = v; }
+  void getParamRange(int i, double &min, double &max) const override {
+    if (i == 0) min = 0, max = 50;
+    else min = -180, max = 180;
+  }
 
 private:
   std::string m_name;
@@ -161,6 +173,9 @@ public:
   std::wstring getParamName(int i) const override { return i == 0 ? L"Size" : L"Density"; }
   double getParamValue(int i) const override { return m_params[i & 1]; }
   void setParamValue(int i, double v) override { m_params[i & 1] = v; }
+  void getParamRange(int i, double &min, double &max) const override {
+    min = 0, max = i == 0 ? 10 : 1;
+  }
 
 private:
   int m_tag;

@@ -16,14 +16,22 @@ const double kFlatTolerance = 0.02;
 const double kSnap = 0.05;
 const double kMinArea = 1e-6;
 
+struct StrokeInfo;
+struct Group;
+
 struct Cut {
   double w;
-  TStroke *other;  // the crossing stroke (itself for self-crossings)
+  StrokeInfo *other;  // the crossing stroke (itself for self-crossings)
   TPointD p;
 };
 
 struct StrokeInfo {
   TStroke *stroke = nullptr;
+  unsigned seen = 0;      // generation of the last computation that had it
+  int index = -1;         // place in that computation's list
+  int order = -1;         // place among the changed strokes, -1 when unchanged
+  bool touched = false;   // its crossings may have changed
+  Group *group = nullptr; // the group it belonged to
   unsigned version = 0;
   int id = -1;
   bool loop = false;
@@ -79,8 +87,8 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
   if (!same && !a.box.enlarge(kSnap).overlaps(b.box.enlarge(kSnap))) return;
   int na = int(a.pts.size()) - 1, nb = int(b.pts.size()) - 1;
   auto addCut = [&](double wa, double wb, const TPointD &p) {
-    a.cuts.push_back({wa, b.stroke, p});
-    b.cuts.push_back({wb, a.stroke, p});
+    a.cuts.push_back({wa, &b, p});
+    b.cuts.push_back({wb, &a, p});
   };
   auto wAt = [](const StrokeInfo &s, int seg, double t) { return s.ws[seg] + t * (s.ws[seg + 1] - s.ws[seg]); };
   TRectD bBox = b.box.enlarge(kSnap), aBox = a.box.enlarge(kSnap);
@@ -181,7 +189,8 @@ TRectD polyBox(const std::vector<TPointD> &poly) {
 
 // The faces of one group of crossing strokes.
 struct Group {
-  std::vector<std::pair<TStroke *, unsigned>> key;
+  int memberCount = 0;
+  int slot = -1;  // place in the list of groups
   std::vector<std::unique_ptr<TRegion>> regions;
   std::vector<TPointD> outer;  // outline of the whole group (counter-clockwise)
   TRectD box;
@@ -200,7 +209,7 @@ struct OldRegion {
 }  // namespace
 
 struct TRegionComputer::Imp {
-public:
+  unsigned generation = 0;
   std::unordered_map<TStroke *, StrokeInfo> strokes;
   std::vector<std::unique_ptr<Group>> groups;
   bool indexValid = false;
@@ -424,107 +433,148 @@ void TRegionComputer::clear() {
 
 void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::set<int> &flipped) {
   Imp &imp = *m_imp;
-  // 1. Strokes that are new, changed or gone.
-  std::unordered_map<TStroke *, bool> present;
-  for (TStroke *s : strokes) present[s] = true;
-  std::vector<TStroke *> changed;
-  std::vector<TStroke *> gone;
-  for (auto &[ptr, info] : imp.strokes)
-    if (!present.count(ptr) || info.version != ptr->getVersion() || info.id != ptr->getId()) {
-      if (!present.count(ptr)) gone.push_back(ptr);
-    }
-  for (TStroke *s : strokes) {
-    auto it = imp.strokes.find(s);
-    if (it == imp.strokes.end() || it->second.version != s->getVersion() || it->second.id != s->getId())
-      changed.push_back(s);
-  }
-  // Drop the crossings that involve them.
-  std::unordered_map<TStroke *, bool> dirty;
-  for (TStroke *s : gone) dirty[s] = true;
-  for (TStroke *s : changed) dirty[s] = true;
-  for (auto &[ptr, flag] : dirty) {
-    auto it = imp.strokes.find(ptr);
-    if (it == imp.strokes.end()) continue;
-    for (const Cut &c : it->second.cuts) {
-      if (c.other == ptr) continue;
-      auto ot = imp.strokes.find(c.other);
-      if (ot == imp.strokes.end()) continue;
-      std::vector<Cut> &oc = ot->second.cuts;
-      oc.erase(std::remove_if(oc.begin(), oc.end(), [p = ptr](const Cut &x) { return x.other == p; }), oc.end());
-    }
-    it->second.cuts.clear();
-  }
-  for (TStroke *s : gone) imp.strokes.erase(s);
-  // 2. Flatten the changed strokes and find their crossings.
-  for (TStroke *s : changed) {
-    StrokeInfo &info = imp.strokes[s];
-    info.stroke = s;
-    info.version = s->getVersion();
-    info.id = s->getId();
-    info.cuts.clear();
-    flatten(info);
-  }
-  std::unordered_map<TStroke *, int> order;
-  for (int i = 0; i < int(changed.size()); ++i) order[changed[i]] = i;
+  ++imp.generation;
+  // 1. Strokes that are new, changed or gone. A stroke is touched when its
+  // crossings may differ from last time.
   std::vector<StrokeInfo *> all;
   all.reserve(strokes.size());
-  for (TStroke *s : strokes) all.push_back(&imp.strokes[s]);
-  for (int i = 0; i < int(changed.size()); ++i) {
-    StrokeInfo &a = imp.strokes[changed[i]];
-    TRectD box = a.box.enlarge(kSnap);
-    for (StrokeInfo *b : all) {
-      if (b == &a) continue;
-      auto o = order.find(b->stroke);
-      if (o != order.end() && o->second < i) continue;  // pair done already
-      if (!box.overlaps(b->box)) continue;
-      intersectInfos(a, *b);
+  std::vector<StrokeInfo *> changed;
+  for (TStroke *s : strokes) {
+    StrokeInfo &info = imp.strokes[s];
+    if (info.seen == imp.generation) continue;  // the same stroke twice: once
+    bool fresh = info.stroke == nullptr;
+    info.seen = imp.generation;
+    info.index = int(all.size());
+    info.touched = false;
+    all.push_back(&info);
+    if (fresh || info.version != s->getVersion() || info.id != s->getId()) {
+      info.stroke = s;
+      changed.push_back(&info);
     }
-    intersectInfos(a, a);
+  }
+  std::vector<TStroke *> gone;
+  for (auto &[ptr, info] : imp.strokes)
+    if (info.seen != imp.generation) gone.push_back(ptr);
+  // Drop the crossings that involve them.
+  auto dropCuts = [&](StrokeInfo &info) {
+    for (const Cut &c : info.cuts) {
+      if (c.other == &info) continue;
+      std::vector<Cut> &oc = c.other->cuts;
+      oc.erase(std::remove_if(oc.begin(), oc.end(), [&](const Cut &x) { return x.other == &info; }), oc.end());
+      c.other->touched = true;
+    }
+    info.cuts.clear();
+  };
+  for (TStroke *s : gone) dropCuts(imp.strokes[s]);
+  for (StrokeInfo *info : changed) dropCuts(*info);
+  for (TStroke *s : gone) imp.strokes.erase(s);
+  // 2. Flatten the changed strokes and find their crossings.
+  for (StrokeInfo *info : changed) {
+    info->version = info->stroke->getVersion();
+    info->id = info->stroke->getId();
+    info->touched = true;
+    info->group = nullptr;
+    flatten(*info);
+  }
+  for (StrokeInfo *b : all) b->order = -1;
+  for (size_t i = 0; i < changed.size(); ++i) changed[i]->order = int(i);
+  auto pairWith = [&](StrokeInfo &a, StrokeInfo &b) {
+    if (&b == &a) return;
+    if (b.order >= 0 && b.order < a.order) return;  // pair done already
+    size_t before = b.cuts.size();
+    intersectInfos(a, b);
+    if (b.cuts.size() != before) b.touched = true;
+  };
+  if (changed.size() > 32) {
+    // Many strokes changed: find candidates through a grid of boxes.
+    TRectD world;
+    for (StrokeInfo *b : all) world += b->box;
+    int cells = std::clamp(int(std::sqrt(double(all.size()))), 1, 512);
+    double cw = std::max(world.getLx(), 1e-9) / cells, ch = std::max(world.getLy(), 1e-9) / cells;
+    auto cx = [&](double x) { return std::clamp(int(std::floor((x - world.x0) / cw)), 0, cells - 1); };
+    auto cy = [&](double y) { return std::clamp(int(std::floor((y - world.y0) / ch)), 0, cells - 1); };
+    std::vector<std::vector<StrokeInfo *>> grid(size_t(cells) * cells);
+    for (StrokeInfo *b : all) {
+      TRectD r = b->box.enlarge(kSnap);
+      for (int y = cy(r.y0); y <= cy(r.y1); ++y)
+        for (int x = cx(r.x0); x <= cx(r.x1); ++x) grid[size_t(y) * cells + x].push_back(b);
+    }
+    std::vector<int> stamp(all.size(), -1);
+    for (StrokeInfo *a : changed) {
+      TRectD r = a->box.enlarge(kSnap);
+      for (int y = cy(r.y0); y <= cy(r.y1); ++y)
+        for (int x = cx(r.x0); x <= cx(r.x1); ++x)
+          for (StrokeInfo *b : grid[size_t(y) * cells + x]) {
+            if (stamp[b->index] == a->order) continue;
+            stamp[b->index] = a->order;
+            if (r.overlaps(b->box)) pairWith(*a, *b);
+          }
+      intersectInfos(*a, *a);
+    }
+  } else {
+    for (StrokeInfo *a : changed) {
+      TRectD r = a->box.enlarge(kSnap);
+      for (StrokeInfo *b : all)
+        if (r.overlaps(b->box)) pairWith(*a, *b);
+      intersectInfos(*a, *a);
+    }
   }
   // 3. Groups of crossing strokes.
   int n = int(all.size());
-  std::unordered_map<TStroke *, int> indexOf;
-  for (int i = 0; i < n; ++i) indexOf[all[i]->stroke] = i;
   UnionFind uf(n);
   std::vector<char> inGroup(n, 0);
   for (int i = 0; i < n; ++i) {
     if (all[i]->loop) inGroup[i] = 1;
     for (const Cut &c : all[i]->cuts) {
       inGroup[i] = 1;
-      auto it = indexOf.find(c.other);
-      if (it != indexOf.end()) uf.unite(i, it->second);
+      uf.unite(i, c.other->index);
     }
   }
-  std::map<int, std::vector<StrokeInfo *>> members;
-  for (int i = 0; i < n; ++i)
-    if (inGroup[i]) members[uf.find(i)].push_back(all[i]);
-  // 4. Keep the groups that did not change; build the others.
-  std::map<std::vector<std::pair<TStroke *, unsigned>>, std::unique_ptr<Group>> previous;
-  for (auto &g : imp.groups) previous[g->key] = std::move(g);
-  imp.groups.clear();
+  // Members of each group, listed by root.
+  std::vector<int> first(n, -1), next(n, -1), last(n, -1), roots;
+  for (int i = 0; i < n; ++i) {
+    if (!inGroup[i]) continue;
+    int r = uf.find(i);
+    if (first[r] < 0) first[r] = i, roots.push_back(r);
+    else next[last[r]] = i;
+    last[r] = i;
+  }
+  // 4. Keep the groups none of whose strokes was touched; build the others.
+  std::vector<std::unique_ptr<Group>> groups;
+  for (size_t k = 0; k < imp.groups.size(); ++k) imp.groups[k]->slot = int(k);
   std::vector<OldRegion> dropped;
   std::vector<Group *> fresh;
   std::vector<std::vector<StrokeInfo *>> freshMembers;
-  std::vector<std::unique_ptr<Group>> groups;
-  for (auto &[root, list] : members) {
-    std::vector<std::pair<TStroke *, unsigned>> key;
-    for (StrokeInfo *s : list) key.push_back({s->stroke, s->version});
-    std::sort(key.begin(), key.end());
-    auto it = previous.find(key);
-    if (it != previous.end()) {
-      it->second->reused = true;
-      groups.push_back(std::move(it->second));
-      previous.erase(it);
+  for (int r : roots) {
+    bool intact = true;
+    int count = 0;
+    Group *old = all[first[r]]->group;
+    for (int i = first[r]; i >= 0; i = next[i]) {
+      ++count;
+      intact = intact && !all[i]->touched && all[i]->group == old;
+    }
+    if (intact && old && old->slot >= 0 && imp.groups[old->slot] && count == old->memberCount) {
+      old->reused = true;
+      groups.push_back(std::move(imp.groups[old->slot]));
     } else {
       auto g = std::make_unique<Group>();
-      g->key = std::move(key);
+      g->memberCount = count;
+      std::vector<StrokeInfo *> list;
+      for (int i = first[r]; i >= 0; i = next[i]) list.push_back(all[i]), all[i]->group = g.get();
       fresh.push_back(g.get());
-      freshMembers.push_back(list);
+      freshMembers.push_back(std::move(list));
       groups.push_back(std::move(g));
     }
   }
+  // Strokes in no group forget theirs.
+  for (int i = 0; i < n; ++i)
+    if (!inGroup[i]) all[i]->group = nullptr;
+  std::vector<std::unique_ptr<Group>> previousGroups;
+  for (auto &g : imp.groups)
+    if (g) previousGroups.push_back(std::move(g));
+  imp.groups.clear();
   // The regions of the groups that are gone: candidates for the styles.
-  for (auto &[key, g] : previous)
+  for (auto &g : previousGroups)
     for (auto &r : g->regions)
       dropped.push_back({r->getId(), r->getStyle(), r->getArea(), r->getBBox(), r->getOutline(),
                          std::vector<TEdge>(r->m_edges)});
@@ -593,16 +643,29 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
   const int cells = std::clamp(int(std::sqrt(double(allRegions.size()))), 1, 256);
   double cw = std::max(world.getLx(), 1e-9) / cells, ch = std::max(world.getLy(), 1e-9) / cells;
-  std::vector<std::vector<int>> grid(cells * cells);
   auto cellRange = [&](double v, double origin, double size) {
     return std::clamp(int(std::floor((v - origin) / size)), 0, cells - 1);
   };
-  for (int i = 0; i < int(allRegions.size()); ++i) {
-    TRectD b = allRegions[i].first->getBBox();
-    int x0 = cellRange(b.x0, world.x0, cw), x1 = cellRange(b.x1, world.x0, cw);
-    int y0 = cellRange(b.y0, world.y0, ch), y1 = cellRange(b.y1, world.y0, ch);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) grid[y * cells + x].push_back(i);
+  // The grid as one array: cell c lists gridItems[gridStart[c] .. gridStart[c + 1]).
+  std::vector<int> gridStart(size_t(cells) * cells + 1, 0), gridItems;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int> fill;
+    if (pass == 1) {
+      for (size_t c = 1; c < gridStart.size(); ++c) gridStart[c] += gridStart[c - 1];
+      gridItems.resize(gridStart.back());
+      fill.assign(gridStart.begin(), gridStart.end() - 1);
+    }
+    for (int i = 0; i < int(allRegions.size()); ++i) {
+      TRectD b = allRegions[i].first->getBBox();
+      int x0 = cellRange(b.x0, world.x0, cw), x1 = cellRange(b.x1, world.x0, cw);
+      int y0 = cellRange(b.y0, world.y0, ch), y1 = cellRange(b.y1, world.y0, ch);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          size_t c = size_t(y) * cells + x;
+          if (pass == 0) gridStart[c + 1]++;
+          else gridItems[fill[c]++] = i;
+        }
+    }
   }
   for (auto &g : groups) {
     for (auto &r : g->regions) r->m_subregions.clear(), r->m_holes.clear();
@@ -612,9 +675,10 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     if (g->outer.empty() || world.isEmpty()) continue;
     TPointD p = g->outer.front();
     if (!world.contains(p)) continue;
-    const std::vector<int> &cand = grid[cellRange(p.y, world.y0, ch) * cells + cellRange(p.x, world.x0, cw)];
+    size_t c = size_t(cellRange(p.y, world.y0, ch)) * cells + cellRange(p.x, world.x0, cw);
     double bestArea = 1e300;
-    for (int i : cand) {
+    for (int k = gridStart[c]; k < gridStart[c + 1]; ++k) {
+      int i = gridItems[k];
       auto [r, owner] = allRegions[i];
       if (owner == g.get() || r->getArea() >= bestArea) continue;
       if (r->contains(p)) bestArea = r->getArea(), g->container = r;

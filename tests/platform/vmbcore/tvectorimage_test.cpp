@@ -401,4 +401,49 @@ TEST(TColorStyle, EveryLibraryTagIsCreated) {
     EXPECT_EQ(s->getIcon({26, 26})->getLx(), 26);
   }
   EXPECT_THROW(TColorStyle::create(77777), TException);
+  std::vector<int> tags;
+  TColorStyle::getAllTags(tags);
+  EXPECT_EQ(tags.size(), 21u);
+  for (int tag : tags) {
+    std::unique_ptr<TColorStyle> s(TColorStyle::create(tag));
+    for (int i = 0; i < s->getParamCount(); ++i) {
+      double lo = 0, hi = 1;
+      s->getParamRange(i, lo, hi);
+      EXPECT_LE(lo, hi);
+      EXPECT_FALSE(s->getParamNames(i).empty());
+    }
+  }
+}
+
+namespace {
+std::set<TRegionId> regionIds(const TVectorImage &img) {
+  std::vector<TRegion *> all;
+  for (int i = 0; i < img.getRegionCount(); ++i) collect(img.getRegion(i), all);
+  std::set<TRegionId> ids;
+  for (TRegion *r : all) ids.insert(r->getId());
+  return ids;
+}
+}  // namespace
+
+TEST(TVectorImageRegions, LocalUpdatesMatchAFullComputation) {
+  std::mt19937 rng(42);
+  TVectorImage img;
+  img.findRegions();
+  std::uniform_int_distribution<int> action(0, 9);
+  for (int step = 0; step < 60; ++step) {
+    int a = action(rng);
+    if (a < 6 || img.getStrokeCount() < 3) {
+      img.addStroke(randomStrokes(rng, 1, 300)[0]);
+    } else if (a < 8) {
+      img.removeStrokes({int(rng() % img.getStrokeCount())}, true, true);
+    } else {
+      int i = int(rng() % img.getStrokeCount());
+      img.getStroke(i)->transform(TTranslation(double(rng() % 20) - 10, double(rng() % 20) - 10));
+      img.notifyChangedStrokes(i);
+    }
+    TVectorImage fresh;
+    for (int i = 0; i < img.getStrokeCount(); ++i) fresh.addStroke(new TStroke(*img.getStroke(i)), false);
+    fresh.findRegions();
+    ASSERT_EQ(regionIds(img), regionIds(fresh)) << "step " << step;
+  }
 }
