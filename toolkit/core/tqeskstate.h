@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide state of the toolkit's core, shared by its sources (not part
 // of the toolkit's interface).
+#include <atomic>
 #include <set>
 #include <string>
 
@@ -31,7 +32,7 @@ struct MouseState {
 
 struct State {
   void *instance = nullptr;
-  unsigned long mainWindow = 0;
+  std::atomic<unsigned long> mainWindow{0};  // read by the splash thread
   bool started = false;
   TDimension screenSize;
   MouseState mouse;

@@ -7,7 +7,6 @@
 
 #include "tgeometry.h"
 
-class TFilePath;
 class TWidget;
 
 struct TToolkitHooks {
@@ -41,9 +40,6 @@ struct TToolkitHooks {
   void (*openTablet)() = nullptr;
   void (*closeTablet)() = nullptr;
   void (*activateTablet)(bool active) = nullptr;
-
-  // The splash window: a bitmap shown for some milliseconds.
-  void (*showSplash)(const TFilePath &bitmap, int milliseconds) = nullptr;
 
   static TToolkitHooks &instance();
 };

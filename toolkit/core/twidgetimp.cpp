@@ -1,5 +1,7 @@
 #include "twidgetimp.h"
 
+#include <memory>
+
 #include "tcursor.h"
 #include "tenv.h"
 #include "texception.h"
@@ -7,6 +9,7 @@
 #include "tmainshell.h"
 #include "tmessage.h"
 #include "tqeskstate.h"
+#include "tsplashwindow.h"
 #include "tthread.h"
 #include "ttoolkithooks.h"
 #include "twidget.h"
@@ -249,9 +252,11 @@ int TWidgetImp::QeskWinMain(void *instance, void *previousInstance, char *, int 
     return 1;
   }
 
-  TToolkitHooks &hooks = TToolkitHooks::instance();
   TFilePath splash = root + "layouts" + "splash_startup.bmp";
-  if (hooks.showSplash && TFileStatus(splash).doesExist()) hooks.showSplash(splash, 2000);
+  if (TFileStatus(splash).doesExist()) {
+    static std::unique_ptr<TSplashWindow> splashWindow;
+    splashWindow.reset(TSplashWindow::create(splash, 2000));
+  }
 
   if (!ws::registerWindowProcedure(windowProcedure)) return 0;
   ws::setClassCursor(ws::stockCursor(ws::CursorArrow));

@@ -10,6 +10,7 @@
 #include "texception.h"
 #include "tmainshell.h"
 #include "traster.h"
+#include "tsplashwindow.h"
 #include "tthread.h"
 #include "ttoolkithooks.h"
 #include "twidget.h"
@@ -620,6 +621,82 @@ TEST_F(Startup, PointerCursorsTooltipsAndContextHelp) {
   EXPECT_EQ(run["contextHelp.ended"], "1");
   EXPECT_EQ(run["contextHelp.noDown"], "0");
   EXPECT_EQ(run["atExit"], "(none)") << "the kept quit ended the loop, not a close";
+}
+
+// The splash windows on the screen: "x y width height mapped" of each, and
+// "top" for one stacked above every other mapped window.
+bool mappedAbove(Window *children, unsigned index, unsigned count) {
+  for (unsigned j = index + 1; j < count; ++j) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(display(), children[j], &a) && a.map_state == IsViewable) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> splashWindows() {
+  std::vector<std::string> found;
+  Window root = DefaultRootWindow(display()), parent, *children = nullptr;
+  unsigned count = 0;
+  XSync(display(), False);
+  if (!XQueryTree(display(), root, &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
+    char *name = nullptr;
+    if (XFetchName(display(), children[i], &name) && name && std::string(name) == "TSplashWindow") {
+      XWindowAttributes a;
+      XGetWindowAttributes(display(), children[i], &a);
+      found.push_back(std::to_string(a.x) + " " + std::to_string(a.y) + " " + std::to_string(a.width) +
+                      " " + std::to_string(a.height) + " " + std::to_string(a.map_state == IsViewable) +
+                      (mappedAbove(children, i, count) ? "" : " top"));
+    }
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::string joined(const std::vector<std::string> &items) {
+  std::string text;
+  for (auto &item : items) text += item + ";";
+  return text;
+}
+
+TEST_F(Startup, SplashShowsCentredAboveTheStartingWindowForTwoSeconds) {
+  std::filesystem::create_directories(m_root + "/layouts");
+  std::filesystem::copy_file(kovtest::sourceRootDir() + "/layouts/splash_startup.bmp",
+                             m_root + "/layouts/splash_startup.bmp");
+  ChildRun run = runChild([] {
+    static TestShell shell;
+    double start = 0;
+    TSplashWindow *closed = nullptr;
+    shell.steps = {
+        [&] { return joined(splashWindows()).find("top") != std::string::npos || shell.ticks > 60; },
+        [&] {
+          start = ws::nowMilliseconds();
+          record("shown", joined(splashWindows()));
+          // A splash closed before its time hides at once.
+          TRaster32P picture(50, 30);
+          closed = TSplashWindow::create(picture, 60000);
+          return true;
+        },
+        [&] { return splashWindows().size() == 2 || shell.ticks > 60; },
+        [&] {
+          closed->close();
+          return true;
+        },
+        [&] { return splashWindows().size() == 1 || shell.ticks > 60; },
+        [&] { return splashWindows().empty() || shell.ticks > 200; },
+        [&] {
+          record("gone", splashWindows().empty());
+          record("shownLongEnough", ws::nowMilliseconds() - start > 1500);
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["shown"], "340 312 600 400 1 top;") << "centred on the 1280 x 1024 screen, above the others";
+  EXPECT_EQ(run["gone"], "1");
+  EXPECT_EQ(run["shownLongEnough"], "1");
 }
 
 TEST_F(Startup, RefusalsAndFailuresEndAsTheyShould) {

@@ -1,0 +1,75 @@
+#include "tsplashwindow.h"
+
+#include <atomic>
+
+#include "texception.h"
+#include "tfilepath.h"
+#include "timagereader.h"
+#include "tthread.h"
+#include "twidgetimp.h"
+#include "wssplash.h"
+
+class TSplashWindow::TSpashWindowImp final : public TThread::Runnable {
+public:
+  TRaster32P m_raster;
+  int m_milliseconds = 0;
+  std::atomic<bool> m_quit{false};
+
+  void run() override {
+    ws::SplashPicture picture;
+    if (m_raster) {
+      picture.width = m_raster->getLx();
+      picture.height = m_raster->getLy();
+      picture.bottomRow = m_raster->getRawData();
+      picture.bytesPerRow = m_raster->getWrap() * int(sizeof(TPixelRGBM32));
+    }
+    ws::runSplash(picture, m_milliseconds, m_quit, [] { return TWidgetImp::getMainWindow(); });
+  }
+};
+
+TSplashWindow *TSplashWindow::create(const TFilePath &path, int milliseconds) {
+  return new TSplashWindow(path, milliseconds);
+}
+
+TSplashWindow *TSplashWindow::create(const TRaster32P &raster, int milliseconds) {
+  return new TSplashWindow(raster, milliseconds);
+}
+
+TSplashWindow::TSplashWindow(const TFilePath &path, int milliseconds) {
+  createWindow(path, milliseconds);
+  start();
+}
+
+TSplashWindow::TSplashWindow(const TRaster32P &raster, int milliseconds) {
+  createWindow(raster, milliseconds);
+  start();
+}
+
+TSplashWindow::~TSplashWindow() = default;
+
+void TSplashWindow::createWindow(const TFilePath &path, int milliseconds) {
+  TRaster32P raster;
+  try {
+    TRasterP loaded;
+    TImageReader::load(path, loaded);
+    raster = loaded;
+  } catch (const TException &) {
+    // A picture that cannot be loaded shows nothing.
+  }
+  createWindow(raster, milliseconds);
+}
+
+void TSplashWindow::createWindow(const TRaster32P &raster, int milliseconds) {
+  m_imp = new TSpashWindowImp();
+  m_imp->m_raster = raster;
+  m_imp->m_milliseconds = milliseconds;
+}
+
+void TSplashWindow::start() {
+  TThread::Executor executor(1, false);
+  executor.addTask(TThread::RunnableP(m_imp.getPointer()));
+}
+
+void TSplashWindow::close() {
+  if (m_imp) m_imp->m_quit = true;
+}
