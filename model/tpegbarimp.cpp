@@ -477,7 +477,7 @@ void TPegbarImp::loadData(TIStream &is) {
       if (channel < 0) throw TException("TPegbarImp::loadData. unexpected tag: " + tag);
       is >> *m_channels[channel];
     }
-    is.matchEndTag();
+    is.closeChild();
   }
   rebuildKeyframes();
   invalidate();

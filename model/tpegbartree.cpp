@@ -110,7 +110,7 @@ void TPegbarTree::loadData(TIStream &is) {
     TPegbarImp *pegbar = getPegbarImp(id);
     if (!pegbar) throw TException("TPegbarTree::loadData. can't create the pegbar");
     is >> *pegbar;
-    is.matchEndTag();
+    is.closeChild();
   }
 }
 

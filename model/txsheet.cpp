@@ -593,7 +593,7 @@ void TXsheet::loadData(TIStream &is) {
     } else {
       throw TException("xsheet, unknown tag: " + tag);
     }
-    is.matchEndTag();
+    is.closeChild();
   }
   updateFrameCount();
 }

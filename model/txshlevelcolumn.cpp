@@ -274,12 +274,12 @@ void TXshLevelColumn::loadData(TIStream &is) {
           for (int i = 0; i < count; ++i)
             setCell(row + i, TXshCell(levelP, TFrameId(firstFrame + i * step)));
         }
-        is.matchEndTag();
+        is.closeChild();
       }
     } else {
       throw TException("TXshLevelColumn, unknown tag: " + tag);
     }
-    is.matchEndTag();
+    is.closeChild();
   }
 }
 

@@ -398,6 +398,10 @@ TEST_F(StorageTest, BadInputThrowsWithoutCrashing) {
       {"huge column pegbar index", "<pegbars><pegbar>1879048191 <status>0</status></pegbar></pegbars>", "index"},
       {"huge parent index", "<pegbars><pegbar>1342177280 <parent>1879048191</parent></pegbar></pegbars>", "index"},
       {"text for a number", "<columns><levelColumn id=\"1\"><status>12abc</status></levelColumn></columns>", ""},
+      {"extra value after a pegbar channel", "<pegbars><pegbar>1342177280 <status>1 7</status></pegbar></pegbars>",
+       "expected end tag"},
+      {"extra value in a cell run", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <level id=\"2\">__empty a</level> 1 0 9</cell></cells></levelColumn></columns>",
+       "expected end tag"},
       {"truncated", "<columns><levelColumn id=\"1\"><cells><cell>0 1", ""},
   };
   for (const Case &c : cases) {
