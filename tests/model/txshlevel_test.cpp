@@ -12,7 +12,6 @@
 #include "trasterimage.h"
 #include "txshcell.h"
 #include "txshlevel.h"
-#include "tlevelwriter.h"
 #include "tstroke.h"
 #include "tvectorimage.h"
 
@@ -140,7 +139,6 @@ TEST(TXshLevel, DataFileLinksAreRefused) {
 }
 
 TEST(TXshLevel, VectorLevelWritesItsFramesToAPliFile) {
-  if (!TLevelWriterP(TFilePath("probe.pli"))) GTEST_SKIP() << "no pli level writer";
   TFilePath dir(kovtest::makeTempDir("xshlevel"));
   TLevelP level(new TLevel());
   for (int f : {1, 2}) {
