@@ -690,6 +690,17 @@ bool open() {
   return true;
 }
 
+namespace {
+// The title as UTF-8 for window managers that read it, and in the old
+// property for the others.
+void storeTitle(Window xid, const std::string &title) {
+  Display *d = state().display;
+  XStoreName(d, xid, title.c_str());
+  XChangeProperty(d, xid, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char *>(title.data()), int(title.size()));
+}
+}  // namespace
+
 bool isOpen() { return state().display != nullptr; }
 Display *display() { return state().display; }
 
@@ -731,8 +742,8 @@ WinId createWindow(const CreateParams &params) {
   w.lastX = params.x, w.lastY = params.y;
   w.title = params.title;
   if (child) parent->children.push_back(id);
-  XStoreName(s.display, xid, params.title.c_str());
   if (!child) {
+    storeTitle(xid, params.title);
     XSetWMProtocols(s.display, xid, &s.wmDeleteWindow, 1);
     XClassHint classHint;
     classHint.res_name = const_cast<char *>("kovstudio");
@@ -810,7 +821,7 @@ void setWindowTitle(WinId window, const std::string &title) {
   WindowData *w = findWindow(window);
   if (!w) return;
   w->title = title;
-  XStoreName(state().display, w->xid, title.c_str());
+  storeTitle(w->xid, title);
 }
 
 std::string getWindowTitle(WinId window) {

@@ -6,6 +6,7 @@
 
 #include "qkconsts.h"
 #include "tcursor.h"
+#include "texception.h"
 #include "tqeskstate.h"
 #include "ttoolkithooks.h"
 #include "twidgetimp.h"
@@ -242,12 +243,7 @@ void TWidget::setHelp(const std::wstring &shortHelp, const std::wstring &longHel
 }
 
 void TWidget::setHelp(const std::string &shortHelp, const std::string &longHelp) {
-  auto widen = [](const std::string &s) {
-    std::wstring w;
-    for (unsigned char c : s) w += wchar_t(c);
-    return w;
-  };
-  setHelp(widen(shortHelp), widen(longHelp));
+  setHelp(toWideString(shortHelp), toWideString(longHelp));
 }
 
 void TWidget::getClipRect(TRect &rect) const {

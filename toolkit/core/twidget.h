@@ -190,7 +190,7 @@ public:
 
   // --- help
   void setHelp(const std::wstring &shortHelp, const std::wstring &longHelp);
-  // Each byte widened as it is, not translated.
+  // The UTF-8 texts widened, not translated.
   void setHelp(const std::string &shortHelp, const std::string &longHelp);
   const std::wstring &getShortHelp() const { return m_shortHelp; }
   const std::wstring &getLongHelp() const { return m_longHelp; }

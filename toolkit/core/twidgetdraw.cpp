@@ -2,6 +2,7 @@
 // offset applied) turned into native ones (y down) on the paint context.
 #include <algorithm>
 
+#include "texception.h"
 #include "traster.h"
 #include "tqeskstate.h"
 #include "tstringtable.h"
@@ -32,11 +33,8 @@ ws::PaintContext *context(const TWidget *w) {
   return imp && imp->m_painting ? imp->m_paintContext : nullptr;
 }
 
-std::wstring widen(const std::string &text) {
-  std::wstring w;
-  for (unsigned char c : text) w += wchar_t(c);
-  return w;
-}
+// 8-bit texts are UTF-8.
+std::wstring widen(const std::string &text) { return toWideString(text); }
 
 }  // namespace
 
