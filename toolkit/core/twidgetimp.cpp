@@ -258,7 +258,11 @@ int TWidgetImp::QeskWinMain(void *instance, void *previousInstance, char *, int 
     splashWindow.reset(TSplashWindow::create(splash, 2000));
   }
 
-  if (!ws::registerWindowProcedure(windowProcedure)) return 0;
+  if (!ws::registerWindowProcedure(windowProcedure)) {
+    // No display to open windows on: say so rather than end silently.
+    ws::messageBox(L"Error", L"Cannot open the X display.");
+    return 1;
+  }
   ws::setClassCursor(ws::stockCursor(ws::CursorArrow));
 
   TMainshell *shell = TMainshell::theShell;

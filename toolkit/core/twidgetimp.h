@@ -32,8 +32,8 @@ public:
   // window and its widgets, shows it and runs the message loop until the
   // program quits. Takes the entry point's four start-up arguments (the
   // command line is never read). Returns the exit code: 0 for a normal end
-  // (and every refusal), 1 when the root folder is missing or an exception
-  // escaped the loop.
+  // (and every refusal), 1 when the root folder is missing, no X display can
+  // be opened or an exception escaped the loop.
   static int QeskWinMain(void *instance, void *previousInstance, char *commandLine,
                          int showCommand);
 

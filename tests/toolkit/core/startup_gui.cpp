@@ -720,6 +720,14 @@ TEST_F(Startup, RefusalsAndFailuresEndAsTheyShould) {
   EXPECT_EQ(noRoot["box2"], "(none)");
   EXPECT_EQ(noRoot["init.visible"], "(none)");
 
+  ChildRun noDisplay = runChild([] {
+    setenv("DISPLAY", ":4099", 1);
+    static TestShell shell;
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(noDisplay.exitCode, 1);
+  EXPECT_EQ(noDisplay["box1"], "Error: Cannot open the X display.");
+
   ChildRun refused = runChild([] {
     static TestShell shell;
     shell.onBeforeShow = [] { return false; };
