@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "tiio_codecs.h"
 #include "tproperty.h"
@@ -23,7 +24,11 @@ void onError(j_common_ptr cinfo) {
   (*cinfo->err->format_message)(cinfo, message);
   throw JpegFailure{message};
 }
-void onMessage(j_common_ptr, int) {}  // warnings are not printed
+// Warnings are not printed; running out of data is an error (libjpeg would
+// fill the rest of the picture with grey).
+void onMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) throw JpegFailure{"Truncated file"};
+}
 
 class JpgReader final : public Tiio::Reader {
 public:

@@ -216,6 +216,19 @@ TEST(TImageReader, EveryTruncationOfAFileFailsCleanly) {
   }
 }
 
+TEST(TImageReader, TruncatedPixelDataIsAnErrorNotAGreyPicture) {
+  TFilePath dir(kovtest::makeTempDir("tiio"));
+  for (const char *ext : {"bmp", "tga", "png", "jpg", "tif"}) {
+    SCOPED_TRACE(ext);
+    TFilePath path = (dir + "whole").withType(ext);
+    TImageWriter::save(path, TRasterP(makeTestRaster(64, 64, true)));
+    std::vector<unsigned char> bytes = readBytes(path);
+    bytes.resize(bytes.size() / 2);
+    writeBytes(path, bytes);
+    EXPECT_THROW(TImageReader::load(path), TImageException);
+  }
+}
+
 TEST(TImageReader, HeadersClaimingHugeImagesAreRefusedBeforeAllocating) {
   TFilePath dir(kovtest::makeTempDir("tiio"));
   // BMP: 60000 x 60000 at 24 bits, no pixel data.
