@@ -277,6 +277,7 @@ void TOfflineGL::initMatrix() {
 }
 
 void TOfflineGL::clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t matte) {
+  const bool wasCurrent = shared().current;
   makeCurrent();
   glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
   glDisable(GL_SCISSOR_TEST);
@@ -288,6 +289,7 @@ void TOfflineGL::clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t matte) 
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glPopAttrib();
+  if (!wasCurrent) doneCurrent();
 }
 
 void TOfflineGL::readPixels(uint8_t *pixels, int wrap) {
@@ -310,9 +312,11 @@ TRaster32P TOfflineGL::getRaster() {
 }
 
 void TOfflineGL::draw(const TSmartPointerT<TImage> &image, const TVectorRenderData &rd, bool) {
+  const bool wasCurrent = shared().current;
   initMatrix();
   if (TVectorImageP vi = TVectorImageP(image))
     tglDraw(rd, vi.getPointer());
   else if (TRasterImageP ri = TRasterImageP(image))
     tglDraw(rd.m_aff, ri.getPointer());
+  if (!wasCurrent) doneCurrent();
 }

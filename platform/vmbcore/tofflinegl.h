@@ -9,9 +9,12 @@
 //
 // Making a buffer current releases the context that was current on the
 // thread (a GLX window context, for one: X forbids two window systems'
-// contexts current together) and doneCurrent gives it back. clear, draw and
-// the pixel reads do their own make-current; readPixels ends with
-// doneCurrent, so the window's context is current again after it.
+// contexts current together) and doneCurrent gives it back. clear and draw
+// make the buffer current for themselves and, when no buffer was current
+// before, give the thread's context back at their end; getRaster and
+// readPixels always end with doneCurrent. So a caller that draws with raw
+// OpenGL after makeCurrent ends with getRaster (or doneCurrent) before the
+// window draws again.
 //
 // Pixels are premultiplied, bytes in the order blue, green, red, matte, and
 // row 0 is the bottom row (y up), as in rasters of TPixelRGBM32.

@@ -40,6 +40,10 @@ TEST(TOfflineGLWithWindow, GivesTheWindowContextBack) {
   glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, back);
   EXPECT_EQ(back[2], 255);  // the window's own clear survived
 
+  // clear and draw alone give the window's context back too.
+  gl.clear(0, 0, 255, 255);
+  EXPECT_EQ(glXGetCurrentContext(), context);
+
   // makeCurrent and doneCurrent around raw drawing do the same.
   gl.makeCurrent();
   EXPECT_EQ(glXGetCurrentContext(), nullptr);
