@@ -1,11 +1,13 @@
 #include "tlevelwriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "timageexception.h"
 #include "tiio.h"
+#include "tlevelreader.h"
 #include "tnolfile.h"
 #include "tproperty.h"
 
@@ -43,12 +45,32 @@ TImageWriterP TLevelWriter::getFrameWriter(const TFrameId &fid) {
   return writer;
 }
 
+namespace {
+
+// Removes the frame files of the level `path` names that `keep` does not
+// hold, and its plain file unless `keepPlain`; what cannot be removed stays.
+void removeStaleFiles(const TFilePath &path, const TLevel *keep, bool keepPlain) {
+  TFilePath sequence = path.withFrame(TFrameId(TFrameId::EMPTY_FRAME));
+  try {
+    TLevelReaderP reader(new TLevelReader(sequence));
+    TLevelP old = reader->loadInfo();
+    for (const TFrameId &fid : old->getFrameIds())
+      if (!keep->frame(fid)) std::remove(sequence.withFrame(fid).getString().c_str());
+  } catch (const TException &) {
+    // no frame files
+  }
+  if (!keepPlain) std::remove(path.withFrame(TFrameId(TFrameId::NO_FRAME)).getString().c_str());
+}
+
+}  // namespace
+
 void TLevelWriter::save(const TLevelP &level) {
   if (!level) return;
   int withImages = 0;
   for (const auto &entry : *level)
     if (entry.second) ++withImages;
-  if (withImages == 1 && m_path.getFrame().isNoFrame()) {
+  bool plain = withImages == 1 && m_path.getFrame().isNoFrame();
+  if (plain) {
     // One picture under a plain name stays a plain file.
     for (const auto &entry : *level) {
       if (!entry.second) continue;
@@ -65,6 +87,9 @@ void TLevelWriter::save(const TLevelP &level) {
     }
   }
   close();
+  // The frame files now hold exactly this level: drop frames left by an
+  // earlier save, and the plain file the caller named (it would hide them).
+  if (!plain) removeStaleFiles(m_path, level.getPointer(), !m_path.getFrame().isNoFrame());
 }
 
 void TLevelWriter::saveSoundTrack(TSoundTrack *) {

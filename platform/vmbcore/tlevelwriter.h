@@ -37,7 +37,8 @@ public:
   virtual TImageWriterP getFrameWriter(const TFrameId &fid);
   TImageWriterP getFrameWriter(int number) { return getFrameWriter(TFrameId(number)); }
   // Writes every frame of the level that has an image, in frame order, then
-  // closes the writer.
+  // closes the writer. Frame files of the same level that the level no
+  // longer holds are removed, so reading the level back gives these frames.
   virtual void save(const TLevelP &level);
   // Formats without sound throw TImageException.
   virtual void saveSoundTrack(TSoundTrack *track);

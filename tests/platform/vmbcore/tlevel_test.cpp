@@ -121,6 +121,23 @@ TEST(TLevelFiles, PlainPathsHoldOneFrameOrFallBackToTheSequence) {
   EXPECT_EQ(idsOf(back), std::vector<TFrameId>{TFrameId(5)});
 }
 
+TEST(TLevelFiles, SavingAgainLeavesExactlyTheNewFrames) {
+  TFilePath dir(kovtest::makeTempDir("level"));
+  TLevelWriterP(dir + "walk..png")->save(makeLevel());
+  TLevelP shorter(new TLevel);
+  shorter->setFrame(TFrameId(1), TImageP(frameImage(5)));
+  shorter->setFrame(TFrameId(3), TImageP(frameImage(6)));
+  TLevelWriterP(dir + "walk..png")->save(shorter);
+  EXPECT_EQ(filesIn(dir), (std::set<std::string>{"walk.0001.png", "walk.0003.png"}));
+  // A plain name first holding one picture, then a sequence: the plain file goes.
+  TLevelP one(new TLevel);
+  one->setFrame(TFrameId(1), TImageP(frameImage(7)));
+  TLevelWriterP(dir + "bg.png")->save(one);
+  TLevelWriterP(dir + "bg.png")->save(shorter);
+  EXPECT_FALSE(filesIn(dir).count("bg.png"));
+  EXPECT_EQ(idsOf(readLevel(dir + "bg.png")), (std::vector<TFrameId>{TFrameId(1), TFrameId(3)}));
+}
+
 TEST(TLevelFiles, FrameWritersNumberFramesOfASequence) {
   TFilePath dir(kovtest::makeTempDir("level"));
   TLevelWriterP writer(dir + "out..jpg");
