@@ -61,7 +61,7 @@ public:
       else if (kind == 3) c = TPixelRGBM32(p[0], p[0], p[0]);
       else c = decodeColor(p, depth);
       if (!useAlpha) c.m = 255;
-      ras->pixels(y)[x] = premultiplied(c);
+      ras->pixels(y)[x] = c;  // straight until the whole picture is in
       ++index;
     };
     if (!rle) {
@@ -79,6 +79,18 @@ public:
           const unsigned char *p = in.take(size_t(count) * bytesPerPixel);
           for (int i = 0; i < count; ++i, p += bytesPerPixel) store(p);
         }
+      }
+    }
+    // 32-bit files that declare no alpha bits and leave the fourth byte 0
+    // mean an opaque picture.
+    bool allClear = useAlpha && depth == 32 && !(descriptor & 0x0f);
+    for (int y = 0; y < ly && allClear; ++y)
+      for (int x = 0; x < lx && allClear; ++x) allClear = ras->pixels(y)[x].m == 0;
+    for (int y = 0; y < ly; ++y) {
+      TPixelRGBM32 *p = ras->pixels(y);
+      for (int x = 0; x < lx; ++x) {
+        if (allClear) p[x].m = 255;
+        p[x] = premultiplied(p[x]);
       }
     }
     return TRasterImageP(new TRasterImage(ras));

@@ -301,6 +301,7 @@ TEST(Tiio, DecodesTheVariantsOtherProgramsWrite) {
       {"tga/rle32.tga", 4, 2, 3, 0, TPixelRGBM32(2, 2, 1, 200)},
       {"tga/mapped.tga", 2, 2, 1, 0, TPixelRGBM32(5, 4, 3)},
       {"tga/grey_rle.tga", 3, 1, 2, 0, TPixelRGBM32(77, 77, 77)},
+      {"tga/raw32_no_alpha_bits.tga", 2, 1, 1, 0, TPixelRGBM32(60, 50, 40)},
       {"sgi/rgba_verbatim.rgb", 2, 2, 1, 1, TPixelRGBM32(0, 0, 0, 0)},
       {"sgi/rgba_verbatim.rgb", 2, 2, 1, 0, TPixelRGBM32(20, 60, 100)},
       {"sgi/rgb_rle.rgb", 3, 2, 2, 1, TPixelRGBM32(2, 42, 82)},
