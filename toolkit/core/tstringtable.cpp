@@ -198,24 +198,28 @@ bool TStringTableImp::loadCache(const TFilePath &path) {
   std::ifstream in(path.getString(), std::ios::binary);
   if (!in) return false;
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  loadCacheBytes(bytes);
+  return true;
+}
+
+void TStringTableImp::loadCacheBytes(const std::vector<unsigned char> &bytes) {
   Reader r(bytes);
   std::string fontName;
   unsigned fontSize = 0, count = 0;
-  if (!r.skip(8) || !r.narrow(fontName) || !r.u16(fontSize)) return true;
+  if (!r.skip(8) || !r.narrow(fontName) || !r.u16(fontSize)) return;
   m_defaultFontName = fontName;
   m_defaultFontSize = int(fontSize);
-  if (!r.u16(count)) return true;
+  if (!r.u16(count)) return;
   for (unsigned i = 0; i < count; ++i) {
     unsigned kind = 0;
     std::string key;
-    if (!r.u16(kind) || !r.narrow(key)) return true;
+    if (!r.u16(kind) || !r.narrow(key)) return;
     StringTableItem &item = m_table[key];
-    if (!r.wide(item.m_text)) return true;
-    if (kind >= 2 && !r.wide(item.m_secondText)) return true;
-    if (kind == 3 && !r.wide(item.m_thirdText)) return true;
+    if (!r.wide(item.m_text)) return;
+    if (kind >= 2 && !r.wide(item.m_secondText)) return;
+    if (kind == 3 && !r.wide(item.m_thirdText)) return;
   }
   r.skip(2);
-  return true;
 }
 
 bool TStringTableImp::saveCache(const TFilePath &path) const {

@@ -13,6 +13,7 @@
 // 16-bit units).
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tstringtable.h"
 
@@ -36,6 +37,8 @@ public:
   // silently, keeping the entries read so far. False when the file cannot
   // be opened.
   bool loadCache(const TFilePath &path);
+  // The same from the cache's bytes.
+  void loadCacheBytes(const std::vector<unsigned char> &bytes);
   // Writes the cache (to a temporary file renamed over the target). A
   // failure is shown under "Unable to save StringTable file: ".
   bool saveCache(const TFilePath &path) const;
