@@ -40,6 +40,11 @@ TVectorPalette *TVectorPalette::clone() const {
   return p;
 }
 
+TPixelRGBM32 TVectorPalette::getBackgroundColor() const {
+  TColorStyle *style = getStyle(getStyleCount() > 21 ? 21 : 4);
+  return style ? style->getMainColor() : TPixelRGBM32::Black;
+}
+
 int TVectorPalette::getStyleCount() const { return int(m_imp->styles.size()); }
 
 TColorStyle *TVectorPalette::getStyle(int id) const {

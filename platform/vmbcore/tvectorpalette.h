@@ -31,6 +31,9 @@ public:
   void setStyle(int id, TColorStyle *style);
   // Sets the style of an id to a plain colour.
   void setStyle(int id, const TPixelRGBM32 &color);
+  // The paper colour: the main colour of style 21 when the palette holds
+  // more than 21 styles, else of style 4.
+  TPixelRGBM32 getBackgroundColor() const;
 
   // Adds a style (taken) at the end of the first page (on no page when
   // there is none); returns its new id.
