@@ -5,6 +5,8 @@
 
 #include "texception.h"
 #include "tfilepath.h"
+#include "tpersist.h"
+#include "tsmartpointer.h"
 
 namespace {
 bool isForbidden(wchar_t c) { return c == L'/' || c == L'\\' || c < 32 || c == 127; }
@@ -29,4 +31,13 @@ void checkNotLink(const TFilePath &path) {
   std::error_code error;
   if (std::filesystem::is_symlink(std::filesystem::path(path.getString()), error))
     throw TException("Bad file format");
+}
+
+void discardStoredObject(TPersist *object) {
+  if (!object) return;
+  if (auto *shared = dynamic_cast<TSmartObject *>(object)) {
+    if (shared->getRefCount() == 0) TSmartPointerT<TSmartObject> release(shared);
+    return;
+  }
+  delete object;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 class TFilePath;
+class TPersist;
 
 // True for a name that is one plain folder entry: not empty, not "." or
 // "..", no '/', '\\' or control character.
@@ -13,3 +14,8 @@ bool isSafeFileNamePart(const std::wstring &name);
 std::wstring safeFileNamePart(const std::wstring &name);
 // Throws TException "Bad file format" when the path is a symbolic link.
 void checkNotLink(const TFilePath &path);
+
+// Frees an object a reader got from a stream and refused, unless something
+// already holds it (a reference-counted object with handles). The caller
+// throws right after, so the stream hands the object out no more.
+void discardStoredObject(TPersist *object);

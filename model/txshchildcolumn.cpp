@@ -1,5 +1,6 @@
 #include "txshchildcolumn.h"
 
+#include "modelpaths.h"
 #include "texception.h"
 #include "tistream.h"
 #include "tostream.h"
@@ -14,11 +15,6 @@ TXshChildColumn::TXshChildColumn(const TXshChildColumn &other)
     : TXshColumn(other), m_xsheet(other.m_xsheet), m_offset(other.m_offset) {}
 
 TXshChildColumn::~TXshChildColumn() = default;
-
-void TXshChildColumn::abandonXsheet() {
-  new TXsheetP(m_xsheet);  // deliberately kept: see the header
-  m_xsheet = TXsheetP();
-}
 
 int TXshChildColumn::getMaxFrame() const { return m_offset + frameCount() - 1; }
 
@@ -62,7 +58,12 @@ void TXshChildColumn::loadData(TIStream &is) {
   TPersist *object = nullptr;
   is >> object;
   auto *sheet = dynamic_cast<TXsheet *>(object);
-  if (!sheet) throw TException("childColumn: expected xsheet");
+  if (!sheet) {
+    discardStoredObject(object);
+    throw TException("childColumn: expected xsheet");
+  }
+  // Not held: the sheet belongs to the reader that is filling it.
+  if (sheet->isLoading()) throw TException("xsheet: a child sheet contains its own parent");
   m_xsheet = TXsheetP(sheet);
   std::string tag;
   while (is.matchTag(tag)) {

@@ -12,9 +12,6 @@ public:
   ~TXshChildColumn() override;
 
   TXsheet *getXsheet() const { return m_xsheet.getPointer(); }
-  // Forgets the child sheet without releasing it. Used when a stream nests a
-  // sheet inside itself: the sheet may still be in use by the reader.
-  void abandonXsheet();
   int getOffset() const { return m_offset; }
   void setOffset(int offset) { m_offset = offset < 0 ? 0 : offset; }
 
@@ -30,7 +27,8 @@ public:
   int getRange(int &r0, int &r1) const override;
 
   // The child sheet as a stored object, then "offset" and "status" in any
-  // order. A stored object that is not a sheet is refused.
+  // order. A stored object that is not a sheet, or a sheet the stream is
+  // still filling (a sheet inside itself), is refused.
   void loadData(TIStream &is) override;
   void saveData(TOStream &os) override;
   const TPersistDeclaration *getDeclaration() const override;

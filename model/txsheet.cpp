@@ -6,6 +6,7 @@
 #include <set>
 
 #include "columnicon.h"
+#include "modelpaths.h"
 #include "texception.h"
 #include "tistream.h"
 #include "tobserverregistry.h"
@@ -73,6 +74,7 @@ struct TXsheet::Imp {
   std::map<TXshFrameObserver *, int> frameObservers;
   int frameCount = 0;
   int mark2 = -1, mark4 = -1;
+  bool loading = false;  // inside loadData
   TSoundTrackP soundMix;
   TRaster32P icon = makeWhiteIcon(TDimension(IconWidth, IconHeight));
 
@@ -565,7 +567,14 @@ void TXsheet::saveData(TOStream &os) {
   os.closeChild();
 }
 
+bool TXsheet::isLoading() const { return m_imp->loading; }
+
 void TXsheet::loadData(TIStream &is) {
+  struct LoadingFlag {
+    bool &flag;
+    explicit LoadingFlag(bool &f) : flag(f) { flag = true; }
+    ~LoadingFlag() { flag = false; }
+  } loading(m_imp->loading);
   clear();
   std::string tag;
   while (is.matchTag(tag)) {
@@ -574,14 +583,10 @@ void TXsheet::loadData(TIStream &is) {
         TPersist *object = nullptr;
         is >> object;
         auto *column = dynamic_cast<TXshColumn *>(object);
-        if (!column) throw TException("expected xsheet column");
-        if (TXshChildColumn *child = column->getChildColumn())
-          if (child->getXsheet() && child->getXsheet()->contains(this)) {
-            // The reader is still filling this sheet: it must not be
-            // released here, whoever else refers to it.
-            child->abandonXsheet();
-            throw TException("xsheet: a child sheet contains its own parent");
-          }
+        if (!column) {
+          discardStoredObject(object);
+          throw TException("expected xsheet column");
+        }
         TXshColumnP held(column);
         TColumnHeader *prev = m_imp->columns.empty() ? nullptr : m_imp->columns.back().getPointer();
         m_imp->columns.push_back(held);

@@ -138,6 +138,9 @@ public:
   // dropped) when there is none.
   TSmartPointerT<TSoundTrack> mixSoundtrack(int frameRate);
 
+  // True while a stream is filling the sheet: a child column that refers to
+  // it then would nest the sheet inside itself.
+  bool isLoading() const;
   // True when `other` is this sheet or one reachable through child columns.
   bool contains(const TXsheet *other) const;
 

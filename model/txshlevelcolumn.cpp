@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "columnicon.h"
+#include "modelpaths.h"
 #include "texception.h"
 #include "tistream.h"
 #include "tostream.h"
@@ -263,17 +264,20 @@ void TXshLevelColumn::loadData(TIStream &is) {
         if (tag != "cell") throw TException("TXshLevelColumn, unknown tag(2): " + tag);
         int row = 1, count = 1, firstFrame = 1, step = 0;
         TPersist *object = nullptr;
-        is >> row >> count >> object >> firstFrame >> step;
+        is >> row >> count >> object;
+        TXshLevelP level(dynamic_cast<TXshLevel *>(object));
+        if (object && !level) {
+          discardStoredObject(object);
+          throw TException("TXshLevelColumn, expected a level in the cell run");
+        }
+        is >> firstFrame >> step;
         if (row < 0 || count < 1 || (long long)row + count > MaxStoredRow)
           throw TException("TXshLevelColumn, bad cell run at row " + std::to_string(row));
         long long lastFrame = (long long)firstFrame + (long long)(count - 1) * step;
         if (lastFrame < -2147483647LL || lastFrame > 2147483647LL)
           throw TException("TXshLevelColumn, bad cell run at row " + std::to_string(row));
-        if (auto *level = dynamic_cast<TXshLevel *>(object)) {
-          TXshLevelP levelP(level);
-          for (int i = 0; i < count; ++i)
-            setCell(row + i, TXshCell(levelP, TFrameId(firstFrame + i * step)));
-        }
+        if (level)
+          for (int i = 0; i < count; ++i) setCell(row + i, TXshCell(level, TFrameId(firstFrame + i * step)));
         is.closeChild();
       }
     } else {

@@ -402,6 +402,11 @@ TEST_F(StorageTest, BadInputThrowsWithoutCrashing) {
        "expected end tag"},
       {"extra value in a cell run", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <level id=\"2\">__empty a</level> 1 0 9</cell></cells></levelColumn></columns>",
        "expected end tag"},
+      {"sheet in a cell run", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <xsheet id=\"2\"/> 1 0</cell></cells></levelColumn></columns>",
+       "expected a level"},
+      {"child column inside its own child",
+       "<columns><childColumn id=\"1\"><xsheet id=\"2\"><columns><childColumn id=\"3\"><xsheet id=\"4\"><columns><childColumn id=\"5\"><xsheet ref=\"2\"/></childColumn></columns></xsheet></childColumn></columns></xsheet></childColumn></columns>",
+       "contains its own parent"},
       {"truncated", "<columns><levelColumn id=\"1\"><cells><cell>0 1", ""},
   };
   for (const Case &c : cases) {
