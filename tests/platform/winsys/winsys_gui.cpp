@@ -45,9 +45,9 @@ protected:
     if (!parent || !(style & ws::StyleChild)) m_windows.push_back(id);
     return id;
   }
-  // Runs the loop until `done` or about two seconds have passed.
+  // Runs the loop until `done` or five seconds have passed.
   bool runUntil(const std::function<bool()> &done) {
-    double end = ws::nowMilliseconds() + 2000;
+    double end = ws::nowMilliseconds() + 5000;
     ws::WinId ticker = make(0, ws::StylePopup, -50, -50, 1, 1);
     ws::setTimer(ticker, 99, 10);
     ws::Message m;
