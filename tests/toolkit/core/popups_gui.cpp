@@ -92,6 +92,11 @@ TEST(ModalBoxes, AreAnsweredByClicksOrClosedAndBlockTheMainWindowMeanwhile) {
           record("box.centred", std::abs(r.left + r.right - screen.lx) <= 1 &&
                                     std::abs(r.top + r.bottom - screen.ly) <= 1);
           record("box.wide", r.width() >= 300);
+          int ink = 0;
+          for (int y = 50; y < box->getLy(); ++y)
+            for (int x = 0; x < box->getLx(); x += 2) ink += pixel(box, x, y) == 0;
+          record("box.text", ink > 20);
+          record("box.rule", hex(pixel(box, 5, 46)));
           click(clicker, 20, 20);  // the main window ignores it
         }),
         wait(150),
@@ -101,7 +106,17 @@ TEST(ModalBoxes, AreAnsweredByClicksOrClosedAndBlockTheMainWindowMeanwhile) {
         }),
         until("question.yes"),
         ask("yesNoCancel.closed", [] { return TMessage::yesNoCancel("Overwrite?"); }),
-        onBox([](TModalPopup *box) { sendClose(box); }),
+        onBox([](TModalPopup *box) {
+          std::string layout;
+          for (int i = 0; i < box->getSonCount(); ++i) {
+            const TRect &g = box->getSon(i)->getGeometry();
+            layout += std::to_string(g.x0) + "," + std::to_string(g.y0) + "," +
+                      std::to_string(g.getLx()) + "," + std::to_string(g.getLy()) + " ";
+          }
+          record("box3.width", box->getLx());
+          record("box3.layout", layout);
+          sendClose(box);
+        }),
         until("yesNoCancel.closed"),
         ask("question.closed", [] { return TMessage::question("Overwrite?"); }),
         onBox([](TModalPopup *box) { sendClose(box); }),
@@ -132,12 +147,76 @@ TEST(ModalBoxes, AreAnsweredByClicksOrClosedAndBlockTheMainWindowMeanwhile) {
   EXPECT_EQ(run["box.centred"], "1");
   EXPECT_EQ(run["box.wide"], "1");
   EXPECT_EQ(run["box.clicksOnMain"], "0");
+  EXPECT_EQ(run["box.text"], "1");
+  EXPECT_EQ(run["box.rule"], "969696");
+  EXPECT_EQ(run["box3.width"], "300");
+  EXPECT_EQ(run["box3.layout"], "30,10,61,26 120,10,61,26 210,10,61,26 ")
+      << "equal gaps around buttons laid out from their first width";
   EXPECT_EQ(run["question.yes"], "1");
   EXPECT_EQ(run["yesNoCancel.closed"], "-1");
   EXPECT_EQ(run["question.closed"], "0");
   EXPECT_EQ(run["yesNoCancel.no"], "0");
   EXPECT_EQ(run["yesNoCancel.cancel"], "-1");
   EXPECT_EQ(run["after.mainEnabled"], "1");
+}
+
+class Dialog final : public TPopup {
+public:
+  explicit Dialog(TWidget *parent) : TPopup(parent, "dialog", true, true) { m_isMenu = false; }
+};
+
+TEST(Popups, CloseHidesTheWindowAndTheNextPopupShowsItAgainAtItsCurrentSize) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    TPopup *menu = nullptr;
+    Dialog *dialog = nullptr;
+    unsigned long first = 0;
+    shell.steps = {
+        [&] { return ws::isVisible(windowOf(&shell)); },
+        [&] {
+          menu = new TPopup(&shell, "menu");
+          menu->setPlacement(TRect(0, 0, 99, 49));
+          menu->setCaption("PU_Error");
+          record("menu.caption", toUtf8String(menu->getCaption()));
+          menu->popup(TPoint(-20, 30));
+          ws::Rect r = ws::getScreenRect(windowOf(menu));
+          record("menu.rect", std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                                  std::to_string(r.width()) + " " + std::to_string(r.height()));
+          menu->close();
+          dialog = new Dialog(&shell);
+          dialog->setPlacement(TRect(0, 0, 119, 59));
+          dialog->setCaption("PU_Error");
+          dialog->popup(TPoint(100, 100));
+          first = windowOf(dialog);
+          record("dialog.title", ws::getWindowTitle(first));
+          ws::moveWindow(first, 100, 100, 150, 80, true);  // the user resizes it
+          dialog->popup(TPoint(200, 210));
+          ws::Rect d = ws::getScreenRect(first);
+          record("dialog.again", std::to_string(d.left) + " " + std::to_string(d.top) + " " +
+                                     std::to_string(d.width()) + " " + std::to_string(d.height()));
+          sendClose(dialog);
+          return true;
+        },
+        [&] { return !dialog->isOpen(); },
+        [&] {
+          record("closed.hidden", !ws::isVisible(first));
+          record("closed.kept", windowOf(dialog) == first);
+          dialog->popup(TPoint(10, 10));
+          record("reopened", ws::isVisible(first) && dialog->isOpen());
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["menu.caption"], "") << "a menu popup takes no caption";
+  EXPECT_EQ(run["menu.rect"], "0 30 100 50");
+  EXPECT_EQ(run["dialog.title"], "Error");
+  EXPECT_EQ(run["dialog.again"], "200 210 150 80");
+  EXPECT_EQ(run["closed.hidden"], "1");
+  EXPECT_EQ(run["closed.kept"], "1");
+  EXPECT_EQ(run["reopened"], "1");
 }
 
 class Posted final : public TThread::Msg {
