@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <poll.h>
+#include <csignal>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -458,6 +459,46 @@ void translateEvent(XEvent &event) {
   }
 }
 
+volatile sig_atomic_t g_sessionEnding = 0;
+volatile sig_atomic_t g_sessionEndSent = 0;
+int g_signalWakeFd = -1;
+
+void onTerminate(int) {
+  if (g_sessionEnding) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+    return;
+  }
+  g_sessionEnding = 1;
+  if (g_signalWakeFd >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(g_signalWakeFd, &one, sizeof one);
+  }
+}
+
+// Tells the top-levels once that the session ends.
+bool takeSessionEnd(Message &message) {
+  if (!g_sessionEnding || g_sessionEndSent) return false;
+  g_sessionEndSent = 1;
+  State &s = state();
+  std::vector<WinId> tops;
+  for (auto &entry : s.windows)
+    if (entry.second.topLevel) tops.push_back(entry.first);
+  std::sort(tops.begin(), tops.end());
+  for (size_t i = 1; i < tops.size(); ++i) {
+    Message m;
+    m.window = tops[i];
+    m.kind = MsgEndSession;
+    m.wParam = 1;
+    queueInput(m);
+  }
+  message = Message();
+  message.window = tops.empty() ? 0 : tops[0];
+  message.kind = MsgEndSession;
+  message.wParam = 1;
+  return message.window != 0;
+}
+
 void pumpX() {
   State &s = state();
   while (XPending(s.display) > 0) {
@@ -580,6 +621,7 @@ bool findMessage(Message &message, unsigned filter, bool remove) {
   State &s = state();
   if (takePosted(message, filter, remove)) return true;
   pumpX();
+  if (!filter && remove && takeSessionEnd(message)) return true;
   if (takeInput(message, filter, remove)) return true;
   {  // the quit message is returned whatever the filter
     std::lock_guard<std::mutex> lock(s.postedMutex);
@@ -1119,6 +1161,15 @@ void trackMouse(WinId window) {
   if (!isWindow(window)) return;
   s.tracked = window;
   s.hoverDue = nowMilliseconds() + kHoverMilliseconds;
+}
+
+void catchSessionEnd() {
+  State &s = state();
+  g_signalWakeFd = s.wakeFd;
+  struct sigaction action = {};
+  action.sa_handler = onTerminate;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 void setInputMethod(WinId window, bool enabled) {

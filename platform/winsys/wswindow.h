@@ -140,6 +140,12 @@ bool hasInputMethod(WinId window);
 // was composed.
 void completeComposition(WinId window);
 
+// --- end of the session
+// From now on a SIGTERM (what the session sends its programs when the user
+// logs out or the system shuts down) makes the loop send MsgEndSession to
+// every top-level window. A second SIGTERM ends the process at once.
+void catchSessionEnd();
+
 // --- the queue
 bool getMessage(Message &message);  // false for the quit message (still returned in message)
 // Looks at the queue without blocking. With kindFilter non-zero only

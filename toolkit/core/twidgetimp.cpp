@@ -264,6 +264,7 @@ int TWidgetImp::QeskWinMain(void *instance, void *previousInstance, char *, int 
     return 1;
   }
   ws::setClassCursor(ws::stockCursor(ws::CursorArrow));
+  ws::catchSessionEnd();
 
   TMainshell *shell = TMainshell::theShell;
   if (!shell) return 0;

@@ -28,6 +28,7 @@
 #include <X11/keysym.h>
 
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -760,6 +761,19 @@ TEST_F(Startup, RefusalsAndFailuresEndAsTheyShould) {
   EXPECT_EQ(tablet["box1"], "Error: The pen tablet could not be opened: the mouse will be used.");
   EXPECT_EQ(tablet["init.rect"], "640 400 300 200") << "a fixed-size shell keeps only the position";
   EXPECT_EQ(tablet["atExit"], "1");
+
+  ChildRun sessionEnd = runChild([] {
+    static TestShell shell;
+    shell.steps = {[] {
+                     std::raise(SIGTERM);
+                     return true;
+                   },
+                   [] { return false; }};
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(sessionEnd.exitCode, 0) << "the end of the session quits the program";
+  EXPECT_EQ(sessionEnd["atExit"], "(none)");
+  EXPECT_EQ(sessionEnd["timeout.step"], "(none)");
 
   ChildRun untrapped = runChild([] {
     static TestShell shell;
