@@ -502,3 +502,35 @@ TEST_F(StorageTest, SoundColumnFileNameAndRename) {
   EXPECT_EQ(loaded->getFirstRow(), 5);
   EXPECT_EQ(loaded->getVolume(), 0.25);
 }
+
+TEST_F(StorageTest, DamagedFilesFailCleanly) {
+  TXsheetP sheet(new TXsheet());
+  buildSheet(*sheet, set, 2, 0);
+  TFilePath path = dir + "scene.kov";
+  save(path, set, *sheet);
+  const std::string text = fileText(path);
+  TFilePath damaged = dir + "scene.kov";  // same data folder
+  auto tryLoad = [&](const std::string &content) {
+    {
+      std::ofstream out(damaged.getString(), std::ios::binary | std::ios::trunc);
+      out << content;
+    }
+    try {
+      load(damaged);
+    } catch (const TException &) {
+    }
+  };
+  // Cut short at many places, then single characters replaced.
+  for (size_t cut = 0; cut < text.size(); cut += text.size() / 150 + 1) tryLoad(text.substr(0, cut));
+  unsigned seed = 12345;
+  const char replacements[] = {'<', '>', '/', '"', '-', '9', ' ', 'x', '\0'};
+  for (int i = 0; i < 300; ++i) {
+    std::string mutated = text;
+    seed = seed * 1103515245u + 12345u;
+    size_t at = (seed >> 8) % mutated.size();
+    seed = seed * 1103515245u + 12345u;
+    mutated[at] = replacements[(seed >> 8) % sizeof(replacements)];
+    tryLoad(mutated);
+  }
+  SUCCEED();
+}
