@@ -1,0 +1,132 @@
+// Building the stage of one row and painting it: ten columns, each a
+// drawing of 1,000 strokes (half of them filled closed loops), offscreen
+// at 640 x 480.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <list>
+#include <random>
+
+#include "onionskinmask.h"
+#include "stage.h"
+#include "stagepainter.h"
+#include "tgl.h"
+#include "tlevel.h"
+#include "tofflinegl.h"
+#include "tpegbar.h"
+#include "tundo.h"
+#include "tvectorimage.h"
+#include "tvectorpalette.h"
+#include "txshcell.h"
+#include "txsheet.h"
+#include "txshlevel.h"
+
+namespace {
+
+TVectorImageP thousandStrokes(TVectorPalette *palette, const int styles[5], unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  TVectorImageP image = new TVectorImage();
+  image->setPalette(palette);
+  image->enableRegionComputing(false);
+  // A grid of 40 x 25 cells of 16 x 19 units, centred on the origin.
+  for (int cell = 0; cell < 1000; ++cell) {
+    double cx = (cell % 40) * 16 - 320 + 8, cy = (cell / 40) * 19 - 240 + 9.5;
+    std::vector<TThickPoint> points;
+    if (cell % 2 == 0) {
+      const int chunks = 6;
+      double r = 4 + 2 * unit(random), h = M_PI / chunks;
+      for (int i = 0; i <= 2 * chunks; ++i) {
+        double k = (i % 2) ? r / std::cos(h) : r;
+        points.push_back(TThickPoint(cx + k * std::cos(i * h), cy + k * std::sin(i * h), 0.8));
+      }
+    } else {
+      for (int i = 0; i <= 8; ++i)
+        points.push_back(TThickPoint(cx - 6 + 1.5 * i, cy + 6 * (unit(random) - 0.5),
+                                     0.5 + 2 * unit(random)));
+    }
+    TStroke *stroke = new TStroke(points);
+    stroke->setSelfLoop(cell % 2 == 0);
+    stroke->setStyle(styles[cell % 5]);
+    image->addStroke(stroke, false);
+  }
+  image->enableRegionComputing(true);
+  image->findRegions(true);
+  for (int cell = 0; cell < 1000; cell += 2) {
+    double cx = (cell % 40) * 16 - 320 + 8, cy = (cell / 40) * 19 - 240 + 9.5;
+    image->fill(TPointD(cx, cy), styles[(cell / 2) % 5]);
+  }
+  return image;
+}
+
+// Ten columns, each with its own drawing at row 0, slightly offset.
+struct TenColumns {
+  TVectorPaletteP palette = new TVectorPalette();
+  TXsheetP sheet = new TXsheet();
+  std::list<TXshLevelP> levels;
+
+  TenColumns() {
+    int styles[5];
+    for (int i = 0; i < 5; ++i)
+      styles[i] = palette->addStyle(TPixelRGBM32(40 * i + 30, 200 - 35 * i, 90 + 30 * i));
+    for (int c = 0; c < 10; ++c) {
+      TLevelP level = new TLevel();
+      level->setFrame(TFrameId(1), thousandStrokes(palette.getPointer(), styles, 7 + c));
+      levels.push_back(new TXshLevel(L"L" + std::to_wstring(c), level));
+      sheet->setCell(0, c, TXshCell(levels.back(), TFrameId(1)));
+      PegbarKeyframe k;
+      k.m_values[PegbarKeyframe::X] = 3 * c;
+      k.m_values[PegbarKeyframe::Y] = -2 * c;
+      k.m_values[PegbarKeyframe::SX] = k.m_values[PegbarKeyframe::SY] = 1;
+      sheet->getPegbar(TPegbarId::getColumnId(c))->setKeyframe(0, k);
+    }
+    TUndoManager::manager()->reset();
+  }
+};
+
+TenColumns &scene() {
+  static TenColumns s;
+  return s;
+}
+
+class CountingVisitor final : public Stage::Visitor {
+public:
+  int players = 0;
+  void onImage(const Stage::Player &) override { ++players; }
+  void beginMask() override {}
+  void endMask() override {}
+  void enableMask() override {}
+  void disableMask() override {}
+};
+
+// Building and walking the stage alone.
+void BM_StageBuildTenColumns(benchmark::State &state) {
+  TenColumns &s = scene();
+  for (auto _ : state) {
+    CountingVisitor visitor;
+    visitStage(visitor, s.sheet.getPointer(), 0, 1, OnionSkinMask(), false);
+    benchmark::DoNotOptimize(visitor.players);
+  }
+}
+BENCHMARK(BM_StageBuildTenColumns)->Unit(benchmark::kMicrosecond);
+
+// Building plus painting one row, finished on the renderer (glFinish); with
+// smoothed edges (the painter's default) and without (as movie frames).
+void BM_StageBuildAndPaintTenColumns(benchmark::State &state) {
+  TenColumns &s = scene();
+  TOfflineGL gl(TDimension(640, 480));
+  for (auto _ : state) {
+    gl.clear(TPixelRGBM32::White);
+    gl.initMatrix();
+    glTranslated(320, 240, 0);
+    Stage::OpenGlPainter painter{TAffine(), TRect()};
+    painter.enableAntiAliasing(state.range(0) != 0);
+    visitStage(painter, s.sheet.getPointer(), 0, 1, OnionSkinMask(), false);
+    glFinish();
+  }
+  TOfflineGL::doneCurrent();
+  state.SetLabel(state.range(0) ? "smoothed edges" : "plain edges");
+}
+BENCHMARK(BM_StageBuildAndPaintTenColumns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
