@@ -2,6 +2,8 @@
 // (sRGB), written as RGBA or RGB.
 #include <png.h>
 
+#include <algorithm>
+
 #include "tiio_codecs.h"
 #include "tproperty.h"
 
@@ -9,9 +11,27 @@ using namespace Tiio::detail;
 
 namespace {
 
+// Refuses a header whose picture could not come out of a file this size:
+// deflate expands at most about 1032 times.
+void checkHeaderAgainstSize(const unsigned char *data, size_t size) {
+  if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return;  // libpng reports it
+  auto be32 = [&](size_t at) {
+    return std::uint64_t(data[at]) << 24 | std::uint64_t(data[at + 1]) << 16 |
+           std::uint64_t(data[at + 2]) << 8 | data[at + 3];
+  };
+  std::uint64_t w = be32(16), h = be32(20);
+  int depth = data[24], colorType = data[25];
+  int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  checkRasterSize((long long)std::min<std::uint64_t>(w, 1ULL << 40),
+                  (long long)std::min<std::uint64_t>(h, 1ULL << 40));
+  std::uint64_t rowBytes = 1 + (w * std::uint64_t(depth * channels) + 7) / 8;
+  if (rowBytes * h > std::uint64_t(size) * 1032 + 4096) throw TException("Truncated file");
+}
+
 class PngReader final : public Tiio::Reader {
 public:
   TRasterImageP read(const unsigned char *data, size_t size) const override {
+    checkHeaderAgainstSize(data, size);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {

@@ -238,8 +238,12 @@ TEST(TImageReader, HeadersClaimingHugeImagesAreRefusedBeforeAllocating) {
   // TGA: 65535 x 65535 run-length true colour with one packet.
   std::vector<unsigned char> tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 32, 8,
                                     0xff, 1, 2, 3, 4};
-  // TGA: negative-looking huge BMP height (top-down) with RLE.
-  for (auto [name, bytes] : {std::pair{"huge.bmp", bmp}, std::pair{"huge.tga", tga}}) {
+  // PNG: 16384 x 16384 RGBA (valid header, no data) in a file of a few bytes.
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                    0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0, 0xa9, 0xc8, 0x10, 0x84,
+                                    0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+  for (auto [name, bytes] : {std::pair{"huge.bmp", bmp}, std::pair{"huge.tga", tga},
+                             std::pair{"huge.png", png}}) {
     TFilePath path = dir + name;
     writeBytes(path, bytes);
     EXPECT_THROW(TImageReader::load(path), TImageException) << name;
