@@ -8,6 +8,7 @@
 #include "tpegbartree.h"
 #include "tstroke.h"
 #include "tundo.h"
+#include "txshcell.h"
 #include "txsheet.h"
 #include "undoxsheethooks.h"
 
@@ -373,6 +374,41 @@ TEST_F(PegbarTest, KeyframeUndoActsOnTheCurrentSheet) {
   EXPECT_FALSE(camera->isKeyframe(0));
   EXPECT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(camera->getMovementType(), TPegbar::NoPath);
+  setUndoXsheetHooks(UndoXsheetHooks());
+  undoSheet = nullptr;
+}
+
+TEST_F(PegbarTest, MovementTypeChangesUndoAsOneStep) {
+  TXsheetP sheet(new TXsheet());
+  undoSheet = sheet.getPointer();
+  UndoXsheetHooks hooks;
+  hooks.currentXsheet = currentSheet;
+  setUndoXsheetHooks(hooks);
+  TXshLevelP level(new TXshLevel(L"A", TLevelP(new TLevel())));
+  for (int r = 2; r <= 6; ++r) sheet->setCell(r, 0, TXshCell(level, TFrameId(1)));
+  TPegbarId id = col(0);
+  TPegbar *p = sheet->getPegbar(id);
+  sheet->setMovementType(id, TPegbar::AlongPath);
+  EXPECT_EQ(p->getMovementType(), TPegbar::AlongPath);
+  EXPECT_EQ(p->getValue(PegbarKeyframe::Pos, 2), 0.0);
+  EXPECT_EQ(p->getValue(PegbarKeyframe::Pos, 6), 1.0);
+  EXPECT_TRUE(TUndoManager::manager()->undo());  // type and both keys at once
+  EXPECT_EQ(p->getMovementType(), TPegbar::NoPath);
+  EXPECT_FALSE(p->isKeyframe(2));
+  EXPECT_FALSE(p->isKeyframe(6));
+  EXPECT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(p->getMovementType(), TPegbar::AlongPath);
+  EXPECT_TRUE(p->isKeyframe(6));
+
+  // Leaving the path keeps a copy of it for the undo.
+  TStroke bent(std::vector<TThickPoint>{{0, 0, 0}, {3, 9, 0}, {6, 0, 0}});
+  p->setSpline(&bent);
+  sheet->setMovementType(id, TPegbar::NoPath);
+  EXPECT_EQ(p->getSpline(), nullptr);
+  EXPECT_TRUE(TUndoManager::manager()->undo());
+  ASSERT_NE(p->getSpline(), nullptr);
+  EXPECT_EQ(p->getSpline()->getControlPoints(), bent.getControlPoints());
+  EXPECT_EQ(p->getMovementType(), TPegbar::AlongPath);
   setUndoXsheetHooks(UndoXsheetHooks());
   undoSheet = nullptr;
 }
