@@ -218,12 +218,15 @@ void TGLArea::pick(const TPoint &p, std::vector<PickItem> &items) {
 }
 
 void TGLArea::paintIncrementally() {
-  // Drawn with the area's own context into its front buffer: a window keeps
-  // the visual it was made with, so no second pixel format is chosen.
+  // Drawn with the area's own context: a window keeps the visual it was made
+  // with, so no second pixel format is chosen. Mesa's front buffer of a
+  // double-buffered window starts empty when drawn into, while the back
+  // buffer still holds the frame shown: draw there without clearing and show
+  // it.
   if (!hasContext()) return;
   makeCurrent();
   int w = getLx(), h = getLy();
-  glDrawBuffer(GL_FRONT);
+  glDrawBuffer(GL_BACK);
   glViewport(0, 0, w, h);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -244,7 +247,7 @@ void TGLArea::paintIncrementally() {
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
-  glDrawBuffer(GL_BACK);
+  ws::swapGLBuffers(m_imp->m_window);
 }
 
 void TGLArea::over(const TRaster32P &, const TPoint &) {}

@@ -69,7 +69,7 @@ public:
   // pixels, y up). Nothing is appended when more hits come than the
   // 512-entry selection buffer holds.
   void pick(const TPoint &p, std::vector<PickItem> &items);
-  // Draws drawIncrementally into the front buffer, without clearing, in a
+  // Draws drawIncrementally over the frame shown, without clearing, in a
   // perspective in which one unit at depth 0 is one pixel.
   void paintIncrementally();
   // The area has no offscreen buffer: both do nothing.

@@ -1,6 +1,8 @@
 #include "tkeylistener.h"
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "tguicommand.h"
 #include "tmainshell.h"
@@ -17,6 +19,9 @@ struct KeyTable {
   bool keyUsed = false;
   TPoint pressPos;                                   // screen, y down
   std::map<std::string, std::string> accelerators;  // command name -> key name
+  // The listeners of accelerators, kept to the end of the process (last
+  // member: they leave the table while its other members still exist).
+  std::vector<std::unique_ptr<GuiCommandKey>> acceleratorKeys;
 };
 
 KeyTable &table() {
@@ -61,8 +66,9 @@ TKeyListener *TKeyListener::getListener(const std::string &keyName) {
 void GuiCommandKey::onKeyDown() { TGuiCommand::execute(m_commandName); }
 
 void TMainshell::setAccelerator(const std::string &keyName, const std::string &commandName) {
-  new GuiCommandKey(keyName, commandName);  // lives to the end of the process
-  table().accelerators[commandName] = keyName;
+  KeyTable &t = table();
+  t.acceleratorKeys.push_back(std::make_unique<GuiCommandKey>(keyName, commandName));
+  t.accelerators[commandName] = keyName;
 }
 
 std::string TMainshell::getAccelerator(const std::string &commandName) {

@@ -26,6 +26,16 @@ public:
     drawSquares();
   }
   void drawForPick() override { drawSquares(); }
+  // A green square from (-60, -60) to (-40, -40), drawn over what is shown.
+  void drawIncrementally() override {
+    glColor3f(0, 1, 0);
+    glBegin(GL_QUADS);
+    glVertex2d(-60, -60);
+    glVertex2d(-40, -60);
+    glVertex2d(-40, -40);
+    glVertex2d(-60, -40);
+    glEnd();
+  }
 
 private:
   static void square(int name, double x0, float r, float g, float b) {
@@ -82,12 +92,16 @@ TEST(GLArea, DrawsZoomsPansAndPicksAKnownScene) {
                                std::to_string(f.blue) + " " + std::to_string(f.depth) + " " +
                                std::to_string(f.stencil) + " " + std::to_string(f.doubleBuffer));
           record("context", area->hasContext());
+          record("bgra", TGLArea::isBGRASupported());
           record("pan", point(area->getPan()));
           // World (10, 10) is window (110, 85).
           record("pixels", hex(pixel(area, 110, 85)) + " " + hex(pixel(area, 150, 85)) + " " +
                                hex(pixel(area, 5, 5)));
           record("pick", picked(area, 110, 85) + "| " + picked(area, 150, 85) + "| " +
                              picked(area, 130, 120) + "|");
+          area->paintIncrementally();
+          // World (-50, -50) is window (50, 25); the scene stays.
+          record("incremental", hex(pixel(area, 50, 25)) + " " + hex(pixel(area, 110, 85)));
           TWidget::setFocusOwner(area);
           moveTo(area, 110, 85);
           return true;
@@ -149,6 +163,8 @@ TEST(GLArea, DrawsZoomsPansAndPicksAKnownScene) {
   EXPECT_EQ(run["timeout.step"], "(none)");
   std::cout << "GL visual (r g b depth stencil double): " << run["format"] << std::endl;
   EXPECT_EQ(run["context"], "1");
+  EXPECT_EQ(run["bgra"], "1");
+  EXPECT_EQ(run["incremental"], "00ff00 ff0000");
   EXPECT_EQ(run["pan"], "100 75");
   EXPECT_EQ(run["pixels"], "ff0000 0000ff 999999");
   EXPECT_EQ(run["pick"], "7 | 9 | |");
