@@ -5,6 +5,7 @@
 
 #include "texception.h"
 #include "tfilepath.h"
+#include "tistream.h"
 #include "tpersist.h"
 #include "tsmartpointer.h"
 
@@ -40,4 +41,8 @@ void discardStoredObject(TPersist *object) {
     return;
   }
   delete object;
+}
+
+TException readError(const TIStream &is, const std::string &text) {
+  return TException(is.getPlace() + ": " + text);
 }

@@ -3,7 +3,9 @@
 // scene's data folder: such a name must stay one plain entry of that folder.
 #include <string>
 
+class TException;
 class TFilePath;
+class TIStream;
 class TPersist;
 
 // True for a name that is one plain folder entry: not empty, not "." or
@@ -14,6 +16,8 @@ bool isSafeFileNamePart(const std::wstring &name);
 std::wstring safeFileNamePart(const std::wstring &name);
 // Throws TException "Bad file format" when the path is a symbolic link.
 void checkNotLink(const TFilePath &path);
+// The failure of a reader: the text after the stream's place ("file:line").
+TException readError(const TIStream &is, const std::string &text);
 
 // Frees an object a reader got from a stream and refused, unless something
 // already holds it (a reference-counted object with handles). The caller

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "modelpaths.h"
 #include "texception.h"
 #include "tistream.h"
 #include "tostream.h"
@@ -35,7 +36,7 @@ void TPegbarId::loadData(TIStream &is) {
   else if (kind == 4) code = getPegbarId(51).m_code;
   TPegbarId id(code);
   if ((id.isPegbar() || id.isColumn()) && id.getIndex() > MaxStoredIndex)
-    throw TException("pegbarId: index out of range: " + std::to_string(id.getIndex()));
+    throw readError(is, "pegbarId: index out of range: " + std::to_string(id.getIndex()));
   m_code = code;
 }
 

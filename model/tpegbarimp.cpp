@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "modelpaths.h"
 #include "texception.h"
 #include "tistream.h"
 #include "tostream.h"
@@ -474,7 +475,7 @@ void TPegbarImp::loadData(TIStream &is) {
       int channel = -1;
       for (int i = 0; i < PegbarKeyframe::ChannelCount; ++i)
         if (tag == ChannelTags[i]) channel = i;
-      if (channel < 0) throw TException("TPegbarImp::loadData. unexpected tag: " + tag);
+      if (channel < 0) throw readError(is, "TPegbarImp::loadData. unexpected tag: " + tag);
       is >> *m_channels[channel];
     }
     is.closeChild();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "modelpaths.h"
 #include "texception.h"
 #include "tistream.h"
 #include "tostream.h"
@@ -104,11 +105,11 @@ void TPegbarTree::saveData(TOStream &os) {
 void TPegbarTree::loadData(TIStream &is) {
   std::string tag;
   while (is.matchTag(tag)) {
-    if (tag != "pegbar") throw TException("pegbartree: unexpected tag : " + tag);
+    if (tag != "pegbar") throw readError(is, "pegbartree: unexpected tag : " + tag);
     TPegbarId id;
     is >> id;
     TPegbarImp *pegbar = getPegbarImp(id);
-    if (!pegbar) throw TException("TPegbarTree::loadData. can't create the pegbar");
+    if (!pegbar) throw readError(is, "TPegbarTree::loadData. can't create the pegbar");
     is >> *pegbar;
     is.closeChild();
   }

@@ -60,10 +60,10 @@ void TXshChildColumn::loadData(TIStream &is) {
   auto *sheet = dynamic_cast<TXsheet *>(object);
   if (!sheet) {
     discardStoredObject(object);
-    throw TException("childColumn: expected xsheet");
+    throw readError(is, "childColumn: expected xsheet");
   }
   // Not held: the sheet belongs to the reader that is filling it.
-  if (sheet->isLoading()) throw TException("xsheet: a child sheet contains its own parent");
+  if (sheet->isLoading()) throw readError(is, "xsheet: a child sheet contains its own parent");
   m_xsheet = TXsheetP(sheet);
   std::string tag;
   while (is.matchTag(tag)) {
@@ -74,9 +74,9 @@ void TXshChildColumn::loadData(TIStream &is) {
     } else if (tag == "status") {
       is >> m_status;
     } else {
-      throw TException("expected <offset> or <status>");
+      throw readError(is, "expected <offset> or <status>");
     }
-    if (!is.matchEndTag()) throw TException("expected endtag");
+    if (!is.matchEndTag()) throw readError(is, "expected endtag");
   }
 }
 

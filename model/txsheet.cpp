@@ -585,7 +585,7 @@ void TXsheet::loadData(TIStream &is) {
         auto *column = dynamic_cast<TXshColumn *>(object);
         if (!column) {
           discardStoredObject(object);
-          throw TException("expected xsheet column");
+          throw readError(is, "expected xsheet column");
         }
         TXshColumnP held(column);
         TColumnHeader *prev = m_imp->columns.empty() ? nullptr : m_imp->columns.back().getPointer();
@@ -596,7 +596,7 @@ void TXsheet::loadData(TIStream &is) {
     } else if (tag == "pegbars") {
       is >> *m_imp->pegbars;
     } else {
-      throw TException("xsheet, unknown tag: " + tag);
+      throw readError(is, "xsheet, unknown tag: " + tag);
     }
     is.closeChild();
   }

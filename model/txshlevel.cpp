@@ -108,7 +108,7 @@ void TXshLevel::loadData(TIStream &is) {
     multiFrame = true;
   }
   // Stored names become file names in the data folder.
-  if (!isValidName(name) || !isSafeExtension(ext)) throw TException("Bad file format");
+  if (!isValidName(name) || !isSafeExtension(ext)) throw readError(is, "Bad file format");
   setName(name);
   m_raster = raster;
   TFilePath path = is.getRepositoryPath() + (name + L"." + toWideString(ext));

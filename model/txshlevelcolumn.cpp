@@ -261,27 +261,27 @@ void TXshLevelColumn::loadData(TIStream &is) {
       is >> m_status;
     } else if (tag == "cells") {
       while (is.matchTag(tag)) {
-        if (tag != "cell") throw TException("TXshLevelColumn, unknown tag(2): " + tag);
+        if (tag != "cell") throw readError(is, "TXshLevelColumn, unknown tag(2): " + tag);
         int row = 1, count = 1, firstFrame = 1, step = 0;
         TPersist *object = nullptr;
         is >> row >> count >> object;
         TXshLevelP level(dynamic_cast<TXshLevel *>(object));
         if (object && !level) {
           discardStoredObject(object);
-          throw TException("TXshLevelColumn, expected a level in the cell run");
+          throw readError(is, "TXshLevelColumn, expected a level in the cell run");
         }
         is >> firstFrame >> step;
         if (row < 0 || count < 1 || (long long)row + count > MaxStoredRow)
-          throw TException("TXshLevelColumn, bad cell run at row " + std::to_string(row));
+          throw readError(is, "TXshLevelColumn, bad cell run at row " + std::to_string(row));
         long long lastFrame = (long long)firstFrame + (long long)(count - 1) * step;
         if (lastFrame < -2147483647LL || lastFrame > 2147483647LL)
-          throw TException("TXshLevelColumn, bad cell run at row " + std::to_string(row));
+          throw readError(is, "TXshLevelColumn, bad cell run at row " + std::to_string(row));
         if (level)
           for (int i = 0; i < count; ++i) setCell(row + i, TXshCell(level, TFrameId(firstFrame + i * step)));
         is.closeChild();
       }
     } else {
-      throw TException("TXshLevelColumn, unknown tag: " + tag);
+      throw readError(is, "TXshLevelColumn, unknown tag: " + tag);
     }
     is.closeChild();
   }

@@ -391,7 +391,7 @@ void TXshSoundColumn::loadData(TIStream &is) {
   int firstRow = 0;
   double volume = 0.4;
   is >> fileName >> firstRow >> volume;
-  if (!isSafeFileNamePart(fileName)) throw TException("Bad file format");
+  if (!isSafeFileNamePart(fileName)) throw readError(is, "Bad file format");
   TFilePath path = is.getRepositoryPath() + (fileName + L".wav");
   checkNotLink(path);
   loadSoundTrack(firstRow, path, volume);
