@@ -418,8 +418,9 @@ TEST_F(StorageTest, BadInputThrowsWithoutCrashing) {
       EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
       // Readers name the place of the fault.
       if (std::string(c.message).find("unexpected tag") != std::string::npos ||
-          std::string(c.message).find("unknown tag") != std::string::npos)
+          std::string(c.message).find("unknown tag") != std::string::npos) {
         EXPECT_NE(message.find("bad.kov:1: "), std::string::npos) << c.name << ": " << message;
+      }
     }
   }
 }
