@@ -261,6 +261,8 @@ void TXshSoundColumn::removeRows(int row, int count) {
   Imp &m = *m_imp;
   if (isLocked() || !m.track || count <= 0) return;
   int spf = std::max(1, m.spf);
+  // Clones of the column share the samples: blank a copy of its own.
+  if (m.track->getRefCount() > 1) m.track = m.track->clone();
   m.track->blank((row - m.firstRow) * spf, (row - m.firstRow + count) * spf - 1);
   rebuildWaveform(m.fps);
   trimSilence();

@@ -260,3 +260,11 @@ TEST(TXshSoundColumn, LoadsAnyFormatInTheProgramFormat) {
   EXPECT_EQ(column.getRowCount(), 13);
   EXPECT_THROW(column.loadSoundTrack(0, dir + "missing.wav", 0.4), TException);
 }
+
+TEST(TXshSoundColumn, ClearingRowsLeavesClonesAlone) {
+  TXshColumnP column = soundColumn(0, {1, 2, 3});
+  TXshColumnP copy(column->clone());
+  column->getSoundColumn()->removeRows(1, 1);
+  EXPECT_EQ(rowValues(column->getSoundColumn()->getSoundTrack()), (std::vector<int>{1, 0, 3}));
+  EXPECT_EQ(rowValues(copy->getSoundColumn()->getSoundTrack()), (std::vector<int>{1, 2, 3}));
+}
