@@ -1,8 +1,27 @@
 #include "tmodalpopup.h"
 
+#include <set>
+
 #include "tqeskstate.h"
 #include "twidgetimp.h"
 #include "wswindow.h"
+
+namespace {
+
+// The modal popups running their loops: the main window stays disabled
+// until the last of them is gone (a box opened from another box).
+std::set<TModalPopup *> &running() {
+  static std::set<TModalPopup *> popups;
+  return popups;
+}
+
+void leaveModal(TModalPopup *popup) {
+  running().erase(popup);
+  unsigned long main = TWidgetImp::getMainWindow();
+  if (main && running().empty()) ws::enableWindow(main, true);
+}
+
+}  // namespace
 
 TModalPopup::TModalPopup(TWidget *parent, const std::string &name, bool hasCaption, bool isResizable,
                          bool isTopMost)
@@ -13,6 +32,7 @@ TModalPopup::TModalPopup(TWidget *parent, const std::string &name, bool hasCapti
 void TModalPopup::popup(const TPoint &screenPos) {
   unsigned long main = TWidgetImp::getMainWindow();
   if (main) ws::enableWindow(main, false);
+  running().insert(this);
   TPopup::popup(screenPos);
   if (!m_imp) {
     // Nobody could close a popup that cannot be seen.
@@ -24,22 +44,24 @@ void TModalPopup::popup(const TPoint &screenPos) {
     while (m_open) {
       if (!ws::getMessage(m)) {
         // The quit belongs to the loop outside: end this one and pass it on.
-        if (main) ws::enableWindow(main, true);
+        leaveModal(this);
         ws::postQuitMessage(int(m.wParam));
         return;
       }
       qesk::handleLoopMessage(m);
     }
   } catch (...) {
-    if (main) ws::enableWindow(main, true);
+    leaveModal(this);
     throw;
   }
+  leaveModal(this);
 }
 
 void TModalPopup::close() {
-  unsigned long main = TWidgetImp::getMainWindow();
-  if (main) ws::enableWindow(main, true);
+  leaveModal(this);
   TPopup::close();
 }
+
+TModalPopup::~TModalPopup() { running().erase(this); }
 
 int TModalPopup::getTitlebarHeight() { return 18; }

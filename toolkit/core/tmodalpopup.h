@@ -7,13 +7,16 @@ class TModalPopup : public TPopup {
 public:
   TModalPopup(TWidget *parent, const std::string &name, bool hasCaption = false,
               bool isResizable = false, bool isTopMost = false);
+  ~TModalPopup() override;
 
   // Disables the main window, shows the popup and handles messages (posted
   // objects too) until it closes. A quit met inside ends the loop, enables
-  // the main window again and is posted again for the loop outside. A popup
+  // the main window again (once no other modal popup runs) and is posted
+  // again for the loop outside. A popup
   // whose window cannot be made closes at once instead of waiting unseen.
   void popup(const TPoint &screenPos) override;
-  // Enables the main window, then closes as a popup.
+  // Enables the main window (once no other modal popup runs), then closes
+  // as a popup.
   void close() override;
 
   // The height of the caption's buttons, in pixels.

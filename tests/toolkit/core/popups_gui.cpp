@@ -270,6 +270,53 @@ TEST(ModalLoop, AQuitInsideEndsTheInnerLoopAndThenTheProgram) {
   EXPECT_EQ(run["outer.stepAfterQuit"], "(none)") << "the quit reached the main loop too";
 }
 
+TEST(ModalLoop, APopupOpenedFromAnotherKeepsTheMainWindowDisabledUntilBothClose) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    TModalPopup *outer = nullptr, *inner = nullptr;
+    auto modal = [](const std::string &name, TModalPopup *&popup, int x) -> Step {
+      return [name, &popup, x] {
+        popup = new TModalPopup(&shell, name, true);
+        popup->setPlacement(TRect(0, 0, 99, 49));
+        popup->popup(TPoint(x, 100));
+        record(name + ".returned", 1);
+        return true;
+      };
+    };
+    unsigned long main = 0;
+    shell.steps = {
+        [&] {
+          main = windowOf(&shell);
+          return ws::isVisible(main);
+        },
+        modal("outer", outer, 100),
+        [&] { return outer && ws::isVisible(windowOf(outer)); },
+        modal("inner", inner, 300),
+        [&] { return inner && ws::isVisible(windowOf(inner)); },
+        [&] {
+          inner->close();
+          return true;
+        },
+        [&] { return results().count("inner.returned") > 0; },
+        [&] {
+          record("innerClosed.mainEnabled", ws::isWindowEnabled(main));
+          outer->close();
+          return true;
+        },
+        [&] { return results().count("outer.returned") > 0; },
+        [&] {
+          record("bothClosed.mainEnabled", ws::isWindowEnabled(main));
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["innerClosed.mainEnabled"], "0");
+  EXPECT_EQ(run["bothClosed.mainEnabled"], "1");
+}
+
 TEST(Tooltips, ShowTheHoveredWidgetsHelpAndCloseOnAMove) {
   ChildRun run = runChild([] {
     static StepShell shell;
