@@ -192,6 +192,7 @@ bool TXshLevelColumn::getLevelRange(int row, int &r0, int &r1) const {
 }
 
 void TXshLevelColumn::shift(int delta) {
+  if (m_imp->cells.empty()) return;  // an empty column keeps first row 0
   long long first = (long long)m_imp->first + delta;
   m_imp->first = first < 0 ? 0 : int(std::min<long long>(first, MaxStoredRow));
 }

@@ -100,6 +100,7 @@ TEST(TXshLevelColumn, BlockOperations) {
       {"shift below zero stops at zero", ". . . . A1 A2", [](TXshLevelColumn &c, const Levels &) { c.shift(-10); },
        "A1 A2", 0},
       {"shift down", "A1", [](TXshLevelColumn &c, const Levels &) { c.shift(3); }, ". . . A1", 3},
+      {"shift an empty column", "", [](TXshLevelColumn &c, const Levels &) { c.shift(3); }, "", 0},
       {"set cells grows both ways", ". . A1",
        [](TXshLevelColumn &c, const Levels &l) {
          TXshCell cells[] = {l.cell("B1"), TXshCell(), TXshCell(), TXshCell(), TXshCell(), l.cell("B2")};
