@@ -40,6 +40,7 @@ struct WindowData {
   WinId focusChild = 0;  // top-levels: the window that had the focus in it
   bool inputMethod = false;
   XIC inputContext = nullptr;  // top-levels: made when an input-method window gets the focus
+  bool overTheSpot = false;    // the context shows its composition at a spot
   std::vector<Timer> timers;
   // top-levels: a move or resize seen from outside, reported when it settles
   double sizeMoveDue = 0;
@@ -76,6 +77,7 @@ struct State {
   bool keysDown[256] = {};
   bool hasWindowManager = false;
   XIM inputMethod = nullptr;
+  int imeSpotX = 0, imeSpotY = 0;
 
   Atom wmProtocols = 0, wmDeleteWindow = 0, netWmState = 0, netWmStateMaxH = 0,
        netWmStateMaxV = 0, netWmStateAbove = 0, wmTransientFor = 0, motifHints = 0;

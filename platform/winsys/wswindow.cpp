@@ -183,8 +183,27 @@ XIC inputContextFor(WinId window) {
   WindowData *top = findWindow(getTopLevel(window));
   if (!top) return nullptr;
   if (!top->inputContext) {
-    top->inputContext = XCreateIC(s.inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                                  XNClientWindow, top->xid, XNFocusWindow, top->xid, nullptr);
+    // Over the spot when the input method can (the composition shows where
+    // the text goes), else in the input method's own window.
+    XIMStyles *styles = nullptr;
+    bool overTheSpot = false;
+    if (!XGetIMValues(s.inputMethod, XNQueryInputStyle, &styles, nullptr) && styles) {
+      for (unsigned short i = 0; i < styles->count_styles; ++i)
+        if (styles->supported_styles[i] == (XIMPreeditPosition | XIMStatusNothing)) overTheSpot = true;
+      XFree(styles);
+    }
+    if (overTheSpot) {
+      XPoint spot = {short(s.imeSpotX), short(s.imeSpotY)};
+      XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+      top->inputContext = XCreateIC(s.inputMethod, XNInputStyle, XIMPreeditPosition | XIMStatusNothing,
+                                    XNClientWindow, top->xid, XNFocusWindow, top->xid,
+                                    XNPreeditAttributes, preedit, nullptr);
+      XFree(preedit);
+      top->overTheSpot = top->inputContext != nullptr;
+    }
+    if (!top->inputContext)
+      top->inputContext = XCreateIC(s.inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                    XNClientWindow, top->xid, XNFocusWindow, top->xid, nullptr);
     if (top->inputContext) {
       long filter = 0;
       XGetICValues(top->inputContext, XNFilterEvents, &filter, nullptr);
@@ -1183,6 +1202,25 @@ void setInputMethod(WinId window, bool enabled) {
 bool hasInputMethod(WinId window) {
   WindowData *w = findWindow(window);
   return w && w->inputMethod;
+}
+
+void setInputMethodSpot(WinId window, int x, int y) {
+  State &s = state();
+  WindowData *w = findWindow(window);
+  WindowData *top = findWindow(getTopLevel(window));
+  if (!w || !top) return;
+  // The spot is in the top-level's coordinates.
+  int tx = x, ty = y;
+  if (w != top) {
+    Window child;
+    XTranslateCoordinates(s.display, w->xid, top->xid, x, y, &tx, &ty, &child);
+  }
+  s.imeSpotX = tx, s.imeSpotY = ty;
+  if (!top->inputContext || !top->overTheSpot) return;
+  XPoint spot = {short(tx), short(ty)};
+  XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  XSetICValues(top->inputContext, XNPreeditAttributes, preedit, nullptr);
+  XFree(preedit);
 }
 
 void completeComposition(WinId window) {

@@ -136,6 +136,9 @@ void trackMouse(WinId window);
 // the X input method: text it composes arrives as MsgImeComposition.
 void setInputMethod(WinId window, bool enabled);
 bool hasInputMethod(WinId window);
+// Where the composition shows (client pixels of the window: the start of
+// the text's baseline), when the input method can show it there.
+void setInputMethodSpot(WinId window, int x, int y);
 // Ends the composition under way in the window's top-level, delivering what
 // was composed.
 void completeComposition(WinId window);

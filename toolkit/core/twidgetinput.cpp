@@ -331,8 +331,10 @@ void onKillFocus(TWidget *w) {
 void TWidget::setFocusOwner(TWidget *widget) {
   m_focusOwner = widget;
   if (widget && widget->m_imp && widget->m_imp->m_window &&
-      ws::getFocus() != widget->m_imp->m_window)
+      ws::getFocus() != widget->m_imp->m_window) {
     ws::setFocus(widget->m_imp->m_window);
+    ws::setInputMethodSpot(widget->m_imp->m_window, 20, 2);
+  }
 }
 
 void TWidget::circulateFocus() {
@@ -381,6 +383,7 @@ void setImePosition(int x, int y, int height) {
   qesk::State &s = qesk::state();
   s.imePosition = TPoint(x, y);
   s.imeFontHeight = height;
+  if (ws::WinId focus = ws::getFocus()) ws::setInputMethodSpot(focus, x, y + height);
 }
 
 void closeImeWindow() {
