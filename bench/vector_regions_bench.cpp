@@ -86,3 +86,26 @@ static void BM_VectorFill1000Regions(benchmark::State &state) {
   state.counters["fills"] = double(points.size());
 }
 BENCHMARK(BM_VectorFill1000Regions)->Unit(benchmark::kMillisecond);
+
+// One large group: a hatch of n horizontal and n vertical lines (n^2
+// crossings); time of the update after adding one more line across it.
+static void BM_VectorRegionUpdateInHatch(benchmark::State &state) {
+  int n = int(state.range(0));
+  TVectorImageP img(new TVectorImage());
+  auto addLine = [&](TPointD a, TPointD b, bool update) {
+    img->addStroke(new TStroke({TThickPoint(a, 1), TThickPoint(0.5 * (a + b), 1), TThickPoint(b, 1)}), update);
+  };
+  for (int i = 0; i < n; ++i) {
+    addLine({-5, 10.0 * i + 3}, {10.0 * n, 10.0 * i + 3}, false);
+    addLine({10.0 * i + 3, -5}, {10.0 * i + 3, 10.0 * n}, false);
+  }
+  img->findRegions();
+  for (auto _ : state) {
+    addLine({-5, -4}, {10.0 * n, 10.0 * n - 2}, true);
+    state.PauseTiming();
+    img->removeStrokes({img->getStrokeCount() - 1}, true, true);
+    state.ResumeTiming();
+  }
+  state.counters["regions"] = img->getRegionCount();
+}
+BENCHMARK(BM_VectorRegionUpdateInHatch)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -590,48 +590,56 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     return best;
   };
   for (size_t k = 0; k < fresh.size(); ++k) imp.buildFaces(*fresh[k], freshMembers[k]);
-  // Snapshot kept-region containment before the tree is rebuilt.
-  std::vector<std::pair<TRegion *, TRegion *>> inherited;  // new region -> kept region
-  for (Group *g : fresh)
-    for (auto &r : g->regions) {
-      TPointD p = r->getSamplePoint();
-      inherited.push_back({r.get(), findKept(p)});
-    }
-  // 5. Styles of the new regions.
-  std::unordered_map<int, std::vector<int>> droppedByStroke;
+  // 5. Styles of the new regions: the former region sharing most boundary
+  // pieces on the same side, else the innermost former region holding the
+  // sample point.
+  struct Piece {
+    double lo, hi;
+    int region;
+  };
+  // Former boundary pieces by stroke id and side, sorted (they never overlap).
+  std::unordered_map<long long, std::vector<Piece>> pieces;
+  auto pieceKey = [](int strokeId, bool forward) { return (long long)strokeId * 2 + (forward ? 1 : 0); };
   for (int i = 0; i < int(dropped.size()); ++i)
-    for (const TEdge &e : dropped[i].edges) droppedByStroke[e.strokeId].push_back(i);
-  for (auto &[region, keptContainer] : inherited) {
-    std::map<int, int> votes;
-    for (const TEdge &e : region->m_edges) {
-      auto it = droppedByStroke.find(e.strokeId);
-      if (it == droppedByStroke.end()) continue;
-      double mid = 0.5 * (e.w0 + e.w1);
-      bool forward = e.w0 <= e.w1;
-      if (flipped.count(e.strokeId)) forward = !forward;
-      for (int d : it->second) {
-        for (const TEdge &o : dropped[d].edges) {
-          if (o.strokeId != e.strokeId || (o.w0 <= o.w1) != forward) continue;
-          double lo = std::min(o.w0, o.w1), hi = std::max(o.w0, o.w1);
-          if (mid >= lo - 1e-9 && mid <= hi + 1e-9) { votes[d]++; break; }
+    for (const TEdge &e : dropped[i].edges)
+      pieces[pieceKey(e.strokeId, e.w0 <= e.w1)].push_back({std::min(e.w0, e.w1), std::max(e.w0, e.w1), i});
+  for (auto &[key, list] : pieces)
+    std::sort(list.begin(), list.end(), [](const Piece &x, const Piece &y) { return x.lo < y.lo; });
+  for (Group *g : fresh)
+    for (auto &owned : g->regions) {
+      TRegion *region = owned.get();
+      std::unordered_map<int, int> votes;
+      for (const TEdge &e : region->m_edges) {
+        bool forward = e.w0 <= e.w1;
+        if (flipped.count(e.strokeId)) forward = !forward;
+        auto it = pieces.find(pieceKey(e.strokeId, forward));
+        if (it == pieces.end()) continue;
+        double mid = 0.5 * (e.w0 + e.w1);
+        const std::vector<Piece> &list = it->second;
+        auto at = std::upper_bound(list.begin(), list.end(), mid, [](double v, const Piece &x) { return v < x.lo; });
+        for (int k = 0; k < 2 && at != list.begin(); ++k) {
+          --at;
+          if (mid >= at->lo - 1e-9 && mid <= at->hi + 1e-9) {
+            votes[at->region]++;
+            break;
+          }
         }
       }
+      int style = -1, bestVotes = 0, bestRegion = -1;
+      for (auto &[d, count] : votes)
+        if (count > bestVotes || (count == bestVotes && d < bestRegion))
+          bestVotes = count, bestRegion = d, style = dropped[d].style;
+      if (style < 0) {
+        TPointD p = region->getSamplePoint();
+        double bestArea = 1e300;
+        for (const OldRegion &o : dropped)
+          if (o.area < bestArea && o.box.contains(p) && tPointInPolygon(o.outline, p))
+            bestArea = o.area, style = o.style;
+        TRegion *keptContainer = findKept(p);
+        if (keptContainer && keptContainer->getArea() < bestArea) style = keptContainer->getStyle();
+      }
+      region->setStyle(style < 0 ? 0 : style);
     }
-    int style = -1;
-    int bestVotes = 0;
-    for (auto &[d, count] : votes)
-      if (count > bestVotes) bestVotes = count, style = dropped[d].style;
-    if (style < 0) {
-      // The innermost former region holding the sample point.
-      TPointD p = region->getSamplePoint();
-      double bestArea = 1e300;
-      for (const OldRegion &o : dropped)
-        if (o.area < bestArea && o.box.contains(p) && tPointInPolygon(o.outline, p))
-          bestArea = o.area, style = o.style;
-      if (keptContainer && keptContainer->getArea() < bestArea) style = keptContainer->getStyle();
-    }
-    region->setStyle(style < 0 ? 0 : style);
-  }
   // 6. Nesting: each group lies in the smallest region of another group
   // that holds one of its points.
   std::vector<std::pair<TRegion *, Group *>> allRegions;

@@ -123,6 +123,11 @@ std::vector<TThickPoint> fitPoints(const std::vector<TThickPoint> &pts, double e
 }
 }  // namespace
 
+void TStroke::setId(int id) {
+  m_id = id;
+  m_version = nextVersion();  // regions name their edges by stroke id
+}
+
 int TStroke::newId() { return g_nextId.fetch_add(1, std::memory_order_relaxed); }
 
 TStroke::TStroke() : m_points(3, TThickPoint()), m_id(newId()), m_version(nextVersion()) {}

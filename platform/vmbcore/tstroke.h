@@ -28,7 +28,7 @@ public:
   ~TStroke();
 
   int getId() const { return m_id; }
-  void setId(int id) { m_id = id; }
+  void setId(int id);
   // A fresh id for a stroke made as a new one.
   static int newId();
 

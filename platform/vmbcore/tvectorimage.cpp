@@ -216,8 +216,10 @@ bool TVectorImage::getNearestStroke(const TPointD &p, double &w, int &index, dou
 
 // --- regions -----------------------------------------------------------------
 
-void TVectorImage::findRegions(bool force) {
-  if (force || m_dirty || !m_computedOnce) recompute();
+void TVectorImage::findRegions(bool) {
+  // The computation itself finds what changed (strokes edited in place,
+  // ids given back by undo) and redoes only that, so it always runs.
+  recompute();
 }
 
 int TVectorImage::getRegionCount() const {

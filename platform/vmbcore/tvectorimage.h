@@ -84,7 +84,9 @@ public:
                         bool onlyNonSketch = false) const;
 
   // --- regions -----------------------------------------------------------------
-  // Computes the regions when they are out of date, or always with `force`.
+  // Brings the regions up to date with the strokes, also after strokes
+  // were edited in place or given other ids; only what changed is redone,
+  // so `force` makes no difference.
   void findRegions(bool force = false);
   // True once the regions were computed.
   bool isComputedRegionAlmostOnce() const { return m_computedOnce; }

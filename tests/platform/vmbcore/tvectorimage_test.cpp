@@ -447,3 +447,23 @@ TEST(TVectorImageRegions, LocalUpdatesMatchAFullComputation) {
     ASSERT_EQ(regionIds(img), regionIds(fresh)) << "step " << step;
   }
 }
+
+TEST(TVectorImageRegions, FindRegionsSeesStrokesChangedInPlace) {
+  TVectorImageP img = squareOfLines();
+  img->fill({50, 50}, 4);
+  TRegionId before = img->getRegion(0)->getId();
+  // An undo gives a stroke another id without telling the image.
+  TStroke *s = img->getStrokeById(before.strokeId);
+  ASSERT_TRUE(s);
+  int newId = TStroke::newId();
+  s->setId(newId);
+  img->findRegions(false);
+  TRegionId after = img->getRegion(0)->getId();
+  EXPECT_NE(after, before);
+  EXPECT_EQ(img->getRegionStyle({50, 50}), 4);
+  // Control points moved in place.
+  img->getStroke(0)->transform(TTranslation(0, 20));
+  img->findRegions(false);
+  EXPECT_EQ(img->getRegion({50, 10}), nullptr);
+  EXPECT_TRUE(img->getRegion({50, 30}));
+}
