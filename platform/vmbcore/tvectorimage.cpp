@@ -99,7 +99,7 @@ void TVectorImage::removeStrokes(const std::vector<int> &indicesIn, bool deleteT
     m_imp->strokes.erase(m_imp->strokes.begin() + i);
     if (deleteThem) delete s;
     else if (removed) removed->insert(removed->begin(), s);
-    else delete s;
+    // else: the caller keeps the stroke it still points to.
   }
   strokesChanged(updateRegions);
 }

@@ -47,7 +47,8 @@ public:
   // Inserts a stroke at `index` (clamped).
   void insertStrokeAt(TStroke *stroke, int index, bool updateRegions = true);
   // Removes the strokes at the given indices (any order); with
-  // `deleteThem` false they are handed to the caller through `removed`.
+  // `deleteThem` false the caller owns them from now on (listed in image
+  // order in `removed` when given).
   void removeStrokes(const std::vector<int> &indices, bool deleteThem, bool updateRegions,
                      std::vector<TStroke *> *removed = nullptr);
   // Removes and deletes one stroke (nothing when it is not in the image).

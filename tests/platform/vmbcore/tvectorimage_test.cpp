@@ -467,3 +467,35 @@ TEST(TVectorImageRegions, FindRegionsSeesStrokesChangedInPlace) {
   EXPECT_EQ(img->getRegion({50, 10}), nullptr);
   EXPECT_TRUE(img->getRegion({50, 30}));
 }
+
+TEST(TVectorImageStrokes, CutAndUndoGiveTheFillBack) {
+  // What the cutter and its undo do: save fills, split the closed stroke
+  // (the region opens), then put the original stroke back with its id and
+  // give the saved regions their styles.
+  TVectorImage img;
+  img.addStroke(circle({0, 0}, 50));
+  img.addStroke(circle({200, 0}, 30));
+  img.findRegions();
+  img.fill({0, 0}, 9);
+  img.fill({200, 0}, 5);
+  std::map<TRegionId, int> saved;
+  for (int i = 0; i < img.getRegionCount(); ++i) saved[img.getRegion(i)->getId()] = img.getRegion(i)->getStyle();
+  std::unique_ptr<TStroke> kept(new TStroke(*img.getStroke(0)));
+  img.splitStroke(0, {{0, 0.4}, {0.45, 1}});
+  EXPECT_EQ(img.getStrokeCount(), 2);
+  EXPECT_EQ(img.getRegionStyle({0, 0}), 0);
+  EXPECT_EQ(img.getRegionStyle({200, 0}), 5);
+  img.deleteStroke(0);
+  img.insertStrokeAt(new TStroke(*kept), 0);
+  img.findRegions(false);
+  for (auto &[id, style] : saved)
+    if (TRegion *r = img.getRegion(id)) r->setStyle(style);
+  EXPECT_EQ(img.getRegionStyle({0, 0}), 9);
+  EXPECT_EQ(img.getRegionStyle({200, 0}), 5);
+  // Removing without deleting hands the stroke over.
+  std::vector<TStroke *> out;
+  img.removeStrokes({1}, false, true, &out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(img.getStrokeCount(), 1);
+  delete out[0];
+}
