@@ -1,8 +1,12 @@
 // Sound files through libsndfile.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -124,9 +128,15 @@ void TSoundTrackWriter::save(const TFilePath &path, const TSoundTrackP &track) {
   if (!sf_format_check(&info)) throw soundError("Unsupported sound format", path);
 
   // Written beside the target, then renamed over it.
-  std::string target = path.getString();
-  std::string temporary = target + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
+  // A fresh name, made with the usual permissions (the umask applies).
+  std::string target = path.getString(), temporary;
+  int fd = -1;
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) throw soundError("Can't write the sound file", path);
   {
     SoundFile sound;

@@ -132,6 +132,14 @@ TEST(TSoundTrackFiles, SavingFailsCleanly) {
   for (auto &e : std::filesystem::directory_iterator(dir)) entries += !e.path().empty();
   EXPECT_EQ(entries, 1);
 
+  // A saved file has the permissions of any new file, not a private
+  // temporary's.
+  TFilePath fresh(dir + "/fresh.wav");
+  TSoundTrackWriter::save(fresh, track);
+  std::ofstream(dir + "/plain.txt") << "x";
+  EXPECT_EQ(std::filesystem::status(fresh.getString()).permissions(),
+            std::filesystem::status(dir + "/plain.txt").permissions());
+
   // Saving over an existing file replaces it.
   TFilePath path(dir + "/over.wav");
   TSoundTrackWriter::save(path, TSoundTrack::create(TSoundTrackFormat(11025, 16, 1), 500));
