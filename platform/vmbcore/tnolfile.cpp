@@ -249,6 +249,8 @@ class NolLevelWriter final : public TLevelWriter {
 public:
   NolLevelWriter(const TFilePath &path, TWriterInfo *info) : TLevelWriter(path, info) {}
   ~NolLevelWriter() override {
+    // A writer released before any frame leaves the disk alone.
+    if (!m_file) return;
     try {
       close();
     } catch (...) {

@@ -215,6 +215,12 @@ TEST(TNolFile, FramesWrittenOneByOneAreCompletedWhenTheWriterIsReleased) {
   EXPECT_EQ(back->getFrameCount(), 4);
   EXPECT_EQ(seedOf(back->frame(TFrameId(2))), 99);
   EXPECT_EQ(filesIn(dir).size(), 1u);  // no temporary left
+  // A writer released before any frame leaves the existing file alone.
+  { TLevelWriterP unused(path); }
+  EXPECT_EQ(readLevel(path)->getFrameCount(), 4);
+  // Saving an empty level is a request for an empty file.
+  TLevelWriterP(path)->save(TLevelP(new TLevel));
+  EXPECT_EQ(readLevel(path)->getFrameCount(), 0);
 }
 
 TEST(TNolFile, DamagedFilesFailCleanlyAtEveryLength) {
