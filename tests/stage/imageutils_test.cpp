@@ -2,6 +2,8 @@
 // tinted icons, strokes found by their box, and the image quads.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "drawings.h"
 #include "imageutils.h"
 #include "tgl.h"
@@ -111,17 +113,17 @@ TEST(FindStrokeByBBox, FindsTheTransformedCopyByItsBox) {
   d.line({{0, 0}, {10, 5}}, black, 1);
   d.line({{-30, -30}, {-20, -10}}, black, 2);
   d.line({{-30, -30}, {-20, -10}}, black, 2);  // same box as stroke 1
-  TStroke original = *polyline({{-3, -2}, {7, 3}}, 1);
+  const std::unique_ptr<TStroke> original(polyline({{-3, -2}, {7, 3}}, 1));
   const TAffine move = TTranslation(3, 2);
-  EXPECT_EQ(findStrokeByBBox(d.image, &original, move), 0);
+  EXPECT_EQ(findStrokeByBBox(d.image, original.get(), move), 0);
   EXPECT_EQ(findStrokeByBBox(d.image, d.image->getStroke(2), TAffine()), 1);  // lower index wins
-  EXPECT_EQ(findStrokeByBBox(d.image, &original, TTranslation(3.1, 2)), -1);
+  EXPECT_EQ(findStrokeByBBox(d.image, original.get(), TTranslation(3.1, 2)), -1);
   // A rotation: the box of the four mapped corners.
-  TStroke upright = *polyline({{0, 0}, {5, 10}}, 1);
+  const std::unique_ptr<TStroke> upright(polyline({{0, 0}, {5, 10}}, 1));
   Drawing r;
   r.line({{-10, 0}, {0, 5}}, r.style(TPixelRGBM32::Black), 1);
-  EXPECT_EQ(findStrokeByBBox(r.image, &upright, TRotation(90)), 0);
-  EXPECT_EQ(findStrokeByBBox(TVectorImageP(new TVectorImage()), &upright, TAffine()), -1);
+  EXPECT_EQ(findStrokeByBBox(r.image, upright.get(), TRotation(90)), 0);
+  EXPECT_EQ(findStrokeByBBox(TVectorImageP(new TVectorImage()), upright.get(), TAffine()), -1);
 }
 
 TEST(ImageQuads, RasterDpiSetsTheUnitsAndColourMappedPreviewsBlendStraight) {
