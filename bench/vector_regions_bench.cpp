@@ -109,3 +109,24 @@ static void BM_VectorRegionUpdateInHatch(benchmark::State &state) {
   state.counters["regions"] = img->getRegionCount();
 }
 BENCHMARK(BM_VectorRegionUpdateInHatch)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// One long scribbled stroke crossing itself many times.
+static void BM_VectorRegionScribble(benchmark::State &state) {
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> step(-1, 1);
+  std::vector<TThickPoint> pts;
+  TPointD p(0, 0), v(3, 0);
+  for (int i = 0; i <= 2 * int(state.range(0)); ++i) {
+    v = normalize(v + TPointD(step(rng), step(rng))) * 3.0;
+    p = p + v;
+    if (norm(p) > 150) v = -1.0 * v;
+    pts.push_back(TThickPoint(p, 1));
+  }
+  for (auto _ : state) {
+    TVectorImageP img(new TVectorImage());
+    img->addStroke(new TStroke(pts), false);
+    img->findRegions();
+    benchmark::DoNotOptimize(img->getRegionCount());
+  }
+}
+BENCHMARK(BM_VectorRegionScribble)->Arg(3000)->Unit(benchmark::kMillisecond);

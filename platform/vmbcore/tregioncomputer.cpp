@@ -98,44 +98,84 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
     TRectD sb(b.pts[j], b.pts[j + 1]);
     if (sb.enlarge(kSnap).overlaps(aBox)) bSegs.push_back(j);
   }
-  for (int i = 0; i < na; ++i) {
+  auto testPair = [&](int i, int j) {
+    if (same) {
+      if (j <= i + 1) return;
+      if (a.loop && i == 0 && j == nb - 1) return;
+    }
     const TPointD &p = a.pts[i], &p2 = a.pts[i + 1];
     TRectD sa = TRectD(p, p2).enlarge(kSnap);
-    if (!sa.overlaps(bBox)) continue;
-    TPointD r = p2 - p;
-    for (int j : bSegs) {
-      if (same) {
-        if (j <= i + 1) continue;
-        if (a.loop && i == 0 && j == nb - 1) continue;
-      }
-      const TPointD &q = b.pts[j], &q2 = b.pts[j + 1];
-      TRectD sb(q, q2);
-      if (!sa.overlaps(sb)) continue;
-      TPointD s = q2 - q;
-      double d = cross(r, s);
-      double rr = norm2(r), ss = norm2(s);
-      if (std::fabs(d) > 1e-12 * std::sqrt(rr * ss)) {
-        double t = cross(q - p, s) / d, u = cross(q - p, r) / d;
-        if (t >= 0 && t <= 1 && u >= 0 && u <= 1) {
-          addCut(wAt(a, i, t), wAt(b, j, u), p + t * r);
-        }
-      } else if (std::fabs(cross(q - p, r)) <= kSnap * std::sqrt(rr)) {
-        // Parallel and on one line: the overlap's ends are crossings.
-        if (rr > 0) {
-          for (const TPointD *e : {&q, &q2}) {
-            double t = dot(*e - p, r) / rr;
-            if (t >= 0 && t <= 1) {
-              addCut(wAt(a, i, t), wAt(b, j, e == &q ? 0.0 : 1.0), *e);
-            }
-          }
-        }
-        if (ss > 0) {
-          for (const TPointD *e : {&p, &p2}) {
-            double t = dot(*e - q, s) / ss;
-            if (t > 0 && t < 1) addCut(wAt(a, i, e == &p ? 0.0 : 1.0), wAt(b, j, t), *e);
-          }
+    const TPointD &q = b.pts[j], &q2 = b.pts[j + 1];
+    TRectD sb(q, q2);
+    if (!sa.overlaps(sb)) return;
+    TPointD r = p2 - p, s = q2 - q;
+    double d = cross(r, s);
+    double rr = norm2(r), ss = norm2(s);
+    if (std::fabs(d) > 1e-12 * std::sqrt(rr * ss)) {
+      double t = cross(q - p, s) / d, u = cross(q - p, r) / d;
+      if (t >= 0 && t <= 1 && u >= 0 && u <= 1) addCut(wAt(a, i, t), wAt(b, j, u), p + t * r);
+    } else if (std::fabs(cross(q - p, r)) <= kSnap * std::sqrt(rr)) {
+      // Parallel and on one line: the overlap's ends are crossings.
+      if (rr > 0) {
+        for (const TPointD *e : {&q, &q2}) {
+          double t = dot(*e - p, r) / rr;
+          if (t >= 0 && t <= 1) addCut(wAt(a, i, t), wAt(b, j, e == &q ? 0.0 : 1.0), *e);
         }
       }
+      if (ss > 0) {
+        for (const TPointD *e : {&p, &p2}) {
+          double t = dot(*e - q, s) / ss;
+          if (t > 0 && t < 1) addCut(wAt(a, i, e == &p ? 0.0 : 1.0), wAt(b, j, t), *e);
+        }
+      }
+    }
+  };
+  if (size_t(na) * bSegs.size() <= 4096) {
+    for (int i = 0; i < na; ++i) {
+      if (!TRectD(a.pts[i], a.pts[i + 1]).enlarge(kSnap).overlaps(bBox)) continue;
+      for (int j : bSegs) testPair(i, j);
+    }
+  } else {
+    // Long strokes: the segments of b in a grid, each cell listing the
+    // segments whose (enlarged) box meets it.
+    TRectD box;
+    for (int j : bSegs) box += TRectD(b.pts[j], b.pts[j + 1]).enlarge(kSnap);
+    int cells = std::clamp(int(std::sqrt(double(bSegs.size()))), 1, 256);
+    double cw = std::max(box.getLx(), 1e-9) / cells, ch = std::max(box.getLy(), 1e-9) / cells;
+    auto cx = [&](double x) { return std::clamp(int(std::floor((x - box.x0) / cw)), 0, cells - 1); };
+    auto cy = [&](double y) { return std::clamp(int(std::floor((y - box.y0) / ch)), 0, cells - 1); };
+    std::vector<int> start(size_t(cells) * cells + 1, 0), items;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<int> fill;
+      if (pass == 1) {
+        for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+        items.resize(start.back());
+        fill.assign(start.begin(), start.end() - 1);
+      }
+      for (int j : bSegs) {
+        TRectD r = TRectD(b.pts[j], b.pts[j + 1]).enlarge(kSnap);
+        for (int y = cy(r.y0); y <= cy(r.y1); ++y)
+          for (int x = cx(r.x0); x <= cx(r.x1); ++x) {
+            size_t c = size_t(y) * cells + x;
+            if (pass == 0) start[c + 1]++;
+            else items[fill[c]++] = j;
+          }
+      }
+    }
+    std::vector<int> stamp(nb, -1);
+    for (int i = 0; i < na; ++i) {
+      TRectD r = TRectD(a.pts[i], a.pts[i + 1]).enlarge(kSnap);
+      if (!r.overlaps(box)) continue;
+      for (int y = cy(r.y0); y <= cy(r.y1); ++y)
+        for (int x = cx(r.x0); x <= cx(r.x1); ++x) {
+          size_t c = size_t(y) * cells + x;
+          for (int k = start[c]; k < start[c + 1]; ++k) {
+            int j = items[k];
+            if (stamp[j] == i) continue;
+            stamp[j] = i;
+            testPair(i, j);
+          }
+        }
     }
   }
   // Ends lying on the other stroke (within the snap distance).

@@ -499,3 +499,20 @@ TEST(TVectorImageStrokes, CutAndUndoGiveTheFillBack) {
   EXPECT_EQ(img.getStrokeCount(), 1);
   delete out[0];
 }
+
+TEST(TVectorImageRegions, LongStrokesCrossingManyTimes) {
+  // A zigzag over a straight stroke made of many short chunks: 400
+  // crossings, 399 regions between them.
+  std::vector<TPointD> zig, flat;
+  for (int k = 0; k <= 400; ++k) zig.push_back({5.0 * k, k % 2 ? 10.0 : -10.0});
+  for (int k = -1; k <= 401; ++k) flat.push_back({5.0 * k + 2.5, 0});
+  TVectorImage img;
+  img.addStroke(polyline(zig));
+  img.addStroke(polyline(flat));
+  img.findRegions();
+  EXPECT_EQ(img.getRegionCount(), 399);
+  EXPECT_TRUE(img.fill({5, 2}, 3));
+  EXPECT_EQ(img.getRegionStyle({5, 2}), 3);
+  EXPECT_EQ(img.getRegionStyle({10, -2}), 0);
+  EXPECT_EQ(img.getRegionStyle({5, -2}), 0);
+}
