@@ -1,6 +1,9 @@
 #include "timagewriter.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "timageexception.h"
@@ -10,10 +13,30 @@
 TImageWriter::TImageWriter(const TFilePath &path) : m_path(path) {}
 TImageWriter::~TImageWriter() = default;
 
+std::FILE *TImageWriter::openTemporary(const TFilePath &target, std::string &tempName) {
+  static std::atomic<unsigned> counter{0};
+  std::string base = target.getString();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName = base + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      std::FILE *file = fdopen(fd, "wb");
+      if (!file) {
+        close(fd);
+        std::remove(tempName.c_str());
+      }
+      return file;
+    }
+    if (errno != EEXIST) break;
+  }
+  tempName.clear();
+  return nullptr;
+}
+
 void TImageWriter::writeFile(const TFilePath &path, const std::vector<unsigned char> &bytes) {
   std::string target = path.getString();
-  std::string temp = target + ".tmp" + std::to_string(getpid());
-  FILE *file = std::fopen(temp.c_str(), "wb");
+  std::string temp;
+  FILE *file = openTemporary(path, temp);
   if (!file) throw TImageException(path, "Can't open file");
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   ok = (std::fflush(file) == 0) && ok;

@@ -4,6 +4,8 @@
 // The file is written to a temporary beside the target and renamed over it,
 // so a failed save leaves an existing file intact. Failures throw
 // TImageException with the path.
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "timage.h"
@@ -33,6 +35,9 @@ public:
 
   // Writes `bytes` to `path` through a temporary file and a rename.
   static void writeFile(const TFilePath &path, const std::vector<unsigned char> &bytes);
+  // A new temporary file beside `target`, made exclusively (never an existing
+  // file or link); its name goes to `tempName`. Null when it can't be made.
+  static std::FILE *openTemporary(const TFilePath &target, std::string &tempName);
 
 private:
   TFilePath m_path;

@@ -12,6 +12,7 @@
 #include "timageexception.h"
 #include "tiio_codecs.h"
 #include "tlevelreader.h"
+#include "timagewriter.h"
 #include "tlevelwriter.h"
 
 using namespace Tiio::detail;
@@ -358,8 +359,7 @@ private:
 
   void start() {
     if (m_file) return;
-    m_temp = getPath().getString() + ".tmp" + std::to_string(getpid());
-    m_file = std::fopen(m_temp.c_str(), "wb");
+    m_file = TImageWriter::openTemporary(getPath(), m_temp);
     if (!m_file) throw TImageException(getPath(), "Can't open file");
     std::vector<unsigned char> header;
     writeHeader(header, 0, 0);
