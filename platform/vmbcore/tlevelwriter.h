@@ -15,7 +15,7 @@
 #include "tlevel.h"
 
 class TPropertyGroup;
-class TWriterInfo;
+class TWriterInfo;  // twriterinfo.h: the settings of movie writers
 class TSoundTrack;
 
 class TLevelWriter : public TSmartObject {

@@ -256,3 +256,26 @@ TEST(TNolFile, DamagedFilesFailCleanlyAtEveryLength) {
     EXPECT_EQ(e.getPath(), cut);
   }
 }
+
+#include "twriterinfo.h"
+
+TEST(TWriterInfo, OffersChoicesAndKeepsTheChosenValue) {
+  static TWriterInfo info;
+  info.addProperty("Codec", {{"Motion JPEG", 1}, {"PNG", 2}});
+  info.addProperty("Quality", {{"High", 90}});
+  TWriterInfo::define("testmovie", &info);
+  ASSERT_EQ(TWriterInfo::getWriterInfo("TESTMOVIE"), &info);
+  EXPECT_EQ(TWriterInfo::getWriterInfo("none"), nullptr);
+  ASSERT_EQ(info.getPropertyCount(), 2);
+  EXPECT_EQ(info.getPropertyName(1), "Quality");
+  EXPECT_EQ(info.getPropertyName(2), "");
+  boost::any codec = info.getProperty("Codec");
+  const auto *choices = boost::any_cast<TWriterInfo::Choices>(&codec);
+  ASSERT_TRUE(choices);
+  EXPECT_EQ((*choices)[1], std::make_pair(std::string("PNG"), 2));
+  EXPECT_EQ(info.getPropertyValue("Codec"), 1);
+  info.setPropertyValue("Codec", boost::any(2));
+  info.setPropertyValue("Codec", boost::any(std::string("x")));  // ignored
+  EXPECT_EQ(info.getPropertyValue("Codec"), 2);
+  EXPECT_TRUE(info.getProperty("Nothing").empty());
+}
