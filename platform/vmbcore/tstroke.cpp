@@ -108,18 +108,40 @@ std::vector<int> findPolylineCorners(const std::vector<TThickPoint> &q, double r
   return corners;
 }
 
+// Fits the points within `error`: sections between corners are fitted
+// within 0.7 error, then the joints between chunks that are no corners are
+// moved (by at most 0.3 error) onto the line of their neighbours, so that
+// the curve turns smoothly there.
 std::vector<TThickPoint> fitPoints(const std::vector<TThickPoint> &pts, double error,
                                    const std::vector<int> &corners) {
-  Fitter f{pts, std::max(error, 1e-9), {}};
+  error = std::max(error, 1e-9);
+  Fitter f{pts, 0.7 * error, {}};
   f.out.push_back(pts.front());
+  std::vector<char> sharp{1};  // per on-curve point of the result
+  auto fitSection = [&](int a, int b) {
+    size_t before = f.out.size();
+    f.fit(a, b);
+    for (size_t k = before; k + 1 < f.out.size(); k += 2) sharp.push_back(0);
+    sharp.back() = 1;  // the section's end
+  };
   int start = 0;
   for (int c : corners) {
     if (c <= start || c >= int(pts.size()) - 1) continue;
-    f.fit(start, c);
+    fitSection(start, c);
     start = c;
   }
-  f.fit(start, int(pts.size()) - 1);
-  return f.out;
+  fitSection(start, int(pts.size()) - 1);
+  std::vector<TThickPoint> &out = f.out;
+  for (size_t k = 1; k + 1 < sharp.size(); ++k) {
+    if (sharp[k]) continue;
+    const TThickPoint &A = out[2 * k - 1], &B = out[2 * k + 1];
+    TThickPoint &P = out[2 * k];
+    double la = tdistance(A.point(), P.point()), lb = tdistance(P.point(), B.point());
+    if (la + lb <= 0) continue;
+    TPointD q = A.point() + (la / (la + lb)) * (B.point() - A.point());
+    if (tdistance(q, P.point()) <= 0.3 * error) P = TThickPoint(q, P.thick);
+  }
+  return out;
 }
 }  // namespace
 

@@ -314,3 +314,21 @@ TEST(TStrokeDeformation, ThicknessAndParam) {
   EXPECT_NEAR(moved.getPoint(0.5).y, 4, 0.2);
   EXPECT_EQ(moved.getPoint(0).y, 0);
 }
+
+TEST(TStroke, InterpolatedCurvesTurnSmoothlyAtJoints) {
+  std::vector<TThickPoint> pts;
+  for (int i = 0; i <= 300; ++i) {
+    double a = i * 0.02;
+    pts.push_back(TThickPoint(60 * std::cos(a), 60 * std::sin(a), 1));
+  }
+  std::unique_ptr<TStroke> s(TStroke::interpolate(pts, 0.5, true));
+  ASSERT_GT(s->getChunkCount(), 1);
+  std::vector<int> corners;
+  detectCorners(s.get(), 5, corners);
+  EXPECT_TRUE(corners.empty());
+  for (const TThickPoint &p : pts) {
+    double w, d2;
+    s->getNearestW(p, w, d2);
+    EXPECT_LE(std::sqrt(d2), 0.5 * 1.001);
+  }
+}
