@@ -28,6 +28,32 @@ void checkHeaderAgainstSize(const unsigned char *data, size_t size) {
   if (rowBytes * h > std::uint64_t(size) * 1032 + 4096) throw TException("Truncated file");
 }
 
+// The resolution of a pHYs chunk before the image data, in dots per inch;
+// false when the file gives none in metres.
+bool readResolution(const unsigned char *data, size_t size, double &dpiX, double &dpiY) {
+  size_t pos = 8;
+  while (pos + 12 <= size) {
+    std::uint32_t length = std::uint32_t(data[pos]) << 24 | std::uint32_t(data[pos + 1]) << 16 |
+                           std::uint32_t(data[pos + 2]) << 8 | data[pos + 3];
+    const unsigned char *type = data + pos + 4;
+    if (length > size - pos - 12) return false;
+    if (std::memcmp(type, "IDAT", 4) == 0) return false;
+    if (std::memcmp(type, "pHYs", 4) == 0 && length == 9) {
+      const unsigned char *d = type + 4;
+      auto be32 = [](const unsigned char *q) {
+        return double(std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 |
+                      std::uint32_t(q[2]) << 8 | q[3]);
+      };
+      if (d[8] != PNG_RESOLUTION_METER || be32(d) == 0 || be32(d + 4) == 0) return false;
+      dpiX = be32(d) * 0.0254;
+      dpiY = be32(d + 4) * 0.0254;
+      return true;
+    }
+    pos += 12 + size_t(length);
+  }
+  return false;
+}
+
 class PngReader final : public Tiio::Reader {
 public:
   TRasterImageP read(const unsigned char *data, size_t size) const override {
@@ -59,9 +85,20 @@ public:
       TPixelRGBM32 *p = ras->pixels(y);
       for (int x = 0; x < lx; ++x) p[x] = premultiplied(p[x]);
     }
-    return TRasterImageP(new TRasterImage(ras));
+    TRasterImageP result(new TRasterImage(ras));
+    double dpiX, dpiY;
+    if (readResolution(data, size, dpiX, dpiY)) result->setDpi(dpiX, dpiY);
+    return result;
   }
 };
+
+// libpng's fatal errors leave through a C++ exception (x86-64 code has
+// unwind tables); the writer then destroys its libpng objects.
+struct PngFailure {
+  std::string message;
+};
+void onError(png_structp, png_const_charp message) { throw PngFailure{message ? message : ""}; }
+void onWarning(png_structp, png_const_charp) {}
 
 class PngWriter final : public Tiio::Writer {
 public:
@@ -82,18 +119,35 @@ public:
         if (alpha) d[3] = s.m;
       }
     }
-    png_image pimage{};
-    pimage.version = PNG_IMAGE_VERSION;
-    pimage.width = png_uint_32(lx);
-    pimage.height = png_uint_32(ly);
-    pimage.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t bytes = 0;
-    if (!png_image_write_to_memory(&pimage, nullptr, &bytes, 0, rows.data(), 0, nullptr))
-      throw TException(std::string("Can't write PNG: ") + pimage.message);
-    out.resize(bytes);
-    if (!png_image_write_to_memory(&pimage, out.data(), &bytes, 0, rows.data(), 0, nullptr))
-      throw TException(std::string("Can't write PNG: ") + pimage.message);
-    out.resize(bytes);
+    double dpiX, dpiY;
+    image.getDpi(dpiX, dpiY);
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!png) throw TException("Can't write PNG");
+    png_infop info = png_create_info_struct(png);
+    try {
+      if (!info) throw PngFailure{"out of memory"};
+      png_set_write_fn(png, &out, onWrite, nullptr);
+      png_set_IHDR(png, info, png_uint_32(lx), png_uint_32(ly), 8,
+                   alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      if (dpiX > 0 && dpiY > 0 && dpiX < 1e6 && dpiY < 1e6)
+        png_set_pHYs(png, info, png_uint_32(dpiX / 0.0254 + 0.5), png_uint_32(dpiY / 0.0254 + 0.5),
+                     PNG_RESOLUTION_METER);
+      png_write_info(png, info);
+      for (int y = 0; y < ly; ++y) png_write_row(png, &rows[size_t(y) * lx * bpp]);
+      png_write_end(png, nullptr);
+    } catch (const PngFailure &f) {
+      png_destroy_write_struct(&png, &info);
+      throw TException("Can't write PNG: " + f.message);
+    }
+    png_destroy_write_struct(&png, &info);
+  }
+
+private:
+  static void onWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto *out = static_cast<std::vector<unsigned char> *>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
   }
 };
 

@@ -145,7 +145,7 @@ TEST(Tiio, GreyRastersAreWrittenAsOpaqueGrey) {
 
 TEST(Tiio, ResolutionIsKeptWhereTheFormatStoresIt) {
   TFilePath dir(kovtest::makeTempDir("tiio"));
-  for (const char *ext : {"bmp", "tif", "jpg"}) {
+  for (const char *ext : {"bmp", "tif", "jpg", "png"}) {
     SCOPED_TRACE(ext);
     TRasterImageP image(new TRasterImage(makeSmoothRaster(8, 8)));
     image->setDpi(300, 150);
