@@ -76,6 +76,12 @@ public:
   int getSubregionCount() const { return int(m_subregions.size()); }
   TRegion *getSubregion(int i) const { return m_subregions[i]; }
 
+  // Outlines (counter-clockwise) of the stroke groups lying directly inside
+  // the region: the holes of its fill. Each covers the sub-regions of one
+  // group.
+  int getHoleCount() const { return int(m_holes.size()); }
+  const std::vector<TPointD> &getHole(int i) const { return *m_holes[i]; }
+
   // True when p lies inside the outline.
   bool contains(const TPointD &p) const;
   // The innermost region of this tree holding p (this one or a

@@ -152,6 +152,14 @@ TStroke *TVectorImage::joinStroke(int i1, int i2, int cp1, int cp2) {
   TStroke *a = getStroke(i1), *b = getStroke(i2);
   if (!a || !b) return nullptr;
   if (i1 == i2) {
+    // Close the stroke with a straight chunk from its end to its start.
+    std::vector<TThickPoint> pts(a->getControlPoints());
+    if (pts.front().point() != pts.back().point()) {
+      TThickPoint first = pts.front();
+      pts.push_back(0.5 * (pts.back() + first));
+      pts.push_back(first);
+      a->reshape(pts);
+    }
     a->setSelfLoop(true);
     a->setId(TStroke::newId());
     strokesChanged(true);

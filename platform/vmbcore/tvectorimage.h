@@ -63,8 +63,9 @@ public:
   // interval make one stroke running across the start.
   void splitStroke(int index, const std::vector<std::pair<double, double>> &intervals);
   // Joins the end `cp1` of stroke i1 to the end `cp2` of stroke i2 (ends
-  // given as control-point indices: 0 or the last). With i1 == i2 the
-  // stroke is closed on itself. The joined stroke takes the lower index and
+  // given as control-point indices: 0 or the last); ends apart are bridged
+  // by a straight chunk. With i1 == i2 the stroke is closed on itself (a
+  // straight chunk from its end back to its start). The joined stroke takes the lower index and
   // a new id, the other stroke is removed. Returns the joined stroke.
   TStroke *joinStroke(int i1, int i2, int cp1, int cp2);
 

@@ -136,6 +136,11 @@ TEST(TVectorImageRegions, FillAndStyleAtAPoint) {
   EXPECT_FALSE(img.fill({80, 0}, 9));
   EXPECT_EQ(img.getRegionStyle({35, 0}), 7);
   EXPECT_EQ(img.getRegionStyle({0, 5}), 9);
+  // The ring's fill has the inner circle as its one hole.
+  TRegion *ring = img.getRegion({35, 0});
+  ASSERT_EQ(ring->getHoleCount(), 1);
+  EXPECT_TRUE(tPointInPolygon(ring->getHole(0), {0, 0}));
+  EXPECT_FALSE(tPointInPolygon(ring->getHole(0), {35, 0}));
   EXPECT_EQ(img.getRegionStyle({80, 0}), 0);
   std::set<int> used;
   img.getUsedStyles(used);
@@ -253,8 +258,23 @@ TEST(TVectorImageStrokes, SplitAndJoin) {
   u.addStroke(polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
   u.findRegions();
   EXPECT_EQ(u.getRegionCount(), 0);
+  int uid = u.getStroke(0)->getId();
   u.joinStroke(0, 0, 0, u.getStroke(0)->getControlPointCount() - 1);
   EXPECT_EQ(u.getRegionCount(), 1);
+  EXPECT_TRUE(u.getStroke(0)->isSelfLoop());
+  EXPECT_NE(u.getStroke(0)->getId(), uid);
+  EXPECT_NEAR(u.getStroke(0)->getLength(), 400, 1e-9);  // the old ends stay where they were
+  EXPECT_EQ(u.getStroke(0)->getControlPoint(0).point(), TPointD(0, 0));
+  // Two strokes joined end to start across a gap, reversed as needed.
+  TVectorImage two;
+  two.addStroke(line({0, 0}, {10, 0}));
+  two.addStroke(line({30, 0}, {20, 0}));
+  TStroke *j = two.joinStroke(1, 0, 2, 2);  // end of stroke 1 (20,0) to end of stroke 0 (10,0)
+  ASSERT_EQ(two.getStrokeCount(), 1);
+  EXPECT_EQ(two.getStroke(0), j);
+  EXPECT_NEAR(j->getLength(), 30, 1e-9);
+  EXPECT_EQ(j->getControlPoint(0).point(), TPointD(30, 0));
+  EXPECT_EQ(j->getControlPoint(j->getControlPointCount() - 1).point(), TPointD(0, 0));
 }
 
 TEST(TVectorImageStrokes, CloneSplitMergeKeepFills) {
