@@ -53,8 +53,9 @@ void TXshLevelColumn::getCells(int row, int count, TXshCell cells[]) const {
 
 int TXshLevelColumn::getFirstRow() const { return m_imp->first; }
 
-void TXshLevelColumn::setCell(int row, const TXshCell &cell) {
+void TXshLevelColumn::setCell(int row, const TXshCell &newCell) {
   if (row < 0) return;
+  const TXshCell cell = newCell;  // the caller's cell may live in this column
   Imp &m = *m_imp;
   if (m.cells.empty()) {
     if (cell.isEmpty()) return;
@@ -96,6 +97,9 @@ void TXshLevelColumn::setCells(int row, int count, const TXshCell cells[]) {
     count += row;
     row = 0;
   }
+  // The caller's cells may live in this column, which is about to grow.
+  const std::vector<TXshCell> copy(cells, cells + count);
+  cells = copy.data();
   Imp &m = *m_imp;
   if (m.cells.empty()) m.first = row;
   if (row < m.first) {

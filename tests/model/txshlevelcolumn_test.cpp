@@ -68,6 +68,19 @@ TEST(TXshLevelColumn, SetCellKeepsStorageTrimmed) {
   EXPECT_EQ(column.getMaxFrame(), -1);
 }
 
+TEST(TXshLevelColumn, CellsOfTheSameColumnCanBeWrittenWhileItGrows) {
+  Levels L;
+  TXshLevelColumn column;
+  fill(column, L, 2, "A1 B2");
+  column.setCell(40, column.getCell(2));  // grows at the end
+  column.setCell(0, column.getCell(3));   // grows at the start
+  EXPECT_EQ(column.getCell(40).getFrameId().getNumber(), 1);
+  EXPECT_EQ(column.getCell(0).getFrameId().getNumber(), 2);
+  column.setCells(100, 2, &column.getCell(2));
+  EXPECT_EQ(column.getCell(100).getFrameId().getNumber(), 1);
+  EXPECT_EQ(column.getCell(101).getFrameId().getNumber(), 2);
+}
+
 TEST(TXshLevelColumn, BlockOperations) {
   struct Case {
     const char *name;

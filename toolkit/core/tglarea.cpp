@@ -9,10 +9,20 @@
 #include <cstring>
 #include <sstream>
 
+#include "tofflinegl.h"
 #include "twidgetimp.h"
 #include "wsglcontext.h"
 #include "wsmessagebox.h"
 #include "wswindow.h"
+
+namespace {
+// An offscreen context left current (an exception between its makeCurrent
+// and getRaster) would make X refuse the window's context.
+bool makeWindowContextCurrent(ws::WinId window, ws::GLContext context) {
+  TOfflineGL::doneCurrent();
+  return ws::makeGLCurrent(window, context);
+}
+}  // namespace
 
 bool TGLArea::m_bgraSupported = false;
 
@@ -60,11 +70,11 @@ void TGLArea::configureNotify(const TDimension &size) {
   if (!m_imp || !m_imp->m_window) return;
   ws::WinId window = m_imp->m_window;
   if (m_imp->m_glContext) {
-    ws::makeGLCurrent(window, m_imp->m_glContext);
+    makeWindowContextCurrent(window, m_imp->m_glContext);
     setProjection(size.lx, size.ly);
   } else {
     ws::GLContext context = ws::createGLContext(window);
-    if (!context || !ws::makeGLCurrent(window, context)) {
+    if (!context || !makeWindowContextCurrent(window, context)) {
       ws::messageBox(L"Error. Program can't start",
                      L"Unsupported pixel type. Select: Start/Settings/Control Panel/Display/"
                      L"Settings/Color = True Color 32 bit");
@@ -84,13 +94,13 @@ void TGLArea::configureNotify(const TDimension &size) {
 
 void TGLArea::makeCurrent() {
   if (!m_imp || !m_imp->m_window || !m_imp->m_glContext) return;
-  if (ws::currentGLContext() != m_imp->m_glContext) ws::makeGLCurrent(m_imp->m_window, m_imp->m_glContext);
+  if (ws::currentGLContext() != m_imp->m_glContext) makeWindowContextCurrent(m_imp->m_window, m_imp->m_glContext);
 }
 
 void TGLArea::repaint() {
   if (!m_imp || !m_imp->m_glContext) return;
   ws::WinId window = m_imp->m_window;
-  ws::makeGLCurrent(window, m_imp->m_glContext);
+  makeWindowContextCurrent(window, m_imp->m_glContext);
   if (!m_onScreen) {
     glDrawBuffer(GL_FRONT);
     glDrawBuffer(GL_BACK);
