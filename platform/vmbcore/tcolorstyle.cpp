@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "texception.h"
+#include "timagereader.h"
 
 namespace {
 struct SpecialKind {
@@ -103,10 +104,46 @@ void TTextureStyle::setStringParam(const std::wstring &path) {
 }
 
 void TTextureStyle::load() {
-  // The picture itself is read by the drawing code through the image
-  // readers; the style keeps its path and a neutral average.
   m_texture = TRasterPT<TPixelRGBM32>();
   m_average = TPixelRGBM32(128, 128, 128);
+  if (m_path.isEmpty()) return;
+  TRasterP raster;
+  try {
+    TImageReader::load(m_path, raster);
+  } catch (const TException &) {
+    return;  // a missing or bad picture leaves the neutral average
+  }
+  TRasterPT<TPixelRGBM32> picture = raster;
+  if (TRasterPT<TPixelGR8> grey = raster) {
+    picture = TRasterPT<TPixelRGBM32>(grey->getLx(), grey->getLy());
+    for (int y = 0; y < grey->getLy(); ++y)
+      for (int x = 0; x < grey->getLx(); ++x) {
+        int v = grey->pixels(y)[x].value;
+        picture->pixels(y)[x] = TPixelRGBM32(v, v, v);
+      }
+  }
+  if (!picture || picture->getLx() <= 0 || picture->getLy() <= 0) return;
+  m_texture = picture;
+  double r = 0, g = 0, b = 0, m = 0;
+  for (int y = 0; y < picture->getLy(); ++y)
+    for (int x = 0; x < picture->getLx(); ++x) {
+      const TPixelRGBM32 &p = picture->pixels(y)[x];
+      r += p.r, g += p.g, b += p.b, m += p.m;
+    }
+  if (m <= 0) return;
+  // Premultiplied sums: the straight colour is sum / matte sum.
+  auto channel = [&](double c) { return int(std::lround(std::min(255.0, 255.0 * c / m))); };
+  double count = double(picture->getLx()) * picture->getLy();
+  m_average = TPixelRGBM32(channel(r), channel(g), channel(b), int(std::lround(m / count)));
+}
+
+TRasterPT<TPixelRGBM32> TTextureStyle::getIcon(const TDimension &size) const {
+  if (!m_texture) return TColorStyle::getIcon(size);
+  TRasterPT<TPixelRGBM32> ras(std::max(size.lx, 1), std::max(size.ly, 1));
+  for (int y = 0; y < ras->getLy(); ++y)
+    for (int x = 0; x < ras->getLx(); ++x)
+      ras->pixels(y)[x] = m_texture->pixels(y % m_texture->getLy())[x % m_texture->getLx()];
+  return ras;
 }
 
 // --- pattern ---------------------------------------------------------------

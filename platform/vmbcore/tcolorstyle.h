@@ -89,8 +89,10 @@ public:
   int getTagId() const override { return tag; }
   std::wstring getDescription() const override { return L"Texture"; }
   bool isStrokeStyle() const override { return false; }
-  TPixelRGBM32 getMainColor() const override { return m_average; }
+  // Neutral grey: what strokes painted with a texture style show.
+  TPixelRGBM32 getMainColor() const override { return TPixelRGBM32(128, 128, 128); }
   void setMainColor(const TPixelRGBM32 &) override {}
+  // The picture's average colour (neutral grey without a picture).
   TPixelRGBM32 getAverageColor() const override { return m_average; }
   std::wstring getStringParam() const override { return m_path.getWideString(); }
   void setStringParam(const std::wstring &path) override;
@@ -100,7 +102,10 @@ public:
   void setParamValue(int, double v) override { m_function = v >= 0 && v < 1e6 ? int(v) : 0; }
   void getParamRange(int, double &min, double &max) const override { min = 0, max = 0; }
   const TFilePath &getPath() const { return m_path; }
-  // The picture; empty when the file could not be read.
+  // A chip tiled with the picture (the average colour without one).
+  TRasterPT<TPixelRGBM32> getIcon(const TDimension &size) const override;
+  // The picture (premultiplied, read when the path is set); empty when the
+  // file could not be read.
   TRasterPT<TPixelRGBM32> getTexture() const { return m_texture; }
 
 private:

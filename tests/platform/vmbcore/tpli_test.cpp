@@ -222,3 +222,25 @@ TEST(TImagePatternStrokeStyle, ReadsItsPatternFromTheFolder) {
   lazy.setStringParam(L"missing");
   EXPECT_TRUE(lazy.getPatterns().empty());
 }
+
+#include "timagewriter.h"
+
+TEST(TTextureStyle, ReadsItsPicture) {
+  std::string dir = kovtest::makeTempDir();
+  TFilePath path(dir + "/tiles.png");
+  TRaster32P picture(2, 2);
+  picture->pixels(0)[0] = picture->pixels(1)[1] = TPixelRGBM32(255, 0, 0);
+  picture->pixels(0)[1] = picture->pixels(1)[0] = TPixelRGBM32(0, 0, 255);
+  TImageWriter::save(path, TRasterP(picture));
+  TTextureStyle style(path);
+  ASSERT_TRUE(style.getTexture());
+  EXPECT_EQ(style.getTexture()->getLx(), 2);
+  EXPECT_EQ(style.getAverageColor(), TPixelRGBM32(128, 0, 128));
+  TRaster32P icon = style.getIcon({5, 3});
+  EXPECT_EQ(icon->pixels(2)[4], style.getTexture()->pixels(0)[0]);
+  std::unique_ptr<TColorStyle> copy(style.clone());
+  EXPECT_TRUE(static_cast<TTextureStyle *>(copy.get())->getTexture());
+  TTextureStyle missing(TFilePath(dir + "/none.png"));
+  EXPECT_FALSE(missing.getTexture());
+  EXPECT_EQ(missing.getAverageColor(), TPixelRGBM32(128, 128, 128));
+}
