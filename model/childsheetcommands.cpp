@@ -1,0 +1,92 @@
+#include "childsheetcommands.h"
+
+#include <vector>
+
+#include "tapplication.h"
+#include "tguicommand.h"
+#include "tobserverregistry.h"
+#include "tscenemodel.h"
+#include "tselection.h"
+#include "tundo.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
+
+void refreshCurrentSheet(int column) {
+  TApplication *app = TApplication::instance();
+  app->setCurrentColumn(column + 1);
+  app->setCurrentColumn(column);
+  app->updateCurrentImage();
+  TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+  TSelection::makeCurrent(nullptr);
+}
+
+namespace {
+
+TSceneModel &scene() { return TApplication::instance()->getScene(); }
+
+class OpenChildUndo final : public TUndo {
+public:
+  OpenChildUndo(bool columnMade, int column) : m_columnMade(columnMade), m_column(column) {}
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override {
+    scene().closeChild();
+    if (m_columnMade) scene().getXsheet()->removeColumn(m_column);
+    refreshCurrentSheet(m_column);
+  }
+  void redo() const override {
+    scene().openChild(m_column);
+    refreshCurrentSheet(0);
+  }
+
+private:
+  bool m_columnMade;
+  int m_column;
+};
+
+class CloseChildUndo final : public TUndo {
+public:
+  explicit CloseChildUndo(const std::vector<int> &columns) : m_columns(columns) {}
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override {
+    for (auto it = m_columns.rbegin(); it != m_columns.rend(); ++it) scene().openChild(*it);
+    refreshCurrentSheet(0);
+  }
+  void redo() const override {
+    for (size_t i = 0; i < m_columns.size(); ++i) scene().closeChild();
+    refreshCurrentSheet(m_columns.back());
+  }
+
+private:
+  std::vector<int> m_columns;
+};
+
+class OpenChildCommand final : public TGuiCommandExecutor {
+public:
+  OpenChildCommand() : TGuiCommandExecutor("MI_OpenChild") {}
+  void execute() override {
+    int column = TApplication::instance()->getCurrentColumn();
+    // The camera pegbar makes the current column -1: there is no column.
+    if (column < 0) return;
+    TXshColumn *existing = scene().getXsheet()->getColumn(column);
+    bool made = !(existing && existing->getChildColumn());
+    scene().openChild(column);
+    TUndoManager::manager()->add(new OpenChildUndo(made, column));
+    refreshCurrentSheet(0);
+  }
+};
+
+class CloseChildCommand final : public TGuiCommandExecutor {
+public:
+  CloseChildCommand() : TGuiCommandExecutor("MI_CloseChild") {}
+  void execute() override {
+    if (scene().getChildDepth() == 0) return;
+    int column = scene().closeChild();
+    TUndoManager::manager()->add(new CloseChildUndo({column}));
+    refreshCurrentSheet(column);
+  }
+};
+
+OpenChildCommand openChildCommand;
+CloseChildCommand closeChildCommand;
+
+}  // namespace

@@ -1,0 +1,577 @@
+#include "tapplication.h"
+
+#include "editposition.h"
+#include "levelset.h"
+#include "onionskinmask.h"
+#include "sceneproperties.h"
+#include "tcolorstyle.h"
+#include "tlevel.h"
+#include "tobserverregistry.h"
+#include "tpegbar.h"
+#include "tscenemodel.h"
+#include "tselection.h"
+#include "tstroke.h"
+#include "ttool.h"
+#include "ttoolmanager.h"
+#include "tundo.h"
+#include "tvectorimage.h"
+#include "tvectorpalette.h"
+#include "tvembaimage.h"
+#include "txshcell.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
+#include "txshlevel.h"
+#include "undoxsheethooks.h"
+
+namespace {
+
+TApplication::IconInvalidator g_iconInvalidator = nullptr;
+
+void notifyStage() { TObserverRegistry::instance()->notify(TStageChange()); }
+void notifyFrame(int row) { TObserverRegistry::instance()->notify(TFrameChange(row)); }
+void notifyStageObject() { TObserverRegistry::instance()->notify(TStageObjectChange()); }
+void notifyColumnHeads() { TObserverRegistry::instance()->notify(TColumnHeadChange(-2)); }
+void notifyKeyFrame() { TObserverRegistry::instance()->notify(TKeyFrameChange()); }
+void notifyLevel() { TObserverRegistry::instance()->notify(TLevelChange()); }
+
+// The undo records of the sheet act on the current sheet of the current
+// state, found only when they run.
+struct InstallUndoHooks {
+  InstallUndoHooks() {
+    UndoXsheetHooks hooks;
+    hooks.currentXsheet = [] { return TApplication::instance()->getXsheet(); };
+    hooks.isSplineMode = [] { return TApplication::instance()->isSplineMode(); };
+    hooks.leavePegbarModes = [] { TApplication::instance()->leavePegbarModes(); };
+    setUndoXsheetHooks(hooks);
+  }
+} installUndoHooks;
+
+}  // namespace
+
+struct TApplication::Imp {
+  int column = 1;
+  int row = 0;
+  TPegbarId pegbar;
+  TImageP image;
+  TXshLevelP level;
+  TFrameId levelFrame = TFrameId(0);
+  bool imageModified = false;
+  int mode = CellMode;
+  TSceneModel scene;
+  int styleIndex = 22;
+  OnionSkinMask sceneMask, levelMask;
+  bool playing = false;
+};
+
+TApplication::TApplication() : m_imp(std::make_unique<Imp>()) {
+  m_imp->scene.setLayoutListener([this] { setCurrentCellNoFrameNotify(m_imp->row, 1); });
+}
+TApplication::~TApplication() = default;
+
+TApplication *TApplication::instance() {
+  static TApplication application;
+  return &application;
+}
+
+TXsheet *getCurrentXsheet() { return TApplication::instance()->getXsheet(); }
+
+void TApplication::setIconInvalidator(IconInvalidator invalidator) { g_iconInvalidator = invalidator; }
+
+// ------------------------------------------------------------------ queries
+
+TSceneModel &TApplication::getScene() { return m_imp->scene; }
+TXsheet *TApplication::getXsheet() { return m_imp->scene.getXsheet(); }
+int TApplication::getCurrentRow() const { return m_imp->row; }
+int TApplication::getCurrentColumn() const { return m_imp->column; }
+TPegbarId TApplication::getCurrentPegbarId() const { return m_imp->pegbar; }
+TXshLevel *TApplication::getCurrentLevel() const { return m_imp->level.getPointer(); }
+TFrameId TApplication::getCurrentLevelFrame() const { return m_imp->levelFrame; }
+int TApplication::getCurrentStyleIndex() const { return m_imp->styleIndex; }
+int TApplication::getMode() const { return m_imp->mode; }
+bool TApplication::isCellMode() const { return m_imp->mode == CellMode; }
+bool TApplication::isLevelMode() const { return m_imp->mode == LevelMode; }
+bool TApplication::isSplineMode() const { return m_imp->mode == SplineMode; }
+bool TApplication::isPegbarMode() const { return m_imp->mode == PegbarMode; }
+bool TApplication::isPlaying() const { return m_imp->playing; }
+
+TImageP TApplication::getCurrentImage() const {
+  return isPegbarMode() ? TImageP() : m_imp->image;
+}
+
+TStroke *TApplication::getCurrentPegbarSpline() {
+  if (!isSplineMode() && !isPegbarMode()) return nullptr;
+  return getXsheet()->getPegbarSpline(m_imp->pegbar);
+}
+
+TColorStyle *TApplication::getCurrentStyle() {
+  TVectorPalette *palette = m_imp->scene.getPalette();
+  int index = m_imp->styleIndex;
+  if (index < 0 || index >= palette->getStyleCount()) index = 4;
+  return palette->getStyle(index);
+}
+
+TAffine TApplication::getCurrentPlacement() {
+  return getXsheet()->getPlacement(m_imp->pegbar, m_imp->row);
+}
+TAffine TApplication::getCurrentParentPlacement() {
+  return getXsheet()->getParentPlacement(m_imp->pegbar, m_imp->row);
+}
+
+std::wstring TApplication::getCurrentImagePath() {
+  if (isLevelMode() && m_imp->level)
+    return TFilePath(m_imp->level->getName()).withFrame(m_imp->levelFrame).getWideString();
+  if (isCellMode() && m_imp->column >= 0) {
+    const TXshCell &cell = getXsheet()->getCell(m_imp->row, m_imp->column);
+    if (cell.getLevel())
+      return TFilePath(cell.getLevel()->getName()).withFrame(cell.getFrameId()).getWideString();
+  }
+  return L"";
+}
+
+bool TApplication::isCurrentImageEditable() {
+  int mode = m_imp->mode;
+  if (mode == CellMode || mode == PegbarMode) {
+    int c = m_imp->column;
+    TXshColumn *column = c >= 0 ? getXsheet()->getColumn(c) : nullptr;
+    if (!column) return true;
+    if (column->isLocked()) return false;
+    if (mode == PegbarMode) return column->getSoundColumn() == nullptr;
+    if (!column->getLevelColumn()) return false;
+    int row = m_imp->row;
+    TXshCell cell = getXsheet()->getCell(row, c);
+    if (cell.isEmpty()) {
+      if (row == 0) return true;
+      cell = getXsheet()->getCell(row - 1, c);
+      if (cell.isEmpty()) return true;
+    }
+    return bool(TVectorImageP(cell.getImage()));
+  }
+  if (mode == LevelMode) return m_imp->level && !m_imp->level->isRaster();
+  return true;
+}
+
+const OnionSkinMask &TApplication::getOnionSkinMask(bool level) const {
+  return level ? m_imp->levelMask : m_imp->sceneMask;
+}
+
+void TApplication::setOnionSkinMask(const OnionSkinMask &mask, bool level) {
+  (level ? m_imp->levelMask : m_imp->sceneMask) = mask;
+  notifyStage();
+}
+
+// ------------------------------------------------------------------ setters
+
+void TApplication::setPlaying(bool playing) {
+  if (playing == m_imp->playing) return;
+  m_imp->playing = playing;
+  notifyFrame(-1);
+  if (playing) return;
+  if (isLevelMode())
+    setCurrentLevelFrameNumber(m_imp->levelFrame);
+  else
+    setCurrentRow(m_imp->row);
+  updateCurrentImage();
+}
+
+void TApplication::setCurrentRow(int row) {
+  if (row < 0) row = 0;
+  if (m_imp->playing) {
+    m_imp->row = row;
+    notifyStage();
+    notifyFrame(row);
+    return;
+  }
+  switch (m_imp->mode) {
+  case LevelMode:
+    setCurrentCellNoFrameNotify(row, m_imp->column);
+    break;
+  case CellMode:
+    if (row == m_imp->row) return;
+    m_imp->row = row;
+    updateCurrentImage();
+    break;
+  default:
+    if (row == m_imp->row) return;
+    m_imp->row = row;
+    break;
+  }
+  notifyStage();
+  notifyStageObject();
+  notifyFrame(row);
+}
+
+void TApplication::setCurrentLevelFrameNumber(const TFrameId &fid) {
+  setCurrentRow(fid.getNumber() - 1);
+}
+
+void TApplication::setCurrentColumn(int) {
+  if (m_imp->column == 1) return;
+  m_imp->column = 1;
+  m_imp->pegbar = TPegbarId::getColumnId(1);
+  switch (m_imp->mode) {
+  case CellMode: updateCurrentImage(); break;
+  case LevelMode:
+  case SplineMode: enterCellMode(); break;
+  default: break;
+  }
+  notifyStage();
+  notifyStageObject();
+  notifyColumnHeads();
+  notifyKeyFrame();
+}
+
+void TApplication::setCurrentCell(int row, int) {
+  if (row < 0) row = 0;
+  if (row == m_imp->row && m_imp->column == 1 && isCellMode()) return;
+  if (isCellMode() || isLevelMode()) commitCurrentImage();
+  m_imp->row = row;
+  int oldColumn = m_imp->column;
+  m_imp->column = 1;
+  m_imp->pegbar = TPegbarId::getColumnId(1);
+  bool wasSpline = isSplineMode();
+  if (isLevelMode() || isSplineMode()) m_imp->mode = CellMode;
+  updateCurrentImage();
+  if (oldColumn != 1) {
+    notifyKeyFrame();
+    notifyColumnHeads();
+  } else if (wasSpline) {
+    notifyColumnHeads();
+  }
+  notifyStageObject();
+  notifyStage();
+  notifyFrame(row);
+}
+
+void TApplication::setCurrentCellNoFrameNotify(int row, int column) {
+  m_imp->pegbar = TPegbarId::getColumnId(1);
+  bool wasSpline = isSplineMode();
+  if (!isCellMode() || row != m_imp->row || column != 1 || m_imp->column != 1) {
+    m_imp->row = row < 0 ? 0 : row;
+    m_imp->column = 1;
+    m_imp->mode = CellMode;
+    notifyStageObject();
+    updateCurrentImage();
+    if (wasSpline) notifyColumnHeads();
+  }
+}
+
+void TApplication::setCurrentLevelFrameAndRow(const TFrameId &fid) {
+  int row = fid.getNumber() - 1;
+  setCurrentCellNoFrameNotify(row, 1);
+  setCurrentRow(row);
+}
+
+void TApplication::enterCellMode() {
+  if (isCellMode()) return;
+  bool wasSpline = isSplineMode();
+  m_imp->mode = CellMode;
+  bool columnChanged = false;
+  if (m_imp->column < 0) {
+    m_imp->column = 1;
+    columnChanged = true;
+  }
+  m_imp->pegbar = TPegbarId::getColumnId(m_imp->column);
+  updateCurrentImage();
+  if (wasSpline || columnChanged) notifyColumnHeads();
+}
+
+void TApplication::leavePegbarModes() {
+  if (!isSplineMode() && !isPegbarMode()) return;
+  enterCellMode();
+  notifyStageObject();
+}
+
+void TApplication::leavePegbarMode() {
+  if (!isPegbarMode()) return;
+  enterCellMode();
+  notifyStageObject();
+}
+
+void TApplication::editPegbarSpline(const TPegbarId &id) {
+  if (isSplineMode() && m_imp->pegbar == id) return;
+  commitCurrentImage();
+  m_imp->mode = SplineMode;
+  m_imp->pegbar = id;
+  m_imp->image = TImageP();
+  m_imp->level = TXshLevelP();
+  m_imp->levelFrame = TFrameId(0);
+  notifyLevel();
+  if (getXsheet()->getMovementType(id) == TPegbar::NoPath)
+    getXsheet()->setMovementType(id, TPegbar::AlongPath);
+  updateCurrentImage();
+  notifyStageObject();
+}
+
+void TApplication::setCurrentPegbar(const TPegbarId &id) {
+  if (isPegbarMode() && m_imp->pegbar == id) return;
+  commitCurrentImage();
+  m_imp->mode = PegbarMode;
+  m_imp->pegbar = id;
+  m_imp->image = TImageP();
+  bool hadLevel = bool(m_imp->level);
+  m_imp->level = TXshLevelP();
+  m_imp->levelFrame = TFrameId(0);
+  m_imp->imageModified = false;
+  if (id.isCamera()) m_imp->column = -1;
+  notifyStageObject();
+  if (hadLevel) notifyLevel();
+}
+
+void TApplication::setCurrentStyleIndex(int index) {
+  int old = m_imp->styleIndex;
+  m_imp->styleIndex = index;
+  if (index != old) TObserverRegistry::instance()->notify(TColorStyleChange(index));
+}
+
+// ------------------------------------------------------------------ the image being edited
+
+void TApplication::updateCurrentImage() {
+  Imp &imp = *m_imp;
+  switch (imp.mode) {
+  case CellMode: {
+    TXsheet *sheet = getXsheet();
+    TXshCell cell = imp.column >= 0 ? sheet->getCell(imp.row, imp.column) : TXshCell();
+    TImageP image = cell.getLevel() ? cell.getImage() : TImageP();
+    if (imp.image && imp.image != image) commitCurrentImage();
+    imp.image = image;
+    TXshLevelP oldLevel = imp.level;
+    int r = imp.row;
+    while (cell.isEmpty() && r > 0 && imp.column >= 0) cell = sheet->getCell(--r, imp.column);
+    imp.level = cell.m_level;
+    imp.levelFrame = cell.getFrameId();
+    if (imp.level != oldLevel) notifyLevel();
+    break;
+  }
+  case LevelMode: {
+    TImageP image;
+    if (imp.level && imp.level->getLevel() && !(imp.levelFrame == TFrameId(0)) &&
+        imp.levelFrame <= TFrameId(imp.level->getLevel()->getFrameCount())) {
+      TImageP frame = imp.level->getLevel()->frame(imp.levelFrame);
+      if (TVectorImageP(frame)) image = frame;
+    }
+    if (TVectorImageP(imp.image) && imp.image != image) commitCurrentImage();
+    imp.image = image;
+    break;
+  }
+  case SplineMode: {
+    TVectorImage *pathImage = new TVectorImage();
+    imp.image = TImageP(pathImage);
+    if (TStroke *spline = getXsheet()->getPegbarSpline(imp.pegbar))
+      pathImage->addStroke(new TStroke(*spline), true);
+    imp.level = TXshLevelP();
+    imp.levelFrame = TFrameId(0);
+    break;
+  }
+  default:
+    break;
+  }
+  TToolManager *tools = TToolManager::instance();
+  bool colorMapped = dynamic_cast<TVembaImage *>(getCurrentImage().getPointer()) != nullptr;
+  tools->setTargetType(colorMapped ? 2 : 1);
+  if (TTool *tool = tools->getCurrentTool()) tool->onImageChanged();
+}
+
+void TApplication::commitPegbarSpline() {
+  Imp &imp = *m_imp;
+  if (isSplineMode()) {
+    TVectorImageP image(imp.image);
+    if (!image || image->getStrokeCount() == 0) return;
+    TStroke stroke(*image->getStroke(0));
+    stroke.setStyle(3);
+    getXsheet()->setPegbarSpline(imp.pegbar, &stroke);
+    notifyStageObject();
+  } else if (isCellMode() || isLevelMode()) {
+    if (imp.image && imp.level && imp.level->getLevel()) imp.imageModified = true;
+  }
+}
+
+void TApplication::commitCurrentImage() {
+  Imp &imp = *m_imp;
+  if (imp.imageModified && (isCellMode() || isLevelMode()) && imp.level) {
+    TLevelP level = imp.level->getLevel();
+    if (level && g_iconInvalidator) {
+      TImageP image = level->frame(imp.levelFrame);
+      if (image) g_iconInvalidator(image);
+    }
+    if (level && level->getFrameCount() > 0 && level->begin()->first == imp.levelFrame)
+      TObserverRegistry::instance()->notify(TDrawingChange());
+    notifyStage();
+  }
+  imp.imageModified = false;
+}
+
+TImageP TApplication::getOrCreateCurrentImage() {
+  Imp &imp = *m_imp;
+  if (TImageP image = getCurrentImage()) return image;
+  if (isCellMode() && imp.column >= 0) {
+    TXsheet *sheet = getXsheet();
+    TXshCell cell = sheet->getCell(imp.row, imp.column);
+    if (cell.getLevel()) {
+      if (cell.getLevel()->isRaster()) return TImageP();
+      return getCurrentImage();
+    }
+    int m = imp.row - 1;
+    while (m >= 0 && sheet->getCell(m, imp.column).isEmpty()) --m;
+    if (m >= 0) {
+      TXshLevelP level = sheet->getCell(m, imp.column).m_level;
+      if (level->isRaster() || !level->getLevel()) return TImageP();
+      for (int i = m + 1; i <= imp.row; ++i) {
+        int n = level->getLevel()->getFrameCount();
+        level->getLevel()->setFrame(TFrameId(n + 1), TImageP(new TVectorImage()));
+        sheet->setCell(i, imp.column, TXshCell(level, TFrameId(n + 1)));
+      }
+    } else {
+      TXshLevelP level(imp.scene.createLevel());
+      level->getLevel()->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+      sheet->setCell(imp.row, imp.column, TXshCell(level, TFrameId(1)));
+    }
+    updateCurrentImage();
+    imp.scene.updateLayout();
+    notifyLevel();
+    notifyStageObject();
+    notifyColumnHeads();
+    return getCurrentImage();
+  }
+  if (isLevelMode() && imp.level && imp.level->getLevel() && !(imp.levelFrame == TFrameId(0))) {
+    TLevelP level = imp.level->getLevel();
+    for (int i = level->getFrameCount() + 1; !(TFrameId(i) > imp.levelFrame); ++i)
+      level->setFrame(TFrameId(i), TImageP(new TVectorImage()));
+    imp.image = level->frame(imp.levelFrame);
+    notifyLevel();
+    return imp.image;
+  }
+  return TImageP();
+}
+
+// ------------------------------------------------------------------ frame stepping
+
+void TApplication::goToStart() {
+  if (isLevelMode()) return setCurrentLevelFrameNumber(TFrameId(1));
+  int r0 = 0, r1 = 0;
+  SceneProperties *props = m_imp->scene.getProperties();
+  props->getPlayRange(r0, r1);
+  setCurrentRow(props->getPlayRangeFlag() ? r0 : 0);
+}
+
+void TApplication::goToEnd() {
+  if (isLevelMode()) {
+    int n = m_imp->level && m_imp->level->getLevel() ? m_imp->level->getLevel()->getFrameCount() : 1;
+    return setCurrentLevelFrameNumber(TFrameId(n));
+  }
+  int r0 = 0, r1 = 0;
+  SceneProperties *props = m_imp->scene.getProperties();
+  props->getPlayRange(r0, r1);
+  int row = props->getPlayRangeFlag() ? r1 : m_imp->scene.getFrameCount() - 1;
+  setCurrentRow(row < 0 ? 0 : row);
+}
+
+void TApplication::goToPrevFrame() {
+  if (isLevelMode()) {
+    TFrameId fid = m_imp->levelFrame;
+    return setCurrentLevelFrameNumber(--fid);
+  }
+  setCurrentRow(m_imp->row - 1);
+}
+
+void TApplication::goToNextFrame() {
+  if (isLevelMode()) {
+    TFrameId fid = m_imp->levelFrame;
+    return setCurrentLevelFrameNumber(++fid);
+  }
+  setCurrentRow(m_imp->row + 1);
+}
+
+void TApplication::stepBack() {
+  if (isLevelMode()) {
+    int n = m_imp->levelFrame.getNumber();
+    return setCurrentLevelFrameNumber(TFrameId(n >= 6 ? n - 5 : 1));
+  }
+  setCurrentRow(m_imp->row - 20 < 0 ? 0 : m_imp->row - 20);
+}
+
+void TApplication::stepForward() {
+  if (isLevelMode()) {
+    int n = m_imp->levelFrame.getNumber();
+    return setCurrentLevelFrameNumber(TFrameId(n + 5 > 0 ? n + 5 : 1));
+  }
+  setCurrentRow(m_imp->row + 20);
+}
+
+void TApplication::toggleKeyFrame() {
+  if (!isPegbarMode()) return;
+  TPegbar *pegbar = getXsheet()->getPegbar(m_imp->pegbar);
+  if (pegbar->isKeyframe(m_imp->row))
+    pegbar->removeKeyframeWithUndo(m_imp->row);
+  else
+    pegbar->setKeyframeHere(m_imp->row);
+  TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+}
+
+void TApplication::getCameraBox(T3DPointT<double> box[4], int row, double z) {
+  TXsheet *sheet = getXsheet();
+  TAffine a = sheet->getPlacement(TPegbarId::CameraId, row);
+  double cameraZ = sheet->getZ(TPegbarId::CameraId, row);
+  TDimension size = m_imp->scene.getProperties()->getCameraSize();
+  double w = size.lx, h = size.ly;
+  TPointD corners[4] = {a * TPointD(-w / 2, -h / 2), a * TPointD(w / 2, -h / 2),
+                        a * TPointD(w / 2, h / 2), a * TPointD(-w / 2, h / 2)};
+  TPointD centre = 0.5 * (corners[0] + corners[2]);
+  double c = 1 + (cameraZ - z) * 0.001;
+  for (int i = 0; i < 4; ++i) {
+    TPointD p = centre + (corners[i] - centre) * c;
+    box[i].x = p.x;
+    box[i].y = p.y;
+    box[i].z = z;
+  }
+}
+
+// ------------------------------------------------------------------ reset
+
+void TApplication::resetScene() {
+  Imp &imp = *m_imp;
+  TUndoManager::manager()->reset();
+  TSelection::makeCurrent(nullptr);
+  TObserverRegistry::instance()->setSceneModified(false);
+  imp.scene.clear();
+  imp.column = 1;
+  imp.row = 0;
+  imp.pegbar = TPegbarId();
+  imp.image = TImageP();
+  imp.level = TXshLevelP();
+  imp.levelFrame = TFrameId(0);
+  imp.imageModified = false;
+  imp.mode = CellMode;
+  imp.styleIndex = 22;
+  imp.sceneMask.clear();
+  imp.levelMask.clear();
+  TObserverRegistry::instance()->notifyGlobal(TGlobalChange(true));
+}
+
+// ------------------------------------------------------------------ edit positions
+
+void TApplication::getEditPosition(EditPosition &position) {
+  switch (m_imp->mode) {
+  case CellMode: position = EditPosition(m_imp->row, m_imp->column); break;
+  case LevelMode:
+    position = EditPosition(m_imp->level ? m_imp->level->getName() : std::wstring(),
+                            m_imp->levelFrame);
+    break;
+  case SplineMode: position = EditPosition(m_imp->pegbar); break;
+  default: position = EditPosition(); break;
+  }
+}
+
+void TApplication::setEditPosition(const EditPosition &position) {
+  switch (position.getKind()) {
+  case EditPosition::Cell: setCurrentCellNoFrameNotify(position.m_row, position.m_column); break;
+  case EditPosition::PegbarSpline: editPegbarSpline(position.m_pegbar); break;
+  case EditPosition::LevelFrame: {
+    TXshLevel *level = m_imp->scene.getLevelByName(position.m_levelName);
+    if (level == m_imp->level.getPointer() && position.m_frameId == m_imp->levelFrame) return;
+    setCurrentLevelFrameAndRow(position.m_frameId);
+    updateCurrentImage();
+    break;
+  }
+  default: break;
+  }
+}

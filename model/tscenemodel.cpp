@@ -1,0 +1,910 @@
+#include "tscenemodel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "defaultpalette.h"
+#include "levelset.h"
+#include "sceneproperties.h"
+#include "texception.h"
+#include "tfilestatus.h"
+#include "tfiletype.h"
+#include "timageexception.h"
+#include "timagereader.h"
+#include "timagewriter.h"
+#include "tistream.h"
+#include "tlevelreader.h"
+#include "tmessage.h"
+#include "tofflinegl.h"
+#include "tostream.h"
+#include "tpegbar.h"
+#include "tpegbarimp.h"
+#include "tpegbarparams.h"
+#include "tpegbartree.h"
+#include "trasterimage.h"
+#include "trop.h"
+#include "tsoundtrack.h"
+#include "tsystem.h"
+#include "tvectorimage.h"
+#include "tvectorpalette.h"
+#include "txshcell.h"
+#include "txshchildcolumn.h"
+#include "txsheet.h"
+#include "txshlevel.h"
+#include "txshlevelcolumn.h"
+#include "txshsoundcolumn.h"
+
+namespace {
+
+// The generator text of scene files.
+const std::string ProductPhrase = "the KOV";
+const std::string EditionWord = "Kelm";
+const std::string VersionText = "2.2 " + EditionWord;
+const std::string GeneratorText = ProductPhrase + " " + VersionText;
+
+// Ranges a scene file may give; outside them the file is refused (a zero
+// camera or frame rate would divide by zero further on).
+constexpr int MaxCameraSide = 16384;
+constexpr int MaxFps = 918;
+
+void defaultPainter(TXsheet *, int, const TAffine &, const TRect &) {}
+TImageP defaultVectorizer(const TImageP &) { return TImageP(); }
+int defaultQuestion(const std::string &key) { return TMessage::question(key); }
+
+TSceneModel::RowPainter g_painter = defaultPainter;
+TSceneModel::Vectorizer g_vectorizer = defaultVectorizer;
+TSceneModel::Question g_question = defaultQuestion;
+
+std::wstring levelNameOf(const TFilePath &path) {
+  std::wstring name = path.getWideName();
+  if (name.size() > 4) name.resize(4);
+  return name;
+}
+
+TRaster32P toRaster32(const TRasterP &raster) {
+  if (!raster) return TRaster32P();
+  TRaster32P ras32(raster);
+  if (ras32) return ras32;
+  TRasterGR8P gray(raster);
+  if (!gray) return TRaster32P();
+  TRaster32P result(gray->getLx(), gray->getLy());
+  result->fill(TPixelRGBM32::Transparent);
+  TRop::over(result, gray);
+  return result;
+}
+
+bool isNotPremultiplied(const TRaster32P &ras) {
+  for (int y = 0; y < ras->getLy(); ++y) {
+    const TPixelRGBM32 *p = ras->pixels(y);
+    for (int x = 0; x < ras->getLx(); ++x, ++p)
+      if (p->r > p->m || p->g > p->m || p->b > p->m) return true;
+  }
+  return false;
+}
+
+// The icon size: 128 pixels on the longer side of the camera.
+TDimension iconSize(const TDimension &camera) {
+  int w = std::max(camera.lx, 1), h = std::max(camera.ly, 1);
+  if (w > h) return TDimension(128, std::max(1, int(128LL * h / w)));
+  return TDimension(std::max(1, int(128LL * w / h)), 128);
+}
+
+// Moves a file or folder; false when it fails.
+bool moveEntry(const TFilePath &from, const TFilePath &to) {
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::path(from.getString()),
+                          std::filesystem::path(to.getString()), error);
+  return !error;
+}
+
+void removeTree(const TFilePath &folder) {
+  try {
+    TSystem::rmDirTree(folder);
+  } catch (const TException &) {
+  }
+}
+
+bool exists(const TFilePath &path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(std::filesystem::path(path.getString()), error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ Imp
+
+struct TSceneModel::Imp {
+  TXsheetP root;
+  TXsheetP current;
+  TVectorPaletteP palette;
+  std::unique_ptr<SceneProperties> properties;
+  std::unique_ptr<LevelSet> levels;
+  // (the sheet current when the child was opened, the column opened)
+  std::vector<std::pair<TXsheetP, int>> openParents;
+  TXshLevelP background, main;
+  TSoundTrackP soundtrack;
+  std::wstring soundtrackName;
+
+  Imp()
+      : root(new TXsheet()), current(root), palette(createDefaultPalette()),
+        properties(std::make_unique<SceneProperties>()), levels(std::make_unique<LevelSet>()) {}
+
+  // Whether a level is used anywhere in the scene (the root sheet and its
+  // child sheets).
+  bool isUsedInScene(TXshLevel *level) const {
+    std::vector<TXshLevel *> used;
+    root->getUsedLevels(used);
+    return std::find(used.begin(), used.end(), level) != used.end();
+  }
+};
+
+TSceneModel::TSceneModel() : m_imp(std::make_unique<Imp>()) {}
+TSceneModel::~TSceneModel() = default;
+
+void TSceneModel::clear() { m_imp = std::make_unique<Imp>(); }
+
+void TSceneModel::setLayoutListener(std::function<void()> listener) {
+  m_layoutListener = std::move(listener);
+}
+void TSceneModel::setRowPainter(RowPainter painter) { g_painter = painter ? painter : defaultPainter; }
+void TSceneModel::setVectorizer(Vectorizer vectorizer) {
+  g_vectorizer = vectorizer ? vectorizer : defaultVectorizer;
+}
+void TSceneModel::setQuestion(Question question) { g_question = question ? question : defaultQuestion; }
+
+// ------------------------------------------------------------------ queries
+
+TXsheet *TSceneModel::getXsheet() const { return m_imp->current.getPointer(); }
+TXsheet *TSceneModel::getParentXsheet() const { return m_imp->root.getPointer(); }
+int TSceneModel::getFrameCount() const { return m_imp->current ? m_imp->current->getFrameCount() : 0; }
+int TSceneModel::getChildDepth() const { return int(m_imp->openParents.size()); }
+
+bool TSceneModel::isOpenXsheet(TXsheet *sheet) const {
+  if (sheet == m_imp->current.getPointer()) return true;
+  for (const auto &entry : m_imp->openParents)
+    if (entry.first.getPointer() == sheet) return true;
+  return false;
+}
+
+TVectorPalette *TSceneModel::getPalette() const { return m_imp->palette.getPointer(); }
+SceneProperties *TSceneModel::getProperties() const { return m_imp->properties.get(); }
+LevelSet *TSceneModel::getLevelSet() const { return m_imp->levels.get(); }
+TFilePath TSceneModel::getPath() const { return m_imp->properties->getScenePath(); }
+
+TXshLevel *TSceneModel::getLevelByName(const std::wstring &name) const {
+  return m_imp->levels->getLevelByName(name);
+}
+
+int TSceneModel::getLastUsedColumn() const {
+  TXsheet *sheet = getXsheet();
+  for (int c = sheet->getColumnCount() - 1; c >= 0; --c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (column && !column->isEmpty()) return c;
+  }
+  return -1;
+}
+
+bool TSceneModel::isLevelUsed(TXshLevel *level) const {
+  std::vector<TXshLevel *> used;
+  getXsheet()->getUsedLevels(used);
+  return std::find(used.begin(), used.end(), level) != used.end();
+}
+
+TPixelRGBM32 TSceneModel::getBackgroundColor() const {
+  TVectorPalette *palette = getPalette();
+  if (!palette) return TPixelRGBM32(0, 0, 0, 255);
+  return palette->getStyle(palette->getStyleCount() > 21 ? 21 : 4)->getMainColor();
+}
+
+// ------------------------------------------------------------------ levels and slots
+
+TXshLevel *TSceneModel::createLevel() {
+  TXshLevel *level = m_imp->levels->createLevel();
+  if (level->getLevel()) level->getLevel()->setPalette(getPalette());
+  if (!m_imp->main) m_imp->main = level;
+  return level;
+}
+
+void TSceneModel::removeLevel(TXshLevel *level) { m_imp->levels->removeLevel(level); }
+bool TSceneModel::insertLevel(TXshLevel *level) { return m_imp->levels->insertLevel(level); }
+TXshLevel *TSceneModel::getBackgroundLevel() const { return m_imp->background.getPointer(); }
+TXshLevel *TSceneModel::getMainLevel() const { return m_imp->main.getPointer(); }
+TSoundTrack *TSceneModel::getSoundtrack() const { return m_imp->soundtrack.getPointer(); }
+std::wstring TSceneModel::getSoundtrackName() const { return m_imp->soundtrackName; }
+
+void TSceneModel::setSpecialLevel(int, int, TXshLevel *level) {
+  TXshLevelP held(level);
+  if (!level) return;
+  if (level->isRaster())
+    m_imp->background = held;
+  else
+    m_imp->main = held;
+  updateLayout();
+  if (m_layoutListener) m_layoutListener();
+}
+
+void TSceneModel::removeSpecialLevel(TXshLevel *level) {
+  TXshLevelP held(level);
+  if (!level) return;
+  m_imp->levels->removeLevel(level);
+  int column = level->isRaster() ? 0 : 1;
+  getXsheet()->removeCells(0, column, getFrameCount());
+  if (level->isRaster()) {
+    if (m_imp->background == held) m_imp->background = TXshLevelP();
+  } else if (m_imp->main == held) {
+    m_imp->main = TXshLevelP();
+  }
+  updateLayout();
+}
+
+void TSceneModel::setSoundtrack(int, int column, const TFilePath &path) {
+  TXshColumnP sound(new TXshSoundColumn());
+  static_cast<TXshSoundColumn *>(sound.getPointer())->loadSoundTrack(0, path, 0.4);
+  getXsheet()->insertColumn(std::max(column, 0), sound.getPointer());
+  updateLayout();
+}
+
+void TSceneModel::removeSoundtrack() {
+  m_imp->soundtrack = TSoundTrackP();
+  m_imp->soundtrackName.clear();
+  getXsheet()->removeColumn(2);
+  updateLayout();
+}
+
+void TSceneModel::updateLayout() {
+  TXsheet *sheet = getXsheet();
+  Imp &imp = *m_imp;
+
+  // 1. The slots, from the first cell of the level columns and the last
+  // sound column; child columns are kept.
+  std::vector<std::pair<TXshColumnP, int>> kept;
+  std::map<int, int> newIndex;  // old column -> column after the rebuild
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (!column) continue;
+    if (TXshLevelColumn *levelColumn = column->getLevelColumn()) {
+      if (levelColumn->isEmpty()) continue;
+      int r0 = 0, r1 = -1;
+      levelColumn->getRange(r0, r1);
+      TXshLevel *level = levelColumn->getCell(r0).getLevel();
+      if (!level) continue;
+      TXshLevelP &slot = level->isRaster() ? imp.background : imp.main;
+      if (!slot) slot = level;
+      int target = level->isRaster() ? 0 : 1;
+      if (slot.getPointer() == level && !newIndex.count(-1 - target)) {
+        newIndex[c] = target;
+        newIndex[-1 - target] = c;  // marks the slot's column as found
+      }
+    } else if (TXshSoundColumn *soundColumn = column->getSoundColumn()) {
+      imp.soundtrack = soundColumn->getSoundTrack();
+      imp.soundtrackName = soundColumn->getName();
+      for (auto it = newIndex.begin(); it != newIndex.end();)
+        it = (it->first >= 0 && it->second == 2) ? newIndex.erase(it) : std::next(it);
+      newIndex[c] = 2;
+    } else if (column->getChildColumn()) {
+      newIndex[c] = 3 + int(kept.size());
+      kept.push_back({TXshColumnP(column), c});
+    }
+  }
+
+  // The pegbars keep their animation across the rebuild; a column pegbar
+  // follows its column.
+  struct Snapshot {
+    TPegbarId id, parent;
+    TPegbarParams *params;
+  };
+  auto mapId = [&](const TPegbarId &id, bool &ok) {
+    ok = true;
+    if (!id.isColumn()) return id;
+    auto it = newIndex.find(id.getIndex());
+    if (it == newIndex.end()) {
+      ok = false;
+      return TPegbarId();
+    }
+    return TPegbarId::getColumnId(it->second);
+  };
+  std::vector<Snapshot> snapshots;
+  sheet->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
+    bool ok = false;
+    TPegbarId id = mapId(pegbar->getId(), ok);
+    if (!ok) return;
+    bool parentOk = false;
+    TPegbarId parent = mapId(pegbar->getParent(), parentOk);
+    snapshots.push_back({id, parentOk ? parent : TPegbarId::TableId, pegbar->getParams()});
+  });
+
+  // 2. An empty sheet.
+  sheet->clear();
+
+  // 3-5. Columns 0 and 1.
+  std::vector<TFrameId> bgFids, mainFids;
+  if (imp.background && imp.background->getLevel()) bgFids = imp.background->getLevel()->getFrameIds();
+  if (imp.main && imp.main->getLevel()) mainFids = imp.main->getLevel()->getFrameIds();
+  int b = int(bgFids.size()), m = int(mainFids.size()), n = std::max(b, m);
+  if (imp.background && b > 0)
+    for (int r = 0; r < n; ++r) sheet->setCell(r, 0, TXshCell(imp.background, bgFids[size_t(r % b)]));
+  if (imp.main && m > 0)
+    for (int r = 0; r < n; ++r) {
+      TFrameId fid;
+      if (r < m) {
+        fid = mainFids[size_t(r)];
+      } else {
+        fid = TFrameId(mainFids.back().getNumber() + (r - m + 1));
+        imp.main->getLevel()->setFrame(fid, TImageP(new TVectorImage()));
+      }
+      sheet->setCell(r, 1, TXshCell(imp.main, fid));
+    }
+
+  // 6. Column 2, then the kept child columns.
+  if (imp.soundtrack) {
+    TXshSoundColumn *sound = new TXshSoundColumn();
+    TXshColumnP held(sound);
+    sound->setSoundTrack(0, imp.soundtrack, 0.4);
+    sheet->insertColumn(2, sound);
+    sound->setName(imp.soundtrackName);
+  }
+  for (size_t i = 0; i < kept.size(); ++i) {
+    try {
+      sheet->insertColumn(3 + int(i), kept[i].first.getPointer());
+    } catch (const TException &) {
+    }
+  }
+
+  for (const Snapshot &s : snapshots) {
+    if (TPegbar *pegbar = sheet->getPegbar(s.id)) pegbar->setParams(s.params);
+  }
+  for (const Snapshot &s : snapshots) {
+    if (!s.id.isCamera() && !s.id.isTable() && !s.id.isNone())
+      sheet->getPegbar(s.id)->setParent(s.parent.isNone() ? TPegbarId() : s.parent);
+    deletePegbarParams(s.params);
+  }
+
+  // 7. Frame count.
+  sheet->updateFrameCount();
+
+  // 8. Levels no sheet of the scene uses any more leave the set.
+  std::vector<TXshLevelP> unused;
+  for (int i = 0; i < imp.levels->getLevelCount(); ++i) {
+    TXshLevel *level = imp.levels->getLevel(i);
+    if (!imp.isUsedInScene(level)) unused.push_back(TXshLevelP(level));
+  }
+  for (const TXshLevelP &level : unused) imp.levels->removeLevel(level.getPointer());
+}
+
+// ------------------------------------------------------------------ child sheets
+
+void TSceneModel::openChild(int column) {
+  if (column < 0) throw TException("Bad column");
+  TXsheet *sheet = getXsheet();
+  TXshColumn *found = sheet->getColumn(column);
+  TXshChildColumn *child = found ? found->getChildColumn() : nullptr;
+  if (!child) {
+    sheet->insertChildColumn(column);
+    child = sheet->getColumn(column)->getChildColumn();
+  }
+  m_imp->openParents.push_back({m_imp->current, column});
+  m_imp->current = TXsheetP(child->getXsheet());
+}
+
+int TSceneModel::closeChild() {
+  if (m_imp->openParents.empty()) return -1;
+  auto entry = m_imp->openParents.back();
+  m_imp->openParents.pop_back();
+  updateXsheetIcon();
+  m_imp->current = entry.first;
+  m_imp->current->updateFrameCount();
+  return entry.second;
+}
+
+// ------------------------------------------------------------------ drawing
+
+void TSceneModel::renderFrame(TOfflineGL *gl, int row) {
+  TDimension camera = m_imp->properties->getCameraSize();
+  gl->clear(getBackgroundColor());
+  if (camera.lx <= 0 || camera.ly <= 0) return;
+  int lx = gl->getLx(), ly = gl->getLy();
+  double s = std::min(double(lx) / camera.lx, double(ly) / camera.ly);
+  TAffine cameraPlacement = getXsheet()->getPlacement(TPegbarId::CameraId, row);
+  TAffine inverse;
+  try {
+    inverse = cameraPlacement.inv();
+  } catch (const TException &) {
+    return;
+  }
+  TAffine view = TScale(s) * TTranslation(camera.lx * 0.5, camera.ly * 0.5) * inverse;
+  gl->makeCurrent();
+  g_painter(getXsheet(), row, view, TRect(0, 0, lx - 1, ly - 1));
+}
+
+namespace {
+
+// Renders a row into a new raster of that size; without offscreen OpenGL,
+// a raster of the background colour.
+TRaster32P renderToRaster(TSceneModel *scene, int row, const TDimension &size) {
+  TRaster32P result(size.lx, size.ly);
+  try {
+    TOfflineGL *gl = TOfflineGL::getStock(size);
+    scene->renderFrame(gl, row);
+    result->copy(gl->getRaster());
+  } catch (const TException &) {
+    result->fill(scene->getBackgroundColor());
+  }
+  return result;
+}
+
+}  // namespace
+
+void TSceneModel::updateXsheetIcon() {
+  TRaster32P &icon = getXsheet()->getIcon();
+  if (!icon) icon = TRaster32P(TXsheet::IconWidth, TXsheet::IconHeight);
+  icon->copy(renderToRaster(this, 0, icon->getSize()));
+}
+
+void TSceneModel::updateChildIcons() {
+  TXsheetP saved = m_imp->current;
+  std::set<TXsheet *> seen{m_imp->root.getPointer()};
+  std::vector<TXsheet *> work{m_imp->root.getPointer()};
+  while (!work.empty()) {
+    TXsheet *sheet = work.back();
+    work.pop_back();
+    for (int c = 0; c < sheet->getColumnCount(); ++c) {
+      TXshColumn *column = sheet->getColumn(c);
+      TXshChildColumn *child = column ? column->getChildColumn() : nullptr;
+      if (!child || !child->getXsheet() || !seen.insert(child->getXsheet()).second) continue;
+      work.push_back(child->getXsheet());
+      m_imp->current = TXsheetP(child->getXsheet());
+      updateXsheetIcon();
+      m_imp->current = saved;
+    }
+  }
+}
+
+namespace {
+
+template <class F>
+void walkSoundColumns(TSceneModel *scene, F f) {
+  TXsheet *root = scene->getParentXsheet();
+  std::set<TXsheet *> seen{root};
+  std::vector<TXsheet *> work{root};
+  while (!work.empty()) {
+    TXsheet *sheet = work.front();
+    work.erase(work.begin());
+    for (int c = 0; c < sheet->getColumnCount(); ++c) {
+      TXshColumn *column = sheet->getColumn(c);
+      if (!column) continue;
+      if (TXshSoundColumn *sound = column->getSoundColumn()) {
+        if (f(sound)) return;
+      } else if (TXshChildColumn *child = column->getChildColumn()) {
+        if (child->getXsheet() && seen.insert(child->getXsheet()).second)
+          work.push_back(child->getXsheet());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void collectSoundColumns(std::vector<TXshSoundColumn *> &columns, TSceneModel *scene) {
+  walkSoundColumns(scene, [&](TXshSoundColumn *sound) {
+    columns.push_back(sound);
+    return false;
+  });
+}
+
+TXshSoundColumn *findSoundColumn(TSceneModel *scene, int id) {
+  TXshSoundColumn *found = nullptr;
+  walkSoundColumns(scene, [&](TXshSoundColumn *sound) {
+    if (sound->getId() != id) return false;
+    found = sound;
+    return true;
+  });
+  return found;
+}
+
+// ------------------------------------------------------------------ scene file
+
+void TSceneModel::save(const TFilePath &path) {
+  SceneProperties *props = m_imp->properties.get();
+  props->setScenePath(path);
+  props->setSavedPath(path);
+  TXsheet *root = getParentXsheet();
+
+  // Everything is written into a work folder beside the scene, then moved
+  // in place: a failure leaves the previous save intact.
+  TFilePath folder = path.getParentDir();
+  std::wstring name = path.getWideName();
+  TFilePath work = folder + (L"." + name + L".saving");
+  TFilePath dataFolder = folder + (name + L"_files");
+  TFilePath oldData = folder + (L"." + name + L"_files.old");
+  removeTree(work);
+  try {
+    TSystem::mkDir(work);
+    TFilePath workScene = work + path.withoutParentDir();
+    TFilePath workData = work + (name + L"_files");
+    TSystem::mkDir(workData);
+
+    TRaster32P icon = renderToRaster(this, 0, iconSize(props->getCameraSize()));
+    TImageWriter::save(workData + "icon.bmp", TRasterP(icon));
+
+    TOStream os(workScene);
+    os.openChild("kov", {{"version", "1.0"}});
+    os.child("generator") << GeneratorText;
+    os.openChild("properties");
+    TDimension camera = props->getCameraSize();
+    os.child("camera") << camera.lx << camera.ly;
+    os.child("fps") << props->getFps();
+    int r0 = 0, r1 = 0;
+    props->getPlayRange(r0, r1);
+    os.child("playrange") << r0 << r1 << (props->getPlayRangeFlag() ? "on" : "off");
+    if (!props->getHGuides().empty()) {
+      TOStream guides = os.child("hGuides");
+      for (double d : props->getHGuides()) guides << d;
+    }
+    if (!props->getVGuides().empty()) {
+      TOStream guides = os.child("vGuides");
+      for (double d : props->getVGuides()) guides << d;
+    }
+    os.closeChild();
+    {
+      TOStream palette = os.child("palette");
+      palette << *static_cast<TPersist *>(getPalette());
+    }
+    os.openChild("levels");
+    for (int i = 0; i < m_imp->levels->getLevelCount(); ++i)
+      os << static_cast<TPersist *>(m_imp->levels->getLevel(i));
+    os.closeChild();
+    {
+      TOStream sheet = os.child("xsheet");
+      sheet << *static_cast<TPersist *>(root);
+    }
+    os.closeChild();
+    os.close();
+
+    // Swap the new data folder and scene file in.
+    removeTree(oldData);
+    bool hadData = exists(dataFolder);
+    if (hadData && !moveEntry(dataFolder, oldData))
+      throw TException(dataFolder.getWideString() + L": can't replace the data folder");
+    if (!moveEntry(workData, dataFolder)) {
+      if (hadData) moveEntry(oldData, dataFolder);
+      throw TException(dataFolder.getWideString() + L": can't write the data folder");
+    }
+    if (!moveEntry(workScene, path)) {
+      removeTree(dataFolder);
+      if (hadData) moveEntry(oldData, dataFolder);
+      throw TException(path.getWideString() + L": can't write the scene file");
+    }
+    removeTree(oldData);
+  } catch (...) {
+    removeTree(work);
+    throw;
+  }
+  removeTree(work);
+}
+
+void TSceneModel::loadData(const TFilePath &path, bool import) {
+  try {
+    readFile(path, import);
+  } catch (const TException &) {
+    throw;
+  } catch (...) {
+    throw TException("Loading error.");
+  }
+}
+
+void TSceneModel::readFile(const TFilePath &path, bool import) {
+  Imp &imp = *m_imp;
+  // In import mode the file's properties go to a record of their own.
+  std::unique_ptr<SceneProperties> own;
+  if (import) {
+    own = std::move(imp.properties);
+    imp.properties = std::make_unique<SceneProperties>();
+  }
+  struct Restore {
+    Imp &imp;
+    std::unique_ptr<SceneProperties> &own;
+    ~Restore() {
+      if (own) imp.properties = std::move(own);
+    }
+  } restore{imp, own};
+
+  // Objects the stream made that are not levels are kept until it is done.
+  std::vector<TSmartPointerT<TSmartObject>> heldObjects;
+  std::vector<std::unique_ptr<TPersist>> heldPersists;
+  std::vector<TXshLevelP> gathered;
+  std::set<TXshLevel *> gatheredSet;
+  auto gather = [&](TXshLevel *level) {
+    if (level && gatheredSet.insert(level).second) gathered.push_back(TXshLevelP(level));
+  };
+  TVectorPaletteP importedPalette;
+
+  {
+    TIStream is(path);
+    if (!is) throw TException(path.getWideString() + L": Can't open file");
+    std::string tag;
+    bool isScene = false;
+    try {
+      isScene = is.matchTag(tag) && tag == "kov";
+    } catch (const TException &) {
+    }
+    if (!isScene) throw TException("Bad file format");
+    is.getTagAttribute("version");
+
+    SceneProperties *props = imp.properties.get();
+    while (is.matchTag(tag)) {
+      if (tag == "generator") {
+        is.getString();
+      } else if (tag == "properties") {
+        std::string property;
+        while (is.matchTag(property)) {
+          if (property == "camera") {
+            int w = 0, h = 0;
+            is >> w >> h;
+            if (w < 1 || h < 1 || w > MaxCameraSide || h > MaxCameraSide)
+              throw TException("Bad file format");
+            props->setCameraSize(TDimension(w, h));
+          } else if (property == "fps") {
+            int fps = 0;
+            is >> fps;
+            if (fps < 1 || fps > MaxFps) throw TException("Bad file format");
+            props->setFps(fps);
+          } else if (property == "playrange") {
+            int r0 = 0, r1 = 0;
+            std::string word;
+            is >> r0 >> r1 >> word;
+            props->setPlayRange(r0, r1);
+            props->setPlayRangeFlag(word == "on");
+          } else if (property == "hGuides" || property == "vGuides") {
+            std::vector<double> &guides =
+                property == "hGuides" ? props->getHGuides() : props->getVGuides();
+            while (!is.eos()) {
+              double d = 0;
+              is >> d;
+              if (!std::isfinite(d)) throw TException("Bad file format");
+              guides.push_back(d);
+            }
+          } else {
+            throw TException("unexpected property tag: " + property);
+          }
+          if (!is.matchEndTag()) throw TException("expected end tag");
+        }
+      } else if (tag == "palette") {
+        if (import) {
+          importedPalette = new TVectorPalette();
+          is >> *static_cast<TPersist *>(importedPalette.getPointer());
+        } else {
+          is >> *static_cast<TPersist *>(getPalette());
+        }
+      } else if (tag == "levels") {
+        while (!is.eos()) {
+          TPersist *object = nullptr;
+          is >> object;
+          if (!object) continue;
+          if (auto *smart = dynamic_cast<TSmartObject *>(object)) {
+            heldObjects.push_back(TSmartPointerT<TSmartObject>(smart));
+            gather(dynamic_cast<TXshLevel *>(object));
+          } else {
+            heldPersists.emplace_back(object);
+          }
+        }
+      } else if (tag == "xsheet") {
+        is >> *static_cast<TPersist *>(getXsheet());
+        std::vector<TXshLevel *> used;
+        getXsheet()->getUsedLevels(used);
+        for (TXshLevel *level : used) gather(level);
+      } else {
+        throw TException(tag + " : unexpected tag");
+      }
+      if (!is.matchEndTag()) throw TException(tag + " : missing end tag");
+    }
+    if (!is.matchEndTag()) throw TException("kov : missing end tag");
+  }
+
+  if (!import) {
+    imp.properties->setScenePath(path);
+    imp.properties->setSavedPath(path);
+  }
+
+  std::map<int, int> styleMap;
+  for (const TXshLevelP &level : gathered) {
+    if (import) {
+      level->setName(imp.levels->getUniqueName(level->getName()));
+      mergeLevelPalette(level.getPointer(), getPalette(), styleMap);
+    } else if (level->getLevel()) {
+      level->getLevel()->setPalette(getPalette());
+    }
+    // Two levels of one name would write one data file: the second one
+    // gets a name of its own.
+    if (!imp.levels->insertLevel(level.getPointer())) {
+      level->setName(imp.levels->getUniqueName(level->getName()));
+      imp.levels->insertLevel(level.getPointer());
+    }
+  }
+
+  if (import)
+    getXsheet()->updateFrameCount();
+  else
+    updateLayout();
+}
+
+void TSceneModel::load(const TFilePath &path) {
+  TSceneModel fresh;
+  fresh.loadData(path, false);
+  fresh.updateChildIcons();
+  std::swap(m_imp, fresh.m_imp);
+}
+
+void TSceneModel::insertScene(int, int column, const TFilePath &path) {
+  TXshColumn *existing = column >= 0 ? getXsheet()->getColumn(column) : nullptr;
+  bool made = !(existing && existing->getChildColumn());
+  int columnCount = getXsheet()->getColumnCount();
+  openChild(column);
+  try {
+    loadData(path, true);
+  } catch (...) {
+    // Nothing of a failed import stays: the child is closed and the
+    // columns made for it go.
+    closeChild();
+    if (made) {
+      getXsheet()->removeColumn(column);
+      while (getXsheet()->getColumnCount() > columnCount)
+        getXsheet()->removeColumn(getXsheet()->getColumnCount() - 1);
+    }
+    throw;
+  }
+  closeChild();
+  updateChildIcons();
+}
+
+// ------------------------------------------------------------------ loading files
+
+void TSceneModel::loadFile(int row, int column, const TFilePath &path) {
+  switch (TFileType::getInfo(path)) {
+  case TFileType::RASTER_IMAGE:
+  case TFileType::RASTER_LEVEL:
+    if (m_imp->background && g_question("Q_ReplaceBGLevel") != TMessage::Yes) return;
+    loadBackgroundLevel(row, column, path);
+    return;
+  case TFileType::VECTOR_LEVEL:
+    if (m_imp->main && g_question("Q_ReplaceMainLevel") != TMessage::Yes) return;
+    loadMainLevel(row, column, path);
+    return;
+  case TFileType::AUDIO_LEVEL: {
+    if (m_imp->soundtrack && g_question("Q_ReplaceSoundtrack") != TMessage::Yes) return;
+    // The new sound is read before the old one goes.
+    TXshColumnP sound(new TXshSoundColumn());
+    static_cast<TXshSoundColumn *>(sound.getPointer())->loadSoundTrack(0, path, 0.4);
+    if (m_imp->soundtrack) {
+      m_imp->soundtrack = TSoundTrackP();
+      m_imp->soundtrackName.clear();
+      getXsheet()->removeColumn(2);
+    }
+    getXsheet()->insertColumn(2, sound.getPointer());
+    updateLayout();
+    return;
+  }
+  default:
+    if (path.getType() == "kov") insertScene(row, column, path);
+    return;
+  }
+}
+
+void TSceneModel::loadMainLevel(int row, int column, const TFilePath &path) {
+  TLevelReaderP reader(path);
+  if (!reader) throw TImageException(path, "Can't read file");
+  TLevelP info = reader->loadInfo();
+  if (!info || info->getFrameCount() == 0) throw TImageException(path, "Can't read file");
+  TLevelP level(new TLevel());
+  level->setPalette(info->getPalette());
+  for (const TFrameId &fid : info->getFrameIds()) {
+    TImageP image;
+    if (TImageReaderP frameReader = reader->getFrameReader(fid)) image = frameReader->load();
+    if (!TVectorImageP(image)) image = TImageP(new TVectorImage());
+    level->setFrame(fid, image);
+  }
+  TXshLevel *xlevel = m_imp->levels->createLevelNamed(levelNameOf(path), level);
+  std::map<int, int> styleMap;
+  mergeLevelPalette(xlevel, getPalette(), styleMap);
+  setSpecialLevel(row, column, xlevel);
+}
+
+void TSceneModel::loadBackgroundLevel(int row, int column, const TFilePath &path) {
+  TLevelReaderP reader(path);
+  if (!reader) return;
+  TLevelP info;
+  std::vector<TFrameId> fids;
+  TRaster32P first;
+  try {
+    info = reader->loadInfo();
+    if (!info) return;
+    fids = info->getFrameIds();
+    if (fids.empty()) return;
+    TImageReaderP frameReader = reader->getFrameReader(fids.front());
+    TRasterImageP image(frameReader ? frameReader->load() : TImageP());
+    if (!image) return;
+    first = toRaster32(image->getRaster());
+  } catch (const TException &) {
+    return;
+  }
+  if (!first || first->getLx() <= 0 || first->getLy() <= 0) return;
+
+  int lx = first->getLx(), ly = first->getLy();
+  int texW = 16, texH = 16;
+  while (2 * texW <= lx && texW <= 512) texW *= 2;
+  while (2 * texH <= ly && texH <= 512) texH *= 2;
+  TAffine aff = TScale(double(texW) / lx, double(texH) / ly);
+  double dpiX = 100.0 * texW / lx, dpiY = 100.0 * texH / ly;
+
+  TLevelP level(new TLevel());
+  bool premultiplyAll = false;
+  for (size_t i = 0; i < fids.size(); ++i) {
+    TRaster32P source;
+    if (i == 0) {
+      source = first;
+    } else {
+      try {
+        TImageReaderP frameReader = reader->getFrameReader(fids[i]);
+        TRasterImageP image(frameReader ? frameReader->load() : TImageP());
+        if (image) source = toRaster32(image->getRaster());
+      } catch (const TException &) {
+      }
+    }
+    if (!source || source->getLx() <= 0 || source->getLy() <= 0) continue;
+    TRaster32P texture(texW, texH);
+    TRop::resample(texture, source, aff, 1);
+    if (i == 0) premultiplyAll = isNotPremultiplied(texture);
+    if (premultiplyAll) TRop::premultiply(texture);
+    TRasterImage *image = new TRasterImage(TRasterP(texture));
+    image->setDpi(dpiX, dpiY);
+    level->setFrame(fids[i], TImageP(image));
+  }
+  TXshLevel *xlevel = m_imp->levels->createLevelNamed(levelNameOf(path), level);
+  xlevel->setRaster(true);
+  xlevel->setPath(path);
+  setSpecialLevel(row, column, xlevel);
+}
+
+void TSceneModel::loadVectorizedLevel(int row, int column, const TFilePath &path) {
+  TLevelP level(new TLevel());
+  level->setPalette(getPalette());
+  int stored = 0;
+  auto store = [&](const TImageP &image) {
+    TRasterImageP raster(image);
+    if (!raster || !raster->getRaster()) return;
+    TVectorImageP vector(g_vectorizer(image));
+    if (!vector) return;
+    vector->transform(TTranslation(-raster->getRaster()->getLx() * 0.5,
+                                   -raster->getRaster()->getLy() * 0.5));
+    vector->setPalette(getPalette());
+    level->setFrame(TFrameId(++stored), TImageP(vector.getPointer()));
+  };
+  if (TFileType::getInfo(path) == TFileType::RASTER_LEVEL) {
+    TLevelReaderP reader(path);
+    if (!reader) return;
+    TLevelP info = reader->loadInfo();
+    if (!info) return;
+    for (const TFrameId &fid : info->getFrameIds()) {
+      TImageReaderP frameReader = reader->getFrameReader(fid);
+      if (frameReader) store(frameReader->load());
+    }
+  } else {
+    TImageP image;
+    try {
+      image = TImageReader::load(path);
+    } catch (const TException &) {
+      return;
+    }
+    if (!image) return;
+    store(image);
+  }
+  // Nothing usable: the main level stays as it is.
+  if (stored == 0) return;
+  TXshLevel *xlevel = m_imp->levels->createLevelNamed(levelNameOf(path), level);
+  setSpecialLevel(row, column, xlevel);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The scene open in the program: the root exposure sheet with the stack of
+// child sheets opened for editing, the scene palette, the properties, the
+// levels, and the three slots of the fixed column layout the program works
+// on (column 0 a background raster level, column 1 the main vector level,
+// column 2 a soundtrack), which it rebuilds after every change of a slot.
+// GUI thread only.
+//
+// The scene file ("kov") is a tagged text file with a data folder beside it
+// named after it ("walk.kov" -> "walk_files") holding "icon.bmp" and the
+// files of the levels and sound columns.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tfilepath.h"
+#include "tgeometry.h"
+#include "timage.h"
+#include "tpixel.h"
+
+class LevelSet;
+class SceneProperties;
+class TOfflineGL;
+class TSoundTrack;
+class TVectorPalette;
+class TXsheet;
+class TXshLevel;
+class TXshSoundColumn;
+
+class TSceneModel {
+public:
+  // An empty root sheet, default properties, an empty level set and the
+  // default palette.
+  TSceneModel();
+  ~TSceneModel();
+  TSceneModel(const TSceneModel &) = delete;
+  TSceneModel &operator=(const TSceneModel &) = delete;
+
+  // Back to a new empty scene (the listener stays).
+  void clear();
+
+  // Scene file. save writes the root sheet to `path` and its data folder;
+  // everything is written under temporary names beside them first, so a
+  // failed save (TException) leaves the previous scene file and data folder
+  // as they were.
+  void save(const TFilePath &path);
+  // Reads a scene file into this scene (import: into the current sheet,
+  // keeping the palette and properties, renaming levels to unique names).
+  // Throws TException: "<path>: Can't open file", "Bad file format",
+  // "expected end tag", "unexpected property tag: X", "X : unexpected tag",
+  // "X : missing end tag", a level's "File not found", or "Loading error.".
+  void loadData(const TFilePath &path, bool import);
+  // Replaces the whole scene by the file's; on failure (TException) the
+  // scene stays as it was.
+  void load(const TFilePath &path);
+  // Reads the file into a child column inserted at `column` of the current
+  // sheet. On failure the child is closed again, a column made for it is
+  // removed, and the exception passes on. The row is not used.
+  void insertScene(int row, int column, const TFilePath &path);
+
+  // Sheets.
+  TXsheet *getXsheet() const;        // the current sheet
+  TXsheet *getParentXsheet() const;  // the root sheet
+  int getFrameCount() const;
+  int getChildDepth() const;
+  bool isOpenXsheet(TXsheet *sheet) const;
+  // Makes the child sheet of the column (inserting a child column there
+  // when it is missing or of another kind) the current sheet. Throws
+  // TException for a negative column.
+  void openChild(int column);
+  // Back to the parent sheet; the column of the closed child, -1 when none
+  // was open.
+  int closeChild();
+
+  TVectorPalette *getPalette() const;
+  SceneProperties *getProperties() const;
+  LevelSet *getLevelSet() const;
+  TFilePath getPath() const;
+
+  TXshLevel *getLevelByName(const std::wstring &name) const;
+  // The last column of the current sheet that is present and not empty; -1.
+  int getLastUsedColumn() const;
+  bool isLevelUsed(TXshLevel *level) const;
+  // The main colour of style 21 (style 4 when the palette is shorter);
+  // opaque black without palette.
+  TPixelRGBM32 getBackgroundColor() const;
+
+  // Levels and layout slots.
+  TXshLevel *createLevel();
+  void removeLevel(TXshLevel *level);
+  bool insertLevel(TXshLevel *level);
+  TXshLevel *getBackgroundLevel() const;
+  TXshLevel *getMainLevel() const;
+  TSoundTrack *getSoundtrack() const;
+  std::wstring getSoundtrackName() const;
+  // A raster level goes into the background slot, any other into the main
+  // slot; then the layout is rebuilt. Row and column are not used.
+  void setSpecialLevel(int row, int column, TXshLevel *level);
+  void removeSpecialLevel(TXshLevel *level);
+  // Reads the sound file into a sound column at `column` of the current
+  // sheet and rebuilds the layout. Throws TException.
+  void setSoundtrack(int row, int column, const TFilePath &path);
+  void removeSoundtrack();
+  // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
+  // empty slots from the sheet first). Child columns are kept after them,
+  // and the pegbars keep their animation.
+  void updateLayout();
+
+  // Loading files into the layout. The row is never used; the column only
+  // for a scene file.
+  // By kind: a raster image or level becomes the background, a vector level
+  // the main level, a sound file the soundtrack (each asking before it
+  // replaces one), a "kov" file a child sheet at the column.
+  void loadFile(int row, int column, const TFilePath &path);
+  // Throws TImageException "Can't read file" for a level without frames.
+  void loadMainLevel(int row, int column, const TFilePath &path);
+  // Returns without change for a file without reader or usable first frame.
+  void loadBackgroundLevel(int row, int column, const TFilePath &path);
+  void loadVectorizedLevel(int row, int column, const TFilePath &path);
+
+  // Drawing: one row of the current sheet into an offscreen buffer, the
+  // camera frame filling it from its bottom-left corner.
+  void renderFrame(TOfflineGL *gl, int row);
+  // Row 0 of the current sheet into that sheet's icon.
+  void updateXsheetIcon();
+  // The icon of every child sheet reachable from the root.
+  void updateChildIcons();
+
+  // Told after every rebuild of the layout (the current state moves to the
+  // main column without a frame notification).
+  void setLayoutListener(std::function<void()> listener);
+
+  // Seams for the neighbours of the scene model. Each null restores the
+  // default.
+  // Draws a row of a sheet into the current offscreen context with a view
+  // transform (stage to buffer pixels) and clip rectangle; the default only
+  // leaves the cleared buffer.
+  using RowPainter = void (*)(TXsheet *sheet, int row, const TAffine &view, const TRect &clip);
+  static void setRowPainter(RowPainter painter);
+  // Raster to vector conversion (a vector image in the raster's pixel
+  // coordinates, or none); the default gives none.
+  using Vectorizer = TImageP (*)(const TImageP &image);
+  static void setVectorizer(Vectorizer vectorizer);
+  // The replace questions; the default asks through TMessage::question.
+  using Question = int (*)(const std::string &key);
+  static void setQuestion(Question question);
+
+private:
+  struct Imp;
+  std::unique_ptr<Imp> m_imp;
+  std::function<void()> m_layoutListener;
+  void readFile(const TFilePath &path, bool import);
+};
+
+// Every sound column of the root sheet and of the child sheets reachable
+// from it, each sheet once.
+void collectSoundColumns(std::vector<TXshSoundColumn *> &columns, TSceneModel *scene);
+// The first of those whose id is `id`, null when none.
+TXshSoundColumn *findSoundColumn(TSceneModel *scene, int id);

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "scenetestutil.h"
+#include "testpaths.h"
+#include "tfilestatus.h"
+#include "timagereader.h"
+#include "tobserverregistry.h"
+#include "tsystem.h"
+
+using namespace scenetest;
+
+namespace {
+
+TFilePath tempDir() { return TFilePath(kovtest::makeTempDir("scene")); }
+
+std::string readText(const TFilePath &path) {
+  std::ifstream in(path.getString(), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeText(const TFilePath &path, const std::string &text) {
+  std::ofstream out(path.getString(), std::ios::binary);
+  out << text;
+}
+
+// The scene of the round trip: a background picture, a vector level of
+// three drawings, a soundtrack, keyed pegbars, a child sheet and
+// properties that are not the defaults.
+void buildFullScene(TSceneModel &scene, const TFilePath &dir) {
+  writePicture(dir + "paper.png", 70, 30);
+  scene.loadBackgroundLevel(0, 0, dir + "paper.png");
+  TXshLevel *walk = scene.getLevelSet()->createLevelNamed(L"walk", makeVectorLevel(3));
+  scene.setSpecialLevel(0, 1, walk);
+  writeSound(dir + "drums.wav", 11025 * 2);
+  scene.setSoundtrack(0, 2, dir + "drums.wav");
+
+  scene.openChild(3);
+  scene.getXsheet()->setCell(0, 0, TXshCell(TXshLevelP(walk), TFrameId(2)));
+  scene.getXsheet()->setCell(1, 0, TXshCell(TXshLevelP(walk), TFrameId(3)));
+  scene.getXsheet()->getPegbar(TPegbarId::getColumnId(0))->setKeyframe(1, PegbarKeyframe{{5, 6, 7}});
+  EXPECT_EQ(scene.closeChild(), 3);
+
+  PegbarKeyframe key;
+  key.m_values[PegbarKeyframe::X] = 12.5;
+  key.m_values[PegbarKeyframe::Rot] = 30;
+  key.m_easeIn = 2;
+  scene.getXsheet()->getPegbar(TPegbarId::CameraId)->setKeyframe(0, key);
+  key.m_values[PegbarKeyframe::X] = -40;
+  scene.getXsheet()->getPegbar(TPegbarId::CameraId)->setKeyframe(9, key);
+  scene.getXsheet()->getPegbar(TPegbarId::getColumnId(1))->setKeyframe(2, key);
+  scene.getXsheet()->getPegbar(TPegbarId::getPegbarId(0))->setKeyframe(4, key);
+
+  SceneProperties *p = scene.getProperties();
+  p->setCameraSize(TDimension(720, 486));
+  p->setFps(24);
+  p->setPlayRange(2, 8);
+  p->setPlayRangeFlag(true);
+  p->getHGuides() = {1.0 / 3, -12.5};
+  p->getVGuides() = {1e-7};
+  scene.getPalette()->addStyle(TPixelRGBM32(12, 34, 56));
+}
+
+}  // namespace
+
+TEST(TSceneModel, LayoutRepeatsTheBackgroundAndExtendsTheMainLevel) {
+  TSceneModel scene;
+  TLevelP bgLevel(new TLevel());
+  for (int i = 1; i <= 3; ++i) bgLevel->setFrame(TFrameId(i), TImageP(new TRasterImage(TRasterP(TRaster32P(4, 4)))));
+  TXshLevel *bg = scene.getLevelSet()->createLevelNamed(L"bg", bgLevel);
+  bg->setRaster(true);
+  scene.setSpecialLevel(0, 0, bg);
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", makeVectorLevel(5)));
+  TXsheet *sheet = scene.getXsheet();
+  std::string bgFrames, mainFrames;
+  for (int r = 0; r < 5; ++r) {
+    bgFrames += std::to_string(sheet->getCell(r, 0).getFrameId().getNumber());
+    mainFrames += std::to_string(sheet->getCell(r, 1).getFrameId().getNumber());
+  }
+  EXPECT_EQ(bgFrames, "12312");
+  EXPECT_EQ(mainFrames, "12345");
+
+  // A longer background: the main level gains empty drawings 6 and 7.
+  TLevelP longBg(new TLevel());
+  for (int i = 1; i <= 7; ++i) longBg->setFrame(TFrameId(i), TImageP(new TRasterImage(TRasterP(TRaster32P(4, 4)))));
+  TXshLevel *bg2 = scene.getLevelSet()->createLevelNamed(L"bg", longBg);
+  bg2->setRaster(true);
+  scene.setSpecialLevel(0, 0, bg2);
+  EXPECT_EQ(toUtf8String(bg2->getName()), "bg2");
+  EXPECT_EQ(sheet->getFrameCount(), 7);
+  EXPECT_EQ(sheet->getCell(6, 1).getFrameId().getNumber(), 7);
+  EXPECT_EQ(scene.getMainLevel()->getLevel()->getFrameCount(), 7);
+  // The replaced background left the level set with the rebuild.
+  EXPECT_EQ(scene.getLevelByName(L"bg"), nullptr);
+  EXPECT_EQ(scene.getLastUsedColumn(), 1);
+}
+
+TEST(TSceneModel, ChildSheetsNestAndCloseInOrder) {
+  TSceneModel scene;
+  TXsheet *root = scene.getXsheet();
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", makeVectorLevel(2)));
+  EXPECT_EQ(scene.closeChild(), -1);
+  scene.openChild(1);  // a level column: a child column is inserted before it
+  EXPECT_TRUE(root->getColumn(1)->getChildColumn());
+  EXPECT_TRUE(root->getColumn(2)->getLevelColumn());
+  TXsheet *child = scene.getXsheet();
+  scene.openChild(0);
+  EXPECT_EQ(scene.getChildDepth(), 2);
+  EXPECT_TRUE(scene.isOpenXsheet(root) && scene.isOpenXsheet(child));
+  EXPECT_EQ(scene.getParentXsheet(), root);
+  EXPECT_EQ(scene.closeChild(), 0);
+  EXPECT_EQ(scene.getXsheet(), child);
+  EXPECT_EQ(scene.closeChild(), 1);
+  EXPECT_EQ(scene.getXsheet(), root);
+  EXPECT_THROW(scene.openChild(-1), TException);
+}
+
+TEST(TSceneModel, SavedSceneReadsBackEqualInAFreshProcess) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  buildFullScene(scene, dir);
+  std::string before = describe(scene);
+  TFilePath path = dir + "walk.kov";
+  scene.save(path);
+
+  TFilePath data = dir + "walk_files";
+  EXPECT_TRUE(TFileStatus(data + "icon.bmp").doesExist());
+  EXPECT_TRUE(TFileStatus(data + "walk.pli").doesExist());
+  EXPECT_TRUE(TFileStatus(data + "pape.png").doesExist());
+  EXPECT_TRUE(TFileStatus(data + "s3_drums.wav").doesExist());
+  TRasterP icon;
+  TImageReader::load(data + "icon.bmp", icon);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->getLx(), 128);
+  EXPECT_EQ(icon->getLy(), 86);  // 720 x 486
+  std::string text = readText(path);
+  EXPECT_NE(text.find("the KOV 2.2 Kelm"), std::string::npos);
+  EXPECT_EQ(scene.getPath(), path);
+
+  // Another process reads the file and compares.
+  writeText(dir + "expected.txt", before);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("KOV_SCENE_FILE", path.getString().c_str(), 1);
+    setenv("KOV_SCENE_EXPECTED", (dir + "expected.txt").getString().c_str(), 1);
+    execl("/proc/self/exe", "test", "--gtest_filter=TSceneModel.ReadsTheSceneOfAnotherProcess", nullptr);
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the scene read in a fresh process differs";
+
+  // And in this process: saved again, the file is the same text.
+  TSceneModel loaded;
+  loaded.load(path);
+  EXPECT_EQ(describe(loaded), before);
+  loaded.save(dir + "again.kov");
+  std::string again = readText(dir + "again.kov");
+  EXPECT_EQ(again, text);
+}
+
+TEST(TSceneModel, ReadsTheSceneOfAnotherProcess) {
+  const char *file = std::getenv("KOV_SCENE_FILE");
+  const char *expected = std::getenv("KOV_SCENE_EXPECTED");
+  if (!file || !expected) GTEST_SKIP() << "run by SavedSceneReadsBackEqualInAFreshProcess";
+  TSceneModel scene;
+  scene.load(TFilePath(file));
+  EXPECT_EQ(describe(scene), readText(TFilePath(expected)));
+}
+
+TEST(TSceneModel, PropertiesWithoutGuidesHaveThreeChildren) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  scene.save(dir + "plain.kov");
+  std::string text = readText(dir + "plain.kov");
+  EXPECT_NE(text.find("camera"), std::string::npos);
+  EXPECT_EQ(text.find("Guides"), std::string::npos);
+}
+
+TEST(TSceneModel, SavingOverASceneReplacesItsDataFolder) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  scene.save(dir + "s.kov");
+  writeText(dir + "s_files" + "stray.txt", "x");
+  TSystem::mkDir(dir + "other_files");
+  writeText(dir + "other_files" + "keep.txt", "x");
+  scene.save(dir + "s.kov");
+  EXPECT_FALSE(TFileStatus(dir + "s_files" + "stray.txt").doesExist());
+  EXPECT_TRUE(TFileStatus(dir + "s_files" + "icon.bmp").doesExist());
+  EXPECT_TRUE(TFileStatus(dir + "other_files" + "keep.txt").doesExist());
+  // No work folders are left behind.
+  EXPECT_EQ(TSystem::readDirectory(dir).size(), 3u);
+}
+
+TEST(TSceneModel, FailedSaveKeepsThePreviousSave) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  scene.getProperties()->setFps(7);
+  scene.save(dir + "s.kov");
+  std::string old = readText(dir + "s.kov");
+
+  // A level whose data file cannot be written (its name is a folder there
+  // would be a bad name: make the writer fail by a name it refuses).
+  TSceneModel changed;
+  changed.getProperties()->setFps(9);
+  TXshLevel *level = changed.getLevelSet()->createLevelNamed(L"bad", makeVectorLevel(1));
+  level->setName(L"a/b");
+  EXPECT_THROW(changed.save(dir + "s.kov"), TException);
+  EXPECT_EQ(readText(dir + "s.kov"), old);
+  EXPECT_TRUE(TFileStatus(dir + "s_files" + "icon.bmp").doesExist());
+  TSceneModel reread;
+  reread.load(dir + "s.kov");
+  EXPECT_EQ(reread.getProperties()->getFps(), 7);
+  EXPECT_EQ(TSystem::readDirectory(dir).size(), 2u);
+}
+
+TEST(TSceneModel, BadFilesFailWithTheirMessageAndLeaveTheSceneAlone) {
+  TFilePath dir = tempDir();
+  struct Case {
+    const char *text;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {"<foo/>", L"Bad file format"},
+      {"", L"Bad file format"},
+      {"not a tagged file at all", L"Bad file format"},
+      {"<kov><properties><zoom>1</zoom></properties></kov>", L"unexpected property tag: zoom"},
+      {"<kov><properties><camera>640 480 3</camera></properties></kov>", L"expected end tag"},
+      {"<kov><stuff/></kov>", L"stuff : unexpected tag"},
+      {"<kov><generator>a b</generator></kov>", L"generator : missing end tag"},
+      {"<kov><generator>a</generator>", L"kov : missing end tag"},
+      {"<kov><properties><camera>0 480</camera></properties></kov>", L"Bad file format"},
+      {"<kov><properties><fps>0</fps></properties></kov>", L"Bad file format"},
+      {"<kov><levels><level>\"../x\"</level></levels></kov>", L"Bad file format"},
+      {"<kov><levels><level>\"gone\"</level></levels></kov>", L"gone.pli"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    TSceneModel scene;
+    scene.getProperties()->setFps(5);
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"keep", makeVectorLevel(2)));
+    std::string before = describe(scene);
+    writeText(dir + "bad.kov", c.text);
+    try {
+      scene.load(dir + "bad.kov");
+      ADD_FAILURE() << "no failure";
+    } catch (const TException &e) {
+      EXPECT_NE(e.getMessage().find(c.message), std::wstring::npos) << toUtf8String(e.getMessage());
+    }
+    EXPECT_EQ(describe(scene), before);
+  }
+  TSceneModel scene;
+  try {
+    scene.load(dir + "missing.kov");
+    ADD_FAILURE();
+  } catch (const TException &e) {
+    EXPECT_EQ(e.getMessage(), (dir + "missing.kov").getWideString() + L": Can't open file");
+  }
+}
+
+TEST(TSceneModel, PlayRangeFlagIsOnOnlyForOn) {
+  TFilePath dir = tempDir();
+  for (const char *word : {"on", "ON", "off", "yes"}) {
+    writeText(dir + "r.kov", std::string("<kov><properties><playrange>3 1 ") + word +
+                                 "</playrange></properties></kov>");
+    TSceneModel scene;
+    scene.load(dir + "r.kov");
+    int r0 = 0, r1 = 0;
+    scene.getProperties()->getPlayRange(r0, r1);
+    EXPECT_EQ(r0, 3);
+    EXPECT_EQ(r1, 3);
+    EXPECT_EQ(scene.getProperties()->getPlayRangeFlag(), std::string(word) == "on") << word;
+  }
+}
+
+TEST(TSceneModel, ImportRenamesLevelsAndKeepsTheHostSettings) {
+  TFilePath dir = tempDir();
+  TSceneModel source;
+  source.getProperties()->setFps(30);
+  source.getProperties()->getHGuides() = {4};
+  source.setSpecialLevel(0, 1, source.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  source.save(dir + "src.kov");
+
+  TSceneModel host;
+  host.setSpecialLevel(0, 1, host.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(1)));
+  int styles = host.getPalette()->getStyleCount();
+  host.insertScene(0, 4, dir + "src.kov");
+  EXPECT_EQ(host.getProperties()->getFps(), 12);
+  EXPECT_TRUE(host.getProperties()->getHGuides().empty());
+  EXPECT_EQ(host.getPalette()->getStyleCount(), styles);  // style 22 maps to itself
+  ASSERT_TRUE(host.getLevelByName(L"A2"));
+  EXPECT_EQ(host.getChildDepth(), 0);
+  TXshChildColumn *child = host.getXsheet()->getColumn(4)->getChildColumn();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->getXsheet()->getCell(1, 1).getLevel(), host.getLevelByName(L"A2"));
+
+  // A failed import leaves no child open and no column behind.
+  writeText(dir + "bad.kov", "<kov><oops/></kov>");
+  int columns = host.getXsheet()->getColumnCount();
+  EXPECT_THROW(host.insertScene(0, 6, dir + "bad.kov"), TException);
+  EXPECT_EQ(host.getChildDepth(), 0);
+  EXPECT_EQ(host.getXsheet()->getColumnCount(), columns);
+}
+
+TEST(TSceneModel, DuplicateLevelNamesInAFileGetNamesOfTheirOwn) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  writePicture(dir + "A.png", 8, 8);
+  scene.loadBackgroundLevel(0, 0, dir + "A.png");
+  TXshLevel *main = scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(1));
+  scene.setSpecialLevel(0, 1, main);
+  main->setName(L"A");  // a file could hold this: two levels of one name
+  scene.save(dir + "d.kov");
+  TSceneModel loaded;
+  loaded.load(dir + "d.kov");
+  EXPECT_EQ(loaded.getLevelSet()->getLevelCount(), 2);
+  ASSERT_TRUE(loaded.getLevelByName(L"A") && loaded.getLevelByName(L"A2"));
+  EXPECT_NE(loaded.getLevelByName(L"A"), loaded.getLevelByName(L"A2"));
+}
+
+TEST(TSceneModel, BackgroundTextureSizesAndResolution) {
+  TFilePath dir = tempDir();
+  struct Case {
+    int lx, ly, tx, ty;
+  };
+  for (const Case &c : {Case{700, 300, 512, 256}, Case{2000, 2000, 1024, 1024}, Case{10, 10, 16, 16}}) {
+    TSceneModel scene;
+    writePicture(dir + "pic.png", c.lx, c.ly);
+    scene.loadBackgroundLevel(0, 0, dir + "pic.png");
+    TXshLevel *bg = scene.getBackgroundLevel();
+    ASSERT_TRUE(bg);
+    EXPECT_TRUE(bg->isRaster());
+    EXPECT_EQ(bg->getPath(), dir + "pic.png");
+    EXPECT_EQ(toUtf8String(bg->getName()), "pic");
+    TRasterImageP image(bg->getLevel()->frame(TFrameId(1)));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getRaster()->getLx(), c.tx);
+    EXPECT_EQ(image->getRaster()->getLy(), c.ty);
+    double dx = 0, dy = 0;
+    image->getDpi(dx, dy);
+    EXPECT_DOUBLE_EQ(dx, 100.0 * c.tx / c.lx);
+    EXPECT_DOUBLE_EQ(dy, 100.0 * c.ty / c.ly);
+  }
+  TSceneModel scene;
+  scene.loadBackgroundLevel(0, 0, dir + "nothing.png");
+  EXPECT_FALSE(scene.getBackgroundLevel());
+}
+
+namespace {
+int g_answer = 0;
+std::vector<std::string> g_asked;
+int answer(const std::string &key) {
+  g_asked.push_back(key);
+  return g_answer;
+}
+TImageP fakeVectorize(const TImageP &image) {
+  TRasterImageP raster(image);
+  // The second frame of a level gives nothing.
+  if (raster->getRaster()->getLx() == 20) return TImageP();
+  return makeDrawing(1);
+}
+}  // namespace
+
+TEST(TSceneModel, LoadingFilesAsksBeforeReplacing) {
+  TFilePath dir = tempDir();
+  TSceneModel::setQuestion(answer);
+  TSceneModel source;
+  source.getLevelSet()->createLevelNamed(L"x", makeVectorLevel(2));
+  source.save(dir + "src.kov");
+  TSceneModel scene;
+  // A vector level from a pli file: named after the file, cut to 4.
+  scene.loadMainLevel(0, 1, dir + "src_files" + "x.pli");
+  TSystem::copyFile(dir + "walkcycle.pli", dir + "src_files" + "x.pli");
+  g_asked.clear();
+  g_answer = 0;
+  scene.loadFile(0, 1, dir + "walkcycle.pli");
+  EXPECT_EQ(g_asked, std::vector<std::string>{"Q_ReplaceMainLevel"});
+  EXPECT_EQ(toUtf8String(scene.getMainLevel()->getName()), "x");
+  g_answer = 1;
+  scene.loadFile(0, 1, dir + "walkcycle.pli");
+  EXPECT_EQ(toUtf8String(scene.getMainLevel()->getName()), "walk");
+  EXPECT_EQ(scene.getLevelByName(L"x"), nullptr);
+
+  writeSound(dir + "a.wav", 3000);
+  scene.loadFile(0, 0, dir + "a.wav");
+  ASSERT_TRUE(scene.getSoundtrack());
+  EXPECT_EQ(scene.getSoundtrack()->getSampleCount(), 3000);
+  // A sound that cannot be read leaves the old one.
+  writeText(dir + "broken.wav", "RIFF");
+  EXPECT_THROW(scene.loadFile(0, 0, dir + "broken.wav"), TException);
+  EXPECT_EQ(scene.getSoundtrack()->getSampleCount(), 3000);
+  EXPECT_TRUE(scene.getXsheet()->getColumn(2)->getSoundColumn());
+
+  // A scene file becomes a child column at the given column.
+  scene.loadFile(0, 4, dir + "src.kov");
+  EXPECT_TRUE(scene.getXsheet()->getColumn(4)->getChildColumn());
+
+  // A level file without frames.
+  writeText(dir + "empty.pli", "");
+  EXPECT_THROW(scene.loadMainLevel(0, 1, dir + "empty.pli"), TException);
+  TSceneModel::setQuestion(nullptr);
+}
+
+TEST(TSceneModel, VectorizedLevelsKeepTheFramesThatConvert) {
+  TFilePath dir = tempDir();
+  TSceneModel::setVectorizer(fakeVectorize);
+  writePicture(dir + "v.0001.png", 10, 10);
+  writePicture(dir + "v.0002.png", 20, 10);
+  writePicture(dir + "v.0003.png", 30, 10);
+  TSceneModel scene;
+  scene.loadVectorizedLevel(0, 1, dir + "v..png");
+  ASSERT_TRUE(scene.getMainLevel());
+  EXPECT_EQ(scene.getMainLevel()->getLevel()->getFrameIds(),
+            (std::vector<TFrameId>{TFrameId(1), TFrameId(2)}));
+  TSceneModel::setVectorizer(nullptr);
+  // Without a vectorizer nothing converts and the scene is unchanged.
+  TSceneModel other;
+  other.loadVectorizedLevel(0, 1, dir + "v..png");
+  EXPECT_FALSE(other.getMainLevel());
+}
