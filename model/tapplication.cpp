@@ -1,6 +1,7 @@
 #include "tapplication.h"
 
 #include "editposition.h"
+#include "iconcache.h"
 #include "levelset.h"
 #include "onionskinmask.h"
 #include "sceneproperties.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-TApplication::IconInvalidator g_iconInvalidator = nullptr;
+void invalidateIcons(const TImageP &image) { IconCache::invalidate(image); }
+TApplication::IconInvalidator g_iconInvalidator = invalidateIcons;
 
 void notifyStage() { TObserverRegistry::instance()->notify(TStageChange()); }
 void notifyFrame(int row) { TObserverRegistry::instance()->notify(TFrameChange(row)); }
@@ -75,7 +77,9 @@ TApplication *TApplication::instance() {
 
 TXsheet *getCurrentXsheet() { return TApplication::instance()->getXsheet(); }
 
-void TApplication::setIconInvalidator(IconInvalidator invalidator) { g_iconInvalidator = invalidator; }
+void TApplication::setIconInvalidator(IconInvalidator invalidator) {
+  g_iconInvalidator = invalidator ? invalidator : invalidateIcons;
+}
 
 // ------------------------------------------------------------------ queries
 

@@ -117,7 +117,7 @@ public:
   void setEditPosition(const EditPosition &position);
 
   // Told with the image whose icons must be rendered again when an edited
-  // image is committed (the icon cache installs itself); null for none.
+  // image is committed: the icon cache by default (null restores it).
   using IconInvalidator = void (*)(const TImageP &image);
   static void setIconInvalidator(IconInvalidator invalidator);
 

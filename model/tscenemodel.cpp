@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "defaultpalette.h"
+#include "imageutils.h"
 #include "levelset.h"
 #include "sceneproperties.h"
 #include "texception.h"
@@ -29,6 +30,8 @@
 #include "trasterimage.h"
 #include "trop.h"
 #include "tsoundtrack.h"
+#include "stage.h"
+#include "stagepainter.h"
 #include "tsystem.h"
 #include "tvectorimage.h"
 #include "tvectorpalette.h"
@@ -52,7 +55,10 @@ const std::string GeneratorText = ProductPhrase + " " + VersionText;
 constexpr int MaxCameraSide = 16384;
 constexpr int MaxFps = 918;
 
-void defaultPainter(TXsheet *, int, const TAffine &, const TRect &) {}
+void defaultPainter(TXsheet *sheet, int row, const TAffine &view, const TRect &clip) {
+  Stage::OpenGlPainter painter(view, clip);
+  visitStageNoOnionSkin(painter, sheet, row);
+}
 TImageP defaultVectorizer(const TImageP &) { return TImageP(); }
 int defaultQuestion(const std::string &key) { return TMessage::question(key); }
 
@@ -76,15 +82,6 @@ TRaster32P toRaster32(const TRasterP &raster) {
   result->fill(TPixelRGBM32::Transparent);
   TRop::over(result, gray);
   return result;
-}
-
-bool isNotPremultiplied(const TRaster32P &ras) {
-  for (int y = 0; y < ras->getLy(); ++y) {
-    const TPixelRGBM32 *p = ras->pixels(y);
-    for (int x = 0; x < ras->getLx(); ++x, ++p)
-      if (p->r > p->m || p->g > p->m || p->b > p->m) return true;
-  }
-  return false;
 }
 
 // The icon size: 128 pixels on the longer side of the camera.
@@ -859,7 +856,7 @@ void TSceneModel::loadBackgroundLevel(int row, int column, const TFilePath &path
     TRaster32P texture(texW, texH);
     TRop::resample(texture, source, aff, 1);
     if (i == 0) premultiplyAll = isNotPremultiplied(texture);
-    if (premultiplyAll) TRop::premultiply(texture);
+    if (premultiplyAll) premultiply(texture);
     TRasterImage *image = new TRasterImage(TRasterP(texture));
     image->setDpi(dpiX, dpiY);
     level->setFrame(fids[i], TImageP(image));

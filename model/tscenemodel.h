@@ -134,8 +134,8 @@ public:
   // Seams for the neighbours of the scene model. Each null restores the
   // default.
   // Draws a row of a sheet into the current offscreen context with a view
-  // transform (stage to buffer pixels) and clip rectangle; the default only
-  // leaves the cleared buffer.
+  // transform (stage to buffer pixels) and clip rectangle; the default
+  // paints the row's stage without onion skins.
   using RowPainter = void (*)(TXsheet *sheet, int row, const TAffine &view, const TRect &clip);
   static void setRowPainter(RowPainter painter);
   // Raster to vector conversion (a vector image in the raster's pixel

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "tfilepath.h"
 #include "texception.h"
@@ -17,7 +18,12 @@ const std::string &sceneFile() {
   static const std::string path = [] {
     char pattern[] = "/tmp/kovfuzz-scene-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern) + "/f.kov";
+    static std::string folder = pattern;
+    std::atexit([] {
+      unlink((folder + "/f.kov").c_str());
+      rmdir(folder.c_str());
+    });
+    return folder + "/f.kov";
   }();
   return path;
 }
