@@ -415,7 +415,7 @@ void TSceneModel::renderFrame(TOfflineGL *gl, int row) {
     return;
   }
   TAffine view = TScale(s) * TTranslation(camera.lx * 0.5, camera.ly * 0.5) * inverse;
-  gl->makeCurrent();
+  gl->initMatrix();  // one unit per pixel, y up
   g_painter(getXsheet(), row, view, TRect(0, 0, lx - 1, ly - 1));
 }
 

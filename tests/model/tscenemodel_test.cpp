@@ -427,3 +427,28 @@ TEST(TSceneModel, VectorizedLevelsKeepTheFramesThatConvert) {
   other.loadVectorizedLevel(0, 1, dir + "v..png");
   EXPECT_FALSE(other.getMainLevel());
 }
+
+TEST(TSceneModel, TheIconShowsRowZeroOverThePaper) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  TVectorImage *drawing = new TVectorImage();
+  TStroke *stroke = new TStroke(std::vector<TThickPoint>{{-250, 0, 40}, {0, 0, 40}, {250, 0, 40}});
+  stroke->setStyle(22);  // black
+  drawing->addStroke(stroke, false);
+  drawing->setPalette(scene.getPalette());
+  TLevelP level(new TLevel());
+  level->setPalette(scene.getPalette());
+  level->setFrame(TFrameId(1), TImageP(drawing));
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"bar", level));
+  scene.save(dir + "icon.kov");
+  TRasterP icon;
+  TImageReader::load(dir + "icon_files" + "icon.bmp", icon);
+  TRaster32P ras(icon);
+  ASSERT_TRUE(ras);
+  ASSERT_EQ(ras->getLx(), 128);
+  ASSERT_EQ(ras->getLy(), 96);
+  const TPixelRGBM32 &middle = ras->pixels(48)[64];
+  const TPixelRGBM32 &corner = ras->pixels(2)[2];
+  EXPECT_LT(int(middle.r) + middle.g + middle.b, 3 * 60);   // the black bar
+  EXPECT_GT(int(corner.r) + corner.g + corner.b, 3 * 240);  // white paper (style 21)
+}
