@@ -452,3 +452,31 @@ TEST(TSceneModel, TheIconShowsRowZeroOverThePaper) {
   EXPECT_LT(int(middle.r) + middle.g + middle.b, 3 * 60);   // the black bar
   EXPECT_GT(int(corner.r) + corner.g + corner.b, 3 * 240);  // white paper (style 21)
 }
+
+TEST(TSceneModel, SoundsOfTwoSheetsAtOneIndexBothSurvive) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  TSoundTrackP rootSound = writeSound(dir + "sound.wav", 3000);
+  scene.setSoundtrack(0, 2, dir + "sound.wav");
+  scene.openChild(3);
+  TXshSoundColumn *childSound = new TXshSoundColumn();
+  TXshColumnP held(childSound);
+  TSoundTrackP other = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 500);
+  other->setSample(10, 0, 1234);
+  childSound->setSoundTrack(0, other, 0.4);
+  scene.getXsheet()->insertColumn(2, childSound);
+  scene.getXsheet()->updateFrameCount();
+  scene.closeChild();
+  std::string before = describe(scene);
+  scene.save(dir + "two.kov");
+  TSceneModel loaded;
+  loaded.load(dir + "two.kov");
+  EXPECT_EQ(describe(loaded), before);
+  std::vector<TXshSoundColumn *> sounds;
+  collectSoundColumns(sounds, &loaded);
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0]->getSoundTrack()->getSampleCount(), 3000);
+  EXPECT_EQ(sounds[1]->getSoundTrack()->getSample(10, 0), 1234);
+  EXPECT_EQ(findSoundColumn(&loaded, sounds[1]->getId()), sounds[1]);
+  EXPECT_EQ(findSoundColumn(&loaded, -5), nullptr);
+}
