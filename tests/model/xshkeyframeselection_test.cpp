@@ -62,8 +62,9 @@ TEST_F(KeyframeClipboard, TopLeftTakesFrameAndColumnApart) {
   XshKeyFrameSelection selection;
   selection.select(2, 5);
   selection.select(6, 1);
-  auto *keys = dynamic_cast<XshKeyFrameData *>(selection.copy().getPointer());
-  TDataP held(keys);
+  TDataP held = selection.copy();
+  auto *keys = dynamic_cast<XshKeyFrameData *>(held.getPointer());
+  ASSERT_TRUE(keys);
   EXPECT_EQ(keys->m_keyframes.count({0, 4}), 1u);
   EXPECT_EQ(keys->m_keyframes.count({4, 0}), 1u);
 }
