@@ -480,3 +480,18 @@ TEST(TSceneModel, SoundsOfTwoSheetsAtOneIndexBothSurvive) {
   EXPECT_EQ(findSoundColumn(&loaded, sounds[1]->getId()), sounds[1]);
   EXPECT_EQ(findSoundColumn(&loaded, -5), nullptr);
 }
+
+TEST(TSceneModel, MainLevelsWithoutFramesAreRefused) {
+  TFilePath dir = tempDir();
+  writeText(dir + "notes.xyz", "text");
+  TSceneModel scene;
+  try {
+    scene.loadMainLevel(0, 1, dir + "notes.xyz");
+    ADD_FAILURE() << "no failure";
+  } catch (const TException &e) {
+    EXPECT_NE(e.getMessage().find(L"Can't read file"), std::wstring::npos);
+  }
+  scene.loadFile(0, 1, dir + "notes.xyz");  // a kind the layout does not take
+  EXPECT_FALSE(scene.getMainLevel());
+  EXPECT_EQ(scene.getXsheet()->getColumnCount(), 0);
+}
