@@ -1,5 +1,7 @@
 #include "txshlevel.h"
 
+#include "levelfiles.h"
+
 #include <cwctype>
 
 #include "modelpaths.h"
@@ -123,7 +125,7 @@ void TXshLevel::loadData(TIStream &is) {
   }
   checkNotLink(path);
   TLevelReaderP reader(path);
-  if (!reader) throw TImageException(path, L"File not found");
+  if (!reader || !levelExists(path)) throw TImageException(path, L"File not found");
   TLevelP info = reader->loadInfo();
   TLevelP level(new TLevel());
   level->setName(name);

@@ -381,7 +381,7 @@ TEST_F(StorageTest, BadInputThrowsWithoutCrashing) {
       {"level named like a keyword", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <level id=\"2\">__empty __empty</level> 1 0</cell></cells></levelColumn></columns>",
        "Bad file format"},
       {"missing level file", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <level id=\"2\">__raster 100 100 gone png</level> 1 0</cell></cells></levelColumn></columns>",
-       ""},
+       "File not found"},
       {"sound name escaping", "<columns><soundColumn id=\"1\">\"s1_../secret\" 0 0.5</soundColumn></columns>", "Bad file format"},
       {"sound absolute name", "<columns><soundColumn id=\"1\">\"/etc/passwd\" 0 0.5</soundColumn></columns>", "Bad file format"},
       {"missing sound file", "<columns><soundColumn id=\"1\">s1_none 0 0.5</soundColumn></columns>", ""},
