@@ -181,6 +181,7 @@ void TApplication::setCurrentRow(int row) {
   if (row < 0) row = 0;
   if (m_imp->playing) {
     m_imp->row = row;
+    TColorStyle::m_currentFrame = row;
     notifyStage();
     notifyFrame(row);
     return;
@@ -199,6 +200,7 @@ void TApplication::setCurrentRow(int row) {
     m_imp->row = row;
     break;
   }
+  TColorStyle::m_currentFrame = row;
   notifyStage();
   notifyStageObject();
   notifyFrame(row);
@@ -234,6 +236,7 @@ void TApplication::setCurrentCell(int row, int) {
   m_imp->pegbar = TPegbarId::getColumnId(1);
   bool wasSpline = isSplineMode();
   if (isLevelMode() || isSplineMode()) m_imp->mode = CellMode;
+  TColorStyle::m_currentFrame = row;
   updateCurrentImage();
   if (oldColumn != 1) {
     notifyKeyFrame();
@@ -536,9 +539,11 @@ void TApplication::resetScene() {
   TUndoManager::manager()->reset();
   TSelection::makeCurrent(nullptr);
   TObserverRegistry::instance()->setSceneModified(false);
+  TImagePatternStrokeStyle::clearGlDisplayLists();
   imp.scene.clear();
   imp.column = 1;
   imp.row = 0;
+  TColorStyle::m_currentFrame = 0;
   imp.pegbar = TPegbarId();
   imp.image = TImageP();
   imp.level = TXshLevelP();

@@ -148,6 +148,7 @@ TRasterPT<TPixelRGBM32> TTextureStyle::getIcon(const TDimension &size) const {
 
 // --- pattern ---------------------------------------------------------------
 
+int TColorStyle::m_currentFrame = 0;
 TFilePath TImagePatternStrokeStyle::m_rootDir;
 
 // --- special styles --------------------------------------------------------------

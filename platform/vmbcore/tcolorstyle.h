@@ -15,6 +15,10 @@
 
 class TColorStyle {
 public:
+  // The frame being shown, for styles whose look changes with time; the
+  // current state sets it as the current row moves.
+  static int m_currentFrame;
+
   virtual ~TColorStyle() = default;
   virtual TColorStyle *clone() const = 0;
 
@@ -125,6 +129,9 @@ public:
   static constexpr int tag = 2000;
   // The folder of the patterns; set by the program at start-up.
   static TFilePath m_rootDir;
+  // Drops drawing data kept for patterns between paints (called when the
+  // scene is replaced). Patterns keep none yet: nothing to drop.
+  static void clearGlDisplayLists() {}
   TImagePatternStrokeStyle() = default;
   // Reads the pattern; throws TException when its file is missing or bad.
   explicit TImagePatternStrokeStyle(const std::string &name);

@@ -7,6 +7,7 @@
 #include "onionskinmask.h"
 #include "scenetestutil.h"
 #include "tapplication.h"
+#include "tcolorstyle.h"
 #include "tobserverregistry.h"
 #include "tundo.h"
 
@@ -183,6 +184,19 @@ TEST_F(TApplicationTest, FrameStepping) {
   app->resetScene();
   app->goToEnd();
   EXPECT_EQ(app->getCurrentRow(), 0);
+}
+
+TEST_F(TApplicationTest, StylesFollowTheShownFrame) {
+  app->setCurrentRow(7);
+  EXPECT_EQ(TColorStyle::m_currentFrame, 7);
+  app->setPlaying(true);
+  app->setCurrentRow(9);
+  EXPECT_EQ(TColorStyle::m_currentFrame, 9);
+  app->setPlaying(false);
+  app->setCurrentCell(4, 1);
+  EXPECT_EQ(TColorStyle::m_currentFrame, 4);
+  app->resetScene();
+  EXPECT_EQ(TColorStyle::m_currentFrame, 0);
 }
 
 TEST_F(TApplicationTest, CurrentImageAndStyle) {
