@@ -46,7 +46,8 @@ int chunkSteps(const TThickQuadratic &q, double pixel) {
   double thick = std::max({q.p0.thick, q.p1.thick, q.p2.thick});
   double chord = norm(q.p2.point() - q.p0.point()) + 1e-12;
   double error = norm(bend) * (1.0 + thick / chord);
-  return std::clamp(int(std::ceil(std::sqrt(error / (pixel * 0.25)))), 1, 64);
+  // n steps leave a chord error of error / (4 n^2).
+  return std::clamp(int(std::ceil(std::sqrt(error / pixel))), 1, 64);
 }
 
 std::vector<Sample> sampleStroke(const TStroke &stroke, double pixel) {
@@ -68,75 +69,187 @@ std::vector<Sample> sampleStroke(const TStroke &stroke, double pixel) {
   return samples;
 }
 
-void fan(const TPointD &c, double r, double pixel) {
-  int n = std::clamp(int(std::ceil(2 * M_PI * r / (pixel * 2))), 8, 64);
-  glBegin(GL_TRIANGLE_FAN);
-  glVertex2d(c.x, c.y);
-  for (int i = 0; i <= n; ++i) {
-    double a = 2 * M_PI * i / n;
-    glVertex2d(c.x + r * std::cos(a), c.y + r * std::sin(a));
+// Triangles with a colour per vertex, drawn in order with one call.
+struct Vertex {
+  float x, y;
+  unsigned char r, g, b, m;
+};
+
+class Mesh {
+public:
+  void setColor(const TPixelRGBM32 &c) { m_color = c; }
+
+  // A new vertex in the current colour; returns its index.
+  unsigned vertex(const TPointD &p, double coverage = 1.0) {
+    unsigned char m = coverage >= 1.0 ? m_color.m : (unsigned char)std::lround(m_color.m * coverage);
+    m_vertices.push_back({float(p.x), float(p.y), m_color.r, m_color.g, m_color.b, m});
+    return unsigned(m_vertices.size() - 1);
   }
-  glEnd();
+  // The next corner of a list of separate triangles.
+  void corner(const TPointD &p) { m_indices.push_back(vertex(p)); }
+  void triangle(unsigned a, unsigned b, unsigned c) { m_indices.insert(m_indices.end(), {a, b, c}); }
+  // The quad between edges a0-a1 and b0-b1.
+  void quad(unsigned a0, unsigned a1, unsigned b0, unsigned b1) {
+    m_indices.insert(m_indices.end(), {a0, a1, b0, b0, a1, b1});
+  }
+  // A quad of separate vertices, coverage ca along a0-a1 and cb along b0-b1.
+  void quad(const TPointD &a0, const TPointD &a1, const TPointD &b0, const TPointD &b1,
+            double ca, double cb) {
+    unsigned i = vertex(a0, ca), j = vertex(a1, ca);
+    quad(i, j, vertex(b0, cb), vertex(b1, cb));
+  }
+
+  // Draws and empties; without colours the current colour is used.
+  void flush(bool colored) {
+    if (!m_indices.empty()) {
+      glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &m_vertices[0].x);
+      if (colored) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &m_vertices[0].r);
+      }
+      glDrawRangeElements(GL_TRIANGLES, 0, GLuint(m_vertices.size() - 1),
+                          GLsizei(m_indices.size()), GL_UNSIGNED_INT, m_indices.data());
+      glPopClientAttrib();
+    }
+    m_vertices.clear();
+    m_indices.clear();
+  }
+
+private:
+  std::vector<Vertex> m_vertices;
+  std::vector<unsigned> m_indices;
+  TPixelRGBM32 m_color;
+};
+
+// A fan around c of radius r from direction `from` turning counter-
+// clockwise by `sweep` radians (up to a full turn), in steps of about two
+// pixels of arc; with `fringe` a band of falling coverage that wide runs
+// around its rim.
+void arc(Mesh &mesh, const TPointD &c, double r, const TPointD &from, double sweep,
+         double pixel, double fringe) {
+  const int full = std::clamp(int(std::ceil(2 * M_PI * r / (pixel * 2))), 8, 64);
+  const int n = std::max(1, int(std::ceil(full * sweep / (2 * M_PI) - 1e-9)));
+  const double step = sweep / n, cs = std::cos(step), sn = std::sin(step);
+  TPointD u = normalize(from);
+  const unsigned centre = mesh.vertex(c);
+  unsigned rim = mesh.vertex(c + r * u), outer = fringe > 0 ? mesh.vertex(c + (r + fringe) * u, 0) : 0;
+  for (int i = 0; i < n; ++i) {
+    u = TPointD(cs * u.x - sn * u.y, sn * u.x + cs * u.y);
+    unsigned nextRim = mesh.vertex(c + r * u);
+    mesh.triangle(centre, rim, nextRim);
+    if (fringe > 0) {
+      unsigned nextOuter = mesh.vertex(c + (r + fringe) * u, 0);
+      mesh.quad(rim, nextRim, outer, nextOuter);
+      outer = nextOuter;
+    }
+    rim = nextRim;
+  }
 }
 
-void drawStrokeShape(const TStroke &stroke, double pixel, bool smooth) {
+// The stroke's outline as triangles: a band along the centre line, round
+// ends, and round joins at corners. With `smooth` a band of falling
+// coverage one pixel wide runs along the outside of every edge.
+void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth) {
   std::vector<Sample> samples = sampleStroke(stroke, pixel);
   if (samples.empty()) return;
   const double minHalfWidth = pixel * 0.5;
-  std::vector<TPointD> left, right;
-  left.reserve(samples.size());
-  right.reserve(samples.size());
-  for (const Sample &s : samples) {
-    double w = std::max(s.thick, minHalfWidth);
-    TPointD n = w * rotate90(s.tangent);
-    left.push_back(s.point + n);
-    right.push_back(s.point - n);
-  }
-  glBegin(GL_TRIANGLE_STRIP);
+  const double fringe = smooth ? pixel : 0.0;
+  // The point at `offset` beyond the edge on side +1 (left) or -1 (right).
+  auto edge = [&](size_t i, int side, double offset) {
+    const Sample &s = samples[i];
+    return s.point + (side * (std::max(s.thick, minHalfWidth) + offset)) * rotate90(s.tangent);
+  };
+  // Per sample: left and right edge, then the fringe's outer left and right.
+  const unsigned step = smooth ? 4 : 2;
+  const unsigned base = mesh.vertex(edge(0, 1, 0));
   for (size_t i = 0; i < samples.size(); ++i) {
-    glVertex2d(left[i].x, left[i].y);
-    glVertex2d(right[i].x, right[i].y);
+    if (i > 0) mesh.vertex(edge(i, 1, 0));
+    mesh.vertex(edge(i, -1, 0));
+    if (smooth) mesh.vertex(edge(i, 1, fringe), 0), mesh.vertex(edge(i, -1, fringe), 0);
   }
-  glEnd();
-  // Round ends and round joins where the direction turns.
-  for (size_t i = 0; i < samples.size(); ++i) {
-    bool end = (i == 0 || i + 1 == samples.size()) && !stroke.isSelfLoop();
-    bool turn = i > 0 && dot(samples[i - 1].tangent, samples[i].tangent) < 0.9;
-    bool pointLike = samples.size() == 1 || tdistance(samples.front().point, samples.back().point) == 0;
-    if ((end || turn || pointLike) && samples[i].thick > minHalfWidth)
-      fan(samples[i].point, samples[i].thick, pixel);
+  for (unsigned i = 0; i + 1 < samples.size(); ++i) {
+    const unsigned a = base + i * step, b = a + step;
+    mesh.quad(a, b, a + 1, b + 1);
+    if (smooth) mesh.quad(a, b, a + 2, b + 2), mesh.quad(a + 1, b + 1, a + 3, b + 3);
   }
-  if (smooth) {
-    glBegin(GL_LINE_STRIP);
-    for (const TPointD &p : left) glVertex2d(p.x, p.y);
-    glEnd();
-    glBegin(GL_LINE_STRIP);
-    for (const TPointD &p : right) glVertex2d(p.x, p.y);
-    glEnd();
+  const Sample &first = samples.front(), &last = samples.back();
+  bool point = true;
+  for (const Sample &s : samples) point = point && tdistance(s.point, first.point) < 1e-9;
+  if (point) {
+    if (first.thick > minHalfWidth)
+      arc(mesh, first.point, first.thick, TPointD(1, 0), 2 * M_PI, pixel, fringe);
+    return;
+  }
+  if (!stroke.isSelfLoop()) {
+    if (first.thick > minHalfWidth)
+      arc(mesh, first.point, first.thick, rotate90(first.tangent), M_PI, pixel, fringe);
+    if (last.thick > minHalfWidth)
+      arc(mesh, last.point, last.thick, -1 * rotate90(last.tangent), M_PI, pixel, fringe);
+  }
+  // At a corner the band's two pieces leave a wedge open on the outer side
+  // (a closed stroke may turn where it closes).
+  for (size_t i = 1; i <= samples.size(); ++i) {
+    if (i == samples.size() && !stroke.isSelfLoop()) break;
+    const Sample &a = samples[i - 1], &b = samples[i % samples.size()];
+    if (tdistance(a.point, b.point) > 1e-9 || dot(a.tangent, b.tangent) > 0.9999 ||
+        !(b.thick > minHalfWidth))
+      continue;
+    double turn = std::atan2(cross(a.tangent, b.tangent), dot(a.tangent, b.tangent));
+    if (turn > 0)  // turning left: open on the right
+      arc(mesh, b.point, b.thick, -1 * rotate90(a.tangent), turn, pixel, fringe);
+    else if (turn < 0)
+      arc(mesh, b.point, b.thick, rotate90(b.tangent), -turn, pixel, fringe);
   }
 }
 
-// GLU tessellation of a region minus the stroke groups nested in it.
+// A band of falling coverage along the edges of a closed polygon, on both
+// sides of them (as a smoothed line one pixel wide).
+void smoothContour(Mesh &mesh, const std::vector<TPointD> &contour, double pixel) {
+  const size_t n = contour.size();
+  for (size_t i = 0; i < n; ++i) {
+    const TPointD &a = contour[i], &b = contour[(i + 1) % n];
+    TPointD d = b - a;
+    double len = norm(d);
+    if (len <= 0) continue;
+    TPointD off = (pixel / len) * rotate90(d);
+    mesh.quad(a, b, a + off, b + off, 1.0, 0.0);
+    mesh.quad(a, b, a - off, b - off, 1.0, 0.0);
+  }
+}
+
+// GLU tessellation of a region minus the stroke groups nested in it, into
+// triangles.
 struct Tessellator {
   GLUtesselator *tess = gluNewTess();
   std::deque<std::array<GLdouble, 3>> extra;  // vertices made at crossings
+  Mesh *mesh = nullptr;
 
   Tessellator() {
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
-    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(glBegin));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(glEnd));
-    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(glVertex3dv));
+    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(begin));
+    // With an edge flag callback only separate triangles come out.
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG, reinterpret_cast<_GLUfuncptr>(edgeFlag));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(vertex));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
   }
   ~Tessellator() { gluDeleteTess(tess); }
 
+  static void begin(GLenum) {}
+  static void edgeFlag(GLboolean) {}
+  static void vertex(void *data, void *self) {
+    const GLdouble *v = static_cast<const GLdouble *>(data);
+    static_cast<Tessellator *>(self)->mesh->corner(TPointD(v[0], v[1]));
+  }
   static void combine(GLdouble coords[3], void *[4], GLfloat[4], void **out, void *self) {
     auto &store = static_cast<Tessellator *>(self)->extra;
     store.push_back({coords[0], coords[1], coords[2]});
     *out = store.back().data();
   }
 
-  void fill(const std::vector<const std::vector<TPointD> *> &contours) {
+  void fill(Mesh &target, const std::vector<const std::vector<TPointD> *> &contours) {
+    mesh = &target;
     std::deque<std::array<GLdouble, 3>> vertices;
     gluTessBeginPolygon(tess, this);
     for (const auto *contour : contours) {
@@ -209,13 +322,9 @@ public:
     glEnable(GL_BLEND);
     // Straight colours over premultiplied pixels; coverage adds to the matte.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glLineWidth(1.0f);
-    if (rd.m_antiAliasing && !mask) {
-      glEnable(GL_LINE_SMOOTH);
-      glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    }
   }
   ~Renderer() {
+    flush();
     for (auto &t : m_textures) glDeleteTextures(1, &t.second);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -225,6 +334,7 @@ public:
   void drawImage(const TVectorImage &image) {
     for (int i = 0; i < image.getRegionCount(); ++i) drawRegion(*image.getRegion(i));
     for (int i = 0; i < image.getStrokeCount(); ++i) drawStroke(*image.getStroke(i));
+    flush();
   }
 
   void drawStroke(const TStroke &stroke) {
@@ -232,15 +342,19 @@ public:
     if (!m_mask) {
       auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(styleOf(stroke.getStyle()));
       if (pattern && !pattern->getPatterns().empty()) {
+        flush();
         drawPatternStroke(stroke, *pattern);
         return;
       }
-      tglColor(colorOf(stroke.getStyle()));
+      m_mesh.setColor(colorOf(stroke.getStyle()));
     }
-    drawStrokeShape(stroke, m_pixel, m_rd.m_antiAliasing && !m_mask);
+    outlineStroke(m_mesh, stroke, m_pixel, smooth());
   }
 
 private:
+  bool smooth() const { return m_rd.m_antiAliasing && !m_mask; }
+  void flush() { m_mesh.flush(!m_mask); }
+
   // Copies of the style's pattern drawings one after the other along the
   // stroke, each as high as the stroke is wide there and turned along it,
   // `Distance` units apart, turned further by `Rotation` degrees; the
@@ -323,6 +437,7 @@ private:
       TDimension size;
       GLuint id = texture ? textureOf(*texture, size) : 0;
       if (id) {
+        flush();
         // Pixels are premultiplied: the texture replaces colour and matte.
         glBindTexture(GL_TEXTURE_2D, id);
         glEnable(GL_TEXTURE_2D);
@@ -335,20 +450,17 @@ private:
         glEnable(GL_TEXTURE_GEN_S);
         glEnable(GL_TEXTURE_GEN_T);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        m_tessellator.fill(contours);
+        m_tessellator.fill(m_mesh, contours);
+        m_mesh.flush(false);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);
         glDisable(GL_TEXTURE_2D);
       } else {
-        if (!m_mask) tglColor(colorOf(styleId));
-        m_tessellator.fill(contours);
-        if (m_rd.m_antiAliasing && !m_mask)
-          for (const auto *contour : contours) {
-            glBegin(GL_LINE_LOOP);
-            for (const TPointD &p : *contour) glVertex2d(p.x, p.y);
-            glEnd();
-          }
+        if (!m_mask) m_mesh.setColor(colorOf(styleId));
+        m_tessellator.fill(m_mesh, contours);
+        if (smooth())
+          for (const auto *contour : contours) smoothContour(m_mesh, *contour, m_pixel);
       }
     }
     for (int i = 0; i < region.getSubregionCount(); ++i) drawRegion(*region.getSubregion(i));
@@ -358,6 +470,7 @@ private:
   bool m_mask;
   double m_pixel = 1;
   Tessellator m_tessellator;
+  Mesh m_mesh;
   std::map<const TRaster *, GLuint> m_textures;
   std::vector<TRaster32P> m_keep;
 };
