@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <deque>
+#include <list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "tcolorstyle.h"
@@ -77,12 +82,17 @@ struct Vertex {
 
 class Mesh {
 public:
-  void setColor(const TPixelRGBM32 &c) { m_color = c; }
+  // The vertices from now on take this colour (a run of one colour).
+  void setColor(const TPixelRGBM32 &c) {
+    m_color = c;
+    m_runs.push_back({unsigned(m_vertices.size()), c});
+  }
 
   // A new vertex in the current colour; returns its index.
   unsigned vertex(const TPointD &p, double coverage = 1.0) {
-    unsigned char m = coverage >= 1.0 ? m_color.m : (unsigned char)std::lround(m_color.m * coverage);
-    m_vertices.push_back({float(p.x), float(p.y), m_color.r, m_color.g, m_color.b, m});
+    unsigned char k = coverage >= 1.0 ? 255 : (unsigned char)std::lround(255 * coverage);
+    m_vertices.push_back({float(p.x), float(p.y), m_color.r, m_color.g, m_color.b, scale(m_color.m, k)});
+    m_coverage.push_back(k);
     return unsigned(m_vertices.size() - 1);
   }
   // The next corner of a list of separate triangles.
@@ -99,8 +109,40 @@ public:
     quad(i, j, vertex(b0, cb), vertex(b1, cb));
   }
 
-  // Draws and empties; without colours the current colour is used.
+  // Gives the runs these colours (one per run, in order).
+  void recolor(const std::vector<TPixelRGBM32> &colors) {
+    for (size_t r = 0; r < m_runs.size() && r < colors.size(); ++r) {
+      const TPixelRGBM32 c = colors[r];
+      if (m_runs[r].second == c) continue;
+      m_runs[r].second = c;
+      size_t end = r + 1 < m_runs.size() ? m_runs[r + 1].first : m_vertices.size();
+      for (size_t i = m_runs[r].first; i < end; ++i)
+        m_vertices[i] = {m_vertices[i].x, m_vertices[i].y, c.r, c.g, c.b, scale(c.m, m_coverage[i])};
+    }
+  }
+
+  void shrink() {
+    m_vertices.shrink_to_fit();
+    m_indices.shrink_to_fit();
+    m_coverage.shrink_to_fit();
+    m_runs.shrink_to_fit();
+  }
+
+  size_t bytes() const {
+    return m_vertices.capacity() * sizeof(Vertex) + m_indices.capacity() * sizeof(unsigned) +
+           m_coverage.capacity() + m_runs.capacity() * sizeof(m_runs[0]);
+  }
+
   void flush(bool colored) {
+    draw(colored);
+    m_vertices.clear();
+    m_indices.clear();
+    m_coverage.clear();
+    m_runs.clear();
+  }
+
+  // Without colours the current colour is used.
+  void draw(bool colored) const {
     if (!m_indices.empty()) {
       glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
       glEnableClientState(GL_VERTEX_ARRAY);
@@ -113,14 +155,84 @@ public:
                           GLsizei(m_indices.size()), GL_UNSIGNED_INT, m_indices.data());
       glPopClientAttrib();
     }
-    m_vertices.clear();
-    m_indices.clear();
   }
 
 private:
+  static unsigned char scale(unsigned char m, unsigned char k) { return (unsigned char)((m * k + 127) / 255); }
+
   std::vector<Vertex> m_vertices;
   std::vector<unsigned> m_indices;
+  std::vector<unsigned char> m_coverage;  // per vertex
+  std::vector<std::pair<unsigned, TPixelRGBM32>> m_runs;  // first vertex, colour
   TPixelRGBM32 m_color;
+};
+
+// The triangles of recently drawn images, kept while the image, its
+// strokes, its regions and the styles' kinds stay the same; colours are
+// redone when they change.
+class MeshCache {
+public:
+  struct Key {
+    const TVectorImage *image;
+    double pixel;
+    bool smooth, mask;
+    bool operator==(const Key &) const = default;
+  };
+  struct Entry {
+    Key key;
+    uint64_t hash;
+    std::shared_ptr<Mesh> mesh;
+  };
+
+  static MeshCache &instance() {
+    static MeshCache cache;
+    return cache;
+  }
+
+  std::shared_ptr<Mesh> find(const Key &key, uint64_t hash) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+      if (it->key == key) {
+        if (it->hash != hash) {
+          m_bytes -= it->mesh->bytes();
+          m_entries.erase(it);
+          return nullptr;
+        }
+        m_entries.splice(m_entries.begin(), m_entries, it);
+        return it->mesh;
+      }
+    return nullptr;
+  }
+
+  void insert(const Key &key, uint64_t hash, std::shared_ptr<Mesh> mesh) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bytes += mesh->bytes();
+    m_entries.push_front({key, hash, std::move(mesh)});
+    while (m_bytes > kMaxBytes && m_entries.size() > 1) {
+      m_bytes -= m_entries.back().mesh->bytes();
+      m_entries.pop_back();
+    }
+  }
+
+  // Held while a kept mesh is recoloured and drawn.
+  std::mutex &drawMutex() { return m_drawMutex; }
+
+private:
+  static constexpr size_t kMaxBytes = size_t(128) << 20;
+  std::mutex m_mutex, m_drawMutex;
+  std::list<Entry> m_entries;  // most recent first
+  size_t m_bytes = 0;
+};
+
+// FNV-1a over 64-bit words.
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+  void add(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    add(bits);
+  }
 };
 
 // A fan around c of radius r from direction `from` turning counter-
@@ -332,9 +444,25 @@ public:
   }
 
   void drawImage(const TVectorImage &image) {
-    for (int i = 0; i < image.getRegionCount(); ++i) drawRegion(*image.getRegion(i));
-    for (int i = 0; i < image.getStrokeCount(); ++i) drawStroke(*image.getStroke(i));
-    flush();
+    std::vector<TPixelRGBM32> colors;
+    Hasher hasher;
+    if (!plan(image, colors, hasher)) {
+      drawParts(image);
+      return;
+    }
+    MeshCache &cache = MeshCache::instance();
+    const MeshCache::Key key{&image, m_pixel, smooth(), m_mask};
+    std::shared_ptr<Mesh> mesh = cache.find(key, hasher.h);
+    if (!mesh) {
+      drawParts(image, false);
+      mesh = std::make_shared<Mesh>(std::move(m_mesh));
+      mesh->shrink();
+      m_mesh = Mesh();
+      cache.insert(key, hasher.h, mesh);
+    }
+    std::lock_guard<std::mutex> lock(cache.drawMutex());
+    if (!m_mask) mesh->recolor(colors);
+    mesh->draw(!m_mask);
   }
 
   void drawStroke(const TStroke &stroke) {
@@ -352,6 +480,57 @@ public:
   }
 
 private:
+  void drawParts(const TVectorImage &image, bool draw = true) {
+    for (int i = 0; i < image.getRegionCount(); ++i) drawRegion(*image.getRegion(i));
+    for (int i = 0; i < image.getStrokeCount(); ++i) drawStroke(*image.getStroke(i));
+    if (draw) flush();
+  }
+
+  bool drawsRegion(int styleId) const {
+    TColorStyle *style = styleOf(styleId);
+    return styleId != 0 && (!style || style->isRegionStyle());
+  }
+
+  // Walks what drawParts would draw: the colours of its runs, and a hash of
+  // the geometry and of what is drawn. False when some part is drawn in
+  // another way (textures, patterns).
+  bool plan(const TVectorImage &image, std::vector<TPixelRGBM32> &colors, Hasher &hasher) const {
+    std::vector<const TRegion *> regions;
+    for (int i = image.getRegionCount() - 1; i >= 0; --i) regions.push_back(image.getRegion(i));
+    while (!regions.empty()) {
+      const TRegion &region = *regions.back();
+      regions.pop_back();
+      const int styleId = region.getStyle();
+      const bool drawn = drawsRegion(styleId);
+      hasher.add(uint64_t(drawn));
+      if (drawn) {
+        if (!m_mask && dynamic_cast<TTextureStyle *>(styleOf(styleId))) return false;
+        colors.push_back(colorOf(styleId));
+        for (const TPointD &p : region.getOutline()) hasher.add(p.x), hasher.add(p.y);
+      }
+      hasher.add(uint64_t(region.getSubregionCount()));
+      for (int i = region.getSubregionCount() - 1; i >= 0; --i) {
+        const TRegion &sub = *region.getSubregion(i);
+        if (drawn)
+          for (const TPointD &p : sub.getOutline()) hasher.add(p.x), hasher.add(p.y);
+        regions.push_back(&sub);
+      }
+    }
+    for (int i = 0; i < image.getStrokeCount(); ++i) {
+      const TStroke &stroke = *image.getStroke(i);
+      const bool drawn = !stroke.isSketch() || m_rd.m_showSketches;
+      hasher.add(uint64_t(reinterpret_cast<uintptr_t>(&stroke)));
+      hasher.add(uint64_t(stroke.getVersion()) << 1 | uint64_t(drawn));
+      if (!drawn) continue;
+      if (!m_mask) {
+        auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(styleOf(stroke.getStyle()));
+        if (pattern && !pattern->getPatterns().empty()) return false;
+      }
+      colors.push_back(colorOf(stroke.getStyle()));
+    }
+    return true;
+  }
+
   bool smooth() const { return m_rd.m_antiAliasing && !m_mask; }
   void flush() { m_mesh.flush(!m_mask); }
 
@@ -386,7 +565,7 @@ private:
                            pattern.getPalette() ? pattern.getPalette() : m_rd.m_palette, aff,
                            TRect(), m_rd.m_alphaChannel, m_rd.m_isIcon, true,
                            m_rd.m_antiAliasing);
-      Renderer(rd, false).drawImage(pattern);
+      Renderer(rd, false).drawParts(pattern);
       s += std::max(width + space, m_pixel);
     }
   }

@@ -327,3 +327,60 @@ TEST(TglDraw, DrawsNothingForNothing) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(ras->pixels(y)[x].m, 0);
 }
+
+TEST(TglDraw, ThickStrokesHaveRoundEndsAndRoundJoinsAtCorners) {
+  Drawing d;
+  d.add(polyline({{-30, 20}, {0, -10}, {30, 20}}, 6), d.red);
+  TOfflineGL gl(TDimension(96, 96));
+  gl.clear(TPixelRGBM32::Transparent);
+  gl.draw(d.image, TVectorRenderData(nullptr, d.palette.getPointer(), kCentre96, TRect(),
+                                     false, false, false, false));
+  TRaster32P ras = gl.getRaster();
+  auto covered = [&](TPointD p) { return ras->pixels(int(p.y + 48))[int(p.x + 48)].m == 255; };
+  const TPointD corner(0, -10), out(0, -1), start(-30, 20), end(30, 20);
+  const TPointD along = (1 / std::sqrt(2.0)) * TPointD(1, 1);
+  // Beyond the corner's chord, within the half-width: only a round join covers it.
+  EXPECT_TRUE(covered(corner + 5 * out));
+  EXPECT_FALSE(covered(corner + 7.5 * out));
+  EXPECT_TRUE(covered(end + 5 * along));
+  EXPECT_FALSE(covered(end + 7.5 * along));
+  EXPECT_TRUE(covered(start + 5 * TPointD(-along.x, along.y)));
+  EXPECT_FALSE(covered(start + 7.5 * TPointD(-along.x, along.y)));
+}
+
+// Drawings are kept as triangles between paints: every kind of change shows
+// at the next paint, as it does on a copy drawn for the first time.
+TEST(TglDraw, RepaintsShowEveryChangeOfTheDrawing) {
+  Drawing d = referenceDrawing();
+  auto at = [](const TRaster32P &ras, double x, double y) {
+    return ras->pixels(int(y + 48))[int(x + 48)];
+  };
+  auto paint = [&](const TVectorImageP &image) {
+    return render(image, d.palette.getPointer(), TDimension(96, 96), kCentre96);
+  };
+  auto expectSameAsACopy = [&](const char *what) {
+    TRaster32P kept = paint(d.image), fresh = paint(TVectorImageP(d.image->clone()));
+    int differ = 0;
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 96; ++x) differ += !(kept->pixels(y)[x] == fresh->pixels(y)[x]);
+    EXPECT_EQ(differ, 0) << what;
+    return kept;
+  };
+  EXPECT_EQ(at(expectSameAsACopy("first paint"), 20, 20), TPixelRGBM32(40, 60, 200));
+  EXPECT_EQ(at(expectSameAsACopy("repaint"), 20, 20), TPixelRGBM32(40, 60, 200));
+
+  d.palette->setStyle(d.blue, TPixelRGBM32(200, 200, 0));
+  EXPECT_EQ(at(expectSameAsACopy("style colour"), 20, 20), TPixelRGBM32(200, 200, 0));
+  d.image->fill(TPointD(20, 20), d.red);
+  EXPECT_EQ(at(expectSameAsACopy("fill"), 20, 20), TPixelRGBM32(220, 30, 30));
+  d.image->getStroke(3)->setStyle(d.blue);
+  EXPECT_EQ(at(expectSameAsACopy("stroke style"), 0, -42), TPixelRGBM32(200, 200, 0));
+  // Moved in place, without telling the image.
+  d.image->getStroke(3)->transform(TTranslation(0, 10));
+  TRaster32P ras = expectSameAsACopy("moved stroke");
+  EXPECT_EQ(at(ras, 0, -42).m, 0);
+  EXPECT_EQ(at(ras, 0, -32), TPixelRGBM32(200, 200, 0));
+  // Regions redone.
+  d.image->deleteStroke(2);
+  expectSameAsACopy("deleted stroke");
+}
