@@ -316,18 +316,27 @@ void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth)
   }
 }
 
-// A band of falling coverage along the edges of a closed polygon, on both
-// sides of them (as a smoothed line one pixel wide).
-void smoothContour(Mesh &mesh, const std::vector<TPointD> &contour, double pixel) {
+// A band of falling coverage one pixel wide along the edges of a closed
+// polygon, on its outer side (`inside` false) or its inner one.
+void smoothContour(Mesh &mesh, const std::vector<TPointD> &contour, double pixel, bool inside) {
   const size_t n = contour.size();
+  if (n < 3) return;
+  double area = 0;
+  for (size_t i = 0; i < n; ++i) area += cross(contour[i], contour[(i + 1) % n]);
+  // Left of the edges is inside a counter-clockwise polygon.
+  const double side = (area > 0) == inside ? 1.0 : -1.0;
+  const unsigned first = mesh.vertex(contour[0]);
+  unsigned a = first;
   for (size_t i = 0; i < n; ++i) {
-    const TPointD &a = contour[i], &b = contour[(i + 1) % n];
-    TPointD d = b - a;
+    const TPointD &p = contour[i], &q = contour[(i + 1) % n];
+    const unsigned b = i + 1 < n ? mesh.vertex(q) : first;
+    TPointD d = q - p;
     double len = norm(d);
-    if (len <= 0) continue;
-    TPointD off = (pixel / len) * rotate90(d);
-    mesh.quad(a, b, a + off, b + off, 1.0, 0.0);
-    mesh.quad(a, b, a - off, b - off, 1.0, 0.0);
+    if (len > 0) {
+      TPointD off = (side * pixel / len) * rotate90(d);
+      mesh.quad(a, b, mesh.vertex(p + off, 0), mesh.vertex(q + off, 0));
+    }
+    a = b;
   }
 }
 
@@ -639,7 +648,8 @@ private:
         if (!m_mask) m_mesh.setColor(colorOf(styleId));
         m_tessellator.fill(m_mesh, contours);
         if (smooth())
-          for (const auto *contour : contours) smoothContour(m_mesh, *contour, m_pixel);
+          for (size_t i = 0; i < contours.size(); ++i)  // the first is the outline
+            smoothContour(m_mesh, *contours[i], m_pixel, i > 0);
       }
     }
     for (int i = 0; i < region.getSubregionCount(); ++i) drawRegion(*region.getSubregion(i));

@@ -384,3 +384,25 @@ TEST(TglDraw, RepaintsShowEveryChangeOfTheDrawing) {
   d.image->deleteStroke(2);
   expectSameAsACopy("deleted stroke");
 }
+
+// A fill whose outline stroke is hidden (a sketch): smoothed outside its
+// edges and around the holes, full inside.
+TEST(TglDraw, SmoothedFillsFadeOutsideTheirEdges) {
+  Drawing d;
+  d.add(polyline({{-20, -20}, {20, -20}, {20, 20}, {-20, 20}}, 1, true), d.black);
+  d.add(polyline({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}, 1, true), d.black);
+  d.image->findRegions();
+  d.image->fill(TPointD(10, 10), d.red);
+  d.image->getStroke(0)->setStyle(12);
+  d.image->getStroke(1)->setStyle(12);
+  TRaster32P ras = render(d.image, d.palette.getPointer(), TDimension(96, 96), kCentre96);
+  auto matte = [&](int x, int y) { return int(ras->pixels(y + 48)[x + 48].m); };
+  EXPECT_EQ(matte(-20, 0), 255);  // the pixel just inside the left edge
+  EXPECT_GT(matte(-21, 0), 0);    // half a pixel outside
+  EXPECT_LT(matte(-21, 0), 255);
+  EXPECT_EQ(matte(-22, 0), 0);
+  EXPECT_EQ(matte(-6, 0), 255);   // the pixel just outside the hole
+  EXPECT_GT(matte(-5, 0), 0);     // half a pixel into the hole
+  EXPECT_LT(matte(-5, 0), 255);
+  EXPECT_EQ(matte(0, 0), 0);
+}
