@@ -85,3 +85,9 @@ std::string toUtf8String(const std::wstring &w) {
 std::wstring toWideString(int value) { return std::to_wstring(value); }
 
 std::string toString(int value) { return std::to_string(value); }
+
+std::string toLowerAscii(std::string text) {
+  for (char &c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}

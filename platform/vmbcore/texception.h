@@ -28,6 +28,8 @@ private:
 // bytes become U+FFFD; they never throw.
 std::wstring toWideString(const std::string &utf8);
 std::string toUtf8String(const std::wstring &wide);
+// The text with ASCII letters made lower case (file types, format names).
+std::string toLowerAscii(std::string text);
 
 // The names the program's callers use for the same conversions, and numbers
 // in decimal.

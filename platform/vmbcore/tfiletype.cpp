@@ -1,4 +1,5 @@
 #include "tfiletype.h"
+#include "texception.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,9 +15,7 @@ bool isOneOf(const std::string &type, std::initializer_list<const char *> names)
 }  // namespace
 
 TFileType::Type TFileType::getInfo(const TFilePath &path) {
-  std::string type = path.getType();
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](unsigned char c) { return (char)std::tolower(c); });
+  std::string type = toLowerAscii(path.getType());
   if (isOneOf(type, {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "tga"}))
     return path.getFrame().isNoFrame() ? RASTER_IMAGE : RASTER_LEVEL;
   if (isOneOf(type, {"nol", "avi", "mov", "3gp"})) return RASTER_LEVEL;

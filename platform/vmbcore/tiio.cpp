@@ -1,4 +1,5 @@
 #include "tiio.h"
+#include "texception.h"
 
 #include <algorithm>
 #include <map>
@@ -25,12 +26,6 @@ std::map<std::string, Entry> &registry() {
 }
 bool stdDefined = false;
 
-std::string lower(std::string s) {
-  for (char &c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 void defineStdLocked() {
   if (stdDefined) return;
   stdDefined = true;
@@ -49,7 +44,7 @@ void defineStdLocked() {
 Entry lookup(const std::string &ext) {
   std::lock_guard<std::mutex> lock(registryMutex());
   defineStdLocked();
-  auto it = registry().find(lower(ext));
+  auto it = registry().find(toLowerAscii(ext));
   return it == registry().end() ? Entry() : it->second;
 }
 
@@ -65,13 +60,13 @@ void defineStd() {
 void defineReader(const std::string &ext, const Reader *reader) {
   std::lock_guard<std::mutex> lock(registryMutex());
   defineStdLocked();
-  registry()[lower(ext)].reader = reader;
+  registry()[toLowerAscii(ext)].reader = reader;
 }
 
 void defineWriter(const std::string &ext, const Writer *writer, TPropertyGroup *(*makeProperties)()) {
   std::lock_guard<std::mutex> lock(registryMutex());
   defineStdLocked();
-  Entry &e = registry()[lower(ext)];
+  Entry &e = registry()[toLowerAscii(ext)];
   e.writer = writer;
   e.makeProperties = makeProperties;
 }

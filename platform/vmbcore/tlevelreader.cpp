@@ -1,4 +1,5 @@
 #include "tlevelreader.h"
+#include "texception.h"
 
 #include <filesystem>
 #include <map>
@@ -9,12 +10,6 @@
 #include "tnolfile.h"
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char &c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 std::mutex &makersMutex() {
   static std::mutex m;
@@ -86,11 +81,11 @@ TImageReaderP TLevelReader::getFrameReader(const TFrameId &fid) {
 
 void TLevelReader::define(const std::string &type, Maker maker) {
   std::lock_guard<std::mutex> lock(makersMutex());
-  makers()[lower(type)] = maker;
+  makers()[toLowerAscii(type)] = maker;
 }
 
 TLevelReaderP::TLevelReaderP(const TFilePath &path, int kind) {
-  std::string type = lower(path.getType());
+  std::string type = toLowerAscii(path.getType());
   TLevelReader::Maker maker = nullptr;
   {
     std::lock_guard<std::mutex> lock(makersMutex());

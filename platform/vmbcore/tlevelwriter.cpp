@@ -1,4 +1,5 @@
 #include "tlevelwriter.h"
+#include "texception.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,12 +13,6 @@
 #include "tproperty.h"
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char &c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 std::mutex &makersMutex() {
   static std::mutex m;
@@ -106,11 +101,11 @@ void TLevelWriter::getSupportedFormats(std::vector<std::string> &types) {
 
 void TLevelWriter::define(const std::string &type, Maker maker) {
   std::lock_guard<std::mutex> lock(makersMutex());
-  makers()[lower(type)] = maker;
+  makers()[toLowerAscii(type)] = maker;
 }
 
 TLevelWriterP::TLevelWriterP(const TFilePath &path, TWriterInfo *info) {
-  std::string type = lower(path.getType());
+  std::string type = toLowerAscii(path.getType());
   TLevelWriter::Maker maker = nullptr;
   {
     std::lock_guard<std::mutex> lock(makersMutex());

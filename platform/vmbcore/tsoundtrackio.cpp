@@ -87,9 +87,7 @@ TSoundTrackP TSoundTrackReader::load(const TFilePath &path) {
 
 void TSoundTrackWriter::save(const TFilePath &path, const TSoundTrackP &track) {
   if (!track) throw soundError("No soundtrack to save", path);
-  std::string type = path.getType();
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
+  std::string type = toLowerAscii(path.getType());
 
   TSoundTrackP data = track;
   TSoundTrackFormat format = track->getFormat();

@@ -1,4 +1,5 @@
 #include "twriterinfo.h"
+#include "texception.h"
 
 #include <mutex>
 
@@ -13,23 +14,17 @@ std::map<std::string, TWriterInfo *> &registry() {
   return r;
 }
 
-std::string lower(std::string s) {
-  for (char &c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 TWriterInfo *TWriterInfo::getWriterInfo(const std::string &type) {
   std::lock_guard<std::mutex> lock(registryMutex());
-  auto it = registry().find(lower(type));
+  auto it = registry().find(toLowerAscii(type));
   return it == registry().end() ? nullptr : it->second;
 }
 
 void TWriterInfo::define(const std::string &type, TWriterInfo *info) {
   std::lock_guard<std::mutex> lock(registryMutex());
-  registry()[lower(type)] = info;
+  registry()[toLowerAscii(type)] = info;
 }
 
 void TWriterInfo::addProperty(const std::string &name, const Choices &choices) {
