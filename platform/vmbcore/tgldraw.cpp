@@ -19,6 +19,7 @@
 #include "tcolorstyle.h"
 #include "texception.h"
 #include "tgl.h"
+#include "tgledgecoverage.h"
 #include "timagereader.h"
 #include "trasterimage.h"
 #include "tregion.h"
@@ -74,10 +75,13 @@ std::vector<Sample> sampleStroke(const TStroke &stroke, double pixel) {
   return samples;
 }
 
-// Triangles with a colour per vertex, drawn in order with one call.
+// Triangles with a colour per vertex, drawn in order with one call. A
+// vertex of a smoothed edge also carries its distance across the shape and
+// the shape's half width, in pixels (see tgledgecoverage.h).
 struct Vertex {
   float x, y;
   unsigned char r, g, b, m;
+  float distance, halfWidth;
 };
 
 class Mesh {
@@ -90,8 +94,17 @@ public:
 
   // A new vertex in the current colour; returns its index.
   unsigned vertex(const TPointD &p, double coverage = 1.0) {
+    return vertex(p, coverage, 0.0, kSolidHalfWidth);
+  }
+  // A vertex of a smoothed edge, `distance` pixels across a shape whose
+  // half width there is `halfWidth` pixels.
+  unsigned edgeVertex(const TPointD &p, double distance, double halfWidth) {
+    return vertex(p, 1.0, distance, halfWidth);
+  }
+  unsigned vertex(const TPointD &p, double coverage, double distance, double halfWidth) {
     unsigned char k = coverage >= 1.0 ? 255 : (unsigned char)std::lround(255 * coverage);
-    m_vertices.push_back({float(p.x), float(p.y), m_color.r, m_color.g, m_color.b, scale(m_color.m, k)});
+    m_vertices.push_back({float(p.x), float(p.y), m_color.r, m_color.g, m_color.b,
+                          scale(m_color.m, k), float(distance), float(halfWidth)});
     m_coverage.push_back(k);
     return unsigned(m_vertices.size() - 1);
   }
@@ -117,7 +130,8 @@ public:
       m_runs[r].second = c;
       size_t end = r + 1 < m_runs.size() ? m_runs[r + 1].first : m_vertices.size();
       for (size_t i = m_runs[r].first; i < end; ++i)
-        m_vertices[i] = {m_vertices[i].x, m_vertices[i].y, c.r, c.g, c.b, scale(c.m, m_coverage[i])};
+        m_vertices[i].r = c.r, m_vertices[i].g = c.g, m_vertices[i].b = c.b,
+        m_vertices[i].m = scale(c.m, m_coverage[i]);
     }
   }
 
@@ -133,28 +147,41 @@ public:
            m_coverage.capacity() + m_runs.capacity() * sizeof(m_runs[0]);
   }
 
-  void flush(bool colored) {
-    draw(colored);
+  void flush(bool colored, bool smooth) {
+    draw(colored, smooth);
     m_vertices.clear();
     m_indices.clear();
     m_coverage.clear();
     m_runs.clear();
   }
 
-  // Without colours the current colour is used.
-  void draw(bool colored) const {
-    if (!m_indices.empty()) {
-      glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-      glEnableClientState(GL_VERTEX_ARRAY);
-      glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &m_vertices[0].x);
-      if (colored) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &m_vertices[0].r);
-      }
-      glDrawRangeElements(GL_TRIANGLES, 0, GLuint(m_vertices.size() - 1),
-                          GLsizei(m_indices.size()), GL_UNSIGNED_INT, m_indices.data());
-      glPopClientAttrib();
+  // Without colours the current colour is used; `smooth` draws the edges'
+  // coverage.
+  void draw(bool colored, bool smooth) const {
+    if (m_indices.empty()) return;
+    const GLuint program = smooth ? tglEdgeCoverageProgram() : 0;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &m_vertices[0].x);
+    if (colored) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &m_vertices[0].r);
     }
+    GLint previous = 0;
+    if (program) {
+      glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+      glUseProgram(program);
+      glEnableVertexAttribArray(kEdgeAttribute);
+      glVertexAttribPointer(kEdgeAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            &m_vertices[0].distance);
+    }
+    glDrawRangeElements(GL_TRIANGLES, 0, GLuint(m_vertices.size() - 1), GLsizei(m_indices.size()),
+                        GL_UNSIGNED_INT, m_indices.data());
+    if (program) {
+      glDisableVertexAttribArray(kEdgeAttribute);
+      glUseProgram(GLuint(previous));
+    }
+    glPopClientAttrib();
   }
 
 private:
@@ -237,68 +264,61 @@ struct Hasher {
 
 // A fan around c of radius r from direction `from` turning counter-
 // clockwise by `sweep` radians (up to a full turn), in steps of about two
-// pixels of arc; with `fringe` a band of falling coverage that wide runs
-// around its rim.
+// pixels of arc. Smoothed, the rim lies half a pixel further out and its
+// coverage falls across the edge.
 void arc(Mesh &mesh, const TPointD &c, double r, const TPointD &from, double sweep,
-         double pixel, double fringe) {
+         double pixel, bool smooth) {
   const int full = std::clamp(int(std::ceil(2 * M_PI * r / (pixel * 2))), 8, 64);
   const int n = std::max(1, int(std::ceil(full * sweep / (2 * M_PI) - 1e-9)));
   const double step = sweep / n, cs = std::cos(step), sn = std::sin(step);
+  const double halfWidth = r / pixel, extra = smooth ? 0.5 : 0.0;
+  const double radius = r + extra * pixel;
   TPointD u = normalize(from);
-  const unsigned centre = mesh.vertex(c);
-  unsigned rim = mesh.vertex(c + r * u), outer = fringe > 0 ? mesh.vertex(c + (r + fringe) * u, 0) : 0;
+  const unsigned centre = mesh.edgeVertex(c, 0, halfWidth);
+  unsigned rim = mesh.edgeVertex(c + radius * u, halfWidth + extra, halfWidth);
   for (int i = 0; i < n; ++i) {
     u = TPointD(cs * u.x - sn * u.y, sn * u.x + cs * u.y);
-    unsigned nextRim = mesh.vertex(c + r * u);
+    unsigned nextRim = mesh.edgeVertex(c + radius * u, halfWidth + extra, halfWidth);
     mesh.triangle(centre, rim, nextRim);
-    if (fringe > 0) {
-      unsigned nextOuter = mesh.vertex(c + (r + fringe) * u, 0);
-      mesh.quad(rim, nextRim, outer, nextOuter);
-      outer = nextOuter;
-    }
     rim = nextRim;
   }
 }
 
 // The stroke's outline as triangles: a band along the centre line, round
-// ends, and round joins at corners. With `smooth` a band of falling
-// coverage one pixel wide runs along the outside of every edge.
+// ends, and round joins at corners. Smoothed, every edge lies half a pixel
+// further out and its coverage falls across it.
 void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth) {
   std::vector<Sample> samples = sampleStroke(stroke, pixel);
   if (samples.empty()) return;
   const double minHalfWidth = pixel * 0.5;
-  const double fringe = smooth ? pixel : 0.0;
-  // The point at `offset` beyond the edge on side +1 (left) or -1 (right).
-  auto edge = [&](size_t i, int side, double offset) {
-    const Sample &s = samples[i];
-    return s.point + (side * (std::max(s.thick, minHalfWidth) + offset)) * rotate90(s.tangent);
-  };
-  // Per sample: left and right edge, then the fringe's outer left and right.
-  const unsigned step = smooth ? 4 : 2;
-  const unsigned base = mesh.vertex(edge(0, 1, 0));
+  const double extra = smooth ? 0.5 : 0.0;  // pixels
+  // Per sample: the left edge, then the right one.
+  unsigned base = 0;
   for (size_t i = 0; i < samples.size(); ++i) {
-    if (i > 0) mesh.vertex(edge(i, 1, 0));
-    mesh.vertex(edge(i, -1, 0));
-    if (smooth) mesh.vertex(edge(i, 1, fringe), 0), mesh.vertex(edge(i, -1, fringe), 0);
+    const Sample &s = samples[i];
+    const double halfWidth = std::max(s.thick, minHalfWidth) / pixel;
+    const TPointD across = ((halfWidth + extra) * pixel) * rotate90(s.tangent);
+    const unsigned left = mesh.edgeVertex(s.point + across, halfWidth + extra, halfWidth);
+    mesh.edgeVertex(s.point - across, -(halfWidth + extra), halfWidth);
+    if (i == 0) base = left;
   }
   for (unsigned i = 0; i + 1 < samples.size(); ++i) {
-    const unsigned a = base + i * step, b = a + step;
+    const unsigned a = base + 2 * i, b = a + 2;
     mesh.quad(a, b, a + 1, b + 1);
-    if (smooth) mesh.quad(a, b, a + 2, b + 2), mesh.quad(a + 1, b + 1, a + 3, b + 3);
   }
   const Sample &first = samples.front(), &last = samples.back();
   bool point = true;
   for (const Sample &s : samples) point = point && tdistance(s.point, first.point) < 1e-9;
   if (point) {
     if (first.thick > minHalfWidth)
-      arc(mesh, first.point, first.thick, TPointD(1, 0), 2 * M_PI, pixel, fringe);
+      arc(mesh, first.point, first.thick, TPointD(1, 0), 2 * M_PI, pixel, smooth);
     return;
   }
   if (!stroke.isSelfLoop()) {
     if (first.thick > minHalfWidth)
-      arc(mesh, first.point, first.thick, rotate90(first.tangent), M_PI, pixel, fringe);
+      arc(mesh, first.point, first.thick, rotate90(first.tangent), M_PI, pixel, smooth);
     if (last.thick > minHalfWidth)
-      arc(mesh, last.point, last.thick, -1 * rotate90(last.tangent), M_PI, pixel, fringe);
+      arc(mesh, last.point, last.thick, -1 * rotate90(last.tangent), M_PI, pixel, smooth);
   }
   // At a corner the band's two pieces leave a wedge open on the outer side
   // (a closed stroke may turn where it closes).
@@ -310,10 +330,37 @@ void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth)
       continue;
     double turn = std::atan2(cross(a.tangent, b.tangent), dot(a.tangent, b.tangent));
     if (turn > 0)  // turning left: open on the right
-      arc(mesh, b.point, b.thick, -1 * rotate90(a.tangent), turn, pixel, fringe);
+      arc(mesh, b.point, b.thick, -1 * rotate90(a.tangent), turn, pixel, smooth);
     else if (turn < 0)
-      arc(mesh, b.point, b.thick, rotate90(b.tangent), -turn, pixel, fringe);
+      arc(mesh, b.point, b.thick, rotate90(b.tangent), -turn, pixel, smooth);
   }
+}
+
+// The closed polygon with the points dropped that lie within `tolerance` of
+// the chord that skips them.
+std::vector<TPointD> simplified(const std::vector<TPointD> &contour, double tolerance) {
+  const size_t n = contour.size();
+  if (n < 4) return contour;
+  std::vector<TPointD> kept = {contour[0]};
+  size_t anchor = 0;
+  for (size_t next = 2; next <= n; ++next) {
+    const TPointD &a = contour[anchor], &b = contour[next % n];
+    const TPointD chord = b - a;
+    const double length = norm(chord);
+    bool fits = true;
+    for (size_t i = anchor + 1; i < next && fits; ++i) {
+      const TPointD d = contour[i] - a;
+      const double off = length > 0 ? std::abs(cross(chord, d)) / length : norm(d);
+      // Also within the chord's span, so spikes and turns back are kept.
+      const double along = length > 0 ? dot(chord, d) / length : 0;
+      fits = off <= tolerance && along >= -tolerance && along <= length + tolerance;
+    }
+    if (!fits) {
+      anchor = next - 1;
+      kept.push_back(contour[anchor]);
+    }
+  }
+  return kept.size() >= 3 ? kept : contour;
 }
 
 // A band of falling coverage one pixel wide along the edges of a closed
@@ -471,7 +518,7 @@ public:
     }
     std::lock_guard<std::mutex> lock(cache.drawMutex());
     if (!m_mask) mesh->recolor(colors);
-    mesh->draw(!m_mask);
+    mesh->draw(!m_mask, smooth());
   }
 
   void drawStroke(const TStroke &stroke) {
@@ -541,7 +588,7 @@ private:
   }
 
   bool smooth() const { return m_rd.m_antiAliasing && !m_mask; }
-  void flush() { m_mesh.flush(!m_mask); }
+  void flush() { m_mesh.flush(!m_mask, smooth()); }
 
   // Copies of the style's pattern drawings one after the other along the
   // stroke, each as high as the stroke is wide there and turned along it,
@@ -618,9 +665,12 @@ private:
     int styleId = region.getStyle();
     TColorStyle *style = styleOf(styleId);
     if (styleId != 0 && (!style || style->isRegionStyle())) {
-      std::vector<const std::vector<TPointD> *> contours = {&region.getOutline()};
+      // Outlines are finer than drawing needs: a quarter pixel is kept.
+      std::vector<std::vector<TPointD>> outlines = {simplified(region.getOutline(), m_pixel / 4)};
       for (int i = 0; i < region.getSubregionCount(); ++i)
-        contours.push_back(&region.getSubregion(i)->getOutline());
+        outlines.push_back(simplified(region.getSubregion(i)->getOutline(), m_pixel / 4));
+      std::vector<const std::vector<TPointD> *> contours;
+      for (const auto &outline : outlines) contours.push_back(&outline);
       auto *texture = m_mask ? nullptr : dynamic_cast<TTextureStyle *>(style);
       TDimension size;
       GLuint id = texture ? textureOf(*texture, size) : 0;
@@ -639,7 +689,7 @@ private:
         glEnable(GL_TEXTURE_GEN_T);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         m_tessellator.fill(m_mesh, contours);
-        m_mesh.flush(false);
+        m_mesh.flush(false, false);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);

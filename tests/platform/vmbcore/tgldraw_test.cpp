@@ -21,6 +21,12 @@
 
 namespace {
 
+// Each channel within `tolerance`.
+bool near(const TPixelRGBM32 &a, const TPixelRGBM32 &b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.m - b.m) <= tolerance;
+}
+
 // A stroke through points (joined by straight chunks), constant thickness.
 TStroke *polyline(const std::vector<TPointD> &pts, double thick, bool closed = false) {
   std::vector<TThickPoint> cps;
@@ -144,7 +150,7 @@ TEST(TglDraw, StrokesAndFillsMatchTheReference) {
   auto at = [&](double x, double y) { return ras->pixels(int(y + 48))[int(x + 48)]; };
   EXPECT_EQ(at(20, 20), TPixelRGBM32(40, 60, 200));    // the blue fill
   EXPECT_EQ(at(0, 8).m, 0);                            // the ring's hole: not filled
-  EXPECT_EQ(at(0, -2.5), TPixelRGBM32(20, 160, 60));   // the green ring
+  EXPECT_TRUE(near(at(0, -2.5), TPixelRGBM32(20, 160, 60), 16));  // the green ring
   EXPECT_EQ(at(0, -13), TPixelRGBM32(220, 30, 30));    // the red curve's lowest point
   EXPECT_EQ(at(0, -25).m, 0);                          // below the curve: not filled
   EXPECT_EQ(at(-45, 20).m, 0);
@@ -373,13 +379,15 @@ TEST(TglDraw, RepaintsShowEveryChangeOfTheDrawing) {
   EXPECT_EQ(at(expectSameAsACopy("style colour"), 20, 20), TPixelRGBM32(200, 200, 0));
   d.image->fill(TPointD(20, 20), d.red);
   EXPECT_EQ(at(expectSameAsACopy("fill"), 20, 20), TPixelRGBM32(220, 30, 30));
+  // The hairline covers its pixels in part: the colour shows in the ratio.
+  auto yellow = [](const TPixelRGBM32 &p) { return p.m > 100 && p.r == p.g && p.b == 0; };
   d.image->getStroke(3)->setStyle(d.blue);
-  EXPECT_EQ(at(expectSameAsACopy("stroke style"), 0, -42), TPixelRGBM32(200, 200, 0));
+  EXPECT_TRUE(yellow(at(expectSameAsACopy("stroke style"), 0, -42)));
   // Moved in place, without telling the image.
   d.image->getStroke(3)->transform(TTranslation(0, 10));
   TRaster32P ras = expectSameAsACopy("moved stroke");
   EXPECT_EQ(at(ras, 0, -42).m, 0);
-  EXPECT_EQ(at(ras, 0, -32), TPixelRGBM32(200, 200, 0));
+  EXPECT_TRUE(yellow(at(ras, -40, -34)));
   // Regions redone.
   d.image->deleteStroke(2);
   expectSameAsACopy("deleted stroke");
@@ -405,4 +413,33 @@ TEST(TglDraw, SmoothedFillsFadeOutsideTheirEdges) {
   EXPECT_GT(matte(-5, 0), 0);     // half a pixel into the hole
   EXPECT_LT(matte(-5, 0), 255);
   EXPECT_EQ(matte(0, 0), 0);
+}
+
+// Smoothed strokes cover as much as their width, however they fall on the
+// pixels: a column across a horizontal stroke of width 4 sums to 4 pixels,
+// with partly covered pixels at edges off the pixel grid. Plain strokes are
+// only full or empty.
+TEST(TglDraw, SmoothedStrokesCoverTheirWidth) {
+  for (double offset : {0.0, 0.25, 0.5, 0.8}) {
+    for (bool smooth : {true, false}) {
+      Drawing d;
+      d.add(polyline({{-40, offset}, {40, offset}}, 2), d.black);
+      TOfflineGL gl(TDimension(96, 96));
+      gl.clear(TPixelRGBM32::Transparent);
+      gl.draw(d.image, TVectorRenderData(nullptr, d.palette.getPointer(), kCentre96, TRect(),
+                                         false, false, false, smooth));
+      TRaster32P ras = gl.getRaster();
+      double sum = 0;
+      int partial = 0;
+      for (int y = 0; y < 96; ++y) {
+        int m = ras->pixels(y)[48].m;
+        sum += m / 255.0;
+        partial += m > 0 && m < 255;
+      }
+      SCOPED_TRACE(testing::Message() << "offset " << offset << (smooth ? " smoothed" : " plain"));
+      EXPECT_NEAR(sum, 4.0, smooth ? 0.05 : 1.0);
+      if (smooth) EXPECT_EQ(partial, offset == 0.0 ? 0 : 2);
+      else EXPECT_EQ(partial, 0);
+    }
+  }
 }
