@@ -76,12 +76,12 @@ std::vector<Sample> sampleStroke(const TStroke &stroke, double pixel) {
 }
 
 // Triangles with a colour per vertex, drawn in order with one call. A
-// vertex of a smoothed edge also carries its distance across the shape and
-// the shape's half width, in pixels (see tgledgecoverage.h).
+// vertex also carries its offset from the shape's spine and the shape's
+// half width, in pixels (see tgledgecoverage.h).
 struct Vertex {
   float x, y;
   unsigned char r, g, b, m;
-  float distance, halfWidth;
+  float u, v, halfWidth;
 };
 
 class Mesh {
@@ -94,17 +94,18 @@ public:
 
   // A new vertex in the current colour; returns its index.
   unsigned vertex(const TPointD &p, double coverage = 1.0) {
-    return vertex(p, coverage, 0.0, kSolidHalfWidth);
+    return vertex(p, coverage, TPointD(), kSolidHalfWidth);
   }
-  // A vertex of a smoothed edge, `distance` pixels across a shape whose
+  // A vertex of an edge, `offset` pixels from the spine of a shape whose
   // half width there is `halfWidth` pixels.
-  unsigned edgeVertex(const TPointD &p, double distance, double halfWidth) {
-    return vertex(p, 1.0, distance, halfWidth);
+  unsigned edgeVertex(const TPointD &p, const TPointD &offset, double halfWidth) {
+    return vertex(p, 1.0, offset, halfWidth);
   }
-  unsigned vertex(const TPointD &p, double coverage, double distance, double halfWidth) {
+  unsigned vertex(const TPointD &p, double coverage, const TPointD &offset, double halfWidth) {
     unsigned char k = coverage >= 1.0 ? 255 : (unsigned char)std::lround(255 * coverage);
     m_vertices.push_back({float(p.x), float(p.y), m_color.r, m_color.g, m_color.b,
-                          scale(m_color.m, k), float(distance), float(halfWidth)});
+                          scale(m_color.m, k), float(offset.x), float(offset.y),
+                          float(halfWidth)});
     m_coverage.push_back(k);
     return unsigned(m_vertices.size() - 1);
   }
@@ -147,19 +148,21 @@ public:
            m_coverage.capacity() + m_runs.capacity() * sizeof(m_runs[0]);
   }
 
-  void flush(bool colored, bool smooth) {
-    draw(colored, smooth);
+  void flush(bool colored, bool smooth, bool edges = true) {
+    draw(colored, smooth, edges);
     m_vertices.clear();
     m_indices.clear();
     m_coverage.clear();
     m_runs.clear();
   }
 
-  // Without colours the current colour is used; `smooth` draws the edges'
-  // coverage.
-  void draw(bool colored, bool smooth) const {
+  // Without colours the current colour is used. With `edges` the edge
+  // program draws the shapes, smoothed or not; without, the fixed pipeline
+  // draws the triangles whole (texture fills).
+  void draw(bool colored, bool smooth, bool edges = true) const {
     if (m_indices.empty()) return;
-    const GLuint program = smooth ? tglEdgeCoverageProgram() : 0;
+    GLint previous = 0;
+    const bool program = edges && tglBeginEdgeCoverage(smooth, previous);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &m_vertices[0].x);
@@ -167,19 +170,16 @@ public:
       glEnableClientState(GL_COLOR_ARRAY);
       glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &m_vertices[0].r);
     }
-    GLint previous = 0;
     if (program) {
-      glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-      glUseProgram(program);
       glEnableVertexAttribArray(kEdgeAttribute);
-      glVertexAttribPointer(kEdgeAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            &m_vertices[0].distance);
+      glVertexAttribPointer(kEdgeAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            &m_vertices[0].u);
     }
     glDrawRangeElements(GL_TRIANGLES, 0, GLuint(m_vertices.size() - 1), GLsizei(m_indices.size()),
                         GL_UNSIGNED_INT, m_indices.data());
     if (program) {
       glDisableVertexAttribArray(kEdgeAttribute);
-      glUseProgram(GLuint(previous));
+      tglEndEdgeCoverage(previous);
     }
     glPopClientAttrib();
   }
@@ -262,25 +262,27 @@ struct Hasher {
   }
 };
 
-// A fan around c of radius r from direction `from` turning counter-
-// clockwise by `sweep` radians (up to a full turn), in steps of about two
-// pixels of arc. Smoothed, the rim lies half a pixel further out and its
-// coverage falls across the edge.
-void arc(Mesh &mesh, const TPointD &c, double r, const TPointD &from, double sweep,
-         double pixel, bool smooth) {
-  const int full = std::clamp(int(std::ceil(2 * M_PI * r / (pixel * 2))), 8, 64);
-  const int n = std::max(1, int(std::ceil(full * sweep / (2 * M_PI) - 1e-9)));
+// The disc sector around c of radius r from direction `from` turning
+// counter-clockwise by `sweep` radians (up to a full turn): triangles of up
+// to a quarter turn whose outer sides touch the circle, each enclosing its
+// piece of the sector; the program leaves out what lies beyond the circle.
+// Smoothed, the circle is half a pixel larger and its coverage falls across
+// the edge.
+void roundPiece(Mesh &mesh, const TPointD &c, double r, const TPointD &from, double sweep,
+                double pixel, bool smooth) {
+  const int n = std::max(1, int(std::ceil(sweep / (M_PI / 2) - 1e-9)));
   const double step = sweep / n, cs = std::cos(step), sn = std::sin(step);
-  const double halfWidth = r / pixel, extra = smooth ? 0.5 : 0.0;
-  const double radius = r + extra * pixel;
+  const double halfWidth = r / pixel;
+  // To the ends of the tangent side, in pixels.
+  const double reach = (halfWidth + (smooth ? 0.5 : 0.0)) / std::cos(step / 2);
   TPointD u = normalize(from);
-  const unsigned centre = mesh.edgeVertex(c, 0, halfWidth);
-  unsigned rim = mesh.edgeVertex(c + radius * u, halfWidth + extra, halfWidth);
+  const unsigned centre = mesh.edgeVertex(c, TPointD(), halfWidth);
+  unsigned rim = mesh.edgeVertex(c + (reach * pixel) * u, reach * u, halfWidth);
   for (int i = 0; i < n; ++i) {
     u = TPointD(cs * u.x - sn * u.y, sn * u.x + cs * u.y);
-    unsigned nextRim = mesh.edgeVertex(c + radius * u, halfWidth + extra, halfWidth);
-    mesh.triangle(centre, rim, nextRim);
-    rim = nextRim;
+    unsigned next = mesh.edgeVertex(c + (reach * pixel) * u, reach * u, halfWidth);
+    mesh.triangle(centre, rim, next);
+    rim = next;
   }
 }
 
@@ -298,11 +300,13 @@ void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth)
     const Sample &s = samples[i];
     const double halfWidth = std::max(s.thick, minHalfWidth) / pixel;
     const TPointD across = ((halfWidth + extra) * pixel) * rotate90(s.tangent);
-    const unsigned left = mesh.edgeVertex(s.point + across, halfWidth + extra, halfWidth);
-    mesh.edgeVertex(s.point - across, -(halfWidth + extra), halfWidth);
+    const unsigned left = mesh.edgeVertex(s.point + across, TPointD(halfWidth + extra, 0), halfWidth);
+    mesh.edgeVertex(s.point - across, TPointD(-(halfWidth + extra), 0), halfWidth);
     if (i == 0) base = left;
   }
+  // Two samples at one point are a corner: its round join covers it.
   for (unsigned i = 0; i + 1 < samples.size(); ++i) {
+    if (tdistance(samples[i].point, samples[i + 1].point) <= 1e-9) continue;
     const unsigned a = base + 2 * i, b = a + 2;
     mesh.quad(a, b, a + 1, b + 1);
   }
@@ -311,14 +315,14 @@ void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth)
   for (const Sample &s : samples) point = point && tdistance(s.point, first.point) < 1e-9;
   if (point) {
     if (first.thick > minHalfWidth)
-      arc(mesh, first.point, first.thick, TPointD(1, 0), 2 * M_PI, pixel, smooth);
+      roundPiece(mesh, first.point, first.thick, TPointD(1, 0), 2 * M_PI, pixel, smooth);
     return;
   }
   if (!stroke.isSelfLoop()) {
     if (first.thick > minHalfWidth)
-      arc(mesh, first.point, first.thick, rotate90(first.tangent), M_PI, pixel, smooth);
+      roundPiece(mesh, first.point, first.thick, rotate90(first.tangent), M_PI, pixel, smooth);
     if (last.thick > minHalfWidth)
-      arc(mesh, last.point, last.thick, -1 * rotate90(last.tangent), M_PI, pixel, smooth);
+      roundPiece(mesh, last.point, last.thick, -1 * rotate90(last.tangent), M_PI, pixel, smooth);
   }
   // At a corner the band's two pieces leave a wedge open on the outer side
   // (a closed stroke may turn where it closes).
@@ -330,9 +334,9 @@ void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth)
       continue;
     double turn = std::atan2(cross(a.tangent, b.tangent), dot(a.tangent, b.tangent));
     if (turn > 0)  // turning left: open on the right
-      arc(mesh, b.point, b.thick, -1 * rotate90(a.tangent), turn, pixel, smooth);
+      roundPiece(mesh, b.point, b.thick, -1 * rotate90(a.tangent), turn, pixel, smooth);
     else if (turn < 0)
-      arc(mesh, b.point, b.thick, rotate90(b.tangent), -turn, pixel, smooth);
+      roundPiece(mesh, b.point, b.thick, rotate90(b.tangent), -turn, pixel, smooth);
   }
 }
 
@@ -578,6 +582,7 @@ private:
       hasher.add(uint64_t(reinterpret_cast<uintptr_t>(&stroke)));
       hasher.add(uint64_t(stroke.getVersion()) << 1 | uint64_t(drawn));
       if (!drawn) continue;
+      if (smooth()) hasher.add(uint64_t(coversFillEdges(stroke)));
       if (!m_mask) {
         auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(styleOf(stroke.getStyle()));
         if (pattern && !pattern->getPatterns().empty()) return false;
@@ -588,6 +593,28 @@ private:
   }
 
   bool smooth() const { return m_rd.m_antiAliasing && !m_mask; }
+
+  // Whether the stroke hides the edges of the fills along it, so they need
+  // no smoothing: drawn, opaque, in one colour, and at least 0.75 pixels
+  // from its centre line to its edge (fill outlines keep within a quarter
+  // pixel of the centre line, where the stroke's coverage is still full).
+  bool coversFillEdges(const TStroke &stroke) const {
+    if (stroke.isSketch() && !m_rd.m_showSketches) return false;
+    auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(styleOf(stroke.getStyle()));
+    if (pattern && !pattern->getPatterns().empty()) return false;
+    if (colorOf(stroke.getStyle()).m != 255) return false;
+    for (int i = 0; i < stroke.getControlPointCount(); ++i)
+      if (stroke.getControlPoint(i).thick < 0.75 * m_pixel) return false;
+    return true;
+  }
+
+  bool edgesCovered(const TRegion &region) const {
+    for (int i = 0; i < region.getEdgeCount(); ++i) {
+      const TStroke *stroke = region.getEdge(i).stroke;
+      if (!stroke || !coversFillEdges(*stroke)) return false;
+    }
+    return region.getEdgeCount() > 0;
+  }
   void flush() { m_mesh.flush(!m_mask, smooth()); }
 
   // Copies of the style's pattern drawings one after the other along the
@@ -689,7 +716,7 @@ private:
         glEnable(GL_TEXTURE_GEN_T);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         m_tessellator.fill(m_mesh, contours);
-        m_mesh.flush(false, false);
+        m_mesh.flush(false, false, false);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);
@@ -699,7 +726,8 @@ private:
         m_tessellator.fill(m_mesh, contours);
         if (smooth())
           for (size_t i = 0; i < contours.size(); ++i)  // the first is the outline
-            smoothContour(m_mesh, *contours[i], m_pixel, i > 0);
+            if (!edgesCovered(i == 0 ? region : *region.getSubregion(int(i) - 1)))
+              smoothContour(m_mesh, *contours[i], m_pixel, i > 0);
       }
     }
     for (int i = 0; i < region.getSubregionCount(); ++i) drawRegion(*region.getSubregion(i));

@@ -14,8 +14,8 @@ namespace {
 
 const char *const kVertexSource =
     "#version 120\n"
-    "attribute vec2 edge;\n"
-    "varying vec2 e;\n"
+    "attribute vec3 edge;\n"
+    "varying vec3 e;\n"
     "void main() {\n"
     "  gl_Position = ftransform();\n"
     "  gl_FrontColor = gl_Color;\n"
@@ -24,15 +24,24 @@ const char *const kVertexSource =
 
 const char *const kFragmentSource =
     "#version 120\n"
-    "varying vec2 e;\n"
+    "uniform bool smoothEdges;\n"
+    "varying vec3 e;\n"
     "void main() {\n"
-    "  float coverage = clamp(e.y + 0.5 - abs(e.x), 0.0, 1.0);\n"
+    "  float distance = length(e.xy);\n"
+    "  float coverage = smoothEdges ? clamp(e.z + 0.5 - distance, 0.0, 1.0)\n"
+    "                               : (distance <= e.z + 0.01 ? 1.0 : 0.0);\n"
+    "  if (coverage <= 0.0) discard;\n"
     "  gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * coverage);\n"
     "}\n";
 
 // Names our program, so an id found again in a context made later at the
 // same address is not taken for it.
 const char kLabel[] = "kov edge coverage";
+
+struct Program {
+  GLuint id = 0;
+  GLint smooth = -1;  // the uniform's location
+};
 
 GLuint compile(GLenum kind, const char *source) {
   GLuint shader = glCreateShader(kind);
@@ -45,23 +54,24 @@ GLuint compile(GLenum kind, const char *source) {
   return 0;
 }
 
-GLuint build() {
+Program build() {
   GLuint vertex = compile(GL_VERTEX_SHADER, kVertexSource);
   GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentSource);
-  GLuint program = 0;
+  Program program;
   if (vertex && fragment) {
-    program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glBindAttribLocation(program, kEdgeAttribute, "edge");
-    glLinkProgram(program);
+    program.id = glCreateProgram();
+    glAttachShader(program.id, vertex);
+    glAttachShader(program.id, fragment);
+    glBindAttribLocation(program.id, kEdgeAttribute, "edge");
+    glLinkProgram(program.id);
     GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
     if (!ok) {
-      glDeleteProgram(program);
-      program = 0;
+      glDeleteProgram(program.id);
+      program.id = 0;
     } else {
-      glObjectLabel(GL_PROGRAM, program, -1, kLabel);
+      glObjectLabel(GL_PROGRAM, program.id, -1, kLabel);
+      program.smooth = glGetUniformLocation(program.id, "smoothEdges");
     }
   }
   if (vertex) glDeleteShader(vertex);
@@ -76,17 +86,27 @@ bool isOurs(GLuint program) {
   return std::strcmp(label, kLabel) == 0;
 }
 
-}  // namespace
-
-GLuint tglEdgeCoverageProgram() {
+// The program of the current context.
+Program current() {
   static std::mutex mutex;
-  static std::map<std::pair<void *, void *>, GLuint> programs;  // per context
+  static std::map<std::pair<void *, void *>, Program> programs;
   const std::pair<void *, void *> context{eglGetCurrentContext(), glXGetCurrentContext()};
-  if (!context.first && !context.second) return 0;
+  if (!context.first && !context.second) return {};
   std::lock_guard<std::mutex> lock(mutex);
   auto it = programs.find(context);
-  if (it != programs.end() && (it->second == 0 || isOurs(it->second))) return it->second;
-  GLuint program = build();
-  programs[context] = program;
-  return program;
+  if (it != programs.end() && (it->second.id == 0 || isOurs(it->second.id))) return it->second;
+  return programs[context] = build();
 }
+
+}  // namespace
+
+bool tglBeginEdgeCoverage(bool smooth, GLint &previous) {
+  const Program program = current();
+  if (!program.id) return false;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+  glUseProgram(program.id);
+  glUniform1i(program.smooth, smooth ? 1 : 0);
+  return true;
+}
+
+void tglEndEdgeCoverage(GLint previous) { glUseProgram(GLuint(previous)); }

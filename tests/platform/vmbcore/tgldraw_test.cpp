@@ -377,6 +377,10 @@ TEST(TglDraw, RepaintsShowEveryChangeOfTheDrawing) {
 
   d.palette->setStyle(d.blue, TPixelRGBM32(200, 200, 0));
   EXPECT_EQ(at(expectSameAsACopy("style colour"), 20, 20), TPixelRGBM32(200, 200, 0));
+  // Fills smooth their edges again where the outline stops hiding them.
+  d.palette->setStyle(d.green, TPixelRGBM32(20, 160, 60, 128));
+  expectSameAsACopy("translucent outline");
+  d.palette->setStyle(d.green, TPixelRGBM32(20, 160, 60));
   d.image->fill(TPointD(20, 20), d.red);
   EXPECT_EQ(at(expectSameAsACopy("fill"), 20, 20), TPixelRGBM32(220, 30, 30));
   // The hairline covers its pixels in part: the colour shows in the ratio.
