@@ -93,4 +93,33 @@ void BM_StageBuildAndPaintTenColumns(benchmark::State &state) {
 }
 BENCHMARK(BM_StageBuildAndPaintTenColumns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The same row when every drawing is new to the painter (playback of
+// drawings that change on every frame): the drawings are copied, untimed,
+// before each paint.
+void BM_StageFirstPaintTenColumns(benchmark::State &state) {
+  TenColumns &s = scene();
+  TOfflineGL gl(TDimension(640, 480));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const TXshLevelP &level : s.levels) {
+      TLevelP frames = level->getLevel();
+      TVectorImageP image = frames->frame(TFrameId(1));
+      TVectorImageP copy = image->clone();
+      copy->getRegionCount();  // regions are found now, not while painting
+      frames->setFrame(TFrameId(1), copy);
+    }
+    state.ResumeTiming();
+    gl.clear(TPixelRGBM32::White);
+    gl.initMatrix();
+    glTranslated(320, 240, 0);
+    Stage::OpenGlPainter painter{TAffine(), TRect()};
+    painter.enableAntiAliasing(state.range(0) != 0);
+    visitStage(painter, s.sheet.getPointer(), 0, 1, OnionSkinMask(), false);
+    glFinish();
+  }
+  TOfflineGL::doneCurrent();
+  state.SetLabel(state.range(0) ? "smoothed edges" : "plain edges");
+}
+BENCHMARK(BM_StageFirstPaintTenColumns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -9,11 +9,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <exception>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tcolorstyle.h"
@@ -136,11 +140,41 @@ public:
     }
   }
 
+  // The triangles of the pieces one after the other.
+  static Mesh join(std::vector<Mesh> &pieces) {
+    if (pieces.size() == 1) return std::move(pieces[0]);
+    Mesh mesh;
+    size_t vertices = 0, indices = 0, runs = 0;
+    for (const Mesh &piece : pieces)
+      vertices += piece.m_vertices.size(), indices += piece.m_indices.size(),
+          runs += piece.m_runs.size();
+    mesh.m_vertices.reserve(vertices);
+    mesh.m_coverage.reserve(vertices);
+    mesh.m_indices.reserve(indices);
+    mesh.m_runs.reserve(runs);
+    for (const Mesh &piece : pieces) mesh.append(piece);
+    return mesh;
+  }
+
+  // Adds the triangles of `other` after these.
+  void append(const Mesh &other) {
+    const unsigned offset = unsigned(m_vertices.size());
+    m_vertices.insert(m_vertices.end(), other.m_vertices.begin(), other.m_vertices.end());
+    m_coverage.insert(m_coverage.end(), other.m_coverage.begin(), other.m_coverage.end());
+    for (unsigned i : other.m_indices) m_indices.push_back(i + offset);
+    for (const auto &run : other.m_runs) m_runs.push_back({run.first + offset, run.second});
+    m_color = other.m_color;
+  }
+
+  // Gives back spare room beyond a quarter of what is used.
   void shrink() {
-    m_vertices.shrink_to_fit();
-    m_indices.shrink_to_fit();
-    m_coverage.shrink_to_fit();
-    m_runs.shrink_to_fit();
+    auto fit = [](auto &v) {
+      if (v.capacity() > v.size() + v.size() / 4) v.shrink_to_fit();
+    };
+    fit(m_vertices);
+    fit(m_indices);
+    fit(m_coverage);
+    fit(m_runs);
   }
 
   size_t bytes() const {
@@ -251,16 +285,98 @@ private:
   size_t m_bytes = 0;
 };
 
+// Threads kept for building meshes: run(n, job) calls job(0) .. job(n - 1),
+// job(0) on the calling thread, and returns when all have returned.
+class Workers {
+public:
+  // Never destroyed: the threads wait on its members to the end.
+  static Workers &instance() {
+    static Workers *workers = new Workers();
+    return *workers;
+  }
+  size_t size() const { return m_size; }
+
+  void run(size_t n, const std::function<void(size_t)> &job) {
+    std::lock_guard<std::mutex> one(m_runMutex);  // one batch at a time
+    n = std::min(n, size());
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_job = &job;
+      m_next = 1;
+      m_count = n;
+      m_pending = n - 1;
+      ++m_batch;
+    }
+    m_wake.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_pending == 0; });
+    m_job = nullptr;
+  }
+
+private:
+  Workers() {
+    const size_t n = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    for (m_size = 1; m_size < n; ++m_size) std::thread([this] { loop(); }).detach();
+  }
+
+  void loop() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [&] { return m_batch != seen && m_next < m_count; });
+      while (m_next < m_count) {
+        const size_t index = m_next++;
+        const std::function<void(size_t)> *job = m_job;
+        lock.unlock();
+        (*job)(index);
+        lock.lock();
+        if (--m_pending == 0) m_done.notify_all();
+      }
+      seen = m_batch;
+    }
+  }
+
+  std::mutex m_runMutex, m_mutex;
+  std::condition_variable m_wake, m_done;
+  size_t m_size = 1;  // the calling thread and the workers
+  const std::function<void(size_t)> *m_job = nullptr;
+  size_t m_next = 0, m_count = 0, m_pending = 0;
+  uint64_t m_batch = 0;
+};
+
 // FNV-1a over 64-bit words.
 struct Hasher {
+  static constexpr uint64_t kPrime = 1099511628211ull;
   uint64_t h = 1469598103934665603ull;
-  void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+  void add(uint64_t v) { h = (h ^ v) * kPrime; }
   void add(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     add(bits);
   }
+  // The coordinates of the points, hashed in four independent lanes that
+  // are folded in at the end (long outlines are hashed at every paint).
+  void add(const std::vector<TPointD> &points) {
+    add(uint64_t(points.size()));
+    uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+    const size_t words = points.size() * 2;
+    const char *bytes = reinterpret_cast<const char *>(points.data());
+    size_t i = 0;
+    for (; i + 4 <= words; i += 4)
+      for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ word(bytes, i + k)) * kPrime;
+    for (; i < words; ++i) lane[0] = (lane[0] ^ word(bytes, i)) * kPrime;
+    for (uint64_t l : lane) add(l);
+  }
+
+private:
+  static uint64_t word(const char *bytes, size_t i) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i * sizeof w, sizeof w);
+    return w;
+  }
 };
+static_assert(sizeof(TPointD) == 2 * sizeof(double), "points are hashed as pairs of words");
 
 // The disc sector around c of radius r from direction `from` turning
 // counter-clockwise by `sweep` radians (up to a full turn): triangles of up
@@ -300,7 +416,8 @@ void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth)
     const Sample &s = samples[i];
     const double halfWidth = std::max(s.thick, minHalfWidth) / pixel;
     const TPointD across = ((halfWidth + extra) * pixel) * rotate90(s.tangent);
-    const unsigned left = mesh.edgeVertex(s.point + across, TPointD(halfWidth + extra, 0), halfWidth);
+    const unsigned left =
+        mesh.edgeVertex(s.point + across, TPointD(halfWidth + extra, 0), halfWidth);
     mesh.edgeVertex(s.point - across, TPointD(-(halfWidth + extra), 0), halfWidth);
     if (i == 0) base = left;
   }
@@ -514,10 +631,8 @@ public:
     const MeshCache::Key key{&image, m_pixel, smooth(), m_mask};
     std::shared_ptr<Mesh> mesh = cache.find(key, hasher.h);
     if (!mesh) {
-      drawParts(image, false);
-      mesh = std::make_shared<Mesh>(std::move(m_mesh));
+      mesh = std::make_shared<Mesh>(buildMesh(image));
       mesh->shrink();
-      m_mesh = Mesh();
       cache.insert(key, hasher.h, mesh);
     }
     std::lock_guard<std::mutex> lock(cache.drawMutex());
@@ -534,16 +649,110 @@ public:
         drawPatternStroke(stroke, *pattern);
         return;
       }
-      m_mesh.setColor(colorOf(stroke.getStyle()));
     }
-    outlineStroke(m_mesh, stroke, m_pixel, smooth());
+    addStroke(m_mesh, stroke);
   }
 
 private:
-  void drawParts(const TVectorImage &image, bool draw = true) {
+  // The stroke in its colour (none for masks).
+  void addStroke(Mesh &mesh, const TStroke &stroke) const {
+    if (!m_mask) mesh.setColor(colorOf(stroke.getStyle()));
+    outlineStroke(mesh, stroke, m_pixel, smooth());
+  }
+
+  // The region filled in its colour (none for masks), without its
+  // sub-regions' own fills; `contours` are its outline and its holes.
+  void addFill(Mesh &mesh, Tessellator &tessellator, const TRegion &region,
+               const std::vector<const std::vector<TPointD> *> &contours) const {
+    if (!m_mask) mesh.setColor(colorOf(region.getStyle()));
+    tessellator.fill(mesh, contours);
+    if (smooth())
+      for (size_t i = 0; i < contours.size(); ++i)  // the first is the outline
+        if (!edgesCovered(i == 0 ? region : *region.getSubregion(int(i) - 1)))
+          smoothContour(mesh, *contours[i], m_pixel, i > 0);
+  }
+
+  // Outlines are finer than drawing needs: a quarter pixel is kept.
+  std::vector<std::vector<TPointD>> contoursOf(const TRegion &region) const {
+    std::vector<std::vector<TPointD>> outlines = {simplified(region.getOutline(), m_pixel / 4)};
+    for (int i = 0; i < region.getSubregionCount(); ++i)
+      outlines.push_back(simplified(region.getSubregion(i)->getOutline(), m_pixel / 4));
+    return outlines;
+  }
+
+  static std::vector<const std::vector<TPointD> *> pointers(
+      const std::vector<std::vector<TPointD>> &outlines) {
+    std::vector<const std::vector<TPointD> *> contours;
+    for (const auto &outline : outlines) contours.push_back(&outline);
+    return contours;
+  }
+
+  // The triangles of an image drawn in plain colours (see plan), in
+  // drawing order: fills, outer regions before inner ones, then strokes.
+  // Large images are split in runs of parts of about equal work (outline
+  // points of fills, chunks of strokes), built on several threads.
+  Mesh buildMesh(const TVectorImage &image) const {
+    struct Part {
+      const TRegion *region;
+      const TStroke *stroke;
+      size_t work;
+    };
+    std::vector<Part> parts;
+    std::vector<const TRegion *> regions;  // depth first, as drawRegion goes
+    for (int i = image.getRegionCount() - 1; i >= 0; --i) regions.push_back(image.getRegion(i));
+    while (!regions.empty()) {
+      const TRegion *region = regions.back();
+      regions.pop_back();
+      if (drawsRegion(region->getStyle())) {
+        size_t points = region->getOutline().size();
+        for (int i = 0; i < region->getSubregionCount(); ++i)
+          points += region->getSubregion(i)->getOutline().size();
+        parts.push_back({region, nullptr, points});
+      }
+      for (int i = region->getSubregionCount() - 1; i >= 0; --i)
+        regions.push_back(region->getSubregion(i));
+    }
+    for (int i = 0; i < image.getStrokeCount(); ++i) {
+      const TStroke *stroke = image.getStroke(i);
+      if (!stroke->isSketch() || m_rd.m_showSketches)
+        parts.push_back({nullptr, stroke, 3 * size_t(stroke->getChunkCount())});
+    }
+    const size_t count = parts.size();
+    const size_t workers = count < 512 ? 1 : Workers::instance().size();
+    // Worker w builds parts [bounds[w], bounds[w + 1]).
+    size_t total = 0;
+    for (const Part &part : parts) total += part.work + 1;
+    std::vector<size_t> bounds = {0};
+    for (size_t i = 0, done = 0; i < count && bounds.size() < workers; ++i) {
+      done += parts[i].work + 1;
+      if (done * workers >= total * bounds.size()) bounds.push_back(i + 1);
+    }
+    while (bounds.size() <= workers) bounds.push_back(count);
+    std::vector<Mesh> pieces(workers);
+    std::vector<std::exception_ptr> failures(workers);
+    auto build = [&](size_t w) {
+      try {
+        Tessellator tessellator;
+        for (size_t i = bounds[w]; i < bounds[w + 1]; ++i)
+          if (parts[i].region)
+            addFill(pieces[w], tessellator, *parts[i].region,
+                    pointers(contoursOf(*parts[i].region)));
+          else
+            addStroke(pieces[w], *parts[i].stroke);
+      } catch (...) {
+        failures[w] = std::current_exception();
+      }
+    };
+    Workers::instance().run(workers, build);
+    for (const std::exception_ptr &failure : failures)
+      if (failure) std::rethrow_exception(failure);
+    return Mesh::join(pieces);
+  }
+
+  void drawParts(const TVectorImage &image) {
     for (int i = 0; i < image.getRegionCount(); ++i) drawRegion(*image.getRegion(i));
     for (int i = 0; i < image.getStrokeCount(); ++i) drawStroke(*image.getStroke(i));
-    if (draw) flush();
+    flush();
   }
 
   bool drawsRegion(int styleId) const {
@@ -566,13 +775,13 @@ private:
       if (drawn) {
         if (!m_mask && dynamic_cast<TTextureStyle *>(styleOf(styleId))) return false;
         colors.push_back(colorOf(styleId));
-        for (const TPointD &p : region.getOutline()) hasher.add(p.x), hasher.add(p.y);
+        hasher.add(region.getOutline());
       }
       hasher.add(uint64_t(region.getSubregionCount()));
       for (int i = region.getSubregionCount() - 1; i >= 0; --i) {
         const TRegion &sub = *region.getSubregion(i);
         if (drawn)
-          for (const TPointD &p : sub.getOutline()) hasher.add(p.x), hasher.add(p.y);
+          hasher.add(sub.getOutline());
         regions.push_back(&sub);
       }
     }
@@ -689,15 +898,10 @@ private:
   }
 
   void drawRegion(const TRegion &region) {
-    int styleId = region.getStyle();
-    TColorStyle *style = styleOf(styleId);
-    if (styleId != 0 && (!style || style->isRegionStyle())) {
-      // Outlines are finer than drawing needs: a quarter pixel is kept.
-      std::vector<std::vector<TPointD>> outlines = {simplified(region.getOutline(), m_pixel / 4)};
-      for (int i = 0; i < region.getSubregionCount(); ++i)
-        outlines.push_back(simplified(region.getSubregion(i)->getOutline(), m_pixel / 4));
-      std::vector<const std::vector<TPointD> *> contours;
-      for (const auto &outline : outlines) contours.push_back(&outline);
+    if (drawsRegion(region.getStyle())) {
+      TColorStyle *style = styleOf(region.getStyle());
+      const std::vector<std::vector<TPointD>> outlines = contoursOf(region);
+      const std::vector<const std::vector<TPointD> *> contours = pointers(outlines);
       auto *texture = m_mask ? nullptr : dynamic_cast<TTextureStyle *>(style);
       TDimension size;
       GLuint id = texture ? textureOf(*texture, size) : 0;
@@ -722,12 +926,7 @@ private:
         glDisable(GL_TEXTURE_GEN_T);
         glDisable(GL_TEXTURE_2D);
       } else {
-        if (!m_mask) m_mesh.setColor(colorOf(styleId));
-        m_tessellator.fill(m_mesh, contours);
-        if (smooth())
-          for (size_t i = 0; i < contours.size(); ++i)  // the first is the outline
-            if (!edgesCovered(i == 0 ? region : *region.getSubregion(int(i) - 1)))
-              smoothContour(m_mesh, *contours[i], m_pixel, i > 0);
+        addFill(m_mesh, m_tessellator, region, contours);
       }
     }
     for (int i = 0; i < region.getSubregionCount(); ++i) drawRegion(*region.getSubregion(i));

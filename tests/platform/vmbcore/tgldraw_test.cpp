@@ -447,3 +447,54 @@ TEST(TglDraw, SmoothedStrokesCoverTheirWidth) {
     }
   }
 }
+
+// Large drawings are built on several threads: the pieces keep their order
+// and colours. Cells that don't touch one another look the same drawn as
+// one drawing of 1,200 parts or as four drawings small enough to be built
+// on one thread.
+TEST(TglDraw, LargeDrawingsLookTheSameAsTheirPartsDrawnApart) {
+  TVectorPaletteP palette = new TVectorPalette();
+  int styles[4];
+  for (int i = 0; i < 4; ++i)
+    styles[i] = palette->addStyle(TPixelRGBM32(60 * i, 200 - 40 * i, 50 + 50 * i));
+  auto cells = [&](int from, int to) {
+    TVectorImageP image = new TVectorImage();
+    image->setPalette(palette.getPointer());
+    for (int cell = from; cell < to; ++cell) {
+      const TPointD c((cell % 20) * 12 + 6, (cell / 20) * 12 + 6);
+      image->addStroke(circle(c, 3, 0.8, 4));
+      image->getStroke(image->getStrokeCount() - 1)->setStyle(styles[cell % 4]);
+      image->addStroke(polyline({c + TPointD(-4.5, -4.5), c + TPointD(4.5, -4)}, 0.6));
+      image->getStroke(image->getStrokeCount() - 1)->setStyle(styles[(cell + 1) % 4]);
+    }
+    image->findRegions();
+    for (int cell = from; cell < to; ++cell)
+      image->fill(TPointD((cell % 20) * 12 + 6, (cell / 20) * 12 + 6), styles[(cell + 2) % 4]);
+    return image;
+  };
+  const TVectorRenderData rd(nullptr, palette.getPointer(), TAffine(), TRect(), false, false,
+                             false, true);
+  const TVectorImageP one = cells(0, 400);
+  std::vector<TVectorImageP> four;
+  for (int quarter = 0; quarter < 4; ++quarter)
+    four.push_back(cells(100 * quarter, 100 * (quarter + 1)));
+  // Drawn again after a colour change, the kept triangles are recoloured.
+  for (const char *paint : {"first paint", "recoloured"}) {
+    SCOPED_TRACE(paint);
+    TOfflineGL whole(TDimension(240, 240)), apart(TDimension(240, 240));
+    whole.clear(TPixelRGBM32::White);
+    whole.draw(one, rd);
+    apart.clear(TPixelRGBM32::White);
+    for (const TVectorImageP &image : four) apart.draw(image, rd);
+    TRaster32P a = whole.getRaster(), b = apart.getRaster();
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 240; ++x) {
+        differ += !(a->pixels(y)[x] == b->pixels(y)[x]);
+        inked += !(a->pixels(y)[x] == TPixelRGBM32::White);
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 240 * 240 / 4);
+    palette->setStyle(styles[1], TPixelRGBM32(250, 120, 0));
+  }
+}
