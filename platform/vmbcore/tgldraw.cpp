@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -289,10 +290,14 @@ private:
 // job(0) on the calling thread, and returns when all have returned.
 class Workers {
 public:
-  // Never destroyed: the threads wait on its members to the end.
+  // Never destroyed: the threads wait on its members to the end. A child
+  // made by fork has none of the threads: it makes its own set.
   static Workers &instance() {
-    static Workers *workers = new Workers();
-    return *workers;
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, [] { s_instance = nullptr; }); });
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    if (!s_instance) s_instance = new Workers();
+    return *s_instance;
   }
   size_t size() const { return m_size; }
 
@@ -337,6 +342,8 @@ private:
     }
   }
 
+  static inline Workers *s_instance = nullptr;
+  static inline std::mutex s_instanceMutex;
   std::mutex m_runMutex, m_mutex;
   std::condition_variable m_wake, m_done;
   size_t m_size = 1;  // the calling thread and the workers
