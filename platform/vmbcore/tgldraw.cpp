@@ -453,14 +453,14 @@ void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth)
   for (size_t i = 1; i <= samples.size(); ++i) {
     if (i == samples.size() && !stroke.isSelfLoop()) break;
     const Sample &a = samples[i - 1], &b = samples[i % samples.size()];
-    if (tdistance(a.point, b.point) > 1e-9 || dot(a.tangent, b.tangent) > 0.9999 ||
-        !(b.thick > minHalfWidth))
-      continue;
+    if (tdistance(a.point, b.point) > 1e-9 || dot(a.tangent, b.tangent) > 0.9999) continue;
+    // As wide as the band there, hairlines too.
+    const double r = std::max(b.thick, minHalfWidth);
     double turn = std::atan2(cross(a.tangent, b.tangent), dot(a.tangent, b.tangent));
     if (turn > 0)  // turning left: open on the right
-      roundPiece(mesh, b.point, b.thick, -1 * rotate90(a.tangent), turn, pixel, smooth);
+      roundPiece(mesh, b.point, r, -1 * rotate90(a.tangent), turn, pixel, smooth);
     else if (turn < 0)
-      roundPiece(mesh, b.point, b.thick, rotate90(b.tangent), -turn, pixel, smooth);
+      roundPiece(mesh, b.point, r, rotate90(b.tangent), -turn, pixel, smooth);
   }
 }
 

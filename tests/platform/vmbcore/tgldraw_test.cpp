@@ -498,3 +498,23 @@ TEST(TglDraw, LargeDrawingsLookTheSameAsTheirPartsDrawnApart) {
     palette->setStyle(styles[1], TPixelRGBM32(250, 120, 0));
   }
 }
+
+// Hairlines are a pixel wide, corners included: the pixel just beyond a
+// corner, outside both edges' bands but within half a pixel of the corner,
+// is covered.
+TEST(TglDraw, HairlineCornersAreClosed) {
+  for (bool smooth : {false, true}) {
+    Drawing d;
+    d.add(polyline({{-19.75, -19.75}, {20.25, -19.75}, {20.25, 20.25}, {-19.75, 20.25}}, 0, true),
+          d.black);
+    TOfflineGL gl(TDimension(96, 96));
+    gl.clear(TPixelRGBM32::Transparent);
+    gl.draw(d.image, TVectorRenderData(nullptr, d.palette.getPointer(), kCentre96, TRect(),
+                                       false, false, false, smooth));
+    // The pixel centred on (20.5, 20.5), 0.35 from the corner.
+    const int matte = gl.getRaster()->pixels(68)[68].m;
+    SCOPED_TRACE(smooth ? "smoothed" : "plain");
+    if (smooth) EXPECT_GT(matte, 0);
+    else EXPECT_EQ(matte, 255);
+  }
+}
