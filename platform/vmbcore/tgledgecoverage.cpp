@@ -5,7 +5,6 @@
 #include <GL/glext.h>
 #include <GL/glx.h>
 
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -33,10 +32,6 @@ const char *const kFragmentSource =
     "  if (coverage <= 0.0) discard;\n"
     "  gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * coverage);\n"
     "}\n";
-
-// Names our program, so an id found again in a context made later at the
-// same address is not taken for it.
-const char kLabel[] = "kov edge coverage";
 
 struct Program {
   GLuint id = 0;
@@ -70,7 +65,6 @@ Program build() {
       glDeleteProgram(program.id);
       program.id = 0;
     } else {
-      glObjectLabel(GL_PROGRAM, program.id, -1, kLabel);
       program.smooth = glGetUniformLocation(program.id, "smoothEdges");
     }
   }
@@ -79,11 +73,14 @@ Program build() {
   return program;
 }
 
+// Whether the id is still our program: a context made later at the same
+// address may hold another program under it, or none.
 bool isOurs(GLuint program) {
   if (!glIsProgram(program)) return false;
-  char label[sizeof kLabel + 1] = {};
-  glGetObjectLabel(GL_PROGRAM, program, sizeof label, nullptr, label);
-  return std::strcmp(label, kLabel) == 0;
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  return linked && glGetAttribLocation(program, "edge") == GLint(kEdgeAttribute) &&
+         glGetUniformLocation(program, "smoothEdges") >= 0;
 }
 
 // The program of the current context.

@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tgl.h"
 #include "tofflinegl.h"
+#include "tstroke.h"
+#include "tvectorimage.h"
+#include "tvectorpalette.h"
+#include "tvectorrenderdata.h"
 
 TEST(TOfflineGLWithWindow, GivesTheWindowContextBack) {
   Display *display = XOpenDisplay(nullptr);
@@ -52,6 +57,64 @@ TEST(TOfflineGLWithWindow, GivesTheWindowContextBack) {
 
   glXMakeCurrent(display, None, nullptr);
   glXDestroyContext(display, context);
+  XDestroyWindow(display, window);
+  XFree(visual);
+  XCloseDisplay(display);
+}
+
+// Each window context gets its own edge program: a context made after
+// another one was destroyed (often at the same address) still draws
+// smoothed, round strokes.
+TEST(EdgeProgramInWindows, EveryNewContextDrawsSmoothedStrokes) {
+  Display *display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_DEPTH_SIZE, 24,
+                      GLX_STENCIL_SIZE, 8, None};
+  XVisualInfo *visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+  ASSERT_NE(visual, nullptr);
+  Window root = DefaultRootWindow(display);
+  XSetWindowAttributes windowAttributes = {};
+  windowAttributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+  Window window = XCreateWindow(display, root, 0, 0, 32, 32, 0, visual->depth, InputOutput,
+                                visual->visual, CWColormap, &windowAttributes);
+  TVectorPaletteP palette = new TVectorPalette();
+  const int white = palette->addStyle(TPixelRGBM32::White);
+  TVectorImageP image = new TVectorImage();
+  image->setPalette(palette.getPointer());
+  // A dot of radius 6 at the window's centre.
+  TStroke *dot = new TStroke(std::vector<TThickPoint>(3, TThickPoint(16, 16, 6)));
+  dot->setStyle(white);
+  image->addStroke(dot);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    GLXContext context = glXCreateContext(display, visual, nullptr, True);
+    ASSERT_TRUE(glXMakeCurrent(display, window, context));
+    glViewport(0, 0, 32, 32);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 32, 0, 32, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    tglDraw(TVectorRenderData(nullptr, palette.getPointer(), TAffine(), TRect(), false, false,
+                              false, true),
+            image.getPointer());
+    auto red = [](int x, int y) {
+      uint8_t p[4] = {};
+      glReadBuffer(GL_BACK);
+      glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      return int(p[0]);
+    };
+    // Pixel (x, y) is centred on (x + 0.5, y + 0.5).
+    EXPECT_EQ(red(16, 16), 255);  // inside
+    EXPECT_EQ(red(21, 19), 0);    // 6.52 out: inside the enclosing triangles only
+    const int edge = red(21, 18);  // 6.04 out: about half covered
+    EXPECT_GT(edge, 60);
+    EXPECT_LT(edge, 200);
+    glXMakeCurrent(display, None, nullptr);
+    glXDestroyContext(display, context);
+  }
   XDestroyWindow(display, window);
   XFree(visual);
   XCloseDisplay(display);
