@@ -81,12 +81,13 @@ std::vector<Sample> sampleStroke(const TStroke &stroke, double pixel) {
 }
 
 // Triangles with a colour per vertex, drawn in order with one call. A
-// vertex also carries its offset from the shape's spine and the shape's
-// half width, in pixels (see tgledgecoverage.h).
+// vertex also carries its offset from the centre of the shape's spine, the
+// shape's half width and the spine's radius, in pixels (see
+// tgledgecoverage.h).
 struct Vertex {
   float x, y;
   unsigned char r, g, b, m;
-  float u, v, halfWidth;
+  float u, v, halfWidth, radius;
 };
 
 class Mesh {
@@ -103,14 +104,16 @@ public:
   }
   // A vertex of an edge, `offset` pixels from the spine of a shape whose
   // half width there is `halfWidth` pixels.
-  unsigned edgeVertex(const TPointD &p, const TPointD &offset, double halfWidth) {
-    return vertex(p, 1.0, offset, halfWidth);
+  unsigned edgeVertex(const TPointD &p, const TPointD &offset, double halfWidth,
+                      double radius = 0) {
+    return vertex(p, 1.0, offset, halfWidth, radius);
   }
-  unsigned vertex(const TPointD &p, double coverage, const TPointD &offset, double halfWidth) {
+  unsigned vertex(const TPointD &p, double coverage, const TPointD &offset, double halfWidth,
+                  double radius = 0) {
     unsigned char k = coverage >= 1.0 ? 255 : (unsigned char)std::lround(255 * coverage);
     m_vertices.push_back({float(p.x), float(p.y), m_color.r, m_color.g, m_color.b,
                           scale(m_color.m, k), float(offset.x), float(offset.y),
-                          float(halfWidth)});
+                          float(halfWidth), float(radius)});
     m_coverage.push_back(k);
     return unsigned(m_vertices.size() - 1);
   }
@@ -207,7 +210,7 @@ public:
     }
     if (program) {
       glEnableVertexAttribArray(kEdgeAttribute);
-      glVertexAttribPointer(kEdgeAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+      glVertexAttribPointer(kEdgeAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                             &m_vertices[0].u);
     }
     glDrawRangeElements(GL_TRIANGLES, 0, GLuint(m_vertices.size() - 1), GLsizei(m_indices.size()),
@@ -409,58 +412,117 @@ void roundPiece(Mesh &mesh, const TPointD &c, double r, const TPointD &from, dou
   }
 }
 
-// The stroke's outline as triangles: a band along the centre line, round
-// ends, and round joins at corners. Smoothed, every edge lies half a pixel
-// further out and its coverage falls across it.
-void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth) {
-  std::vector<Sample> samples = sampleStroke(stroke, pixel);
-  if (samples.empty()) return;
-  const double minHalfWidth = pixel * 0.5;
-  const double extra = smooth ? 0.5 : 0.0;  // pixels
-  // Per sample: the left edge, then the right one.
-  unsigned base = 0;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const Sample &s = samples[i];
-    const double halfWidth = std::max(s.thick, minHalfWidth) / pixel;
-    const TPointD across = ((halfWidth + extra) * pixel) * rotate90(s.tangent);
-    const unsigned left =
-        mesh.edgeVertex(s.point + across, TPointD(halfWidth + extra, 0), halfWidth);
-    mesh.edgeVertex(s.point - across, TPointD(-(halfWidth + extra), 0), halfWidth);
-    if (i == 0) base = left;
+// A piece of a stroke's centre line, drawn as a quadrilateral between the
+// curve's normals at the piece's ends (so neighbouring pieces meet along
+// one line), reaching beyond the band on both sides; the program cuts it to
+// the band's width measured from the piece's spine, a straight line or a
+// circular arc. Pieces that stray more than a tenth of a pixel from the
+// chunk's curve, thicken unevenly, turn by more than a right angle, or bend
+// too little for exact arithmetic are split first.
+void strokePiece(Mesh &mesh, const TThickQuadratic &q, double pixel, bool smooth,
+                 int depth = 0) {
+  const double minHalfWidth = pixel * 0.5, extra = smooth ? 0.5 : 0.0;
+  const TPointD a = q.p0.point(), c = q.p2.point(), m = q.getPoint(0.5);
+  const double wa = std::max(q.p0.thick, minHalfWidth) / pixel,
+               wc = std::max(q.p2.thick, minHalfWidth) / pixel,
+               wm = std::max(q.getThickPoint(0.5).thick, minHalfWidth) / pixel;
+  const double chord = norm(c - a);
+  if (!(chord > 0)) return;
+  const double sag = std::abs(cross(c - a, m - a)) / chord / pixel;
+  bool split = std::abs(wm - 0.5 * (wa + wc)) > 0.2;
+  TPointD centre;
+  double radius = 0;
+  const bool straight = sag < 0.05;
+  if (!straight) {
+    // The circle through a, m and c.
+    const TPointD ab = m - a, ac = c - a;
+    const double d = 2 * cross(ab, ac);
+    centre = a + (1 / d) * TPointD(ac.y * norm2(ab) - ab.y * norm2(ac),
+                                   ab.x * norm2(ac) - ac.x * norm2(ab));
+    radius = norm(a - centre);
+    const double turn =
+        std::abs(std::atan2(cross(a - centre, c - centre), dot(a - centre, c - centre)));
+    split = split || turn > M_PI / 2 || radius / pixel > 2e4 ||
+            std::abs(norm(q.getPoint(0.25) - centre) - radius) / pixel > 0.2 ||
+            std::abs(norm(q.getPoint(0.75) - centre) - radius) / pixel > 0.2;
   }
-  // Two samples at one point are a corner: its round join covers it.
-  for (unsigned i = 0; i + 1 < samples.size(); ++i) {
-    if (tdistance(samples[i].point, samples[i + 1].point) <= 1e-9) continue;
-    const unsigned a = base + 2 * i, b = a + 2;
-    mesh.quad(a, b, a + 1, b + 1);
-  }
-  const Sample &first = samples.front(), &last = samples.back();
-  bool point = true;
-  for (const Sample &s : samples) point = point && tdistance(s.point, first.point) < 1e-9;
-  if (point) {
-    if (first.thick > minHalfWidth)
-      roundPiece(mesh, first.point, first.thick, TPointD(1, 0), 2 * M_PI, pixel, smooth);
+  if (split && depth < 8) {
+    TThickQuadratic first, second;
+    q.split(0.5, first, second);
+    strokePiece(mesh, first, pixel, smooth, depth + 1);
+    strokePiece(mesh, second, pixel, smooth, depth + 1);
     return;
   }
-  if (!stroke.isSelfLoop()) {
-    if (first.thick > minHalfWidth)
-      roundPiece(mesh, first.point, first.thick, rotate90(first.tangent), M_PI, pixel, smooth);
-    if (last.thick > minHalfWidth)
-      roundPiece(mesh, last.point, last.thick, -1 * rotate90(last.tangent), M_PI, pixel, smooth);
+  TPointD na = rotate90(normalize(q.getTangent(0))), nc = rotate90(normalize(q.getTangent(1)));
+  if (straight) {
+    auto side = [&](const TPointD &p, const TPointD &n, double w, int sign) {
+      return mesh.edgeVertex(p + (sign * (w + extra) * pixel) * n, TPointD(sign * (w + extra), 0),
+                             w);
+    };
+    const unsigned a0 = side(a, na, wa, 1), a1 = side(a, na, wa, -1);
+    mesh.quad(a0, side(c, nc, wc, 1), a1, side(c, nc, wc, -1));
+    return;
   }
-  // At a corner the band's two pieces leave a wedge open on the outer side
-  // (a closed stroke may turn where it closes).
-  for (size_t i = 1; i <= samples.size(); ++i) {
-    if (i == samples.size() && !stroke.isSelfLoop()) break;
-    const Sample &a = samples[i - 1], &b = samples[i % samples.size()];
-    if (tdistance(a.point, b.point) > 1e-9 || dot(a.tangent, b.tangent) > 0.9999) continue;
-    // As wide as the band there, hairlines too.
-    const double r = std::max(b.thick, minHalfWidth);
-    double turn = std::atan2(cross(a.tangent, b.tangent), dot(a.tangent, b.tangent));
+  // Normals turned away from the centre.
+  if (dot(na, a - centre) < 0) na = -1 * na;
+  if (dot(nc, c - centre) < 0) nc = -1 * nc;
+  const double r = radius / pixel, reach = std::max(wa, wc) + extra;
+  const double half = 0.5 * std::acos(std::clamp(dot(na, nc), -1.0, 1.0));
+  // Out to the tangent beyond the band's outer edge; in to the band's inner
+  // edge, or to where the two normals meet.
+  const double out = (r + reach) / std::cos(half) - r;
+  const double in = std::min(reach, 0.999 * r);
+  auto corner = [&](const TPointD &p, const TPointD &n, double along, double w) {
+    const TPointD at = p + (along * pixel) * n;
+    return mesh.edgeVertex(at, (1 / pixel) * (at - centre), w, r);
+  };
+  mesh.quad(corner(a, na, -in, wa), corner(a, na, out, wa), corner(c, nc, -in, wc),
+            corner(c, nc, out, wc));
+}
+
+// The stroke's outline as triangles: its pieces, round ends, and round
+// joins at corners. Smoothed, every edge lies half a pixel further out and
+// its coverage falls across it.
+void outlineStroke(Mesh &mesh, const TStroke &stroke, double pixel, bool smooth) {
+  const double minHalfWidth = pixel * 0.5;
+  std::vector<TThickQuadratic> chunks;
+  for (int c = 0; c < stroke.getChunkCount(); ++c) {
+    TThickQuadratic q = stroke.getChunk(c);
+    if (!q.isPoint()) chunks.push_back(q);
+  }
+  if (chunks.empty()) {
+    if (stroke.getControlPointCount() > 0) {
+      const TThickPoint p = stroke.getControlPoint(0);
+      if (p.thick > minHalfWidth)
+        roundPiece(mesh, p.point(), p.thick, TPointD(1, 0), 2 * M_PI, pixel, smooth);
+    }
+    return;
+  }
+  for (const TThickQuadratic &q : chunks) strokePiece(mesh, q, pixel, smooth);
+  auto direction = [](const TThickQuadratic &q, double t) { return normalize(q.getTangent(t)); };
+  if (!stroke.isSelfLoop()) {
+    const TThickQuadratic &first = chunks.front(), &last = chunks.back();
+    if (first.p0.thick > minHalfWidth)
+      roundPiece(mesh, first.p0.point(), first.p0.thick, rotate90(direction(first, 0)), M_PI,
+                 pixel, smooth);
+    if (last.p2.thick > minHalfWidth)
+      roundPiece(mesh, last.p2.point(), last.p2.thick, -1 * rotate90(direction(last, 1)), M_PI,
+                 pixel, smooth);
+  }
+  // Where two chunks meet at an angle a wedge stays open on the outer side
+  // (a closed stroke may turn where it closes); its join is as wide as the
+  // band there, hairlines too.
+  for (size_t i = 1; i <= chunks.size(); ++i) {
+    if (i == chunks.size() && !stroke.isSelfLoop()) break;
+    const TThickQuadratic &qa = chunks[i - 1], &qb = chunks[i % chunks.size()];
+    const TPointD ta = direction(qa, 1), tb = direction(qb, 0);
+    if (dot(ta, tb) > 0.9999) continue;
+    const double r = std::max(qb.p0.thick, minHalfWidth);
+    const double turn = std::atan2(cross(ta, tb), dot(ta, tb));
     if (turn > 0)  // turning left: open on the right
-      roundPiece(mesh, b.point, r, -1 * rotate90(a.tangent), turn, pixel, smooth);
+      roundPiece(mesh, qb.p0.point(), r, -1 * rotate90(ta), turn, pixel, smooth);
     else if (turn < 0)
-      roundPiece(mesh, b.point, r, rotate90(b.tangent), -turn, pixel, smooth);
+      roundPiece(mesh, qb.p0.point(), r, rotate90(tb), -turn, pixel, smooth);
   }
 }
 

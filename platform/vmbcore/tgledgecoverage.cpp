@@ -13,8 +13,8 @@ namespace {
 
 const char *const kVertexSource =
     "#version 120\n"
-    "attribute vec3 edge;\n"
-    "varying vec3 e;\n"
+    "attribute vec4 edge;\n"
+    "varying vec4 e;\n"
     "void main() {\n"
     "  gl_Position = ftransform();\n"
     "  gl_FrontColor = gl_Color;\n"
@@ -24,11 +24,14 @@ const char *const kVertexSource =
 const char *const kFragmentSource =
     "#version 120\n"
     "uniform bool smoothEdges;\n"
-    "varying vec3 e;\n"
+    "varying vec4 e;\n"
     "void main() {\n"
-    "  float distance = length(e.xy);\n"
+    "  float spine = length(e.xy);\n"
+    "  float distance = abs(spine - e.w);\n"
+    "  float side = e.w > 0.0 ? e.w - spine : e.x + e.y;\n"
+    "  bool inside = distance < e.z - 0.001 || (distance < e.z + 0.001 && side > 0.0);\n"
     "  float coverage = smoothEdges ? clamp(e.z + 0.5 - distance, 0.0, 1.0)\n"
-    "                               : (distance <= e.z + 0.01 ? 1.0 : 0.0);\n"
+    "                               : (inside ? 1.0 : 0.0);\n"
     "  if (coverage <= 0.0) discard;\n"
     "  gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * coverage);\n"
     "}\n";

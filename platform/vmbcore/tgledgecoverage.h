@@ -1,15 +1,18 @@
 #pragma once
-// Edges drawn by a fragment program: each vertex carries its offset from
-// the shape's spine (a centre line or a centre point), in pixels, and the
-// shape's half width there, in the generic attribute kEdgeAttribute. A
-// fragment farther from the spine than the half width is dropped; smoothed,
-// its matte is instead multiplied by clamp(halfWidth + 0.5 - distance, 0, 1),
-// which falls from full half a pixel inside the edge to none half a pixel
-// outside it.
+// Edges drawn by a fragment program. Each vertex carries, in pixels and in
+// the generic attribute kEdgeAttribute: its offset from the centre of the
+// shape's spine, the shape's half width there, and the spine's radius.
+// The spine is a circle of that radius, or with radius 0 a point or (with
+// the offset taken across it) a straight centre line. A fragment's distance
+// is | |offset| - radius |:
+// - plain, a fragment farther than the half width is dropped (on a tie the
+//   side towards the centre, or the positive one, keeps it);
+// - smoothed, its matte is multiplied by clamp(halfWidth + 0.5 - distance,
+//   0, 1), which falls from full half a pixel inside the edge to none half a
+//   pixel outside it.
 //
-// Across a band the offset is (distance, 0); around a round end it is the
-// offset from the centre, so triangles that merely enclose a disc draw it
-// round.
+// So triangles that merely enclose a disc, or a piece of a band along an
+// arc, draw it exactly.
 #include <GL/gl.h>
 
 constexpr GLuint kEdgeAttribute = 6;
