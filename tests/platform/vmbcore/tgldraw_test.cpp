@@ -518,3 +518,41 @@ TEST(TglDraw, HairlineCornersAreClosed) {
     else EXPECT_EQ(matte, 255);
   }
 }
+
+// A smoothed ring covers its width across every chunk joint (here at the
+// top, bottom, left and right), and one whose width varies, drawn in more
+// pieces, is fully covered all along its middle: the pieces of the curve
+// neither overlap nor leave a gap where they meet.
+TEST(TglDraw, CurvedStrokesCoverTheirWidthAcrossChunkJoints) {
+  Drawing d;
+  d.add(circle({0, 0}, 30, 2), d.black);
+  TOfflineGL gl(TDimension(96, 96));
+  gl.clear(TPixelRGBM32::Transparent);
+  const TVectorRenderData rd(nullptr, d.palette.getPointer(), kCentre96, TRect(), false, false,
+                             false, true);
+  gl.draw(d.image, rd);
+  TRaster32P ras = gl.getRaster();
+  auto matte = [&](int x, int y) { return ras->pixels(y + 48)[x + 48].m / 255.0; };
+  double top = 0, bottom = 0, left = 0, right = 0;
+  for (int k = 20; k < 40; ++k) {
+    top += matte(0, k), bottom += matte(0, -k - 1);
+    right += matte(k, 0), left += matte(-k - 1, 0);
+  }
+  for (double sum : {top, bottom, left, right}) EXPECT_NEAR(sum, 4.0, 0.1);
+
+  Drawing uneven;
+  TStroke *ring = circle({0, 0}, 30, 2);
+  for (int i = 0; i < ring->getControlPointCount(); ++i) {
+    TThickPoint p = ring->getControlPoint(i);
+    ring->setControlPoint(i, TThickPoint(p.x, p.y, i % 2 ? 2.6 : 1.4));
+  }
+  uneven.add(ring, uneven.black);
+  gl.clear(TPixelRGBM32::Transparent);
+  gl.draw(uneven.image, rd);
+  ras = gl.getRaster();
+  int gaps = 0;
+  for (int y = -48; y < 48; ++y)
+    for (int x = -48; x < 48; ++x)
+      if (std::abs(std::hypot(x + 0.5, y + 0.5) - 30) < 0.8) gaps += matte(x, y) < 1.0;
+  EXPECT_EQ(gaps, 0);
+}
