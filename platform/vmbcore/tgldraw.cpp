@@ -357,36 +357,9 @@ private:
 
 // FNV-1a over 64-bit words.
 struct Hasher {
-  static constexpr uint64_t kPrime = 1099511628211ull;
   uint64_t h = 1469598103934665603ull;
-  void add(uint64_t v) { h = (h ^ v) * kPrime; }
-  void add(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    add(bits);
-  }
-  // The coordinates of the points, hashed in four independent lanes that
-  // are folded in at the end (long outlines are hashed at every paint).
-  void add(const std::vector<TPointD> &points) {
-    add(uint64_t(points.size()));
-    uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
-    const size_t words = points.size() * 2;
-    const char *bytes = reinterpret_cast<const char *>(points.data());
-    size_t i = 0;
-    for (; i + 4 <= words; i += 4)
-      for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ word(bytes, i + k)) * kPrime;
-    for (; i < words; ++i) lane[0] = (lane[0] ^ word(bytes, i)) * kPrime;
-    for (uint64_t l : lane) add(l);
-  }
-
-private:
-  static uint64_t word(const char *bytes, size_t i) {
-    uint64_t w;
-    std::memcpy(&w, bytes + i * sizeof w, sizeof w);
-    return w;
-  }
+  void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
 };
-static_assert(sizeof(TPointD) == 2 * sizeof(double), "points are hashed as pairs of words");
 
 // The disc sector around c of radius r from direction `from` turning
 // counter-clockwise by `sweep` radians (up to a full turn): triangles of up
@@ -830,7 +803,8 @@ private:
   }
 
   // Walks what drawParts would draw: the colours of its runs, and a hash of
-  // the geometry and of what is drawn. False when some part is drawn in
+  // the geometry (strokes by identity and version, regions by serial) and of
+  // what is drawn. False when some part is drawn in
   // another way (textures, patterns).
   bool plan(const TVectorImage &image, std::vector<TPixelRGBM32> &colors, Hasher &hasher) const {
     std::vector<const TRegion *> regions;
@@ -844,13 +818,13 @@ private:
       if (drawn) {
         if (!m_mask && dynamic_cast<TTextureStyle *>(styleOf(styleId))) return false;
         colors.push_back(colorOf(styleId));
-        hasher.add(region.getOutline());
+        hasher.add(region.getSerial());
       }
       hasher.add(uint64_t(region.getSubregionCount()));
       for (int i = region.getSubregionCount() - 1; i >= 0; --i) {
         const TRegion &sub = *region.getSubregion(i);
         if (drawn)
-          hasher.add(sub.getOutline());
+          hasher.add(sub.getSerial());
         regions.push_back(&sub);
       }
     }

@@ -1,6 +1,7 @@
 #include "tregion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "tstroke.h"
@@ -18,7 +19,14 @@ bool tPointInPolygon(const std::vector<TPointD> &poly, const TPointD &p) {
   return inside;
 }
 
-TRegion::TRegion() = default;
+namespace {
+uint64_t nextSerial() {
+  static std::atomic<uint64_t> serials{0};
+  return ++serials;
+}
+}  // namespace
+
+TRegion::TRegion() : m_serial(nextSerial()) {}
 TRegion::~TRegion() = default;
 
 void TRegion::setStyle(int style) {

@@ -66,7 +66,11 @@ public:
   // Area inside the outline (sub-regions not subtracted).
   double getArea() const { return m_area; }
   // The outline, counter-clockwise, as a closed polygon (last != first).
+  // Set when the region is made and never changed after.
   const std::vector<TPointD> &getOutline() const { return m_outline; }
+  // Distinct for every region made in the process (never reused), so it
+  // stands for the outline.
+  uint64_t getSerial() const { return m_serial; }
 
   int getEdgeCount() const { return int(m_edges.size()); }
   const TEdge &getEdge(int i) const { return m_edges[i]; }
@@ -95,6 +99,7 @@ public:
 
 private:
   friend class TRegionComputer;
+  const uint64_t m_serial;
   TRegionId m_id;
   double m_idW = 0;
   int m_style = 0;
