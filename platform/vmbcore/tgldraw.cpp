@@ -400,22 +400,30 @@ void strokePiece(Mesh &mesh, const TThickQuadratic &q, double pixel, bool smooth
                wc = std::max(q.p2.thick, minHalfWidth) / pixel,
                wm = std::max(q.getThickPoint(0.5).thick, minHalfWidth) / pixel;
   const double chord = norm(c - a);
-  if (!(chord > 0)) return;
-  const double sag = std::abs(cross(c - a, m - a)) / chord / pixel;
+  const double sag =
+      chord > 0 ? std::abs(cross(c - a, m - a)) / chord / pixel : norm(m - a) / pixel;
+  const double along = chord > 0 ? dot(m - a, c - a) / (chord * chord) : 0;
   bool split = std::abs(wm - 0.5 * (wa + wc)) > 0.2;
+  // Straight: the middle lies on the chord, halfway (not a chunk that goes
+  // out and comes back).
+  const bool straight = chord > 0 && sag < 0.05 && along > 0.25 && along < 0.75;
   TPointD centre;
   double radius = 0;
-  const bool straight = sag < 0.05;
+  bool round = false;
   if (!straight) {
     // The circle through a, m and c.
     const TPointD ab = m - a, ac = c - a;
     const double d = 2 * cross(ab, ac);
-    centre = a + (1 / d) * TPointD(ac.y * norm2(ab) - ab.y * norm2(ac),
-                                   ab.x * norm2(ac) - ac.x * norm2(ab));
-    radius = norm(a - centre);
+    if (d != 0) {
+      centre = a + (1 / d) * TPointD(ac.y * norm2(ab) - ab.y * norm2(ac),
+                                     ab.x * norm2(ac) - ac.x * norm2(ab));
+      radius = norm(a - centre);
+      round = std::isfinite(radius) && radius > 0;
+    }
     const double turn =
-        std::abs(std::atan2(cross(a - centre, c - centre), dot(a - centre, c - centre)));
-    split = split || turn > M_PI / 2 || radius / pixel > 2e4 ||
+        round ? std::abs(std::atan2(cross(a - centre, c - centre), dot(a - centre, c - centre)))
+              : 0;
+    split = split || !round || turn > M_PI / 2 || radius / pixel > 2e4 ||
             std::abs(norm(q.getPoint(0.25) - centre) - radius) / pixel > 0.2 ||
             std::abs(norm(q.getPoint(0.75) - centre) - radius) / pixel > 0.2;
   }
@@ -426,8 +434,9 @@ void strokePiece(Mesh &mesh, const TThickQuadratic &q, double pixel, bool smooth
     strokePiece(mesh, second, pixel, smooth, depth + 1);
     return;
   }
+  if (!straight && !round && !(chord > 0)) return;  // nothing left to split
   TPointD na = rotate90(normalize(q.getTangent(0))), nc = rotate90(normalize(q.getTangent(1)));
-  if (straight) {
+  if (straight || !round) {
     auto side = [&](const TPointD &p, const TPointD &n, double w, int sign) {
       return mesh.edgeVertex(p + (sign * (w + extra) * pixel) * n, TPointD(sign * (w + extra), 0),
                              w);

@@ -556,3 +556,25 @@ TEST(TglDraw, CurvedStrokesCoverTheirWidthAcrossChunkJoints) {
       if (std::abs(std::hypot(x + 0.5, y + 0.5) - 30) < 0.8) gaps += matte(x, y) < 1.0;
   EXPECT_EQ(gaps, 0);
 }
+
+// Chunks that go out and come back (to their start, or nearly) are drawn
+// out to their tip.
+TEST(TglDraw, StrokesThatTurnBackAreDrawnToTheirTip) {
+  Drawing d;
+  d.add(new TStroke({TThickPoint(-20, -10, 2), TThickPoint(20, -10, 2), TThickPoint(-20, -10, 2)}),
+        d.black);
+  d.add(new TStroke({TThickPoint(-20, 10, 2), TThickPoint(20, 10, 2), TThickPoint(-19.999, 10, 2)}),
+        d.black);
+  TOfflineGL gl(TDimension(96, 96));
+  gl.clear(TPixelRGBM32::Transparent);
+  gl.draw(d.image, TVectorRenderData(nullptr, d.palette.getPointer(), kCentre96, TRect(), false,
+                                     false, false, false));
+  TRaster32P ras = gl.getRaster();
+  auto matte = [&](int x, int y) { return int(ras->pixels(y + 48)[x + 48].m); };
+  for (int y : {-10, 10}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(matte(-10, y), 255);
+    EXPECT_EQ(matte(-1, y), 255);  // the tip is at x = 0
+    EXPECT_EQ(matte(3, y), 0);
+  }
+}
