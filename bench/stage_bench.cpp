@@ -74,40 +74,15 @@ void BM_StageBuildTenColumns(benchmark::State &state) {
 }
 BENCHMARK(BM_StageBuildTenColumns)->Unit(benchmark::kMicrosecond);
 
-// Building plus painting one row, finished on the renderer (glFinish); with
-// smoothed edges (the painter's default) and without (as movie frames).
-void BM_StageBuildAndPaintTenColumns(benchmark::State &state) {
-  TenColumns &s = scene();
-  TOfflineGL gl(TDimension(640, 480));
-  for (auto _ : state) {
-    gl.clear(TPixelRGBM32::White);
-    gl.initMatrix();
-    glTranslated(320, 240, 0);
-    Stage::OpenGlPainter painter{TAffine(), TRect()};
-    painter.enableAntiAliasing(state.range(0) != 0);
-    visitStage(painter, s.sheet.getPointer(), 0, 1, OnionSkinMask(), false);
-    glFinish();
-  }
-  TOfflineGL::doneCurrent();
-  state.SetLabel(state.range(0) ? "smoothed edges" : "plain edges");
-}
-BENCHMARK(BM_StageBuildAndPaintTenColumns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-// The same row when every drawing is new to the painter (playback of
-// drawings that change on every frame): the drawings are copied, untimed,
-// before each paint.
-void BM_StageFirstPaintTenColumns(benchmark::State &state) {
+// Building plus painting the row, finished on the renderer (glFinish);
+// `renew` runs untimed before each paint.
+template <class Renew>
+void paintRow(benchmark::State &state, Renew renew) {
   TenColumns &s = scene();
   TOfflineGL gl(TDimension(640, 480));
   for (auto _ : state) {
     state.PauseTiming();
-    for (const TXshLevelP &level : s.levels) {
-      TLevelP frames = level->getLevel();
-      TVectorImageP image = frames->frame(TFrameId(1));
-      TVectorImageP copy = image->clone();
-      copy->getRegionCount();  // regions are found now, not while painting
-      frames->setFrame(TFrameId(1), copy);
-    }
+    renew(s);
     state.ResumeTiming();
     gl.clear(TPixelRGBM32::White);
     gl.initMatrix();
@@ -119,6 +94,28 @@ void BM_StageFirstPaintTenColumns(benchmark::State &state) {
   }
   TOfflineGL::doneCurrent();
   state.SetLabel(state.range(0) ? "smoothed edges" : "plain edges");
+}
+
+// One row, with smoothed edges (the painter's default) and without (as
+// movie frames).
+void BM_StageBuildAndPaintTenColumns(benchmark::State &state) {
+  paintRow(state, [](TenColumns &) {});
+}
+BENCHMARK(BM_StageBuildAndPaintTenColumns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same row when every drawing is new to the painter (playback of
+// drawings that change on every frame): the drawings are copied before each
+// paint.
+void BM_StageFirstPaintTenColumns(benchmark::State &state) {
+  paintRow(state, [](TenColumns &s) {
+    for (const TXshLevelP &level : s.levels) {
+      TLevelP frames = level->getLevel();
+      TVectorImageP image = frames->frame(TFrameId(1));
+      TVectorImageP copy = image->clone();
+      copy->getRegionCount();  // regions are found now, not while painting
+      frames->setFrame(TFrameId(1), copy);
+    }
+  });
 }
 BENCHMARK(BM_StageFirstPaintTenColumns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <functional>

@@ -15,18 +15,41 @@
 #include "tvectorpalette.h"
 #include "tvectorrenderdata.h"
 
-TEST(TOfflineGLWithWindow, GivesTheWindowContextBack) {
+namespace {
+
+// A 32 x 32 window with a visual for GLX contexts (RGBA, depth, stencil).
+struct GlxWindow {
   Display *display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_DEPTH_SIZE, 24,
-                      GLX_STENCIL_SIZE, 8, None};
-  XVisualInfo *visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-  ASSERT_NE(visual, nullptr);
-  Window root = DefaultRootWindow(display);
-  XSetWindowAttributes windowAttributes = {};
-  windowAttributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-  Window window = XCreateWindow(display, root, 0, 0, 32, 32, 0, visual->depth, InputOutput,
-                                visual->visual, CWColormap, &windowAttributes);
+  XVisualInfo *visual = nullptr;
+  Window window = 0;
+
+  GlxWindow() {
+    if (!display) return;
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_DEPTH_SIZE, 24,
+                        GLX_STENCIL_SIZE, 8, None};
+    visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+    if (!visual) return;
+    Window root = DefaultRootWindow(display);
+    XSetWindowAttributes windowAttributes = {};
+    windowAttributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+    window = XCreateWindow(display, root, 0, 0, 32, 32, 0, visual->depth, InputOutput,
+                           visual->visual, CWColormap, &windowAttributes);
+  }
+  ~GlxWindow() {
+    if (window) XDestroyWindow(display, window);
+    if (visual) XFree(visual);
+    if (display) XCloseDisplay(display);
+  }
+};
+
+}  // namespace
+
+TEST(TOfflineGLWithWindow, GivesTheWindowContextBack) {
+  GlxWindow w;
+  ASSERT_TRUE(w.window);
+  Display *display = w.display;
+  XVisualInfo *visual = w.visual;
+  Window window = w.window;
   GLXContext context = glXCreateContext(display, visual, nullptr, True);
   ASSERT_TRUE(glXMakeCurrent(display, window, context));
   glClearColor(0, 0, 1, 1);
@@ -57,26 +80,17 @@ TEST(TOfflineGLWithWindow, GivesTheWindowContextBack) {
 
   glXMakeCurrent(display, None, nullptr);
   glXDestroyContext(display, context);
-  XDestroyWindow(display, window);
-  XFree(visual);
-  XCloseDisplay(display);
 }
 
 // Each window context gets its own edge program: a context made after
 // another one was destroyed (often at the same address) still draws
 // smoothed, round strokes.
 TEST(EdgeProgramInWindows, EveryNewContextDrawsSmoothedStrokes) {
-  Display *display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_DEPTH_SIZE, 24,
-                      GLX_STENCIL_SIZE, 8, None};
-  XVisualInfo *visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-  ASSERT_NE(visual, nullptr);
-  Window root = DefaultRootWindow(display);
-  XSetWindowAttributes windowAttributes = {};
-  windowAttributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-  Window window = XCreateWindow(display, root, 0, 0, 32, 32, 0, visual->depth, InputOutput,
-                                visual->visual, CWColormap, &windowAttributes);
+  GlxWindow w;
+  ASSERT_TRUE(w.window);
+  Display *display = w.display;
+  XVisualInfo *visual = w.visual;
+  Window window = w.window;
   TVectorPaletteP palette = new TVectorPalette();
   const int white = palette->addStyle(TPixelRGBM32::White);
   TVectorImageP image = new TVectorImage();
@@ -115,7 +129,4 @@ TEST(EdgeProgramInWindows, EveryNewContextDrawsSmoothedStrokes) {
     glXMakeCurrent(display, None, nullptr);
     glXDestroyContext(display, context);
   }
-  XDestroyWindow(display, window);
-  XFree(visual);
-  XCloseDisplay(display);
 }
