@@ -40,23 +40,13 @@ void drawColorMappedImageQuad(const TAffine &aff, const TVembaImageP &image) {
   if (dpiX != 0 && dpiY != 0) hx *= 100 / dpiX, hy *= 100 / dpiY;
 
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   multMatrix(aff);
   tglEnableBlending(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // straight alpha
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, ras->getWrap());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  const GLuint texture = tglMakeTexture(ras, GL_REPEAT, GL_NEAREST);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glEnable(GL_TEXTURE_2D);
-  glTexImage2D(GL_TEXTURE_2D, 0, 4, lx, ly, 0, GL_BGRA, GL_UNSIGNED_BYTE, ras->getRawData());
   glColor3d(0, 0, 0);
   glBegin(GL_QUAD_STRIP);
   glTexCoord2d(0, 0), glVertex2d(-hx, -hy);
@@ -66,7 +56,6 @@ void drawColorMappedImageQuad(const TAffine &aff, const TVembaImageP &image) {
   glEnd();
   glDeleteTextures(1, &texture);
   glPopMatrix();
-  glPopClientAttrib();
   glPopAttrib();
 }
 

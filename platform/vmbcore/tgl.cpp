@@ -136,3 +136,20 @@ void tglDrawText(const TPointD &origin, const std::string &text) {
   }
   glEnd();
 }
+
+GLuint tglMakeTexture(const TRaster32P &raster, GLint wrap, GLint filter) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, raster->getWrap());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, raster->getLx(), raster->getLy(), 0, GL_BGRA,
+               GL_UNSIGNED_BYTE, raster->getRawData());
+  glPopClientAttrib();
+  return id;
+}

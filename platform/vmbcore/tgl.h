@@ -9,6 +9,7 @@
 
 #include "tgeometry.h"
 #include "tpixel.h"
+#include "traster.h"
 
 class TRasterImage;
 class TStroke;
@@ -31,6 +32,12 @@ void tglFillRect(const TRectD &rect);
 // `origin`: characters are 8 units high and 6 apart. Digits, '-', '+', '.'
 // and ':' are drawn; other characters leave their place empty.
 void tglDrawText(const TPointD &origin, const std::string &text);
+
+// A new texture object of the raster's pixels (bytes blue, green, red,
+// matte; rows read with their wrap), bound to GL_TEXTURE_2D with this wrap
+// mode and filter on both axes. The pixel store is left as it was. The
+// caller deletes it.
+GLuint tglMakeTexture(const TRaster32P &raster, GLint wrap, GLint filter);
 
 // The squared size of one window pixel in model-view units, measured at the
 // model-view origin from the model-view and projection matrices and the

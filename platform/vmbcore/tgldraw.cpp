@@ -931,18 +931,7 @@ private:
     size = raster->getSize();
     auto it = m_textures.find(raster.getPointer());
     if (it != m_textures.end()) return it->second;
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, raster->getWrap());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, raster->getLx(), raster->getLy(), 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, raster->getRawData());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const GLuint id = tglMakeTexture(raster, GL_REPEAT, GL_LINEAR);
     m_textures[raster.getPointer()] = id;
     m_keep.push_back(raster);
     return id;
@@ -1022,22 +1011,11 @@ void tglDraw(const TAffine &aff, const TRasterImage *image) {
   if (!raster || raster->getLx() <= 0 || raster->getLy() <= 0) return;
   TRectD box = image->getBBox();
   glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   GLdouble m[16] = {aff.a11, aff.a21, 0, 0, aff.a12, aff.a22, 0, 0, 0, 0, 1, 0, aff.a13, aff.a23, 0, 1};
   glMultMatrixd(m);
-  GLuint id = 0;
-  glGenTextures(1, &id);
-  glBindTexture(GL_TEXTURE_2D, id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, raster->getWrap());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, raster->getLx(), raster->getLy(), 0, GL_BGRA,
-               GL_UNSIGNED_BYTE, raster->getRawData());
+  const GLuint id = tglMakeTexture(raster, GL_CLAMP_TO_EDGE, GL_LINEAR);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
@@ -1050,6 +1028,5 @@ void tglDraw(const TAffine &aff, const TRasterImage *image) {
   glEnd();
   glDeleteTextures(1, &id);
   glPopMatrix();
-  glPopClientAttrib();
   glPopAttrib();
 }
