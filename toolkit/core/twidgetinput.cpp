@@ -110,7 +110,11 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
 
   if (hooks.isPopupMenuOpen && hooks.isPopupMenuOpen()) {
     if (m.kind == ws::MsgLButtonDown || m.kind == ws::MsgRButtonDown) {
-      if (hooks.closePopupMenu) hooks.closePopupMenu();
+      // A left press on an entry of the open menu leaves the menu open: the
+      // entry closes it on the release, which X gives a hidden window no more.
+      bool onEntry = m.kind == ws::MsgLButtonDown && hooks.isMenuItem && hooks.isMenuItem(w) &&
+                     !(hooks.isMenubarItem && hooks.isMenubarItem(w));
+      if (!onEntry && hooks.closePopupMenu) hooks.closePopupMenu();
     } else if (!w->isMenuRelated()) {
       if (m.kind == ws::MsgLButtonUp) ws::releaseCapture();
       return 0;
