@@ -1002,6 +1002,11 @@ Rect getClientRect(WinId window) {
   return w ? Rect{0, 0, w->width, w->height} : Rect();
 }
 
+Rect getPlacement(WinId window) {
+  WindowData *w = findWindow(window);
+  return w ? Rect{w->x, w->y, w->x + w->width, w->y + w->height} : Rect();
+}
+
 void clientToScreen(WinId window, int &x, int &y) {
   WindowData *w = findWindow(window);
   if (!w) return;

@@ -85,6 +85,9 @@ void setFixedSize(WinId window, bool fixed);
 
 // The client area's size, as (0, 0, width, height).
 Rect getClientRect(WinId window);
+// Where the layer last placed the window: in its parent's client area for a
+// child window (no round trip to the X server).
+Rect getPlacement(WinId window);
 // The client area on the screen.
 Rect getScreenRect(WinId window);
 void clientToScreen(WinId window, int &x, int &y);
