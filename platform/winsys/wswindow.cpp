@@ -1,6 +1,7 @@
 #include "wsstate.h"
 
 #include "wscursor.h"
+#include "wsselection.h"
 
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
@@ -524,6 +525,7 @@ void pumpX() {
     XEvent event;
     XNextEvent(s.display, &event);
     if (XFilterEvent(&event, None)) continue;  // taken by the input method
+    if (handleSelectionEvent(event)) continue;  // the clipboard's traffic
     translateEvent(event);
   }
   if (s.checkAppActive) {

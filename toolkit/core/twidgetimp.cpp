@@ -15,6 +15,7 @@
 #include "twidget.h"
 #include "wscursor.h"
 #include "wsmessagebox.h"
+#include "wsselection.h"
 #include "wspaint.h"
 #include "wswindow.h"
 
@@ -333,5 +334,7 @@ int TWidgetImp::QeskWinMain(void *instance, void *previousInstance, char *, int 
     TMessage::error("E_UntrappedException_%1", TMessage::ArgList(e.getMessage()));
     return 1;
   }
+  // Text copied for other programs outlives us with a clipboard manager.
+  ws::handOverClipboard();
   return 0;
 }
