@@ -74,9 +74,11 @@ public:
   Holder() : TPopup(nullptr, "benchHolder", true, false, false) { m_isMenu = false; }
 };
 
-// One scroll step of a view whose 500 sons have windows: flushed to the
-// server (Flushed) or waited for until the server moved them (Synced).
-void scrollStep(benchmark::State &state, bool synced) {
+// One scroll step of a view whose 500 sons have windows: the call alone
+// (Call), flushed to the server (Flushed), or waited for until the server
+// moved them (Synced).
+enum class Wait { Call, Flushed, Synced };
+void scrollStep(benchmark::State &state, Wait wait) {
   if (!openToolkit(state)) return;
   auto *holder = new Holder;
   holder->setPlacement(TRect(0, 0, 799, 599));
@@ -92,9 +94,9 @@ void scrollStep(benchmark::State &state, bool synced) {
   int step = 0;
   for (auto _ : state) {
     view->doScrollTo(0, (++step % 2) ? 3 : 0);
-    if (synced)
+    if (wait == Wait::Synced)
       XSync(ws::display(), False);
-    else
+    else if (wait == Wait::Flushed)
       XFlush(ws::display());
     state.PauseTiming();
     paintAll();
@@ -104,8 +106,10 @@ void scrollStep(benchmark::State &state, bool synced) {
   paintAll();
 }
 
-void BM_ScrollStep500SonsFlushed(benchmark::State &state) { scrollStep(state, false); }
-void BM_ScrollStep500SonsSynced(benchmark::State &state) { scrollStep(state, true); }
+void BM_ScrollStep500SonsCall(benchmark::State &state) { scrollStep(state, Wait::Call); }
+void BM_ScrollStep500SonsFlushed(benchmark::State &state) { scrollStep(state, Wait::Flushed); }
+void BM_ScrollStep500SonsSynced(benchmark::State &state) { scrollStep(state, Wait::Synced); }
+BENCHMARK(BM_ScrollStep500SonsCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep500SonsFlushed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep500SonsSynced)->Unit(benchmark::kMillisecond);
 
