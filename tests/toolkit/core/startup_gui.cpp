@@ -667,12 +667,13 @@ TEST_F(Startup, SplashShowsCentredAboveTheStartingWindowForTwoSeconds) {
                              m_root + "/layouts/splash_startup.bmp");
   ChildRun run = runChild([] {
     static TestShell shell;
-    double start = 0;
+    // The splash starts after this point, so it cannot be gone before two
+    // seconds from here, however slowly the test sees it appear.
+    double start = ws::nowMilliseconds();
     TSplashWindow *closed = nullptr;
     shell.steps = {
         [&] { return joined(splashWindows()).find("top") != std::string::npos || shell.ticks > 60; },
         [&] {
-          start = ws::nowMilliseconds();
           record("shown", joined(splashWindows()));
           // A splash closed before its time hides at once.
           TRaster32P picture(50, 30);
@@ -688,7 +689,7 @@ TEST_F(Startup, SplashShowsCentredAboveTheStartingWindowForTwoSeconds) {
         [&] { return splashWindows().empty() || shell.ticks > 200; },
         [&] {
           record("gone", splashWindows().empty());
-          record("shownLongEnough", ws::nowMilliseconds() - start > 1500);
+          record("shownLongEnough", ws::nowMilliseconds() - start >= 2000);
           return true;
         },
     };
