@@ -13,6 +13,8 @@
 #include "levelset.h"
 #include "sceneproperties.h"
 #include "texception.h"
+#include "tcolorstyle.h"
+#include "tenv.h"
 #include "tfilestatus.h"
 #include "tfiletype.h"
 #include "timageexception.h"
@@ -32,6 +34,7 @@
 #include "tsoundtrack.h"
 #include "stage.h"
 #include "stagepainter.h"
+#include "tsafefile.h"
 #include "tsystem.h"
 #include "tvectorimage.h"
 #include "tvectorpalette.h"
@@ -61,10 +64,12 @@ void defaultPainter(TXsheet *sheet, int row, const TAffine &view, const TRect &c
 }
 TImageP defaultVectorizer(const TImageP &) { return TImageP(); }
 int defaultQuestion(const std::string &key) { return TMessage::question(key); }
+void defaultNotice(const std::wstring &text) { TMessage::info("%1", TMessage::ArgList(text)); }
 
 TSceneModel::RowPainter g_painter = defaultPainter;
 TSceneModel::Vectorizer g_vectorizer = defaultVectorizer;
 TSceneModel::Question g_question = defaultQuestion;
+TSceneModel::Notice g_notice = defaultNotice;
 
 std::wstring levelNameOf(const TFilePath &path) {
   std::wstring name = path.getWideName();
@@ -89,27 +94,6 @@ TDimension iconSize(const TDimension &camera) {
   int w = std::max(camera.lx, 1), h = std::max(camera.ly, 1);
   if (w > h) return TDimension(128, std::max(1, int(128LL * h / w)));
   return TDimension(std::max(1, int(128LL * w / h)), 128);
-}
-
-// Moves a file or folder; false when it fails.
-bool moveEntry(const TFilePath &from, const TFilePath &to) {
-  std::error_code error;
-  std::filesystem::rename(std::filesystem::path(from.getString()),
-                          std::filesystem::path(to.getString()), error);
-  return !error;
-}
-
-void removeTree(const TFilePath &folder) {
-  try {
-    TSystem::rmDirTree(folder);
-  } catch (const TException &) {
-  }
-}
-
-bool exists(const TFilePath &path) {
-  std::error_code error;
-  return std::filesystem::symlink_status(std::filesystem::path(path.getString()), error).type() !=
-         std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -154,6 +138,7 @@ void TSceneModel::setVectorizer(Vectorizer vectorizer) {
   g_vectorizer = vectorizer ? vectorizer : defaultVectorizer;
 }
 void TSceneModel::setQuestion(Question question) { g_question = question ? question : defaultQuestion; }
+void TSceneModel::setNotice(Notice notice) { g_notice = notice ? notice : defaultNotice; }
 
 // ------------------------------------------------------------------ queries
 
@@ -512,77 +497,57 @@ void TSceneModel::save(const TFilePath &path) {
   props->setSavedPath(path);
   TXsheet *root = getParentXsheet();
 
-  // Everything is written into a work folder beside the scene, then moved
-  // in place: a failure leaves the previous save intact.
+  // Everything is written into a work folder beside the scene, then swapped
+  // in (tsafefile.h): a failure leaves the previous save intact, a kill
+  // leaves a swap the next load or save completes.
   TFilePath folder = path.getParentDir();
   std::wstring name = path.getWideName();
-  TFilePath work = folder + (L"." + name + L".saving");
-  TFilePath dataFolder = folder + (name + L"_files");
-  TFilePath oldData = folder + (L"." + name + L"_files.old");
-  removeTree(work);
-  try {
-    TSystem::mkDir(work);
-    TFilePath workScene = work + path.withoutParentDir();
-    TFilePath workData = work + (name + L"_files");
-    TSystem::mkDir(workData);
+  std::wstring dataName = name + L"_files";
+  TFolderSwap swap(folder, name);
+  TFilePath work = swap.getWorkFolder();
+  TFilePath workScene = work + path.withoutParentDir();
+  TFilePath workData = work + dataName;
+  TSystem::mkDir(workData);
 
-    TRaster32P icon = renderToRaster(this, 0, iconSize(props->getCameraSize()));
-    TImageWriter::save(workData + "icon.bmp", TRasterP(icon));
+  TRaster32P icon = renderToRaster(this, 0, iconSize(props->getCameraSize()));
+  TImageWriter::save(workData + "icon.bmp", TRasterP(icon));
 
-    TOStream os(workScene);
-    os.openChild("kov", {{"version", "1.0"}});
-    os.child("generator") << GeneratorText;
-    os.openChild("properties");
-    TDimension camera = props->getCameraSize();
-    os.child("camera") << camera.lx << camera.ly;
-    os.child("fps") << props->getFps();
-    int r0 = 0, r1 = 0;
-    props->getPlayRange(r0, r1);
-    os.child("playrange") << r0 << r1 << (props->getPlayRangeFlag() ? "on" : "off");
-    if (!props->getHGuides().empty()) {
-      TOStream guides = os.child("hGuides");
-      for (double d : props->getHGuides()) guides << d;
-    }
-    if (!props->getVGuides().empty()) {
-      TOStream guides = os.child("vGuides");
-      for (double d : props->getVGuides()) guides << d;
-    }
-    os.closeChild();
-    {
-      TOStream palette = os.child("palette");
-      palette << *static_cast<TPersist *>(getPalette());
-    }
-    os.openChild("levels");
-    for (int i = 0; i < m_imp->levels->getLevelCount(); ++i)
-      os << static_cast<TPersist *>(m_imp->levels->getLevel(i));
-    os.closeChild();
-    {
-      TOStream sheet = os.child("xsheet");
-      sheet << *static_cast<TPersist *>(root);
-    }
-    os.closeChild();
-    os.close();
-
-    // Swap the new data folder and scene file in.
-    removeTree(oldData);
-    bool hadData = exists(dataFolder);
-    if (hadData && !moveEntry(dataFolder, oldData))
-      throw TException(dataFolder.getWideString() + L": can't replace the data folder");
-    if (!moveEntry(workData, dataFolder)) {
-      if (hadData) moveEntry(oldData, dataFolder);
-      throw TException(dataFolder.getWideString() + L": can't write the data folder");
-    }
-    if (!moveEntry(workScene, path)) {
-      removeTree(dataFolder);
-      if (hadData) moveEntry(oldData, dataFolder);
-      throw TException(path.getWideString() + L": can't write the scene file");
-    }
-    removeTree(oldData);
-  } catch (...) {
-    removeTree(work);
-    throw;
+  TOStream os(workScene);
+  os.openChild("kov", {{"version", "1.0"}});
+  os.child("generator") << GeneratorText;
+  os.openChild("properties");
+  TDimension camera = props->getCameraSize();
+  os.child("camera") << camera.lx << camera.ly;
+  os.child("fps") << props->getFps();
+  int r0 = 0, r1 = 0;
+  props->getPlayRange(r0, r1);
+  os.child("playrange") << r0 << r1 << (props->getPlayRangeFlag() ? "on" : "off");
+  if (!props->getHGuides().empty()) {
+    TOStream guides = os.child("hGuides");
+    for (double d : props->getHGuides()) guides << d;
   }
-  removeTree(work);
+  if (!props->getVGuides().empty()) {
+    TOStream guides = os.child("vGuides");
+    for (double d : props->getVGuides()) guides << d;
+  }
+  os.closeChild();
+  {
+    TOStream palette = os.child("palette");
+    palette << *static_cast<TPersist *>(getPalette());
+  }
+  os.openChild("levels");
+  for (int i = 0; i < m_imp->levels->getLevelCount(); ++i)
+    os << static_cast<TPersist *>(m_imp->levels->getLevel(i));
+  os.closeChild();
+  {
+    TOStream sheet = os.child("xsheet");
+    sheet << *static_cast<TPersist *>(root);
+  }
+  os.closeChild();
+  os.close();
+
+  std::wstring note = swap.commit({dataName, path.withoutParentDir().getWideString()});
+  if (!note.empty()) g_notice(note);
 }
 
 void TSceneModel::loadData(const TFilePath &path, bool import) {
@@ -621,6 +586,21 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
   };
   TVectorPaletteP importedPalette;
 
+  // Texture styles the file names are read only from the root's texture
+  // and library folders and the scene's data folder.
+  std::vector<TFilePath> places{path.getParentDir() + (path.getWideName() + L"_files")};
+  try {
+    TFilePath root = TEnv::getRootDir();
+    places.push_back(root + "textures");
+    places.push_back(root + "library");
+  } catch (const TException &) {
+    // no root: the data folder only
+  }
+  TTextureStyle::setStoredPlaces(places);
+
+  // A save killed while it swapped its files in is completed first.
+  std::wstring note = TFolderSwap::recover(path.getParentDir(), path.getWideName());
+  if (!note.empty()) g_notice(note);
   {
     TIStream is(path);
     if (!is) throw TException(path.getWideString() + L": Can't open file");

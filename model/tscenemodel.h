@@ -43,7 +43,8 @@ public:
   // Scene file. save writes the root sheet to `path` and its data folder;
   // everything is written under temporary names beside them first, so a
   // failed save (TException) leaves the previous scene file and data folder
-  // as they were.
+  // as they were, and a killed one is completed by the next load or save.
+  // Two saves of one scene at once: the second fails.
   void save(const TFilePath &path);
   // Reads a scene file into this scene (import: into the current sheet,
   // keeping the palette and properties, renaming levels to unique names).
@@ -145,6 +146,10 @@ public:
   // The replace questions; the default asks through TMessage::question.
   using Question = int (*)(const std::string &key);
   static void setQuestion(Question question);
+  // Notes for the user after a save that worked (old data that could not
+  // be deleted); the default shows them through TMessage::info.
+  using Notice = void (*)(const std::wstring &text);
+  static void setNotice(Notice notice);
 
 private:
   struct Imp;

@@ -123,10 +123,14 @@ void TXshLevel::loadData(TIStream &is) {
     m_level = TLevelP(new TLevel());
     return;
   }
+  // Neither the data folder nor a file of the level may lead out of it.
+  checkNotLink(path.getParentDir());
   checkNotLink(path);
   TLevelReaderP reader(path);
   if (!reader || !levelExists(path)) throw TImageException(path, L"File not found");
   TLevelP info = reader->loadInfo();
+  if (info && path.getDots() == "..")
+    for (const TFrameId &fid : info->getFrameIds()) checkNotLink(path.withFrame(fid));
   TLevelP level(new TLevel());
   level->setName(name);
   if (info) {

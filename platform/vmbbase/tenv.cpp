@@ -24,8 +24,8 @@ const char *const rootOverrideVariable = "KOVSTUDIO_ROOT";
 
 using Values = TSettingsFile::Values;
 
-Values readValues(const fs::path &file, std::string &error) {
-  return TSettingsFile::read(TFilePath(file.string()), error);
+Values readValues(const fs::path &file, std::string &error, bool *unreadable = nullptr) {
+  return TSettingsFile::read(TFilePath(file.string()), error, unreadable);
 }
 
 void writeValues(const fs::path &file, const Values &values) {
@@ -54,6 +54,7 @@ public:
       complain("no folder for the settings file (HOME is not set)");
       return;
     }
+    if (m_unreadable) return;  // said at the load
     try {
       fs::create_directories(m_file.parent_path());
       // Other instances write the same file: merge under a lock.
@@ -62,8 +63,10 @@ public:
       int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (fd >= 0) ::flock(fd, LOCK_EX);
       try {
-        std::string ignored;  // a damaged file is replaced
-        Values onDisk = readValues(m_file, ignored);
+        std::string error;  // a damaged file is replaced, an unreadable one kept
+        bool unreadable = false;
+        Values onDisk = readValues(m_file, error, &unreadable);
+        if (unreadable) throw TException(error + "; the file is left as it is");
         onDisk[name] = value;
         writeValues(m_file, onDisk);
       } catch (...) {
@@ -99,8 +102,10 @@ private:
     if (path.isEmpty()) return;
     m_file = fs::path(path.getString());
     std::string error;
-    m_values = readValues(m_file, error);
-    if (!error.empty())
+    m_values = readValues(m_file, error, &m_unreadable);
+    if (m_unreadable)
+      complain("settings file " + error + "; the file is left as it is");
+    else if (!error.empty())
       std::fprintf(stderr, "kovstudio: settings file damaged, values after the damage are lost: %s\n",
                    error.c_str());
   }
@@ -113,6 +118,7 @@ private:
   std::mutex m_mutex;
   bool m_loaded = false;
   bool m_complained = false;
+  bool m_unreadable = false;  // kept untouched for the run
   fs::path m_file;
   Values m_values;
   std::string m_rootName = productRootName;

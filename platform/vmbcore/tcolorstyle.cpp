@@ -1,5 +1,8 @@
 #include "tcolorstyle.h"
 
+#include <filesystem>
+#include <mutex>
+
 #include <cmath>
 
 #include "texception.h"
@@ -103,13 +106,62 @@ void TTextureStyle::setStringParam(const std::wstring &path) {
   load();
 }
 
-void TTextureStyle::load() {
+namespace {
+
+std::mutex g_placesMutex;
+std::vector<std::filesystem::path> g_places;
+
+// The file a stored path may read: inside one of the places, links
+// resolved; empty when there is none.
+TFilePath storedFile(const TFilePath &stored) {
+  namespace fs = std::filesystem;
+  fs::path path(stored.getString());
+  std::vector<fs::path> candidates;
+  std::lock_guard<std::mutex> lock(g_placesMutex);
+  if (path.is_absolute())
+    candidates.push_back(path);
+  else
+    for (const fs::path &place : g_places) candidates.push_back(place / path);
+  for (const fs::path &candidate : candidates) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(candidate, ec);
+    if (ec) continue;
+    for (const fs::path &place : g_places) {
+      fs::path relative = real.lexically_relative(place);
+      if (!relative.empty() && *relative.begin() != ".." && relative != ".") return TFilePath(real.string());
+    }
+  }
+  return TFilePath();
+}
+
+}  // namespace
+
+void TTextureStyle::setStoredPlaces(const std::vector<TFilePath> &folders) {
+  std::vector<std::filesystem::path> places;
+  for (const TFilePath &folder : folders) {
+    if (folder.isEmpty()) continue;
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::weakly_canonical(folder.getString(), ec);
+    if (!ec) places.push_back(real);
+  }
+  std::lock_guard<std::mutex> lock(g_placesMutex);
+  g_places = std::move(places);
+}
+
+void TTextureStyle::setStoredStringParam(const std::wstring &path) {
+  m_path = TFilePath(path);
+  load(storedFile(m_path));
+}
+
+void TTextureStyle::load() { load(m_path); }
+
+void TTextureStyle::load(const TFilePath &file) {
   m_texture = TRasterPT<TPixelRGBM32>();
   m_average = TPixelRGBM32(128, 128, 128);
-  if (m_path.isEmpty()) return;
+  if (file.isEmpty()) return;
   TRasterP raster;
   try {
-    TImageReader::load(m_path, raster);
+    TImageReader::load(file, raster);
   } catch (const TException &) {
     return;  // a missing or bad picture leaves the neutral average
   }

@@ -49,6 +49,9 @@ public:
   virtual void setParamValue(int, double) {}
   virtual std::wstring getStringParam() const { return L""; }
   virtual void setStringParam(const std::wstring &) {}
+  // The string parameter as a stored file gives it (palettes in scenes and
+  // .pli files): the same, but kinds naming files read only trusted places.
+  virtual void setStoredStringParam(const std::wstring &text) { setStringParam(text); }
 
   // A chip of the given size (premultiplied, y up).
   virtual TRasterPT<TPixelRGBM32> getIcon(const TDimension &size) const;
@@ -100,6 +103,10 @@ public:
   TPixelRGBM32 getAverageColor() const override { return m_average; }
   std::wstring getStringParam() const override { return m_path.getWideString(); }
   void setStringParam(const std::wstring &path) override;
+  // A stored path is kept, but its picture is read only from inside one of
+  // the places (a relative path is taken inside them, in order).
+  void setStoredStringParam(const std::wstring &path) override;
+  static void setStoredPlaces(const std::vector<TFilePath> &folders);
   int getParamCount() const override { return 1; }
   std::wstring getParamName(int) const override { return L"Function"; }
   double getParamValue(int) const override { return m_function; }
@@ -114,6 +121,7 @@ public:
 
 private:
   void load();
+  void load(const TFilePath &file);
   TFilePath m_path;
   int m_function;
   TRasterPT<TPixelRGBM32> m_texture;

@@ -105,6 +105,10 @@ void checkRasterSize(long long w, long long h) {
     throw TException("Image too large");
 }
 
+void checkDataHolds(long long w, long long h, size_t size) {
+  if (w > 0 && h > 0 && (unsigned long long)(w * h) / 65536 > size) throw TException("Truncated file");
+}
+
 TRaster32P toRgbm32(const TRasterImage &image) {
   TRasterP ras = image.getRaster();
   if (!ras) throw TException("Image without raster");

@@ -99,6 +99,10 @@ inline void putF64(std::vector<unsigned char> &out, double d) {
 
 // Throws unless a raster of w x h fits the library's limits.
 void checkRasterSize(long long w, long long h);
+// Throws "Truncated file" when `size` bytes of compressed data can't hold a
+// w x h picture (more than 65536 pixels a byte: beyond any codec but the
+// most extreme): a tiny file declaring a huge size allocates nothing.
+void checkDataHolds(long long w, long long h, size_t size);
 
 // The image's raster as 32-bit RGBM, premultiplied (a grey raster becomes
 // opaque grey; the raster itself is shared when it is already RGBM).

@@ -1,5 +1,6 @@
 // JPEG through libjpeg. Read as opaque RGB; written as RGB with the
 // "Quality" option (alpha is dropped: colours are taken over black).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,6 +59,19 @@ private:
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     checkRasterSize(cinfo.image_width, cinfo.image_height);
+    // Huffman codes take at least a bit for each 8 x 8 block of the first
+    // component: a file too small for its declared size is refused before
+    // the picture is allocated.
+    long long blocks = ((long long)cinfo.image_width + 7) / 8 * (((long long)cinfo.image_height + 7) / 8);
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < cinfo.num_components; ++c)
+      maxH = std::max(maxH, cinfo.comp_info[c].h_samp_factor),
+      maxV = std::max(maxV, cinfo.comp_info[c].v_samp_factor);
+    if (cinfo.num_components > 0)
+      blocks = blocks * cinfo.comp_info[0].h_samp_factor * cinfo.comp_info[0].v_samp_factor / (maxH * maxV);
+    if (!cinfo.arith_code && (unsigned long long)blocks > (unsigned long long)size * 8)
+      throw TException("Truncated file");
+    checkDataHolds(cinfo.image_width, cinfo.image_height, size);
     double dpiX = 0, dpiY = 0;
     if (cinfo.saw_JFIF_marker && cinfo.X_density && cinfo.Y_density) {
       if (cinfo.density_unit == 1) dpiX = cinfo.X_density, dpiY = cinfo.Y_density;

@@ -1,8 +1,12 @@
-// PNG through libpng's simplified interface: any PNG is read as 8-bit BGRA
-// (sRGB), written as RGBA or RGB.
+// PNG: read through libpng's simplified interface (any PNG as 8-bit BGRA,
+// sRGB); written as RGBA or RGB with libdeflate.
+#include <libdeflate.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "tiio_codecs.h"
 #include "tproperty.h"
@@ -92,14 +96,10 @@ public:
   }
 };
 
-// libpng's fatal errors leave through a C++ exception (x86-64 code has
-// unwind tables); the writer then destroys its libpng objects.
-struct PngFailure {
-  std::string message;
-};
-void onError(png_structp, png_const_charp message) { throw PngFailure{message ? message : ""}; }
-void onWarning(png_structp, png_const_charp) {}
-
+// Written by hand around libdeflate: rows filtered with Sub, deflated whole
+// at libdeflate's fastest level, in one IDAT chunk. On rendered frames this
+// is several times faster than libpng's defaults (zlib level 6, adaptive
+// filters) and gives smaller files (bench/png_bench.cpp).
 class PngWriter final : public Tiio::Writer {
 public:
   void write(const TRasterImage &image, const TPropertyGroup *props,
@@ -108,46 +108,105 @@ public:
     bool alpha = boolValue(props, "Alpha Channel", true);
     int lx = ras->getLx(), ly = ras->getLy();
     int bpp = alpha ? 4 : 3;
+    size_t rowBytes = size_t(lx) * bpp;
+    // Buffers and compressor are kept per thread: allocating them costs more
+    // than the encoding.
+    thread_local Buffers buffers;
+    std::vector<unsigned char> &rows = buffers.rows, &filtered = buffers.filtered, &packed = buffers.packed;
     // Top row first, straight alpha.
-    std::vector<unsigned char> rows(size_t(lx) * ly * bpp);
+    rows.resize(rowBytes * ly);
     for (int y = 0; y < ly; ++y) {
       const TPixelRGBM32 *p = ras->pixels(ly - 1 - y);
-      unsigned char *d = &rows[size_t(y) * lx * bpp];
-      for (int x = 0; x < lx; ++x, d += bpp) {
-        TPixelRGBM32 s = alpha ? straight(p[x]) : p[x];
-        d[0] = s.r, d[1] = s.g, d[2] = s.b;
-        if (alpha) d[3] = s.m;
+      unsigned char *d = &rows[size_t(y) * rowBytes];
+      if (alpha) {
+        for (int x = 0; x < lx; ++x, d += 4) {
+          TPixelRGBM32 s = p[x].m == 255 ? p[x] : straight(p[x]);
+          d[0] = s.r, d[1] = s.g, d[2] = s.b, d[3] = s.m;
+        }
+      } else {
+        for (int x = 0; x < lx; ++x, d += 3) d[0] = p[x].r, d[1] = p[x].g, d[2] = p[x].b;
       }
     }
+    filtered.resize((rowBytes + 1) * ly);
+    for (int y = 0; y < ly; ++y) {
+      unsigned char *d = &filtered[size_t(y) * (rowBytes + 1)];
+      d[0] = 1;
+      subFilter(&rows[size_t(y) * rowBytes], rowBytes, bpp, d + 1);
+    }
+
+    libdeflate_compressor *compressor = buffers.compressor();
+    size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
+    packed.resize(bound);
+    size_t packedSize =
+        libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), packed.data(), bound);
+    if (packedSize == 0) throw TException("Can't write PNG: compression failed");
+
+    out.clear();
+    out.reserve(packedSize + 128);
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.insert(out.end(), signature, signature + 8);
+    unsigned char header[13];
+    put32(header, std::uint32_t(lx));
+    put32(header + 4, std::uint32_t(ly));
+    header[8] = 8;
+    header[9] = alpha ? 6 : 2;
+    header[10] = header[11] = header[12] = 0;
+    chunk(out, "IHDR", header, 13);
     double dpiX, dpiY;
     image.getDpi(dpiX, dpiY);
-    out.clear();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-    if (!png) throw TException("Can't write PNG");
-    png_infop info = png_create_info_struct(png);
-    try {
-      if (!info) throw PngFailure{"out of memory"};
-      png_set_write_fn(png, &out, onWrite, nullptr);
-      png_set_IHDR(png, info, png_uint_32(lx), png_uint_32(ly), 8,
-                   alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-      if (dpiX > 0 && dpiY > 0 && dpiX < 1e6 && dpiY < 1e6)
-        png_set_pHYs(png, info, png_uint_32(dpiX / 0.0254 + 0.5), png_uint_32(dpiY / 0.0254 + 0.5),
-                     PNG_RESOLUTION_METER);
-      png_write_info(png, info);
-      for (int y = 0; y < ly; ++y) png_write_row(png, &rows[size_t(y) * lx * bpp]);
-      png_write_end(png, nullptr);
-    } catch (const PngFailure &f) {
-      png_destroy_write_struct(&png, &info);
-      throw TException("Can't write PNG: " + f.message);
+    if (dpiX > 0 && dpiY > 0 && dpiX < 1e6 && dpiY < 1e6) {
+      unsigned char phys[9];
+      put32(phys, std::uint32_t(dpiX / 0.0254 + 0.5));
+      put32(phys + 4, std::uint32_t(dpiY / 0.0254 + 0.5));
+      phys[8] = 1;  // metres
+      chunk(out, "pHYs", phys, 9);
     }
-    png_destroy_write_struct(&png, &info);
+    chunk(out, "IDAT", packed.data(), packedSize);
+    chunk(out, "IEND", nullptr, 0);
+    if (rows.capacity() > (64u << 20)) buffers.release();  // kept only for frame sizes
   }
 
 private:
-  static void onWrite(png_structp png, png_bytep data, png_size_t length) {
-    auto *out = static_cast<std::vector<unsigned char> *>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+  struct Buffers {
+    std::vector<unsigned char> rows, filtered, packed;
+    libdeflate_compressor *kept = nullptr;
+    ~Buffers() {
+      if (kept) libdeflate_free_compressor(kept);
+    }
+    void release() {
+      std::vector<unsigned char>().swap(rows);
+      std::vector<unsigned char>().swap(filtered);
+      std::vector<unsigned char>().swap(packed);
+    }
+    libdeflate_compressor *compressor() {
+      if (!kept) kept = libdeflate_alloc_compressor(1);
+      if (!kept) throw TException("Can't write PNG: out of memory");
+      return kept;
+    }
+  };
+
+  static void put32(unsigned char *at, std::uint32_t v) {
+    at[0] = (unsigned char)(v >> 24), at[1] = (unsigned char)(v >> 16);
+    at[2] = (unsigned char)(v >> 8), at[3] = (unsigned char)v;
+  }
+
+  static void chunk(std::vector<unsigned char> &out, const char *type, const unsigned char *data,
+                    size_t size) {
+    unsigned char length[4];
+    put32(length, std::uint32_t(size));
+    out.insert(out.end(), length, length + 4);
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size) out.insert(out.end(), data, data + size);
+    unsigned char crc[4];
+    put32(crc, libdeflate_crc32(0, out.data() + start, out.size() - start));
+    out.insert(out.end(), crc, crc + 4);
+  }
+
+  // PNG filter 1 (Sub): each byte less the same byte of the pixel before.
+  static void subFilter(const unsigned char *row, size_t n, int bpp, unsigned char *out) {
+    for (size_t i = 0; i < size_t(bpp) && i < n; ++i) out[i] = row[i];
+    for (size_t i = bpp; i < n; ++i) out[i] = (unsigned char)(row[i] - row[i - bpp]);
   }
 };
 

@@ -52,7 +52,15 @@ toff_t seekProc(thandle_t h, toff_t off, int whence) {
 }
 int closeProc(thandle_t) { return 0; }
 toff_t sizeProc(thandle_t h) { return toff_t(static_cast<MemoryFile *>(h)->size); }
-int mapProc(thandle_t, void **, toff_t *) { return 0; }
+// Reading maps the buffer itself: libtiff reads some files (uncompressed
+// tiles) only so.
+int mapProc(thandle_t h, void **base, toff_t *size) {
+  auto *f = static_cast<MemoryFile *>(h);
+  if (!f->data) return 0;
+  *base = const_cast<unsigned char *>(f->data);
+  *size = toff_t(f->size);
+  return 1;
+}
 void unmapProc(thandle_t, void *, toff_t) {}
 
 // libtiff reports through handlers; keep the last error for the exception.
@@ -81,7 +89,7 @@ public:
     MemoryFile file;
     file.data = data;
     file.size = size;
-    TIFF *tif = TIFFClientOpen("memory", "rm", &file, readProc, writeProc, seekProc, closeProc,
+    TIFF *tif = TIFFClientOpen("memory", "r", &file, readProc, writeProc, seekProc, closeProc,
                                sizeProc, mapProc, unmapProc);
     if (!tif) throw TException("Bad TIFF file: " + lastError);
     try {
@@ -89,24 +97,17 @@ public:
       TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
       TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
       checkRasterSize(w, h);
+      checkDataHolds(w, h, size);
       char emsg[1024] = "";
-      if (!TIFFRGBAImageOK(tif, emsg)) throw TException(std::string("Unsupported TIFF: ") + emsg);
-      TRaster32P ras((int)w, (int)h);
-      // ABGR words (red in the low byte), bottom row first, premultiplied.
-      static_assert(sizeof(uint32_t) == sizeof(TPixelRGBM32));
-      auto *words = reinterpret_cast<uint32_t *>(ras->getRawData());
-      if (!TIFFReadRGBAImageOriented(tif, w, h, words, ORIENTATION_BOTLEFT, 0))
-        throw TException("Bad TIFF file: " + lastError);
-      for (int y = 0; y < int(h); ++y) {
-        TPixelRGBM32 *p = ras->pixels(y);
-        for (int x = 0; x < int(w); ++x) {
-          uint32_t v = reinterpret_cast<uint32_t &>(p[x]);
-          TPixelRGBM32 q(TIFFGetR(v), TIFFGetG(v), TIFFGetB(v), TIFFGetA(v));
-          // Keep the premultiplied invariant whatever the file said.
-          q.r = std::min(q.r, q.m), q.g = std::min(q.g, q.m), q.b = std::min(q.b, q.m);
-          p[x] = q;
-        }
-      }
+      uint16_t photometric = 0;
+      TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+      TRaster32P ras;
+      if (photometric == PHOTOMETRIC_SEPARATED && !TIFFIsTiled(tif))
+        ras = readCmyk(tif, w, h);  // every depth and layout, not only what libtiff's RGBA takes
+      else if (!TIFFRGBAImageOK(tif, emsg))
+        throw TException(std::string("Unsupported TIFF: ") + emsg);
+      else
+        ras = readRgba(tif, w, h);
       TRasterImageP image(new TRasterImage(ras));
       float xres = 0, yres = 0;
       uint16_t unit = RESUNIT_INCH;
@@ -123,6 +124,75 @@ public:
       TIFFClose(tif);
       throw;
     }
+  }
+
+private:
+  static TRaster32P readRgba(TIFF *tif, uint32_t w, uint32_t h) {
+    TRaster32P ras((int)w, (int)h);
+    // ABGR words (red in the low byte), bottom row first, premultiplied.
+    static_assert(sizeof(uint32_t) == sizeof(TPixelRGBM32));
+    auto *words = reinterpret_cast<uint32_t *>(ras->getRawData());
+    if (!TIFFReadRGBAImageOriented(tif, w, h, words, ORIENTATION_BOTLEFT, 0))
+      throw TException("Bad TIFF file: " + lastError);
+    for (int y = 0; y < int(h); ++y) {
+      TPixelRGBM32 *p = ras->pixels(y);
+      for (int x = 0; x < int(w); ++x) {
+        uint32_t v = reinterpret_cast<uint32_t &>(p[x]);
+        TPixelRGBM32 q(TIFFGetR(v), TIFFGetG(v), TIFFGetB(v), TIFFGetA(v));
+        // Keep the premultiplied invariant whatever the file said.
+        q.r = std::min(q.r, q.m), q.g = std::min(q.g, q.m), q.b = std::min(q.b, q.m);
+        p[x] = q;
+      }
+    }
+    return ras;
+  }
+
+  // Ink samples (8 or 16 bits, in one plane or in planes of their own; an
+  // extra sample after the four inks is alpha) into premultiplied RGBM.
+  static TRaster32P readCmyk(TIFF *tif, uint32_t w, uint32_t h) {
+    uint16_t bits = 8, spp = 1, planar = PLANARCONFIG_CONTIG, inkset = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+    if (inkset != INKSET_CMYK || spp < 4 || (bits != 8 && bits != 16))
+      throw TException("Unsupported TIFF: separated image that is not 8- or 16-bit CMYK");
+    uint16_t extraCount = 0, *extra = nullptr;
+    bool alpha = spp > 4 && TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 &&
+                 (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    bool associated = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    int used = alpha ? 5 : 4;
+    // 8-bit values of the used samples, pixel by pixel.
+    std::vector<unsigned char> values(size_t(w) * h * used);
+    std::vector<unsigned char> line(size_t(TIFFScanlineSize(tif)));
+    int planes = planar == PLANARCONFIG_SEPARATE ? used : 1;
+    for (int plane = 0; plane < planes; ++plane)
+      for (uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, uint16_t(plane)) < 0)
+          throw TException("Bad TIFF file: " + lastError);
+        int stride = planes == 1 ? spp : 1;
+        size_t needed = size_t(w) * stride * (bits / 8);
+        if (line.size() < needed) throw TException("Bad TIFF file: short scanline");
+        for (uint32_t x = 0; x < w; ++x)
+          for (int k = 0; k < (planes == 1 ? used : 1); ++k) {
+            size_t at = size_t(x) * stride + k;
+            unsigned char v = bits == 16 ? reinterpret_cast<const uint16_t *>(line.data())[at] >> 8 : line[at];
+            values[(size_t(y) * w + x) * used + (planes == 1 ? k : plane)] = v;
+          }
+      }
+    TRaster32P ras((int)w, (int)h);
+    for (uint32_t y = 0; y < h; ++y) {
+      TPixelRGBM32 *p = ras->pixels(int(h - 1 - y));
+      for (uint32_t x = 0; x < w; ++x) {
+        const unsigned char *v = &values[(size_t(y) * w + x) * used];
+        int k = 255 - v[3];
+        int r = (255 - v[0]) * k / 255, g = (255 - v[1]) * k / 255, b = (255 - v[2]) * k / 255;
+        int m = alpha ? v[4] : 255;
+        if (!associated) r = r * m / 255, g = g * m / 255, b = b * m / 255;
+        p[x] = TPixelRGBM32(std::min(r, m), std::min(g, m), std::min(b, m), m);
+      }
+    }
+    return ras;
   }
 };
 

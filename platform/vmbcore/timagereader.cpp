@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "timageexception.h"
 #include "tiio.h"
 #include "trasterimage.h"
+#include "tsafefile.h"
 
 TImageReader::TImageReader(const TFilePath &path) : m_path(path) {}
 TImageReader::~TImageReader() = default;
@@ -15,11 +17,16 @@ TImageReader::~TImageReader() = default;
 std::vector<unsigned char> TImageReader::readFile(const TFilePath &path,
                                                   unsigned long long maxBytes) {
   std::string name = path.getString();
-  std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(name.c_str(), "rb"), std::fclose);
-  if (!file) throw TImageException(path, "File not found");
-  struct stat st;
-  if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+  int fd = TSafeFile::openRegularFile(path);
+  if (fd < 0 && errno == ENOENT) throw TImageException(path, "File not found");
+  if (fd < 0) throw TImageException(path, L"Can't read file" + TSafeFile::reason(errno));
+  std::unique_ptr<FILE, int (*)(FILE *)> file(fdopen(fd, "rb"), std::fclose);
+  if (!file) {
+    close(fd);
     throw TImageException(path, "Can't read file");
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw TImageException(path, "Can't read file");
   if ((unsigned long long)st.st_size > maxBytes) throw TImageException(path, "File too large");
   std::vector<unsigned char> bytes(size_t(st.st_size));
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())

@@ -4,7 +4,6 @@
 // The file is written to a temporary beside the target and renamed over it,
 // so a failed save leaves an existing file intact. Failures throw
 // TImageException with the path.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,11 +32,12 @@ public:
   static void save(const TFilePath &path, const TImageP &image);
   static void save(const TFilePath &path, const TRasterP &raster);
 
-  // Writes `bytes` to `path` through a temporary file and a rename.
+  // The file's bytes for a raster image, in the format of the path's type.
+  void encode(const TImageP &image, std::vector<unsigned char> &bytes) const;
+
+  // Writes `bytes` to `path` through a temporary file and a rename
+  // (tsafefile.h).
   static void writeFile(const TFilePath &path, const std::vector<unsigned char> &bytes);
-  // A new temporary file beside `target`, made exclusively (never an existing
-  // file or link); its name goes to `tempName`. Null when it can't be made.
-  static std::FILE *openTemporary(const TFilePath &target, std::string &tempName);
 
 private:
   TFilePath m_path;

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <typeinfo>
 
 #include "timageexception.h"
 #include "tiio.h"
 #include "tlevelreader.h"
 #include "tnolfile.h"
 #include "tproperty.h"
+#include "tsafefile.h"
 
 namespace {
 
@@ -74,11 +76,33 @@ void TLevelWriter::save(const TLevelP &level) {
       writer->save(entry.second);
     }
   } else {
+    // Every frame is written aside first, then the run is synced and renamed
+    // in: a failure leaves the frames of an earlier save as they were.
+    TSaveBatch batch;
     for (const auto &entry : *level) {
       if (!entry.second) continue;
       TImageWriterP writer = getFrameWriter(entry.first);
       if (!writer) throw TImageException(m_path, "Can't write frame");
-      writer->save(entry.second);
+      if (typeid(*writer) != typeid(TImageWriter)) {
+        writer->save(entry.second);  // a format's own frame writer
+        continue;
+      }
+      std::vector<unsigned char> bytes;
+      writer->encode(entry.second, bytes);
+      try {
+        batch.add(writer->getPath(), bytes.data(), bytes.size());
+      } catch (const TImageException &) {
+        throw;
+      } catch (const TException &e) {
+        throw TImageException(writer->getPath(), e.getMessage());
+      }
+    }
+    try {
+      batch.commit();
+    } catch (const TImageException &) {
+      throw;
+    } catch (const TException &e) {
+      throw TImageException(m_path, e.getMessage());
     }
   }
   close();

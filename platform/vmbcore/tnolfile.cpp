@@ -1,6 +1,9 @@
 #include "tnolfile.h"
 
+#include "tsafefile.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -60,8 +63,13 @@ private:
 class FileSource final : public Source {
 public:
   explicit FileSource(const TFilePath &path) : m_path(path) {
-    m_file = std::fopen(path.getString().c_str(), "rb");
-    if (!m_file) throw TImageException(path, "File not found");
+    int fd = TSafeFile::openRegularFile(path);
+    if (fd < 0 && errno == ENOENT) throw TImageException(path, "File not found");
+    if (fd >= 0) m_file = fdopen(fd, "rb");
+    if (!m_file) {
+      if (fd >= 0) close(fd);
+      throw TImageException(path, "Can't read file");
+    }
     if (std::fseek(m_file, 0, SEEK_END) != 0) throw TImageException(path, "Can't read file");
     long size = std::ftell(m_file);
     if (size < 0) throw TImageException(path, "Can't read file");
@@ -285,16 +293,14 @@ public:
     append(tail);
     std::vector<unsigned char> header;
     writeHeader(header, indexOffset, std::uint32_t(m_index.size()));
-    bool ok = std::fseek(m_file, 0, SEEK_SET) == 0 &&
-              std::fwrite(header.data(), 1, header.size(), m_file) == header.size();
-    ok = std::fflush(m_file) == 0 && ok;
-    ok = fsync(fileno(m_file)) == 0 && ok;
-    ok = std::fclose(m_file) == 0 && ok;
-    m_file = nullptr;
-    if (!ok || std::rename(m_temp.c_str(), getPath().getString().c_str()) != 0) {
+    try {
+      m_file->writeAt(0, header.data(), header.size());
+      m_file->commit();
+    } catch (const TException &e) {
       discard();
-      throw TImageException(getPath(), "Can't write file");
+      throw TImageException(getPath(), e.getMessage());
     }
+    m_file.reset();
   }
 
   void addFrame(const TFrameId &fid, const TImageP &image) {
@@ -359,27 +365,28 @@ private:
 
   void start() {
     if (m_file) return;
-    m_file = TImageWriter::openTemporary(getPath(), m_temp);
-    if (!m_file) throw TImageException(getPath(), "Can't open file");
+    try {
+      m_file = std::make_unique<TSaveFile>(getPath());
+    } catch (const TException &e) {
+      throw TImageException(getPath(), e.getMessage());
+    }
     std::vector<unsigned char> header;
     writeHeader(header, 0, 0);
     append(header);
   }
 
   void append(const std::vector<unsigned char> &bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
-      throw TImageException(getPath(), "Can't write file");
+    try {
+      m_file->write(bytes.data(), bytes.size());
+    } catch (const TException &e) {
+      throw TImageException(getPath(), e.getMessage());
+    }
     m_end += bytes.size();
   }
 
-  void discard() {
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
-    if (!m_temp.empty()) std::remove(m_temp.c_str());
-  }
+  void discard() { m_file.reset(); }
 
-  FILE *m_file = nullptr;
-  std::string m_temp;
+  std::unique_ptr<TSaveFile> m_file;
   std::uint64_t m_end = 0;
   bool m_closed = false;
   std::map<TFrameId, IndexEntry> m_index;

@@ -14,11 +14,10 @@
 #include "tdebugmessage.h"
 #include "texception.h"
 #include "tpersist.h"
+#include "tsafefile.h"
 #include "tstream.h"
 
 namespace {
-
-std::atomic<unsigned> temporaryCounter{0};
 
 TException writeError(const TFilePath &path, const std::string &what, int error) {
   std::string text = path.getString() + ": " + what;
@@ -35,10 +34,10 @@ struct TOStream::Imp {
   };
 
   TFilePath path;
-  std::string temporaryName;
-  int fd = -1;
+  std::unique_ptr<TSaveFile> file;
   std::string buffer;
-  int error = 0;  // errno of the first failed write
+  bool error = false;
+  std::wstring failure;  // the first failed write
   bool closed = false;
   std::vector<Element> stack;
   bool tagPending = false;  // "<tag attrs" written, waiting for ">" or "/>"
@@ -50,28 +49,16 @@ struct TOStream::Imp {
 
   void open(const TFilePath &target) {
     path = target;
-    std::string name = target.getString();
-    size_t slash = name.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      temporaryName = folder + "." + last + "." + std::to_string(::getpid()) + "." +
-                      std::to_string(temporaryCounter++) + ".tmp";
-      fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw writeError(target, "can't create the file", errno);
+    file = std::make_unique<TSaveFile>(target);
   }
 
   void flushBuffer() {
-    size_t done = 0;
-    while (done < buffer.size() && !error) {
-      ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-      } else {
-        done += (size_t)n;
+    if (!error && file) {
+      try {
+        file->write(buffer.data(), buffer.size());
+      } catch (const TException &e) {
+        error = true;
+        failure = e.getMessage();
       }
     }
     buffer.clear();
@@ -149,22 +136,20 @@ struct TOStream::Imp {
     write("\n");
     closed = true;
     flushBuffer();
-    if (!error && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    fd = -1;
-    if (!error && ::rename(temporaryName.c_str(), path.getString().c_str()) != 0) error = errno;
-    if (error) {
-      ::unlink(temporaryName.c_str());
-      throw writeError(path, "can't write the file", error);
+    if (!error) {
+      try {
+        file->commit();
+      } catch (const TException &e) {
+        error = true;
+        failure = e.getMessage();
+      }
     }
+    file.reset();
+    if (error) throw TException(failure);
   }
 
   void discard() {
-    if (fd >= 0) {
-      ::close(fd);
-      fd = -1;
-      ::unlink(temporaryName.c_str());
-    }
+    file.reset();
     closed = true;
   }
 };

@@ -1,9 +1,15 @@
 #include "tpli.h"
 
+#include "tsafefile.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -12,6 +18,8 @@
 #include "texception.h"
 
 namespace {
+// As large as a stored text file may be.
+constexpr long long kMaxFileSize = 1LL << 30;
 const char kMagic[8] = {'K', 'O', 'V', 'P', 'L', 'I', '0', '1'};
 const std::uint32_t kVersion = 1;
 // Coordinates and thicknesses beyond this are refused (world units).
@@ -126,7 +134,7 @@ TColorStyle *readStyle(Reader &r) {
     if (int(i) < s->getParamCount()) s->setParamValue(int(i), v);
   }
   std::string text = r.str();
-  if (!text.empty()) s->setStringParam(toWideString(text));
+  if (!text.empty()) s->setStoredStringParam(toWideString(text));
   return s.release();
 }
 
@@ -258,29 +266,27 @@ TPliLevel TPli::decode(const std::string &bytes) {
 
 void TPli::save(const TFilePath &path, const TPliLevel &level) {
   std::string bytes = encode(level);
-  std::string target = path.getString();
-  std::string temp = target + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw TException(L"Cannot write " + path.getWideString());
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      throw TException(L"Cannot write " + path.getWideString());
-    }
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw TException(L"Cannot write " + path.getWideString());
-  }
+  TSaveFile::save(path, bytes.data(), bytes.size());
 }
 
 TPliLevel TPli::load(const TFilePath &path) {
-  std::ifstream in(path.getString(), std::ios::binary);
-  if (!in) throw TException(L"Cannot read " + path.getWideString());
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return decode(buffer.str());
+  int fd = TSafeFile::openRegularFile(path);
+  if (fd < 0) throw TException(L"Cannot read " + path.getWideString() + TSafeFile::reason(errno));
+  std::unique_ptr<FILE, int (*)(FILE *)> file(fdopen(fd, "rb"), std::fclose);
+  if (!file) {
+    ::close(fd);
+    throw TException(L"Cannot read " + path.getWideString());
+  }
+  // The magic first, and a bound on the size, before reading it all.
+  char magic[8];
+  if (std::fread(magic, 1, 8, file.get()) != 8 || std::memcmp(magic, kMagic, 8) != 0)
+    throw TException(L"Not a pli file: " + path.getWideString());
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || info.st_size > kMaxFileSize)
+    throw TException(L"The file is too large: " + path.getWideString());
+  std::string bytes(size_t(info.st_size), '\0');
+  std::memcpy(&bytes[0], magic, 8);
+  size_t got = 8 + std::fread(&bytes[8], 1, bytes.size() - 8, file.get());
+  bytes.resize(got);
+  return decode(bytes);
 }

@@ -3,12 +3,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
 #include "texception.h"
 #include "tistream.h"
 #include "tostream.h"
+#include "tsafefile.h"
 
 namespace fs = std::filesystem;
 
@@ -29,14 +31,20 @@ TFilePath getPath() {
   return TFilePath(folder + "/kovstudio/settings");
 }
 
-Values read(const TFilePath &file, std::string &error) {
+Values read(const TFilePath &file, std::string &error, bool *unreadable) {
   Values values;
   std::error_code ec;
-  if (file.isEmpty() || !fs::exists(fs::path(file.getString()), ec)) return values;
+  if (file.isEmpty() || !fs::exists(fs::symlink_status(fs::path(file.getString()), ec))) return values;
   try {
     TIStream is(file);
     std::string tag;
-    if (!is) throw TException("cannot read " + file.getString());
+    if (!is) {
+      if (unreadable) *unreadable = true;
+      int fd = TSafeFile::openRegularFile(file);
+      int why = fd < 0 ? errno : EFBIG;
+      if (fd >= 0) ::close(fd);
+      throw TException(L"cannot read " + file.getWideString() + TSafeFile::reason(why));
+    }
     if (!is.matchTag(tag) || tag != "settings")
       throw TException(file.getString() + ": not a settings file");
     while (is.matchTag(tag)) {

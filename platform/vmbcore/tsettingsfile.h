@@ -18,8 +18,9 @@ using Values = std::map<std::string, std::string>;
 TFilePath getPath();
 
 // The values of `file`. A missing file gives none; a damaged one gives the
-// values read before the damage and puts the reason in `error`.
-Values read(const TFilePath &file, std::string &error);
+// values read before the damage and puts the reason in `error`. A file that
+// exists but cannot be read at all sets `unreadable` too.
+Values read(const TFilePath &file, std::string &error, bool *unreadable = nullptr);
 
 // Replaces `file` with `values` (through a temporary file). Throws
 // TException when the file cannot be written.

@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "texception.h"
 #include "tfilepath.h"
+#include "tsafefile.h"
 #include "tsop.h"
 #include "tsoundtrackreader.h"
 #include "tsoundtrackwriter.h"
@@ -27,10 +29,18 @@ TException soundError(const std::string &what, const TFilePath &path) {
   return TException(what + ": " + path.getString());
 }
 
+// A sample of -1..1 as 16 bits: NaN is silence, the rest is clamped.
+int32_t toSample16(double value) {
+  if (std::isnan(value)) return 0;
+  return int32_t(std::clamp(std::nearbyint(value * 32768.0), -32768.0, 32767.0));
+}
+
 struct SoundFile {
   SNDFILE *file = nullptr;
+  int fd = -1;  // closed here, after the file
   ~SoundFile() {
     if (file) sf_close(file);
+    if (fd >= 0) close(fd);
   }
 };
 
@@ -39,11 +49,10 @@ struct SoundFile {
 TSoundTrackP TSoundTrackReader::load(const TFilePath &path) {
   SF_INFO info = {};
   SoundFile sound;
-  sound.file = sf_open(path.getString().c_str(), SFM_READ, &info);
-  if (!sound.file) {
-    if (access(path.getString().c_str(), F_OK) != 0) throw soundError("File not found", path);
-    throw soundError("Not a readable sound file", path);
-  }
+  sound.fd = TSafeFile::openRegularFile(path);
+  if (sound.fd < 0 && errno == ENOENT) throw soundError("File not found", path);
+  if (sound.fd >= 0) sound.file = sf_open_fd(sound.fd, SFM_READ, &info, SF_FALSE);
+  if (!sound.file) throw soundError("Not a readable sound file", path);
 
   int bits = 16;
   bool isSigned = true;
@@ -76,9 +85,7 @@ TSoundTrackP TSoundTrackReader::load(const TFilePath &path) {
     frames += got;
     if (frames > maxFrames) throw soundError("The sound file is too long", path);
     for (size_t i = 0; i < size_t(got) * channels; ++i)
-      samples.push_back(integer ? chunk[i] >> shift
-                                : int32_t(std::clamp(std::nearbyint(realChunk[i] * 32768.0),
-                                                     -32768.0, 32767.0)));
+      samples.push_back(integer ? chunk[i] >> shift : toSample16(realChunk[i]));
   }
   TSoundTrackP track = TSoundTrack::create(format, int(frames));
   std::copy(samples.begin(), samples.end(), track->getSamples());
@@ -126,21 +133,16 @@ void TSoundTrackWriter::save(const TFilePath &path, const TSoundTrackP &track) {
   if (!sf_format_check(&info)) throw soundError("Unsupported sound format", path);
 
   // Written beside the target, then renamed over it.
-  // A fresh name, made with the usual permissions (the umask applies).
-  std::string target = path.getString(), temporary;
-  int fd = -1;
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  std::unique_ptr<TSaveFile> out;
+  try {
+    out = std::make_unique<TSaveFile>(path);
+  } catch (const TException &e) {
+    throw TException(L"Can't write the sound file: " + e.getMessage());
   }
-  if (fd < 0) throw soundError("Can't write the sound file", path);
   {
     SoundFile sound;
-    sound.file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    sound.file = sf_open_fd(out->getFd(), SFM_WRITE, &info, SF_FALSE);
     bool ok = sound.file != nullptr;
-    if (!ok) close(fd);
     const int channels = format.m_channelCount;
     const int shift = 32 - bits;
     std::vector<int> chunk(size_t(kChunkFrames) * channels);
@@ -153,13 +155,16 @@ void TSoundTrackWriter::save(const TFilePath &path, const TSoundTrackP &track) {
         chunk[i] = int(uint32_t(in[i]) << shift);
       ok = sf_writef_int(sound.file, chunk.data(), count) == count;
     }
+    std::string why = ok ? std::string() : std::string(" (") + sf_strerror(sound.file) + ")";
     if (sound.file) {
       ok = sf_close(sound.file) == 0 && ok;
       sound.file = nullptr;
     }
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
-      std::remove(temporary.c_str());
-      throw soundError("Can't write the sound file", path);
+    if (!ok) throw soundError("Can't write the sound file" + why, path);
+    try {
+      out->commit();
+    } catch (const TException &e) {
+      throw TException(L"Can't write the sound file: " + e.getMessage());
     }
   }
 }

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "texception.h"
+#include "tsafefile.h"
 
 extern char **environ;
 
@@ -30,11 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<unsigned> temporaryCounter{0};
-
 [[noreturn]] void fail(const std::wstring &what, const TFilePath &path, int error = 0) {
   std::wstring text = what + L" " + path.getWideString();
-  if (error) text += L" (" + toWideString(std::strerror(error)) + L")";
+  text += TSafeFile::reason(error);
   throw TException(text);
 }
 
@@ -43,20 +42,6 @@ fs::path native(const TFilePath &path) { return fs::path(path.getString()); }
 bool lexists(const std::string &name, struct stat *info = nullptr) {
   struct stat local;
   return ::lstat(name.c_str(), info ? info : &local) == 0;
-}
-
-// A new file beside `target`; its name goes to `name`. -1 on failure.
-int createTemporaryBeside(const std::string &target, std::string &name) {
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = folder + "." + last + "." + std::to_string(::getpid()) + "." +
-           std::to_string(temporaryCounter++) + ".tmp";
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
 }
 
 bool writeAll(int fd, const char *data, size_t size) {
@@ -169,42 +154,33 @@ void touchFile(const TFilePath &file) {
 }
 
 void copyFile(const TFilePath &destination, const TFilePath &source) {
-  std::string from = source.getString(), to = destination.getString();
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string from = source.getString();
+  // Not blocking: a FIFO is refused below instead of waiting for a writer.
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) fail(L"Can't read the file", source, errno);
   struct stat info;
   if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(in);
     fail(L"Not a file:", source);
   }
-  std::string temporary;
-  int out = createTemporaryBeside(to, temporary);
-  if (out < 0) {
-    int error = errno;
-    ::close(in);
-    fail(L"Can't create the file", destination, error);
-  }
-  int error = 0;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    if (!writeAll(out, buffer.data(), (size_t)n)) {
-      error = errno;
-      break;
+  // A failure leaves an existing destination as it was.
+  try {
+    TSaveFile out(destination);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail(L"Can't read the file", source, errno);
+      if (n == 0) break;
+      out.write(buffer.data(), size_t(n));
     }
+    ::fchmod(out.getFd(), info.st_mode & 07777);
+    out.commit();
+  } catch (const TException &e) {
+    ::close(in);
+    throw TException(L"Can't copy " + source.getWideString() + L": " + e.getMessage());
   }
   ::close(in);
-  if (!error) ::fchmod(out, info.st_mode & 07777);
-  if (!error && ::fsync(out) != 0 && errno != EINVAL) error = errno;
-  if (::close(out) != 0 && !error) error = errno;
-  if (!error && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(temporary.c_str());
-    fail(L"Can't copy " + source.getWideString() + L" to", destination, error);
-  }
 }
 
 void renameFile(const TFilePath &destination, const TFilePath &source) {

@@ -203,7 +203,7 @@ void TVectorPalette::loadData(TIStream &is) {
         }
         std::wstring text;
         is >> text;
-        if (!text.empty()) style->setStringParam(text);
+        if (!text.empty()) style->setStoredStringParam(text);
         is.closeChild();
         styles.push_back(std::move(style));
       }

@@ -111,6 +111,11 @@ TEST(TEnvChild, Run) {
   } else if (scenario == "after-damage") {
     EXPECT_EQ(layout.getValue(), "drawing");
     EXPECT_EQ(window.getValue(), TRect(1, 2, 3, 4));
+  } else if (scenario == "unreadable") {
+    layout = "drawing";
+    window = TRect(1, 2, 3, 4);
+    EXPECT_EQ(layout.getValue(), "drawing");  // holds for this run
+    EXPECT_EQ(window.getValue(), TRect(1, 2, 3, 4));
   } else if (scenario == "unwritable") {
     layout = "drawing";  // no exception; holds for this run
     EXPECT_EQ(layout.getValue(), "drawing");
@@ -163,6 +168,26 @@ TEST(TEnv, DamagedSettingsFileKeepsWhatIsReadableAndIsRepaired) {
          "<variable name=\"TheKovMainWindow\">\"1 2 3";  // cut short
   EXPECT_TRUE(runChild("damaged", {{"XDG_CONFIG_HOME", config}}));
   EXPECT_TRUE(runChild("after-damage", {{"XDG_CONFIG_HOME", config}}));
+}
+
+TEST(TEnv, UnreadableSettingsFileIsLeftAsItIs) {
+  std::string config = kovtest::makeTempDir("tenv");
+  std::filesystem::create_directories(config + "/kovstudio");
+  std::string file = config + "/kovstudio/settings";
+  std::ofstream(file) << "<settings><variable name=\"CurrentFont\">DejaVu Sans</variable></settings>\n";
+  // Unreadable: no permission, or (for root) larger than any settings file.
+  if (geteuid() != 0)
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+  else
+    std::filesystem::resize_file(file, (1ull << 30) + 1);
+  auto size = std::filesystem::file_size(file);
+  EXPECT_TRUE(runChild("unreadable", {{"XDG_CONFIG_HOME", config}}));
+  EXPECT_EQ(std::filesystem::file_size(file), size);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  std::ifstream in(file);
+  std::string start;
+  std::getline(in, start);
+  EXPECT_NE(start.find("DejaVu Sans"), std::string::npos);
 }
 
 TEST(TEnv, DamagedRectangleReadsAsDefault) {

@@ -1,0 +1,258 @@
+// Scene saves that are killed, raced or meet hostile files in the data
+// folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scenetestutil.h"
+#include "testpaths.h"
+#include "tistream.h"
+#include "tlevelwriter.h"
+#include "tostream.h"
+#include "tsafefile.h"
+
+using namespace scenetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TImageP rasterImage(int shade) {
+  TRaster32P raster(4, 3);
+  raster->fill(TPixelRGBM32(shade, shade, shade, 255));
+  return TImageP(new TRasterImage(raster));
+}
+
+// Version 1 or 2 of a scene: other properties, drawings and frame files.
+void buildVersion(TSceneModel &scene, int version) {
+  scene.getProperties()->setFps(version == 1 ? 7 : 9);
+  TXshLevel *walk = scene.getLevelSet()->createLevelNamed(L"walk", makeVectorLevel(version + 1));
+  scene.setSpecialLevel(0, 1, walk);
+  TLevelP frames(new TLevel());
+  for (int i = 1; i <= 2 + version; ++i) frames->setFrame(TFrameId(i), rasterImage(40 * version + i));
+  TXshLevel *paper = scene.getLevelSet()->createLevelNamed(L"pape", frames);
+  paper->setRaster(true);
+  paper->setPath(TFilePath("pape..png"));
+  scene.setSpecialLevel(0, 0, paper);
+}
+
+// Runs this program's test `name` in a fresh process with `env` set;
+// returns its exit status (-1 when it did not exit).
+int runTest(const std::string &name, const std::vector<std::pair<std::string, std::string>> &env) {
+  pid_t child = fork();
+  if (child == 0) {
+    for (auto &[key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+    std::string filter = "--gtest_filter=" + name;
+    execl("/proc/self/exe", "test", filter.c_str(), nullptr);
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int g_renames = 0, g_killAt = 0;
+void killAtRename() {
+  if (++g_renames == g_killAt) _exit(42);
+}
+
+}  // namespace
+
+// Run by the crash-point test: saves version 2, ended after rename N.
+TEST(SceneSaveChild, SaveVersionTwo) {
+  const char *file = std::getenv("KOV_SAVE_FILE");
+  if (!file) GTEST_SKIP() << "run by SceneSave.AKillAfterAnyRenameLeavesASceneThatLoads";
+  g_killAt = std::atoi(std::getenv("KOV_SAVE_KILL_AT"));
+  TSceneModel scene;
+  buildVersion(scene, 2);
+  TSafeFile::setRenameHook(killAtRename);
+  scene.save(TFilePath(file));
+}
+
+// Run by the crash-point test: loads the scene and writes what it holds.
+TEST(SceneSaveChild, LoadAndDescribe) {
+  const char *file = std::getenv("KOV_LOAD_FILE");
+  if (!file) GTEST_SKIP() << "run by SceneSave.AKillAfterAnyRenameLeavesASceneThatLoads";
+  TSceneModel scene;
+  scene.load(TFilePath(file));
+  std::ofstream(std::getenv("KOV_LOAD_OUT")) << describe(scene);
+}
+
+TEST(SceneSave, AKillAfterAnyRenameLeavesASceneThatLoads) {
+  // Each version as a fresh process loads it after a whole save.
+  std::string versions[3];
+  for (int version : {1, 2}) {
+    std::string dir = kovtest::makeTempDir("version");
+    TSceneModel scene;
+    buildVersion(scene, version);
+    scene.save(TFilePath(dir + "/s.kov"));
+    ASSERT_EQ(runTest("SceneSaveChild.LoadAndDescribe",
+                      {{"KOV_LOAD_FILE", dir + "/s.kov"}, {"KOV_LOAD_OUT", dir + "/loaded.txt"}}),
+              0);
+    versions[version] = readText(dir + "/loaded.txt");
+  }
+  ASSERT_NE(versions[1], versions[2]);
+  int lastKill = 0;
+  for (int killAt = 1; killAt < 100; ++killAt) {
+    std::string dir = kovtest::makeTempDir("crash");
+    std::string scene = dir + "/s.kov";
+    {
+      TSceneModel first;
+      buildVersion(first, 1);
+      first.save(TFilePath(scene));
+    }
+    int status = runTest("SceneSaveChild.SaveVersionTwo",
+                         {{"KOV_SAVE_FILE", scene}, {"KOV_SAVE_KILL_AT", std::to_string(killAt)}});
+    ASSERT_TRUE(status == 0 || status == 42) << "kill at " << killAt << ": status " << status;
+    std::string out = dir + "/loaded.txt";
+    EXPECT_EQ(runTest("SceneSaveChild.LoadAndDescribe", {{"KOV_LOAD_FILE", scene}, {"KOV_LOAD_OUT", out}}),
+              0)
+        << "the scene killed after rename " << killAt << " does not load";
+    std::string loaded = readText(out);
+    EXPECT_TRUE(loaded == versions[1] || loaded == versions[2])
+        << "the scene killed after rename " << killAt << " mixes versions:\n"
+        << loaded;
+    if (status == 0) break;
+    lastKill = killAt;
+  }
+  // Each frame file, the drawing, the icon, the scene file and the swap.
+  EXPECT_GE(lastKill, 8);
+}
+
+TEST(SceneSave, ASecondSaveOfTheSameSceneFailsAndTheFirstStands) {
+  std::string dir = kovtest::makeTempDir("race");
+  TFilePath path(dir + "/s.kov");
+  TSceneModel first;
+  buildVersion(first, 1);
+  first.save(path);
+  std::string saved = readText(path.getString());
+
+  // Another program saving holds the scene's lock.
+  int fd = ::open((dir + "/.s.lock").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  TSceneModel second;
+  buildVersion(second, 2);
+  try {
+    second.save(path);
+    ADD_FAILURE() << "no failure";
+  } catch (const TException &e) {
+    EXPECT_NE(std::string(e.what()).find("another program"), std::string::npos) << e.what();
+  }
+  ::close(fd);
+  EXPECT_EQ(readText(path.getString()), saved);
+  TSceneModel reread;
+  reread.load(path);
+  EXPECT_EQ(describe(reread), describe(first));
+  second.save(path);
+  EXPECT_NE(readText(path.getString()), saved);
+}
+
+namespace {
+
+// A scene file holding one raster level of `frames` frames ("pape.0001.png"
+// ... in "scene_files"); the path of the scene file.
+TFilePath storeFrames(const TFilePath &dir, int frames) {
+  TLevelP level(new TLevel());
+  for (int i = 1; i <= frames; ++i) level->setFrame(TFrameId(i), rasterImage(30 * i));
+  TXshLevelP xl(new TXshLevel(L"pape", level));
+  xl->setRaster(true);
+  xl->setPath(TFilePath("pape..png"));
+  TFilePath path = dir + "scene.kov";
+  TOStream os(path);
+  fs::create_directories(os.getRepositoryPath().getString());
+  os << static_cast<TPersist *>(xl.getPointer());
+  return path;
+}
+
+void readBack(const TFilePath &path) {
+  TIStream is(path);
+  TPersist *object = nullptr;
+  is >> object;
+  if (auto *smart = dynamic_cast<TSmartObject *>(object)) TSmartPointerT<TSmartObject> release(smart);
+}
+
+}  // namespace
+
+TEST(SceneSave, DataFolderAndFrameFilesMayNotLeadOutOrBlock) {
+  struct Case {
+    const char *name;
+    void (*spoil)(const std::string &data, const std::string &outside);
+  } cases[] = {
+      {"data folder is a link",
+       [](const std::string &data, const std::string &outside) {
+         fs::rename(data, outside + "/copy");
+         fs::create_directory_symlink(outside + "/copy", data);
+       }},
+      {"frame file is a link",
+       [](const std::string &data, const std::string &outside) {
+         fs::rename(data + "/pape.0002.png", outside + "/frame.png");
+         fs::create_symlink(outside + "/frame.png", data + "/pape.0002.png");
+       }},
+  };
+  for (const Case &c : cases) {
+    TFilePath dir(kovtest::makeTempDir("hostile"));
+    TFilePath path = storeFrames(dir, 2);
+    ASSERT_NO_THROW(readBack(path)) << c.name;
+    std::string outside = kovtest::makeTempDir("outside");
+    c.spoil((dir + "scene_files").getString(), outside);
+    EXPECT_THROW(readBack(path), TException) << c.name;
+  }
+
+  // FIFOs never block the load: a frame is left out, a drawing fails.
+  TFilePath dir(kovtest::makeTempDir("hostile"));
+  TFilePath path = storeFrames(dir, 2);
+  std::string data = (dir + "scene_files").getString();
+  fs::remove(data + "/pape.0002.png");
+  ASSERT_EQ(mkfifo((data + "/pape.0002.png").c_str(), 0600), 0);
+  {
+    TIStream is(path);
+    TPersist *object = nullptr;
+    is >> object;
+    TXshLevelP level(dynamic_cast<TXshLevel *>(object));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->getLevel()->getFrameCount(), 1);
+  }
+  ASSERT_EQ(mkfifo((data + "/walk.pli").c_str(), 0600), 0);
+  std::ofstream((dir + "walk.kov").getString()) << "<level id=\"1\">walk</level>";
+  fs::rename(data, (dir + "walk_files").getString());
+  EXPECT_THROW(readBack(dir + "walk.kov"), TException);
+}
+
+TEST(SceneSave, AFrameRunThatFailsLeavesTheOldFramesWhole) {
+  TFilePath dir(kovtest::makeTempDir("frames"));
+  TFilePath level = dir + "pape..png";
+  TLevelP old(new TLevel());
+  for (int i = 1; i <= 3; ++i) old->setFrame(TFrameId(i), rasterImage(10 * i));
+  TLevelWriterP(level)->save(old);
+  std::string before[4];
+  for (int i = 1; i <= 3; ++i) before[i] = readText(level.withFrame(TFrameId(i)).getString());
+
+  // The last frame can't be written: it is no picture.
+  TLevelP changed(new TLevel());
+  for (int i = 1; i <= 3; ++i) changed->setFrame(TFrameId(i), rasterImage(100 + i));
+  changed->setFrame(TFrameId(4), TImageP(new TVectorImage()));
+  EXPECT_THROW(TLevelWriterP(level)->save(changed), TException);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(readText(level.withFrame(TFrameId(i)).getString()), before[i]);
+  size_t files = 0;
+  for (auto &entry : fs::directory_iterator(dir.getString())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 3u);  // no temporaries left
+}
