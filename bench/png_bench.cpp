@@ -3,10 +3,15 @@
 // time of the writer alone and the size of the file.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "benchdrawings.h"
 #include "tiio.h"
+#include "tlevelwriter.h"
 #include "tofflinegl.h"
 #include "trasterimage.h"
 #include "tvectorimage.h"
@@ -44,5 +49,32 @@ void BM_PngWriteRenderedFrame(benchmark::State &state) {
   state.SetLabel(state.range(0) ? "on paper" : "transparent");
 }
 BENCHMARK(BM_PngWriteRenderedFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// 48 such frames saved as a level: each file synced alone (frame writers,
+// one file at a time), or the run synced together before its renames
+// (TLevelWriter::save).
+void BM_PngSaveFrameRun(benchmark::State &state) {
+  static TRasterImageP frame = renderedFrame(true);
+  constexpr int kFrames = 48;
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kovbench-run-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  TFilePath path = TFilePath(dir.string()) + "run..png";
+  TLevelP level(new TLevel());
+  for (int i = 1; i <= kFrames; ++i) level->setFrame(TFrameId(i), TImageP(frame.getPointer()));
+  for (auto _ : state) {
+    if (state.range(0)) {
+      TLevelWriterP(path)->save(level);
+    } else {
+      TLevelWriterP writer(path);
+      for (int i = 1; i <= kFrames; ++i) writer->getFrameWriter(i)->save(TImageP(frame.getPointer()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.SetLabel(state.range(0) ? "run synced together" : "each file synced");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_PngSaveFrameRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -85,6 +85,20 @@ pid_t pidOfName(const std::string &name, const std::string &ending) {
   return pid_t(std::stol(pid));
 }
 
+// The pid of a temporary of the earlier writers, ".<name>.<pid>.<n>.tmp".
+pid_t pidOfOldName(const std::string &name) {
+  if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0) return 0;
+  std::string rest = name.substr(0, name.size() - 4);
+  size_t last = rest.rfind('.');
+  if (last == std::string::npos || !allDigits(rest.substr(last + 1))) return 0;
+  rest.resize(last);
+  size_t dot = rest.rfind('.');
+  if (dot == std::string::npos || dot == 0) return 0;
+  std::string pid = rest.substr(dot + 1);
+  if (!allDigits(pid) || pid.size() > 9) return 0;
+  return pid_t(std::stol(pid));
+}
+
 bool isDead(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the temporaries of dead processes in `folder`, once per run.
@@ -100,6 +114,7 @@ void cleanOrphans(const std::string &folder) {
   while (dirent *entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     pid_t pid = pidOfName(name, ".part");
+    if (!pid) pid = pidOfOldName(name);
     if (!pid || pid == ::getpid() || !isDead(pid)) continue;
     struct stat info;
     std::string path = folder + "/" + name;

@@ -107,10 +107,12 @@ TEST(TSafeFile, RemovesTemporariesOfDeadProcessesOnly) {
   std::string dir = kovtest::makeTempDir();
   std::string dead = dir + "/.settings." + std::to_string(deadPid()) + "-7.part";
   std::string alive = dir + "/.settings." + std::to_string(getppid()) + "-7.part";
+  std::string older = dir + "/.settings." + std::to_string(deadPid()) + ".3.tmp";  // earlier writers
   std::string user = dir + "/.notes.part";
-  for (const std::string &name : {dead, alive, user}) writeText(name, "x");
+  for (const std::string &name : {dead, older, alive, user}) writeText(name, "x");
   TSaveFile::save(TFilePath(dir + "/settings"), "v", 1);
   EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(older));
   EXPECT_TRUE(fs::exists(alive));
   EXPECT_TRUE(fs::exists(user));
 }
