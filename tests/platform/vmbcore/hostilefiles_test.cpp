@@ -2,14 +2,16 @@
 // that lead elsewhere, and valid files of rarer kinds.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "testpaths.h"
 #include "tcolorstyle.h"
@@ -48,6 +50,40 @@ std::string base64(const std::string &text) {
   return out;
 }
 
+// The message of `action` run in a child process that may allocate only
+// 200 MB more than it holds: "(no failure)" when it works.
+std::string failureWithLittleMemory(const std::function<void()> &action) {
+  int fds[2];
+  if (pipe(fds) != 0) return "(no pipe)";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (200u << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    std::string message = "(no failure)";
+    try {
+      action();
+    } catch (const std::exception &e) {
+      message = e.what();
+    }
+    if (write(fds[1], message.data(), message.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string message;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, size_t(n));
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return message;
+}
+
 TRaster32P picture(int lx, int ly) {
   TRaster32P ras(lx, ly);
   for (int y = 0; y < ly; ++y)
@@ -80,13 +116,15 @@ TEST(HostileFiles, FloatWaveNaNIsSilenceAndInfinitiesAreClamped) {
 TEST(HostileFiles, APliIsCheckedBeforeItIsReadWhole) {
   std::string dir = kovtest::makeTempDir();
   // Sparse: nothing is stored on disk, but reading it whole would take GBs.
-  for (const char *start : {"not a pli", "KOVPLI01"}) {
+  struct Case {
+    const char *start, *message;
+  } cases[] = {{"not a pli", "Not a pli file"}, {"KOVPLI01", "too large"}};
+  for (const Case &c : cases) {
     std::string path = dir + "/big.pli";
-    writeBytes(path, start);
+    writeBytes(path, c.start);
     fs::resize_file(path, 2ull << 30);
-    auto began = std::chrono::steady_clock::now();
-    EXPECT_THROW(TPli::load(TFilePath(path)), TException) << start;
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << start;
+    std::string message = failureWithLittleMemory([&] { TPli::load(TFilePath(path)); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
   }
   ASSERT_EQ(mkfifo((dir + "/pipe.pli").c_str(), 0600), 0);
   EXPECT_THROW(TPli::load(TFilePath(dir + "/pipe.pli")), TException);
@@ -102,24 +140,26 @@ TEST(HostileFiles, ImagesDeclaringMoreThanTheyHoldAreRefused) {
   jpeg[sof + 5] = char(0xff), jpeg[sof + 6] = char(0x10);  // height 65296
   jpeg[sof + 7] = char(0x0c), jpeg[sof + 8] = char(0x00);  // width 3072
   writeBytes(dir + "/huge.jpg", jpeg);
-  EXPECT_THROW(TImageReader::load(TFilePath(dir + "/huge.jpg")), TException);
+  // Refused for what it holds, before the 800 MB picture is allocated.
+  std::string message = failureWithLittleMemory([&] { TImageReader::load(TFilePath(dir + "/huge.jpg")); });
+  EXPECT_NE(message.find("Truncated file"), std::string::npos) << message;
 
-  // A TIFF header and one strip claiming 30000 x 30000.
-  TImageWriter::save(TFilePath(dir + "/small.tif"), TRasterP(picture(16, 16)));
+  // A TIFF with one line of the 16000 x 16000 it claims (1 GB of pixels).
   TIFF *tif = TIFFOpen((dir + "/huge.tif").c_str(), "w");
   ASSERT_TRUE(tif);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 30000u);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 30000u);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16000u);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16000u);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 30000u);
-  unsigned char line[30000] = {};
-  TIFFWriteScanline(tif, line, 0, 0);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16000u);
+  std::vector<unsigned char> line(16000);
+  TIFFWriteScanline(tif, line.data(), 0, 0);
   TIFFClose(tif);
   ASSERT_LT(fs::file_size(dir + "/huge.tif"), 4096u);
-  EXPECT_THROW(TImageReader::load(TFilePath(dir + "/huge.tif")), TException);
+  message = failureWithLittleMemory([&] { TImageReader::load(TFilePath(dir + "/huge.tif")); });
+  EXPECT_NE(message.find("Truncated file"), std::string::npos) << message;
 }
 
 namespace {

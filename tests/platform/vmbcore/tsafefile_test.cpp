@@ -16,6 +16,7 @@
 
 #include "testpaths.h"
 #include "texception.h"
+#include "timagewriter.h"
 #include "tpli.h"
 #include "tsafefile.h"
 #include "tsettingsfile.h"
@@ -128,6 +129,11 @@ TEST(TSafeFile, ErrorsNameTheReason) {
   EXPECT_NE(messageOf([&] {
               TSettingsFile::write(TFilePath(dir + "/" + std::string(300, 's')), {{"a", "b"}});
             }).find("File name too long"),
+            std::string::npos);
+  TRaster32P ras(2, 2);
+  ras->fill(TPixelRGBM32(1, 2, 3));
+  EXPECT_NE(messageOf([&] { TImageWriter::save(TFilePath(dir + "/missing/a.png"), TRasterP(ras)); })
+                .find("No such file or directory"),
             std::string::npos);
   // A name just short enough for the target still gets a temporary.
   std::string fits = dir + "/" + std::string(250, 'f');
