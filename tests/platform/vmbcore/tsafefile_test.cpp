@@ -219,7 +219,9 @@ TEST(TFolderSwap, AKillAfterAnyRenameIsCompletedByRecover) {
     std::string version = readText(dir + "/s.txt");
     EXPECT_EQ(readText(dir + "/s_files/data"), version) << "kill after rename " << killAt;
     // The new version is complete before the first rename of the swap.
-    if (killAt >= 2) EXPECT_EQ(version, "two") << "kill after rename " << killAt;
+    if (killAt >= 2) {
+      EXPECT_EQ(version, "two") << "kill after rename " << killAt;
+    }
     // The next save clears what the killed one left.
     writeGroup(dir, "three");
     EXPECT_EQ(entries(dir), (std::vector<std::string>{".s.lock", "s.txt", "s_files"}))
