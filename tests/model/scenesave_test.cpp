@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,6 +163,54 @@ TEST(SceneSave, ASecondSaveOfTheSameSceneFailsAndTheFirstStands) {
   EXPECT_EQ(describe(reread), describe(first));
   second.save(path);
   EXPECT_NE(readText(path.getString()), saved);
+}
+
+namespace {
+
+std::vector<std::wstring> g_notes;
+void keepNote(const std::wstring &text) { g_notes.push_back(text); }
+
+// Makes a file impossible to delete (immutable for root, a read-only folder
+// otherwise); false when this file system can't.
+bool makeUndeletable(const std::string &path, bool on) {
+  if (geteuid() != 0) return ::chmod(fs::path(path).parent_path().c_str(), on ? 0555 : 0755) == 0;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+TEST(SceneSave, OldDataThatCannotBeDeletedIsToldOnceAndLaterSavesWork) {
+  std::string dir = kovtest::makeTempDir("leftover");
+  TFilePath path(dir + "/s.kov");
+  TSceneModel scene;
+  buildVersion(scene, 1);
+  scene.save(path);
+  std::string stuck = dir + "/s_files/icon.bmp";
+  if (!makeUndeletable(stuck, true)) GTEST_SKIP() << "no way to make an undeletable file here";
+  g_notes.clear();
+  TSceneModel::setNotice(keepNote);
+  TSceneModel second;
+  buildVersion(second, 2);
+  second.save(path);
+  ASSERT_EQ(g_notes.size(), 1u);
+  EXPECT_NE(g_notes[0].find(L"could not be deleted"), std::wstring::npos);
+  second.getProperties()->setFps(12);
+  second.save(path);
+  second.save(path);
+  EXPECT_EQ(g_notes.size(), 1u);  // told once
+  TSceneModel::setNotice(nullptr);
+  TSceneModel reread;
+  reread.load(path);
+  EXPECT_EQ(reread.getProperties()->getFps(), 12);
+  for (const auto &entry : fs::recursive_directory_iterator(dir))
+    if (entry.path().filename() == "icon.bmp") makeUndeletable(entry.path(), false);
 }
 
 namespace {
