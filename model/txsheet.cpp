@@ -412,6 +412,18 @@ void TXsheet::removeColumn(int index) {
   m_imp->pegbars->removeColumn(index);
 }
 
+void TXsheet::trimEmptyColumns(int columnCount) {
+  auto &columns = m_imp->columns;
+  while (int(columns.size()) > std::max(columnCount, 0)) {
+    TXshColumnP last = columns.back();
+    if (!last->getLevelColumn() || !last->isEmpty()) break;
+    TColumnHeader *prev = last->getPrev();
+    TColumnHeader::link(nullptr, last.getPointer());
+    columns.pop_back();
+    if (prev) TColumnHeader::link(prev, nullptr);
+  }
+}
+
 void TXsheet::moveColumn(int from, int to) {
   if (from == to || from < 0 || to < 0) return;
   extendTo(std::max(from, to));
@@ -449,15 +461,30 @@ TRaster32P &TXsheet::getIcon() { return m_imp->icon; }
 TPegbar *TXsheet::getPegbar(const TPegbarId &id) const { return m_imp->pegbars->getPegbar(id); }
 TPegbarTree *TXsheet::getPegbarTree() const { return m_imp->pegbars.get(); }
 
+// Reading a pegbar never makes it: a missing one answers as the pegbar
+// getPegbar would make (default channels, no path, the table as parent of
+// free and column pegbars), so reading leaves the stored scene as it was.
+namespace {
+bool madeWithTableParent(const TPegbarId &id) { return id.isPegbar() || id.isColumn(); }
+}  // namespace
+
+TPegbarImp *TXsheet::findPegbar(const TPegbarId &id) const { return m_imp->pegbars->findPegbar(id); }
+
 TAffine TXsheet::getPlacement(const TPegbarId &id, int frame) const {
-  return getPegbar(id)->getPlacement(frame);
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getPlacement(frame);
+  return getParentPlacement(id, frame);
 }
 TAffine TXsheet::getParentPlacement(const TPegbarId &id, int frame) const {
-  return getPegbar(id)->getParentPlacement(frame);
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getParentPlacement(frame);
+  return madeWithTableParent(id) ? getPlacement(TPegbarId::TableId, frame) : TAffine();
 }
-double TXsheet::getZ(const TPegbarId &id, int frame) const { return getPegbar(id)->getZ(frame); }
+double TXsheet::getZ(const TPegbarId &id, int frame) const {
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getZ(frame);
+  return madeWithTableParent(id) ? getZ(TPegbarId::TableId, frame) : 0.0;
+}
 double TXsheet::getPegbarValue(const TPegbarId &id, int channel, int frame) const {
-  return getPegbar(id)->getValue(channel, frame);
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getValue(channel, frame);
+  return TPegbarImp(nullptr, id).getValue(channel, frame);
 }
 
 void TXsheet::setPegbarValue(const TPegbarId &id, int channel, int frame, double value) {
@@ -470,7 +497,10 @@ void TXsheet::setPegbarValue(const TPegbarId &id, int channel, int frame, double
       o->onKeyframesChanged();
 }
 
-int TXsheet::getMovementType(const TPegbarId &id) const { return getPegbar(id)->getMovementType(); }
+int TXsheet::getMovementType(const TPegbarId &id) const {
+  TPegbarImp *pegbar = findPegbar(id);
+  return pegbar ? pegbar->getMovementType() : int(TPegbar::NoPath);
+}
 
 void TXsheet::setMovementType(const TPegbarId &id, int type) {
   TPegbar *pegbar = getPegbar(id);
@@ -496,16 +526,28 @@ void TXsheet::setMovementType(const TPegbarId &id, int type) {
   pegbar->setMovementType(type);
 }
 
-TStroke *TXsheet::getPegbarSpline(const TPegbarId &id) const { return getPegbar(id)->getSpline(); }
+TStroke *TXsheet::getPegbarSpline(const TPegbarId &id) const {
+  TPegbarImp *pegbar = findPegbar(id);
+  return pegbar ? pegbar->getSpline() : nullptr;
+}
 void TXsheet::setPegbarSpline(const TPegbarId &id, const TStroke *stroke) {
   getPegbar(id)->setSpline(stroke);
 }
-TPegbarId TXsheet::getPegbarParent(const TPegbarId &id) const { return getPegbar(id)->getParent(); }
+TPegbarId TXsheet::getPegbarParent(const TPegbarId &id) const {
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getParent();
+  return madeWithTableParent(id) ? TPegbarId::TableId : TPegbarId();
+}
 void TXsheet::setPegbarParent(const TPegbarId &id, const TPegbarId &parentId) {
   getPegbar(id)->setParent(parentId);
 }
-bool TXsheet::pegbarHasChildren(const TPegbarId &id) const { return getPegbar(id)->hasChildren(); }
-TPointD TXsheet::getPegbarCenter(const TPegbarId &id) const { return getPegbar(id)->getCenter(); }
+bool TXsheet::pegbarHasChildren(const TPegbarId &id) const {
+  TPegbarImp *pegbar = findPegbar(id);
+  return pegbar && pegbar->hasChildren();
+}
+TPointD TXsheet::getPegbarCenter(const TPegbarId &id) const {
+  TPegbarImp *pegbar = findPegbar(id);
+  return pegbar ? pegbar->getCenter() : TPointD();
+}
 void TXsheet::setPegbarCenter(const TPegbarId &id, int frame, const TPointD &center) {
   getPegbar(id)->setCenter(frame, center);
 }

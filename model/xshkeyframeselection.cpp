@@ -5,6 +5,7 @@
 
 #include "tapplication.h"
 #include "tobserverregistry.h"
+#include "tpegbarimp.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ TDataP XshKeyFrameSelection::copy() {
   XshKeyFrameData *data = new XshKeyFrameData(sheet);
   TDataP held(data);
   for (const Position &p : m_positions) {
-    TPegbar *pegbar = sheet->getPegbar(pegbarOf(p.second));
-    if (pegbar->isKeyframe(p.first))
+    TPegbar *pegbar = sheet->findPegbar(pegbarOf(p.second));
+    if (pegbar && pegbar->isKeyframe(p.first))
       data->m_keyframes[{p.first - frame0, p.second - column0}] = pegbar->getKeyframe(p.first);
   }
   return held;
