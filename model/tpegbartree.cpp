@@ -26,9 +26,19 @@ TPegbarImp *TPegbarTree::findPegbar(const TPegbarId &id) const {
 
 TPegbar *TPegbarTree::getPegbar(const TPegbarId &id) { return getPegbarImp(id); }
 
-TPegbarImp *TPegbarTree::getPegbarImp(const TPegbarId &id) {
+TPegbarImp *TPegbarTree::getPegbarImp(const TPegbarId &id) { return make(id, !m_reading); }
+
+TPegbarImp *TPegbarTree::getPegbarAlone(const TPegbarId &id) { return make(id, false); }
+
+void TPegbarTree::clear() {
+  m_pegbars.clear();
+  getPegbar(TPegbarId::CameraId);
+  getPegbar(TPegbarId::TableId);
+}
+
+TPegbarImp *TPegbarTree::make(const TPegbarId &id, bool withEarlierColumns) {
   if (TPegbarImp *existing = findPegbar(id)) return existing;
-  if (id.isColumn())
+  if (id.isColumn() && withEarlierColumns)
     for (int i = 0; i < id.getIndex(); ++i) getPegbarImp(TPegbarId::getColumnId(i));
   auto pegbar = std::make_unique<TPegbarImp>(this, id);
   TPegbarImp *result = pegbar.get();
@@ -103,6 +113,11 @@ void TPegbarTree::saveData(TOStream &os) {
 }
 
 void TPegbarTree::loadData(TIStream &is) {
+  struct Reading {
+    bool &flag;
+    explicit Reading(bool &f) : flag(f) { flag = true; }
+    ~Reading() { flag = false; }
+  } reading(m_reading);
   std::string tag;
   while (is.matchTag(tag)) {
     if (tag != "pegbar") throw readError(is, "pegbartree: unexpected tag : " + tag);

@@ -24,8 +24,14 @@ public:
   // the column pegbars 0..n-1 exist. Never null.
   TPegbar *getPegbar(const TPegbarId &id);
   TPegbarImp *getPegbarImp(const TPegbarId &id);
+  // The same, but a missing column pegbar is made alone: used to bring back
+  // a tree as it was (reading a stored tree, rebuilding a sheet), holding
+  // the pegbars it held and no others.
+  TPegbarImp *getPegbarAlone(const TPegbarId &id);
   // The pegbar when it exists, else null; makes nothing.
   TPegbarImp *findPegbar(const TPegbarId &id) const;
+  // Back to the camera and the table alone.
+  void clear();
   int getPegbarCount() const { return int(m_pegbars.size()); }
   // Every pegbar in id order.
   template <class F>
@@ -51,6 +57,10 @@ public:
 
 private:
   void rekey(const TPegbarId &from, const TPegbarId &to);
+  TPegbarImp *make(const TPegbarId &id, bool withEarlierColumns);
+
+  // While reading, parents and pegbars are made alone.
+  bool m_reading = false;
 
   std::map<TPegbarId, std::unique_ptr<TPegbarImp>> m_pegbars;
 };
