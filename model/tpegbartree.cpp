@@ -71,15 +71,19 @@ void TPegbarTree::insertColumn(int index) {
   created->setParent(TPegbarId::TableId);
 }
 
+void TPegbarTree::erasePegbar(const TPegbarId &id) {
+  if (id.isCamera() || id.isTable()) return;
+  TPegbarImp *pegbar = findPegbar(id);
+  if (!pegbar) return;
+  pegbar->detachFromParent();
+  std::vector<TPegbarImp *> children = pegbar->getChildren();
+  for (TPegbarImp *child : children) child->setParent(TPegbarId::TableId);
+  m_pegbars.erase(id);
+}
+
 void TPegbarTree::removeColumn(int index) {
   if (index < 0) return;
-  TPegbarId id = TPegbarId::getColumnId(index);
-  if (TPegbarImp *pegbar = findPegbar(id)) {
-    pegbar->detachFromParent();
-    std::vector<TPegbarImp *> children = pegbar->getChildren();
-    for (TPegbarImp *child : children) child->setParent(TPegbarId::TableId);
-    m_pegbars.erase(id);
-  }
+  erasePegbar(TPegbarId::getColumnId(index));
   std::vector<int> moving;
   for (auto &entry : m_pegbars)
     if (entry.first.isColumn() && entry.first.getIndex() > index) moving.push_back(entry.first.getIndex());

@@ -32,6 +32,9 @@ public:
   TPegbarImp *findPegbar(const TPegbarId &id) const;
   // Back to the camera and the table alone.
   void clear();
+  // Deletes the pegbar of that id (its children go to the table) without
+  // renumbering others; the camera and the table stay.
+  void erasePegbar(const TPegbarId &id);
   int getPegbarCount() const { return int(m_pegbars.size()); }
   // Every pegbar in id order.
   template <class F>

@@ -64,6 +64,25 @@ private:
   std::unique_ptr<TStroke> m_stroke;
 };
 
+// The pegbars an edit of a missing pegbar made: undone after the edit's own
+// records, it takes them away again.
+class UndoMakePegbars final : public TUndo {
+public:
+  explicit UndoMakePegbars(std::vector<TPegbarId> ids) : m_ids(std::move(ids)) {}
+  void undo() const override {
+    if (TXsheet *xsh = getUndoXsheet())
+      for (auto it = m_ids.rbegin(); it != m_ids.rend(); ++it) xsh->getPegbarTree()->erasePegbar(*it);
+  }
+  void redo() const override {
+    if (TXsheet *xsh = getUndoXsheet())
+      for (const TPegbarId &id : m_ids) xsh->getPegbarTree()->getPegbarAlone(id);
+  }
+  int getSize() const override { return int(sizeof(*this) + m_ids.size() * sizeof(TPegbarId)); }
+
+private:
+  std::vector<TPegbarId> m_ids;
+};
+
 }  // namespace
 
 struct TXsheet::Imp {
@@ -487,10 +506,25 @@ double TXsheet::getPegbarValue(const TPegbarId &id, int channel, int frame) cons
   return TPegbarImp(nullptr, id).getValue(channel, frame);
 }
 
-void TXsheet::setPegbarValue(const TPegbarId &id, int channel, int frame, double value) {
+TPegbar *TXsheet::makePegbarWithUndo(const TPegbarId &id) {
+  if (TPegbarImp *existing = findPegbar(id)) return existing;
+  std::set<TPegbarId> before;
+  m_imp->pegbars->forEach([&](TPegbarImp *p) { before.insert(p->getId()); });
   TPegbar *pegbar = getPegbar(id);
+  std::vector<TPegbarId> made;
+  m_imp->pegbars->forEach([&](TPegbarImp *p) {
+    if (!before.count(p->getId())) made.push_back(p->getId());
+  });
+  TUndoManager::manager()->add(new UndoMakePegbars(std::move(made)));
+  return pegbar;
+}
+
+void TXsheet::setPegbarValue(const TPegbarId &id, int channel, int frame, double value) {
+  TUndoManager::manager()->beginBlock();
+  TPegbar *pegbar = makePegbarWithUndo(id);
   bool wasKeyframe = pegbar->isKeyframe(frame);
   pegbar->setValue(channel, frame, value);
+  TUndoManager::manager()->endBlock();
   if (!wasKeyframe)
     for (TXshKeyframeObserver *o : std::vector<TXshKeyframeObserver *>(
              m_imp->keyframeObservers.begin(), m_imp->keyframeObservers.end()))
@@ -503,10 +537,10 @@ int TXsheet::getMovementType(const TPegbarId &id) const {
 }
 
 void TXsheet::setMovementType(const TPegbarId &id, int type) {
-  TPegbar *pegbar = getPegbar(id);
+  TUndoManager::manager()->beginBlock();
+  TPegbar *pegbar = makePegbarWithUndo(id);
   int old = pegbar->getMovementType();
   auto isPath = [](int t) { return t == TPegbar::AlongPath || t == TPegbar::AimAlongPath; };
-  TUndoManager::manager()->beginBlock();
   const TStroke *kept = nullptr;
   if (isPath(old) && type == TPegbar::NoPath) kept = pegbar->getSpline();
   if (old == TPegbar::NoPath && isPath(type)) {

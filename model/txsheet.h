@@ -169,6 +169,10 @@ private:
   struct Imp;
   std::unique_ptr<Imp> m_imp;
   void extendTo(int col);
+  // The pegbar for an undoable edit: a missing one is made with an undo
+  // record that takes it (and the pegbars made with it) away again. Call
+  // inside the edit's undo block.
+  TPegbar *makePegbarWithUndo(const TPegbarId &id);
   // Puts the column at index (0 <= index <= column count) and makes its
   // column pegbar.
   void insertColumnAt(int index, TXshColumn *column);

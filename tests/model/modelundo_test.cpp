@@ -170,9 +170,30 @@ TEST_F(ModelUndo, ReadingPegbarsMakesNone) {
   EXPECT_EQ(saveAndRead(*scene, dir, "after"), before);
 }
 
+TEST_F(ModelUndo, KeyingAMissingPegbarUndoesToNoPegbar) {
+  TXsheet *sheet = app->getXsheet();
+  int count = sheet->getPegbarTree()->getPegbarCount();
+  auto before = saveAndRead(*scene, dir, "before");
+  TPegbarId id = TPegbarId::getColumnId(3);
+  sheet->setPegbarValue(id, PegbarKeyframe::X, 2, 5);  // makes column pegbars 0..3
+  sheet->setMovementType(TPegbarId::getPegbarId(2), TPegbar::AimAlongPath);
+  EXPECT_EQ(sheet->getPegbarTree()->getPegbarCount(), count + 5);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+  EXPECT_EQ(sheet->getPegbarTree()->getPegbarCount(), count);
+  EXPECT_EQ(saveAndRead(*scene, dir, "undone"), before);
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(sheet->getPegbarValue(id, PegbarKeyframe::X, 2), 5.0);
+  EXPECT_EQ(sheet->getPegbarParent(id), TPegbarId::TableId);
+  EXPECT_EQ(sheet->getMovementType(TPegbarId::getPegbarId(2)), TPegbar::AimAlongPath);
+}
+
 namespace {
 
-// One seeded run of random undoable edits of pegbars and child sheets.
+// One seeded run of random undoable edits of pegbars (made by the edit or
+// already there) and child sheets.
 void runRandomEdits(TSceneModel &scene, const TFilePath &dir, unsigned seed, int steps) {
   TApplication *app = TApplication::instance();
   std::mt19937 random(seed);
@@ -200,16 +221,20 @@ void runRandomEdits(TSceneModel &scene, const TFilePath &dir, unsigned seed, int
     sheet->getPegbarTree()->forEach([&](TPegbarImp *p) { ids.push_back(p->getId()); });
     TPegbarId id = ids[size_t(pick(int(ids.size())))];
     TPegbar *pegbar = sheet->getPegbar(id);
+    // Keys and movement types also go to pegbars that do not exist yet.
+    TPegbarId anyId = pick(3) ? id
+                      : pick(2) ? TPegbarId::getPegbarId(pick(5))
+                                : TPegbarId::getColumnId(pick(sheet->getColumnCount() + 2));
     int kind = pick(100);
     if (kind < 25) {  // a new keyframe (or an existing one, where it falls)
-      sheet->setPegbarValue(id, pick(PegbarKeyframe::ChannelCount), pick(24), value());
+      sheet->setPegbarValue(anyId, pick(PegbarKeyframe::ChannelCount), pick(24), value());
     } else if (kind < 45) {  // an existing keyframe changed
       std::map<int, PegbarKeyframe> keys;
       pegbar->getKeyframes(keys);
       int frame = keys.empty() ? pick(24) : std::next(keys.begin(), pick(int(keys.size())))->first;
       sheet->setPegbarValue(id, pick(PegbarKeyframe::ChannelCount), frame, value());
     } else if (kind < 60) {
-      sheet->setMovementType(id, pick(3));
+      sheet->setMovementType(anyId, pick(3));
     } else if (kind < 70) {
       TPegbarParams *before = pegbar->getParams();
       sheet->setPegbarCenter(id, pick(24), TPointD(value(), value()));
