@@ -53,7 +53,8 @@ public:
   void swapColumns(int a, int b);
 
   // One "pegbar" child per pegbar, in id order: the id's code, then the
-  // pegbar's data.
+  // pegbar's data. Reading makes each stored pegbar (and each parent it
+  // names) alone, so the tree comes back holding what was stored.
   void loadData(TIStream &is) override;
   void saveData(TOStream &os) override;
   const TPersistDeclaration *getDeclaration() const override;
