@@ -26,11 +26,18 @@ TSceneModel &scene() { return TApplication::instance()->getScene(); }
 
 class OpenChildUndo final : public TUndo {
 public:
-  OpenChildUndo(bool columnMade, int column) : m_columnMade(columnMade), m_column(column) {}
+  // columnCount: the sheet's column count before the child was opened.
+  OpenChildUndo(bool columnMade, int column, int columnCount)
+      : m_columnMade(columnMade), m_column(column), m_columnCount(columnCount) {}
   int getSize() const override { return int(sizeof(*this)); }
   void undo() const override {
     scene().closeChild();
-    if (m_columnMade) scene().getXsheet()->removeColumn(m_column);
+    if (m_columnMade) {
+      TXsheet *sheet = scene().getXsheet();
+      sheet->removeColumn(m_column);
+      // Opening past the last column filled the gap with empty columns.
+      sheet->trimEmptyColumns(m_columnCount);
+    }
     refreshCurrentSheet(m_column);
   }
   void redo() const override {
@@ -40,7 +47,7 @@ public:
 
 private:
   bool m_columnMade;
-  int m_column;
+  int m_column, m_columnCount;
 };
 
 class CloseChildUndo final : public TUndo {
@@ -69,8 +76,9 @@ public:
     if (column < 0) return;
     TXshColumn *existing = scene().getXsheet()->getColumn(column);
     bool made = !(existing && existing->getChildColumn());
+    int columnCount = scene().getXsheet()->getColumnCount();
     scene().openChild(column);
-    TUndoManager::manager()->add(new OpenChildUndo(made, column));
+    TUndoManager::manager()->add(new OpenChildUndo(made, column, columnCount));
     refreshCurrentSheet(0);
   }
 };

@@ -77,3 +77,21 @@ void LevelSet::removeLevel(TXshLevel *level) {
     it = it->second == level ? m_byName.erase(it) : std::next(it);
   std::erase_if(m_levels, [level](const TXshLevelP &l) { return l.getPointer() == level; });
 }
+
+void LevelSet::makeNamesStorable() {
+  bool renamed = false;
+  for (const TXshLevelP &level : m_levels) {
+    // A name that is no file name at all is refused by the level itself.
+    if (level->hasStorableName() || !TXshLevel::isValidName(level->getName())) continue;
+    std::wstring old = level->getName(), stem = old;
+    std::replace(stem.begin(), stem.end(), L'.', L'_');
+    for (std::wstring candidate = stem;; candidate = getUniqueName(candidate + L"2")) {
+      level->setName(candidate);
+      if (!m_byName.count(candidate) && level->hasStorableName()) break;
+    }
+    m_byName.erase(old);
+    m_byName[level->getName()] = level.getPointer();
+    renamed = true;
+  }
+  if (renamed) TObserverRegistry::instance()->notify(TCastChange());
+}

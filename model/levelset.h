@@ -39,6 +39,12 @@ public:
   // it: hold a TXshLevelP across a rename).
   void removeLevel(TXshLevel *level);
 
+  // Gives every level with a valid name that cannot be stored under it
+  // (TXshLevel::hasStorableName) a free name that can, keeping its place in
+  // the set; sends TCastChange when a level was renamed. Saving calls it, so
+  // no two levels write one file and none writes over the scene icon.
+  void makeNamesStorable();
+
   // The generated name of candidate n (0 -> "A", 26 -> "AA", 702 -> "AAA").
   static std::wstring generatedName(long long n);
 

@@ -63,6 +63,9 @@ public:
   // The stored keyframe, or the channel values at the frame with eases 5.
   virtual PegbarKeyframe getKeyframe(int frame) const = 0;
   virtual void setKeyframeHere(int frame) = 0;
+  // Keys the frame and records an undo step: a new keyframe is removed
+  // again on undo, a changed one gets its old values back (setting the
+  // same values records nothing).
   virtual void setKeyframeWithUndo(int frame, const PegbarKeyframe &k) = 0;
   virtual void setKeyframe(int frame, const PegbarKeyframe &k) = 0;
   virtual void removeKeyframeWithUndo(int frame) = 0;

@@ -69,6 +69,26 @@ private:
   PegbarKeyframe m_keyframe;
 };
 
+// A keyframe that was already there changed: undo puts the old one back.
+class UndoChangeKeyFrame final : public TUndo {
+public:
+  UndoChangeKeyFrame(const TPegbarId &id, int frame, const PegbarKeyframe &before,
+                     const PegbarKeyframe &after)
+      : m_id(id), m_frame(frame), m_before(before), m_after(after) {}
+  void undo() const override {
+    if (TXsheet *xsh = getUndoXsheet()) xsh->getPegbar(m_id)->setKeyframe(m_frame, m_before);
+  }
+  void redo() const override {
+    if (TXsheet *xsh = getUndoXsheet()) xsh->getPegbar(m_id)->setKeyframe(m_frame, m_after);
+  }
+  int getSize() const override { return int(sizeof(*this)); }
+
+private:
+  TPegbarId m_id;
+  int m_frame;
+  PegbarKeyframe m_before, m_after;
+};
+
 // Rotation with exact values at multiples of 90 degrees.
 void sinCos(double degrees, double &s, double &c) {
   int n = int(degrees);
@@ -198,7 +218,15 @@ void TPegbarImp::setKeyframeHere(int frame) {
 }
 
 void TPegbarImp::setKeyframeWithUndo(int frame, const PegbarKeyframe &k) {
-  if (!isKeyframe(frame)) TUndoManager::manager()->add(new UndoSetKeyFrame(m_id, frame, k));
+  auto it = m_keyframes.find(frame);
+  if (it == m_keyframes.end()) {
+    TUndoManager::manager()->add(new UndoSetKeyFrame(m_id, frame, k));
+  } else {
+    // Changing a keyframe is an edit of its own: undo must give the old
+    // values back.
+    if (it->second == k) return;
+    TUndoManager::manager()->add(new UndoChangeKeyFrame(m_id, frame, it->second, k));
+  }
   setKeyframe(frame, k);
 }
 

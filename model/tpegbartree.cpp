@@ -26,9 +26,19 @@ TPegbarImp *TPegbarTree::findPegbar(const TPegbarId &id) const {
 
 TPegbar *TPegbarTree::getPegbar(const TPegbarId &id) { return getPegbarImp(id); }
 
-TPegbarImp *TPegbarTree::getPegbarImp(const TPegbarId &id) {
+TPegbarImp *TPegbarTree::getPegbarImp(const TPegbarId &id) { return make(id, !m_reading); }
+
+TPegbarImp *TPegbarTree::getPegbarAlone(const TPegbarId &id) { return make(id, false); }
+
+void TPegbarTree::clear() {
+  m_pegbars.clear();
+  getPegbar(TPegbarId::CameraId);
+  getPegbar(TPegbarId::TableId);
+}
+
+TPegbarImp *TPegbarTree::make(const TPegbarId &id, bool withEarlierColumns) {
   if (TPegbarImp *existing = findPegbar(id)) return existing;
-  if (id.isColumn())
+  if (id.isColumn() && withEarlierColumns)
     for (int i = 0; i < id.getIndex(); ++i) getPegbarImp(TPegbarId::getColumnId(i));
   auto pegbar = std::make_unique<TPegbarImp>(this, id);
   TPegbarImp *result = pegbar.get();
@@ -61,15 +71,19 @@ void TPegbarTree::insertColumn(int index) {
   created->setParent(TPegbarId::TableId);
 }
 
+void TPegbarTree::erasePegbar(const TPegbarId &id) {
+  if (id.isCamera() || id.isTable()) return;
+  TPegbarImp *pegbar = findPegbar(id);
+  if (!pegbar) return;
+  pegbar->detachFromParent();
+  std::vector<TPegbarImp *> children = pegbar->getChildren();
+  for (TPegbarImp *child : children) child->setParent(TPegbarId::TableId);
+  m_pegbars.erase(id);
+}
+
 void TPegbarTree::removeColumn(int index) {
   if (index < 0) return;
-  TPegbarId id = TPegbarId::getColumnId(index);
-  if (TPegbarImp *pegbar = findPegbar(id)) {
-    pegbar->detachFromParent();
-    std::vector<TPegbarImp *> children = pegbar->getChildren();
-    for (TPegbarImp *child : children) child->setParent(TPegbarId::TableId);
-    m_pegbars.erase(id);
-  }
+  erasePegbar(TPegbarId::getColumnId(index));
   std::vector<int> moving;
   for (auto &entry : m_pegbars)
     if (entry.first.isColumn() && entry.first.getIndex() > index) moving.push_back(entry.first.getIndex());
@@ -103,6 +117,11 @@ void TPegbarTree::saveData(TOStream &os) {
 }
 
 void TPegbarTree::loadData(TIStream &is) {
+  struct Reading {
+    bool &flag;
+    explicit Reading(bool &f) : flag(f) { flag = true; }
+    ~Reading() { flag = false; }
+  } reading(m_reading);
   std::string tag;
   while (is.matchTag(tag)) {
     if (tag != "pegbar") throw readError(is, "pegbartree: unexpected tag : " + tag);

@@ -24,8 +24,17 @@ public:
   // the column pegbars 0..n-1 exist. Never null.
   TPegbar *getPegbar(const TPegbarId &id);
   TPegbarImp *getPegbarImp(const TPegbarId &id);
+  // The same, but a missing column pegbar is made alone: used to bring back
+  // a tree as it was (reading a stored tree, rebuilding a sheet), holding
+  // the pegbars it held and no others.
+  TPegbarImp *getPegbarAlone(const TPegbarId &id);
   // The pegbar when it exists, else null; makes nothing.
   TPegbarImp *findPegbar(const TPegbarId &id) const;
+  // Back to the camera and the table alone.
+  void clear();
+  // Deletes the pegbar of that id (its children go to the table) without
+  // renumbering others; the camera and the table stay.
+  void erasePegbar(const TPegbarId &id);
   int getPegbarCount() const { return int(m_pegbars.size()); }
   // Every pegbar in id order.
   template <class F>
@@ -44,13 +53,18 @@ public:
   void swapColumns(int a, int b);
 
   // One "pegbar" child per pegbar, in id order: the id's code, then the
-  // pegbar's data.
+  // pegbar's data. Reading makes each stored pegbar (and each parent it
+  // names) alone, so the tree comes back holding what was stored.
   void loadData(TIStream &is) override;
   void saveData(TOStream &os) override;
   const TPersistDeclaration *getDeclaration() const override;
 
 private:
   void rekey(const TPegbarId &from, const TPegbarId &to);
+  TPegbarImp *make(const TPegbarId &id, bool withEarlierColumns);
+
+  // While reading, parents and pegbars are made alone.
+  bool m_reading = false;
 
   std::map<TPegbarId, std::unique_ptr<TPegbarImp>> m_pegbars;
 };

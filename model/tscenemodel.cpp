@@ -244,9 +244,14 @@ void TSceneModel::updateLayout() {
   Imp &imp = *m_imp;
 
   // 1. The slots, from the first cell of the level columns and the last
-  // sound column; child columns are kept.
+  // sound column. Nothing else the user made is lost: child columns, sound
+  // columns that feed no slot and the non-empty level columns beyond the
+  // fixed three are kept after them, and the columns that feed the slots
+  // give the rebuilt ones their status, name, first row and volume.
   std::vector<std::pair<TXshColumnP, int>> kept;
   std::map<int, int> newIndex;  // old column -> column after the rebuild
+  TXshColumnP feeds[3];         // the column that fed each fixed column
+  int soundFeed = -1;           // its old index, for the sound column
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
     TXshColumn *column = sheet->getColumn(c);
     if (!column) continue;
@@ -259,21 +264,32 @@ void TSceneModel::updateLayout() {
       TXshLevelP &slot = level->isRaster() ? imp.background : imp.main;
       if (!slot) slot = level;
       int target = level->isRaster() ? 0 : 1;
-      if (slot.getPointer() == level && !newIndex.count(-1 - target)) {
+      if (slot.getPointer() == level && !feeds[target]) {
+        feeds[target] = column;
         newIndex[c] = target;
-        newIndex[-1 - target] = c;  // marks the slot's column as found
+      } else if (c >= 3) {
+        newIndex[c] = -1;  // placed below
+        kept.push_back({TXshColumnP(column), c});
       }
     } else if (TXshSoundColumn *soundColumn = column->getSoundColumn()) {
+      // A later sound column takes the slot; the one it replaces is kept.
+      if (feeds[2]) {
+        newIndex[soundFeed] = -1;
+        kept.push_back({feeds[2], soundFeed});
+      }
       imp.soundtrack = soundColumn->getSoundTrack();
       imp.soundtrackName = soundColumn->getName();
-      for (auto it = newIndex.begin(); it != newIndex.end();)
-        it = (it->first >= 0 && it->second == 2) ? newIndex.erase(it) : std::next(it);
+      feeds[2] = column;
+      soundFeed = c;
       newIndex[c] = 2;
     } else if (column->getChildColumn()) {
-      newIndex[c] = 3 + int(kept.size());
+      newIndex[c] = -1;
       kept.push_back({TXshColumnP(column), c});
     }
   }
+  std::sort(kept.begin(), kept.end(),
+            [](const auto &a, const auto &b) { return a.second < b.second; });
+  for (size_t i = 0; i < kept.size(); ++i) newIndex[kept[i].second] = 3 + int(i);
 
   // The pegbars keep their animation across the rebuild; a column pegbar
   // follows its column.
@@ -323,13 +339,23 @@ void TSceneModel::updateLayout() {
       sheet->setCell(r, 1, TXshCell(imp.main, fid));
     }
 
-  // 6. Column 2, then the kept child columns.
+  // 6. Column 2, then the kept columns.
   if (imp.soundtrack) {
     TXshSoundColumn *sound = new TXshSoundColumn();
     TXshColumnP held(sound);
-    sound->setSoundTrack(0, imp.soundtrack, 0.4);
+    TXshSoundColumn *fed = feeds[2] ? feeds[2]->getSoundColumn() : nullptr;
+    if (fed && fed->getSoundTrack() == imp.soundtrack)
+      sound->setSoundTrack(fed->getFirstRow(), imp.soundtrack, fed->getVolume());
+    else
+      sound->setSoundTrack(0, imp.soundtrack, 0.4);
     sheet->insertColumn(2, sound);
     sound->setName(imp.soundtrackName);
+  }
+  for (int k = 0; k < 3; ++k) {
+    TXshColumn *rebuilt = sheet->getColumn(k);
+    if (!feeds[k] || !rebuilt || (k == 2) != bool(rebuilt->getSoundColumn())) continue;
+    rebuilt->setStatus(feeds[k]->getStatus());
+    if (k < 2) rebuilt->setName(feeds[k]->getName());
   }
   for (size_t i = 0; i < kept.size(); ++i) {
     try {
@@ -338,12 +364,13 @@ void TSceneModel::updateLayout() {
     }
   }
 
+  // The tree comes back with the pegbars it had, no others: rebuilding an
+  // already rebuilt sheet (a scene saved and loaded again) changes nothing.
+  TPegbarTree *tree = sheet->getPegbarTree();
+  tree->clear();
+  for (const Snapshot &s : snapshots) tree->getPegbarAlone(s.id)->setParams(s.params);
   for (const Snapshot &s : snapshots) {
-    if (TPegbar *pegbar = sheet->getPegbar(s.id)) pegbar->setParams(s.params);
-  }
-  for (const Snapshot &s : snapshots) {
-    if (!s.id.isCamera() && !s.id.isTable() && !s.id.isNone())
-      sheet->getPegbar(s.id)->setParent(s.parent.isNone() ? TPegbarId() : s.parent);
+    if (!s.id.isNone()) tree->getPegbarAlone(s.id)->setParent(s.parent);
     deletePegbarParams(s.params);
   }
 
@@ -496,6 +523,8 @@ void TSceneModel::save(const TFilePath &path) {
   props->setScenePath(path);
   props->setSavedPath(path);
   TXsheet *root = getParentXsheet();
+  // Level names become data file names: none may collide.
+  m_imp->levels->makeNamesStorable();
 
   // Everything is written into a work folder beside the scene, then swapped
   // in (tsafefile.h): a failure leaves the previous save intact, a kill

@@ -64,6 +64,25 @@ private:
   std::unique_ptr<TStroke> m_stroke;
 };
 
+// The pegbars an edit of a missing pegbar made: undone after the edit's own
+// records, it takes them away again.
+class UndoMakePegbars final : public TUndo {
+public:
+  explicit UndoMakePegbars(std::vector<TPegbarId> ids) : m_ids(std::move(ids)) {}
+  void undo() const override {
+    if (TXsheet *xsh = getUndoXsheet())
+      for (auto it = m_ids.rbegin(); it != m_ids.rend(); ++it) xsh->getPegbarTree()->erasePegbar(*it);
+  }
+  void redo() const override {
+    if (TXsheet *xsh = getUndoXsheet())
+      for (const TPegbarId &id : m_ids) xsh->getPegbarTree()->getPegbarAlone(id);
+  }
+  int getSize() const override { return int(sizeof(*this) + m_ids.size() * sizeof(TPegbarId)); }
+
+private:
+  std::vector<TPegbarId> m_ids;
+};
+
 }  // namespace
 
 struct TXsheet::Imp {
@@ -412,6 +431,18 @@ void TXsheet::removeColumn(int index) {
   m_imp->pegbars->removeColumn(index);
 }
 
+void TXsheet::trimEmptyColumns(int columnCount) {
+  auto &columns = m_imp->columns;
+  while (int(columns.size()) > std::max(columnCount, 0)) {
+    TXshColumnP last = columns.back();
+    if (!last->getLevelColumn() || !last->isEmpty()) break;
+    TColumnHeader *prev = last->getPrev();
+    TColumnHeader::link(nullptr, last.getPointer());
+    columns.pop_back();
+    if (prev) TColumnHeader::link(prev, nullptr);
+  }
+}
+
 void TXsheet::moveColumn(int from, int to) {
   if (from == to || from < 0 || to < 0) return;
   extendTo(std::max(from, to));
@@ -449,34 +480,67 @@ TRaster32P &TXsheet::getIcon() { return m_imp->icon; }
 TPegbar *TXsheet::getPegbar(const TPegbarId &id) const { return m_imp->pegbars->getPegbar(id); }
 TPegbarTree *TXsheet::getPegbarTree() const { return m_imp->pegbars.get(); }
 
+// Reading a pegbar never makes it: a missing one answers as the pegbar
+// getPegbar would make (default channels, no path, the table as parent of
+// free and column pegbars), so reading leaves the stored scene as it was.
+namespace {
+bool madeWithTableParent(const TPegbarId &id) { return id.isPegbar() || id.isColumn(); }
+}  // namespace
+
+TPegbarImp *TXsheet::findPegbar(const TPegbarId &id) const { return m_imp->pegbars->findPegbar(id); }
+
 TAffine TXsheet::getPlacement(const TPegbarId &id, int frame) const {
-  return getPegbar(id)->getPlacement(frame);
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getPlacement(frame);
+  return getParentPlacement(id, frame);
 }
 TAffine TXsheet::getParentPlacement(const TPegbarId &id, int frame) const {
-  return getPegbar(id)->getParentPlacement(frame);
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getParentPlacement(frame);
+  return madeWithTableParent(id) ? getPlacement(TPegbarId::TableId, frame) : TAffine();
 }
-double TXsheet::getZ(const TPegbarId &id, int frame) const { return getPegbar(id)->getZ(frame); }
+double TXsheet::getZ(const TPegbarId &id, int frame) const {
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getZ(frame);
+  return madeWithTableParent(id) ? getZ(TPegbarId::TableId, frame) : 0.0;
+}
 double TXsheet::getPegbarValue(const TPegbarId &id, int channel, int frame) const {
-  return getPegbar(id)->getValue(channel, frame);
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getValue(channel, frame);
+  return TPegbarImp(nullptr, id).getValue(channel, frame);
+}
+
+TPegbar *TXsheet::makePegbarWithUndo(const TPegbarId &id) {
+  if (TPegbarImp *existing = findPegbar(id)) return existing;
+  std::set<TPegbarId> before;
+  m_imp->pegbars->forEach([&](TPegbarImp *p) { before.insert(p->getId()); });
+  TPegbar *pegbar = getPegbar(id);
+  std::vector<TPegbarId> made;
+  m_imp->pegbars->forEach([&](TPegbarImp *p) {
+    if (!before.count(p->getId())) made.push_back(p->getId());
+  });
+  TUndoManager::manager()->add(new UndoMakePegbars(std::move(made)));
+  return pegbar;
 }
 
 void TXsheet::setPegbarValue(const TPegbarId &id, int channel, int frame, double value) {
-  TPegbar *pegbar = getPegbar(id);
+  TUndoManager::manager()->beginBlock();
+  TPegbar *pegbar = makePegbarWithUndo(id);
   bool wasKeyframe = pegbar->isKeyframe(frame);
   pegbar->setValue(channel, frame, value);
+  TUndoManager::manager()->endBlock();
   if (!wasKeyframe)
     for (TXshKeyframeObserver *o : std::vector<TXshKeyframeObserver *>(
              m_imp->keyframeObservers.begin(), m_imp->keyframeObservers.end()))
       o->onKeyframesChanged();
 }
 
-int TXsheet::getMovementType(const TPegbarId &id) const { return getPegbar(id)->getMovementType(); }
+int TXsheet::getMovementType(const TPegbarId &id) const {
+  TPegbarImp *pegbar = findPegbar(id);
+  return pegbar ? pegbar->getMovementType() : int(TPegbar::NoPath);
+}
 
 void TXsheet::setMovementType(const TPegbarId &id, int type) {
-  TPegbar *pegbar = getPegbar(id);
+  TUndoManager::manager()->beginBlock();
+  TPegbar *pegbar = makePegbarWithUndo(id);
   int old = pegbar->getMovementType();
   auto isPath = [](int t) { return t == TPegbar::AlongPath || t == TPegbar::AimAlongPath; };
-  TUndoManager::manager()->beginBlock();
   const TStroke *kept = nullptr;
   if (isPath(old) && type == TPegbar::NoPath) kept = pegbar->getSpline();
   if (old == TPegbar::NoPath && isPath(type)) {
@@ -496,16 +560,28 @@ void TXsheet::setMovementType(const TPegbarId &id, int type) {
   pegbar->setMovementType(type);
 }
 
-TStroke *TXsheet::getPegbarSpline(const TPegbarId &id) const { return getPegbar(id)->getSpline(); }
+TStroke *TXsheet::getPegbarSpline(const TPegbarId &id) const {
+  TPegbarImp *pegbar = findPegbar(id);
+  return pegbar ? pegbar->getSpline() : nullptr;
+}
 void TXsheet::setPegbarSpline(const TPegbarId &id, const TStroke *stroke) {
   getPegbar(id)->setSpline(stroke);
 }
-TPegbarId TXsheet::getPegbarParent(const TPegbarId &id) const { return getPegbar(id)->getParent(); }
+TPegbarId TXsheet::getPegbarParent(const TPegbarId &id) const {
+  if (TPegbarImp *pegbar = findPegbar(id)) return pegbar->getParent();
+  return madeWithTableParent(id) ? TPegbarId::TableId : TPegbarId();
+}
 void TXsheet::setPegbarParent(const TPegbarId &id, const TPegbarId &parentId) {
   getPegbar(id)->setParent(parentId);
 }
-bool TXsheet::pegbarHasChildren(const TPegbarId &id) const { return getPegbar(id)->hasChildren(); }
-TPointD TXsheet::getPegbarCenter(const TPegbarId &id) const { return getPegbar(id)->getCenter(); }
+bool TXsheet::pegbarHasChildren(const TPegbarId &id) const {
+  TPegbarImp *pegbar = findPegbar(id);
+  return pegbar && pegbar->hasChildren();
+}
+TPointD TXsheet::getPegbarCenter(const TPegbarId &id) const {
+  TPegbarImp *pegbar = findPegbar(id);
+  return pegbar ? pegbar->getCenter() : TPointD();
+}
 void TXsheet::setPegbarCenter(const TPegbarId &id, int frame, const TPointD &center) {
   getPegbar(id)->setCenter(frame, center);
 }

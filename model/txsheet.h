@@ -23,6 +23,7 @@ class TXshColumn;
 class TXshLevel;
 class TXshSoundColumn;
 class TPegbar;
+class TPegbarImp;
 class TPegbarTree;
 class TStroke;
 class TSoundTrack;
@@ -104,12 +105,19 @@ public:
   void insertColumn(int index, TXshColumn *column);
   void insertChildColumn(int index);
   void removeColumn(int index);
+  // Drops empty level columns from the end while more than columnCount
+  // remain, leaving the pegbar tree alone: undoes the extension of the sheet
+  // by setCell or insertChildColumn, which made no pegbars.
+  void trimEmptyColumns(int columnCount);
   void moveColumn(int from, int to);
   void clear();
   TRaster32P &getIcon();
 
-  // Pegbars, made when missing.
+  // Pegbars. getPegbar makes a missing pegbar (for editing it); the
+  // readers below and findPegbar never make one: a missing pegbar answers
+  // as the one getPegbar would make.
   TPegbar *getPegbar(const TPegbarId &id) const;
+  TPegbarImp *findPegbar(const TPegbarId &id) const;
   TPegbarTree *getPegbarTree() const;
   TAffine getPlacement(const TPegbarId &id, int frame) const;
   TAffine getParentPlacement(const TPegbarId &id, int frame) const;
@@ -161,6 +169,10 @@ private:
   struct Imp;
   std::unique_ptr<Imp> m_imp;
   void extendTo(int col);
+  // The pegbar for an undoable edit: a missing one is made with an undo
+  // record that takes it (and the pegbars made with it) away again. Call
+  // inside the edit's undo block.
+  TPegbar *makePegbarWithUndo(const TPegbarId &id);
   // Puts the column at index (0 <= index <= column count) and makes its
   // column pegbar.
   void insertColumnAt(int index, TXshColumn *column);

@@ -49,9 +49,21 @@ bool TXshLevel::isValidName(const std::wstring &name) {
   return isSafeFileNamePart(name) && name != L"__empty" && name != L"__raster" && name != L"_raster";
 }
 
-void TXshLevel::saveData(TOStream &os) {
+std::string TXshLevel::getStoredType() const {
   std::string ext = m_raster ? m_path.getType() : "pli";
-  if (ext.empty()) ext = "tif";
+  return ext.empty() ? "tif" : ext;
+}
+
+bool TXshLevel::hasStorableName() const {
+  if (!isValidName(m_name)) return false;
+  std::string type = getStoredType();
+  TFilePath file = TFilePath(L"data") + (m_name + L"." + toWideString(type));
+  if (file.getWideName() != m_name || file.getFrame() != TFrameId(TFrameId::NO_FRAME)) return false;
+  return !(m_raster && m_name == L"icon" && type == "bmp");
+}
+
+void TXshLevel::saveData(TOStream &os) {
+  std::string ext = getStoredType();
   // The name becomes a file name: refuse one that would leave the folder.
   if (!isValidName(m_name)) throw TException(L"Bad level name: " + m_name);
   TFilePath dataFile = os.getRepositoryPath() + (m_name + L"." + toWideString(ext));

@@ -36,6 +36,14 @@ public:
   // not "." or "..", no '/', '\\' or control character, and not one of
   // the words of the stored form ("__empty", "__raster", "_raster").
   static bool isValidName(const std::wstring &name);
+  // The type of the data file: "pli" for a vector level; for a raster level
+  // the type of its path, "tif" when that has none.
+  std::string getStoredType() const;
+  // Whether the level can be stored under its name: a valid name whose data
+  // files name this level alone ("p.0002" would be frame 2 of the level
+  // "p") and are no reserved file of the data folder (the scene icon
+  // "icon.bmp").
+  bool hasStorableName() const;
 
   // The "level" element. Writing also writes the frames to the data file
   // (the stream's repository folder joined with the name). Reading refuses,

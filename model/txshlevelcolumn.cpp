@@ -1,6 +1,7 @@
 #include "txshlevelcolumn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "columnicon.h"
@@ -237,13 +238,18 @@ void TXshLevelColumn::saveData(TOStream &os) {
     }
     TXshLevel *level = cell.getLevel();
     int firstFrame = cell.getFrameId().getNumber();
+    // A run keeps one frame letter ("4b", "6b"), written after the step.
+    char letter = cell.getFrameId().getLetter();
+    auto continues = [&](const TXshCell &next) {
+      return next.getLevel() == level && next.getFrameId().getLetter() == letter;
+    };
     int count = 1, step = 0;
-    if (row < r1 && getCell(row + 1).getLevel() == level) {
+    if (row < r1 && continues(getCell(row + 1))) {
       step = getCell(row + 1).getFrameId().getNumber() - firstFrame;
       count = 2;
       while (row + count <= r1) {
         const TXshCell &next = getCell(row + count);
-        if (next.getLevel() != level ||
+        if (!continues(next) ||
             (long long)next.getFrameId().getNumber() != (long long)firstFrame + (long long)count * step)
           break;
         ++count;
@@ -253,6 +259,7 @@ void TXshLevelColumn::saveData(TOStream &os) {
     os << row << count;
     os << static_cast<TPersist *>(level);
     os << firstFrame << step;
+    if (letter) os << std::string(1, letter);
     os.closeChild();
     row += count;
   }
@@ -276,13 +283,22 @@ void TXshLevelColumn::loadData(TIStream &is) {
           throw readError(is, "TXshLevelColumn, expected a level in the cell run");
         }
         is >> firstFrame >> step;
+        char letter = 0;
+        if (!is.eos()) {
+          std::string word;
+          is >> word;
+          if (word.size() != 1 || !std::isalpha((unsigned char)word[0]))
+            throw readError(is, "TXshLevelColumn, bad frame letter in the cell run");
+          letter = word[0];
+        }
         if (row < 0 || count < 1 || (long long)row + count > MaxStoredRow)
           throw readError(is, "TXshLevelColumn, bad cell run at row " + std::to_string(row));
         long long lastFrame = (long long)firstFrame + (long long)(count - 1) * step;
         if (lastFrame < -2147483647LL || lastFrame > 2147483647LL)
           throw readError(is, "TXshLevelColumn, bad cell run at row " + std::to_string(row));
         if (level)
-          for (int i = 0; i < count; ++i) setCell(row + i, TXshCell(level, TFrameId(firstFrame + i * step)));
+          for (int i = 0; i < count; ++i)
+            setCell(row + i, TXshCell(level, TFrameId(firstFrame + i * step, letter)));
         is.closeChild();
       }
     } else {

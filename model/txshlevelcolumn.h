@@ -48,6 +48,10 @@ public:
   bool getLevelRange(int row, int &r0, int &r1) const override;
   int getRange(int &r0, int &r1) const override;
 
+  // "status", then "cells" with one "cell" per run: first row, count,
+  // level, first frame number, step, and the run's frame letter when its
+  // frames have one ("4b 5b 6b" is one run). The column's name is not
+  // stored.
   void loadData(TIStream &is) override;
   void saveData(TOStream &os) override;
   const TPersistDeclaration *getDeclaration() const override;

@@ -5,6 +5,7 @@
 
 #include "tapplication.h"
 #include "tobserverregistry.h"
+#include "tpegbarimp.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ TDataP XshKeyFrameSelection::copy() {
   XshKeyFrameData *data = new XshKeyFrameData(sheet);
   TDataP held(data);
   for (const Position &p : m_positions) {
-    TPegbar *pegbar = sheet->getPegbar(pegbarOf(p.second));
-    if (pegbar->isKeyframe(p.first))
+    TPegbar *pegbar = sheet->findPegbar(pegbarOf(p.second));
+    if (pegbar && pegbar->isKeyframe(p.first))
       data->m_keyframes[{p.first - frame0, p.second - column0}] = pegbar->getKeyframe(p.first);
   }
   return held;
@@ -77,7 +78,9 @@ TDataP XshKeyFrameSelection::cut() {
   if (m_positions.empty()) return TDataP();
   TDataP data = copy();
   TXsheet *sheet = getCurrentXsheet();
-  for (const Position &p : m_positions) sheet->getPegbar(pegbarOf(p.second))->removeKeyframe(p.first);
+  // A missing pegbar has no keyframe to remove: it is not made for that.
+  for (const Position &p : m_positions)
+    if (TPegbar *pegbar = sheet->findPegbar(pegbarOf(p.second))) pegbar->removeKeyframe(p.first);
   m_positions.clear();
   notifyKeyframes();
   return data;
@@ -118,8 +121,10 @@ bool XshKeyFrameSelection::shiftKeyframes(int delta) {
   std::map<int, std::set<int>> byColumn;
   for (const Position &p : m_positions) byColumn[p.second].insert(p.first);
   TXsheet *sheet = getCurrentXsheet();
-  for (const auto &entry : byColumn)
-    if (!sheet->getPegbar(pegbarOf(entry.first))->canMoveKeyframes(entry.second, delta)) return false;
+  for (const auto &entry : byColumn) {
+    TPegbar *pegbar = sheet->findPegbar(pegbarOf(entry.first));
+    if (!pegbar || !pegbar->canMoveKeyframes(entry.second, delta)) return false;
+  }
   for (const auto &entry : byColumn)
     sheet->getPegbar(pegbarOf(entry.first))->moveKeyframes(entry.second, delta);
   std::set<Position> moved;

@@ -78,9 +78,9 @@ void StageBuilder::addColumn(PlayerList &list, TXsheet *sheet, int row, int c, i
 void StageBuilder::addCell(PlayerList &list, TXsheet *sheet, int row, int c, int depth) {
   TXshColumnP column = sheet->getColumn(c);
   if (!column) return;
-  TPegbar *pegbar = sheet->getPegbar(TPegbarId::getColumnId(c));
-  const TAffine columnPlacement = pegbar->getPlacement(row);
-  const double columnZ = pegbar->getZ(row);
+  // Read without making the column's pegbar: drawing changes nothing.
+  const TAffine columnPlacement = sheet->getPlacement(TPegbarId::getColumnId(c), row);
+  const double columnZ = sheet->getZ(TPegbarId::getColumnId(c), row);
   const Placement top = m_placementStack.back();
 
   if (TXshChildColumn *child = column->getChildColumn()) {

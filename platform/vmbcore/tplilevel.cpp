@@ -1,6 +1,7 @@
 // The "pli" vector level format under the level reader and writer: frames
 // are vector images, the level's palette a TVectorPalette.
 #include <map>
+#include <set>
 
 #include "timageexception.h"
 #include "tlevelreader.h"
@@ -24,10 +25,23 @@ public:
 
   TImageReaderP getFrameReader(const TFrameId &fid) override;
 
+  // The decoded image itself the first time a frame is asked for (its
+  // regions were found while decoding: a clone would find them again); a
+  // frame asked for again is decoded again, since the caller owns the
+  // first one.
   TImageP loadFrame(const TFrameId &fid) {
     read();
-    for (auto &[id, image] : m_level.frames)
-      if (id == fid) return TImageP(image ? image->clone() : new TVectorImage());
+    for (auto &[id, image] : m_level.frames) {
+      if (id != fid) continue;
+      if (!m_handedOut.insert(fid).second) {
+        m_read = false;
+        m_handedOut.clear();
+        return loadFrame(fid);
+      }
+      TImageP result(image ? image.getPointer() : new TVectorImage());
+      image = TVectorImageP();
+      return result;
+    }
     throw TImageException(getPath(), "Frame not found");
   }
 
@@ -46,6 +60,7 @@ private:
 
   TPliLevel m_level;
   bool m_read = false;
+  std::set<TFrameId> m_handedOut;
 };
 
 class PliFrameReader final : public TImageReader {

@@ -314,13 +314,14 @@ TEST_F(StorageTest, LevelColumnStoresRunsWithoutNames) {
       text += ch;
     }
   }
-  // Runs: (3, 3, walk, 1, 1), (6, 1, walk, 3, 0), (7, 1, bg, -5, 0), (8, 1, walk, 2, 0).
+  // Runs: (3, 3, walk, 1, 1), (6, 1, walk, 3, 0), (7, 1, bg, -5, 0), (8, 1, walk, 2, 0, b).
   EXPECT_NE(text.find("<cell>3 3 <level ref=\"1\"/> 1 1 </cell>"), std::string::npos) << text;
   EXPECT_NE(text.find("<cell>6 1 <level ref=\"1\"/> 3 0 </cell>"), std::string::npos) << text;
   EXPECT_NE(text.find("<cell>7 1 <level ref=\"2\"/> -5 0 </cell>"), std::string::npos) << text;
   EXPECT_EQ(text.find("not stored"), std::string::npos);
   Stored back = load(path);
-  EXPECT_EQ(back.sheet->getCell(8, 0).getFrameId(), TFrameId(2));  // letters are not stored
+  EXPECT_NE(text.find("<cell>8 1 <level ref=\"1\"/> 2 0 b </cell>"), std::string::npos) << text;
+  EXPECT_EQ(back.sheet->getCell(8, 0).getFrameId(), TFrameId(2, 'b'));
   EXPECT_EQ(back.sheet->getColumn(0)->getName(), L"");
 }
 
@@ -400,7 +401,11 @@ TEST_F(StorageTest, BadInputThrowsWithoutCrashing) {
       {"text for a number", "<columns><levelColumn id=\"1\"><status>12abc</status></levelColumn></columns>", ""},
       {"extra value after a pegbar channel", "<pegbars><pegbar>1342177280 <status>1 7</status></pegbar></pegbars>",
        "expected end tag"},
-      {"extra value in a cell run", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <level id=\"2\">__empty a</level> 1 0 9</cell></cells></levelColumn></columns>",
+      {"a number for a frame letter", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <level id=\"2\">__empty a</level> 1 0 9</cell></cells></levelColumn></columns>",
+       "bad frame letter"},
+      {"two letters", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <level id=\"2\">__empty a</level> 1 0 bc</cell></cells></levelColumn></columns>",
+       "bad frame letter"},
+      {"extra value in a cell run", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <level id=\"2\">__empty a</level> 1 0 b 9</cell></cells></levelColumn></columns>",
        "expected end tag"},
       {"sheet in a cell run", "<columns><levelColumn id=\"1\"><cells><cell>0 1 <xsheet id=\"2\"/> 1 0</cell></cells></levelColumn></columns>",
        "expected a level"},

@@ -350,16 +350,28 @@ TEST_F(PegbarTest, KeyframeUndoActsOnTheCurrentSheet) {
   TPegbar *p = sheet->getPegbar(col(0));
   sheet->setPegbarValue(col(0), PegbarKeyframe::X, 4, 12.5);
   EXPECT_TRUE(p->isKeyframe(4));
-  // Changing an existing keyframe records no undo.
+  // Changing an existing keyframe is a step of its own: undo gives the old
+  // values back, the next undo removes the keyframe.
   sheet->setPegbarValue(col(0), PegbarKeyframe::Y, 4, 3);
+  EXPECT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_TRUE(p->isKeyframe(4));
+  EXPECT_EQ(p->getValue(PegbarKeyframe::X, 4), 12.5);
+  EXPECT_EQ(p->getValue(PegbarKeyframe::Y, 4), 0);
   EXPECT_TRUE(TUndoManager::manager()->undo());
   EXPECT_FALSE(p->isKeyframe(4));
   EXPECT_FALSE(TUndoManager::manager()->undo());
   EXPECT_TRUE(TUndoManager::manager()->redo());
   EXPECT_TRUE(p->isKeyframe(4));
   EXPECT_EQ(p->getValue(PegbarKeyframe::X, 4), 12.5);
-  // The redo restores the keyframe as it was first keyed.
   EXPECT_EQ(p->getValue(PegbarKeyframe::Y, 4), 0);
+  EXPECT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(p->getValue(PegbarKeyframe::Y, 4), 3);
+  // Setting the values a keyframe already has records nothing.
+  sheet->setPegbarValue(col(0), PegbarKeyframe::Y, 4, 3);
+  EXPECT_FALSE(TUndoManager::manager()->redo());
+  EXPECT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(p->getValue(PegbarKeyframe::Y, 4), 0);
+  EXPECT_TRUE(TUndoManager::manager()->redo());
   p->removeKeyframeWithUndo(4);
   EXPECT_FALSE(p->isKeyframe(4));
   EXPECT_TRUE(TUndoManager::manager()->undo());

@@ -2,6 +2,7 @@
 
 #include "tapplication.h"
 #include "tpegbar.h"
+#include "tpegbartree.h"
 #include "txsheet.h"
 #include "xshkeyframeselection.h"
 
@@ -125,4 +126,18 @@ TEST_F(KeyframeClipboard, PayloadsOutliveTheirSheet) {
   TApplication::instance()->resetScene();  // the source sheet is gone from the scene
   dynamic_cast<XshKeyFrameData *>(data.getPointer())->pasteAt(4, 0);
   EXPECT_FALSE(pegbarOf(0)->isKeyframe(4));  // pasted into the old sheet, not the new one
+}
+
+TEST_F(KeyframeClipboard, SelectingKeysOfMissingPegbarsMakesNoPegbar) {
+  TXsheet *sheet = getCurrentXsheet();
+  int count = sheet->getPegbarTree()->getPegbarCount();
+  XshKeyFrameSelection selection;
+  selection.select(3, 4);
+  selection.select(5, 6);
+  TDataP data = selection.copy();
+  auto *keys = dynamic_cast<XshKeyFrameData *>(data.getPointer());
+  EXPECT_TRUE(!keys || keys->m_keyframes.empty());
+  EXPECT_FALSE(selection.shiftKeyframes(2));
+  selection.cut();
+  EXPECT_EQ(sheet->getPegbarTree()->getPegbarCount(), count);
 }
