@@ -8,6 +8,7 @@
 #include "timageexception.h"
 #include "tiio.h"
 #include "tnolfile.h"
+#include "tswfmovie.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ std::mutex &makersMutex() {
 }
 std::map<std::string, TLevelReader::Maker> &makers() {
   static std::map<std::string, TLevelReader::Maker> m = {
-      {"nol", [](const TFilePath &path, int) -> TLevelReader * { return TNolFile::makeReader(path); }}};
+      {"nol", [](const TFilePath &path, int) -> TLevelReader * { return TNolFile::makeReader(path); }},
+      {"swf", [](const TFilePath &path, int) -> TLevelReader * { return TSwfFile::makeReader(path); }}};
   return m;
 }
 
