@@ -1,0 +1,35 @@
+#pragma once
+// Movie files through FFmpeg (private to vmbcore): "avi", "mov" and "3gp"
+// written and read as levels of raster frames.
+//
+// Writers: the "Codec" setting of the type's TWriterInfo picks the video
+// encoder (only encoders this FFmpeg has are offered), "Quality" (mov) its
+// quality; 3gp takes H.263 at the picture sizes H.263 has, else MPEG-4.
+// Sound: 16-bit PCM (avi little-endian, mov big-endian), AMR-NB for 3gp
+// when an encoder exists, else AAC. The file is written beside the target
+// and renamed in at close().
+//
+// Readers count frames by demuxing and decode frame i from the keyframe
+// before it; damaged files throw TImageException.
+#include <string>
+#include <vector>
+
+class TFilePath;
+class TLevelReader;
+class TLevelWriter;
+class TWriterInfo;
+
+namespace TFfmpegMovie {
+
+struct Codec {
+  const char *label;    // the choice's text
+  const char *encoder;  // FFmpeg's encoder name
+};
+
+// The video codecs a type may offer, in the order of their choice values.
+const std::vector<Codec> &codecs(const std::string &type);
+
+TLevelWriter *makeWriter(const TFilePath &path, TWriterInfo *info);
+TLevelReader *makeReader(const TFilePath &path);
+
+}  // namespace TFfmpegMovie

@@ -1,0 +1,215 @@
+#include <algorithm>
+#include <new>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "tffmpegmovie.h"
+#include "timageexception.h"
+#include "timagereader.h"
+#include "tiio_codecs.h"
+#include "tlevelreader.h"
+#include "trasterimage.h"
+
+namespace {
+
+// More packets than this in the video stream is not a movie we read.
+constexpr size_t kMaxFrames = 10'000'000;
+
+class MovieReader;
+
+class MovieFrameReader final : public TImageReader {
+public:
+  MovieFrameReader(const TFilePath &path, TSmartPointerT<TLevelReader> owner, int frame)
+      : TImageReader(path), m_owner(owner), m_frame(frame) {}
+  TImageP load() override;
+
+private:
+  TSmartPointerT<TLevelReader> m_owner;
+  int m_frame;
+};
+
+class MovieReader final : public TLevelReader {
+public:
+  explicit MovieReader(const TFilePath &path) : TLevelReader(path) {}
+  ~MovieReader() override { release(); }
+
+  TLevelP loadInfo() override {
+    open();
+    TLevelP level(new TLevel);
+    level->setName(getPath().getWideName());
+    for (size_t i = 0; i < m_frames.size(); ++i) level->setFrame(TFrameId(int(i) + 1), TImageP());
+    return level;
+  }
+
+  TImageReaderP getFrameReader(const TFrameId &fid) override {
+    return TImageReaderP(
+        new MovieFrameReader(getPath(), TSmartPointerT<TLevelReader>(this), fid.getNumber() - 1));
+  }
+
+  TImageP loadFrame(int index) {
+    open();
+    if (index < 0 || index >= int(m_frames.size())) throw TImageException(getPath(), "Frame not found");
+    try {
+      return TImageP(new TRasterImage(decode(size_t(index))));
+    } catch (const std::bad_alloc &) {
+      throw TImageException(getPath(), "Out of memory");
+    }
+  }
+
+private:
+  struct Entry {
+    int64_t pts;
+    bool key;
+  };
+
+  [[noreturn]] void fail(const std::string &why) { throw TImageException(getPath(), why); }
+
+  void open() {
+    if (m_ic) return;
+    if (avformat_open_input(&m_ic, getPath().getString().c_str(), nullptr, nullptr) < 0) {
+      m_ic = nullptr;
+      fail("Bad file format");
+    }
+    try {
+      if (avformat_find_stream_info(m_ic, nullptr) < 0) fail("Bad file format");
+      const AVCodec *codec = nullptr;
+      m_stream = av_find_best_stream(m_ic, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+      if (m_stream < 0 || !codec) fail("No video stream");
+      AVCodecParameters *par = m_ic->streams[m_stream]->codecpar;
+      try {
+        Tiio::detail::checkRasterSize(par->width, par->height);
+      } catch (const TException &) {
+        fail("Bad image size");
+      }
+      // Count the frames: every packet of the stream, in presentation order.
+      AVPacket *pkt = av_packet_alloc();
+      int64_t order = 0;
+      while (av_read_frame(m_ic, pkt) >= 0) {
+        if (pkt->stream_index == m_stream) {
+          int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts != AV_NOPTS_VALUE ? pkt->dts : order;
+          m_frames.push_back({pts, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
+          ++order;
+        }
+        av_packet_unref(pkt);
+        if (m_frames.size() > kMaxFrames) {
+          av_packet_free(&pkt);
+          fail("Bad file format");
+        }
+      }
+      av_packet_free(&pkt);
+      std::stable_sort(m_frames.begin(), m_frames.end(),
+                       [](const Entry &a, const Entry &b) { return a.pts < b.pts; });
+      if (m_frames.empty()) fail("No video frames");
+      m_decoder = avcodec_alloc_context3(codec);
+      if (!m_decoder || avcodec_parameters_to_context(m_decoder, par) < 0) fail("Bad file format");
+      m_decoder->thread_count = 1;
+      if (avcodec_open2(m_decoder, codec, nullptr) < 0) fail("Unsupported video codec");
+    } catch (...) {
+      release();
+      m_frames.clear();
+      throw;
+    }
+  }
+
+  TRaster32P decode(size_t index) {
+    const int64_t target = m_frames[index].pts;
+    if (!(m_next > 0 && index == m_next)) {
+      size_t key = index;
+      while (key > 0 && !m_frames[key].key) --key;
+      if (av_seek_frame(m_ic, m_stream, m_frames[key].pts, AVSEEK_FLAG_BACKWARD) < 0)
+        fail("Can't read frame");
+      avcodec_flush_buffers(m_decoder);
+    }
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    TRaster32P result;
+    bool ended = false;
+    // Bounded: at most every packet of the file once.
+    for (size_t steps = 0; !result && steps <= m_frames.size() + 16; ++steps) {
+      int rc = avcodec_receive_frame(m_decoder, frame);
+      if (rc == 0) {
+        int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+        if (pts >= target || pts == AV_NOPTS_VALUE) result = convert(frame);
+        av_frame_unref(frame);
+        continue;
+      }
+      if (rc != AVERROR(EAGAIN) || ended) break;
+      bool sent = false;
+      while (!sent) {
+        if (av_read_frame(m_ic, pkt) < 0) {
+          avcodec_send_packet(m_decoder, nullptr);
+          ended = sent = true;
+          break;
+        }
+        if (pkt->stream_index == m_stream) {
+          avcodec_send_packet(m_decoder, pkt);  // damaged packets are skipped
+          sent = true;
+        }
+        av_packet_unref(pkt);
+      }
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    if (!result) {
+      m_next = 0;
+      fail("Can't read frame");
+    }
+    m_next = index + 1;
+    return result;
+  }
+
+  TRaster32P convert(const AVFrame *frame) {
+    int lx = frame->width, ly = frame->height;
+    try {
+      Tiio::detail::checkRasterSize(lx, ly);
+    } catch (const TException &) {
+      fail("Bad file format");
+    }
+    m_sws = sws_getCachedContext(m_sws, lx, ly, AVPixelFormat(frame->format), lx, ly, AV_PIX_FMT_BGRA,
+                                 SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                 nullptr, nullptr);
+    if (!m_sws) fail("Can't convert frame");
+    TRaster32P ras(lx, ly);
+    uint8_t *dst[1] = {ras->getRawData(0, ly - 1)};
+    int stride[1] = {-ras->getWrap() * 4};
+    sws_scale(m_sws, frame->data, frame->linesize, 0, ly, dst, stride);
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    bool alpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+    for (int y = 0; y < ly; ++y) {
+      TPixelRGBM32 *row = ras->pixels(y);
+      for (int x = 0; x < lx; ++x) row[x] = alpha ? Tiio::detail::premultiplied(row[x]) : (row[x].m = 255, row[x]);
+    }
+    return ras;
+  }
+
+  void release() {
+    sws_freeContext(m_sws), m_sws = nullptr;
+    avcodec_free_context(&m_decoder);
+    if (m_ic) avformat_close_input(&m_ic);
+    m_next = 0;
+  }
+
+  AVFormatContext *m_ic = nullptr;
+  AVCodecContext *m_decoder = nullptr;
+  SwsContext *m_sws = nullptr;
+  int m_stream = -1;
+  std::vector<Entry> m_frames;
+  size_t m_next = 0;  // the frame the decoder gives next, when not 0
+};
+
+TImageP MovieFrameReader::load() {
+  return static_cast<MovieReader *>(m_owner.getPointer())->loadFrame(m_frame);
+}
+
+}  // namespace
+
+namespace TFfmpegMovie {
+TLevelReader *makeReader(const TFilePath &path) {
+  return new MovieReader(path.withFrame(TFrameId(TFrameId::NO_FRAME)));
+}
+}  // namespace TFfmpegMovie

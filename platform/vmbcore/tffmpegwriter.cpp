@@ -1,0 +1,462 @@
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "tffmpegmovie.h"
+#include "timageexception.h"
+#include "timagewriter.h"
+#include "tiio_codecs.h"
+#include "tlevelreader.h"
+#include "tlevelwriter.h"
+#include "trasterimage.h"
+#include "tsop.h"
+#include "tsoundtrack.h"
+#include "twriterinfo.h"
+
+namespace TFfmpegMovie {
+
+const std::vector<Codec> &codecs(const std::string &type) {
+  static const std::vector<Codec> avi = {
+      {"MPEG-4", "mpeg4"}, {"Motion JPEG", "mjpeg"}, {"PNG", "png"}, {"Uncompressed", "rawvideo"}};
+  static const std::vector<Codec> mov = {
+      {"Animation (RLE)", "qtrle"}, {"PNG", "png"}, {"Motion JPEG", "mjpeg"}, {"MPEG-4", "mpeg4"}};
+  static const std::vector<Codec> gp3 = {{"H.263", "h263"}, {"MPEG-4", "mpeg4"}};
+  static const std::vector<Codec> none;
+  return type == "avi" ? avi : type == "mov" ? mov : type == "3gp" ? gp3 : none;
+}
+
+}  // namespace TFfmpegMovie
+
+namespace {
+
+using TFfmpegMovie::codecs;
+
+bool isH263Size(int w, int h) {
+  static const int sizes[][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+  for (auto &s : sizes)
+    if (s[0] == w && s[1] == h) return true;
+  return false;
+}
+
+int writePacket(void *opaque, uint8_t *buf, int size) {
+  std::FILE *file = static_cast<std::FILE *>(opaque);
+  return std::fwrite(buf, 1, size_t(size), file) == size_t(size) ? size : AVERROR(EIO);
+}
+
+int64_t seekFile(void *opaque, int64_t offset, int whence) {
+  std::FILE *file = static_cast<std::FILE *>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    if (std::fflush(file) != 0) return AVERROR(EIO);
+    struct stat st;
+    return fstat(fileno(file), &st) == 0 ? int64_t(st.st_size) : AVERROR(EIO);
+  }
+  if (fseeko(file, off_t(offset), whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
+  return int64_t(ftello(file));
+}
+
+class MovieWriter final : public TLevelWriter {
+public:
+  MovieWriter(const TFilePath &path, TWriterInfo *info)
+      : TLevelWriter(path, info), m_type(toLowerAscii(path.getType())) {}
+
+  ~MovieWriter() override {
+    if (!m_file) return;
+    try {
+      close();
+    } catch (...) {
+      discard();
+    }
+  }
+
+  TImageWriterP getFrameWriter(const TFrameId &fid) override;
+
+  void saveSoundTrack(TSoundTrack *track) override {
+    if (m_closed) throw TImageException(getPath(), "The file is closed");
+    if (!track || track->getSampleCount() <= 0) return;
+    int channels = std::clamp(track->getChannelCount(), 1, 2);
+    TSoundTrackP s16 = TSop::convert(TSoundTrackP(track),
+                                     TSoundTrackFormat(track->getSampleRate(), 16, channels, true));
+    m_soundRate = s16->getSampleRate();
+    m_soundChannels = channels;
+    m_sound.resize(size_t(s16->getSampleCount()) * channels);
+    for (int i = 0; i < s16->getSampleCount(); ++i)
+      for (int c = 0; c < channels; ++c)
+        m_sound[size_t(i) * channels + c] = int16_t(std::clamp(s16->getSample(i, c), -32768, 32767));
+  }
+
+  void addFrame(const TImageP &image) {
+    if (m_closed) throw TImageException(getPath(), "The file is closed");
+    TRasterImageP ri(image);
+    if (!ri || !ri->getRaster()) throw TImageException(getPath(), "Can't save this kind of image");
+    TRaster32P raster;
+    try {
+      raster = Tiio::detail::toRgbm32(*ri);
+    } catch (const TException &e) {
+      throw TImageException(getPath(), e.getMessage());
+    }
+    if (!m_oc) open(raster->getLx(), raster->getLy());
+    encodeVideo(raster);
+    writeSound(false);
+  }
+
+  void close() override {
+    if (m_closed) return;
+    m_closed = true;
+    if (!m_oc) {
+      discard();
+      throw TImageException(getPath(), "The movie has no frames");
+    }
+    bool ok = true;
+    try {
+      encode(m_video, nullptr);
+      writeSound(true);
+      if (m_audio) encode(m_audio, nullptr);
+      ok = av_write_trailer(m_oc) == 0;
+    } catch (const TImageException &) {
+      ok = false;
+    }
+    avio_flush(m_oc->pb);
+    ok = ok && m_oc->pb->error == 0;
+    release();
+    ok = std::fflush(m_file) == 0 && ok;
+    ok = fsync(fileno(m_file)) == 0 && ok;
+    ok = std::fclose(m_file) == 0 && ok;
+    m_file = nullptr;
+    if (!ok || std::rename(m_temp.c_str(), getPath().getString().c_str()) != 0) {
+      discard();
+      throw TImageException(getPath(), "Can't write file");
+    }
+  }
+
+private:
+  int setting(const std::string &name, int def) const {
+    TWriterInfo *info = getWriterInfo() ? getWriterInfo() : TWriterInfo::getWriterInfo(m_type);
+    return info ? info->getPropertyValue(name, def) : def;
+  }
+
+  [[noreturn]] void fail(const std::string &what) {
+    release();
+    discard();
+    m_closed = true;
+    throw TImageException(getPath(), what);
+  }
+
+  void open(int lx, int ly) {
+    // The video codec.
+    const auto &table = codecs(m_type);
+    std::string name;
+    if (m_type == "3gp") {
+      name = isH263Size(lx, ly) && avcodec_find_encoder_by_name("h263") ? "h263" : "mpeg4";
+    } else {
+      int choice = setting("Codec", 0);
+      if (choice < 0 || choice >= int(table.size())) choice = 0;
+      name = table[size_t(choice)].encoder;
+    }
+    const AVCodec *codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!codec) fail("No " + name + " encoder");
+    m_codecName = name;
+    m_keepAlpha = name == "png" || name == "qtrle";
+
+    m_file = TImageWriter::openTemporary(getPath(), m_temp);
+    if (!m_file) throw TImageException(getPath(), "Can't open file");
+    const char *format = m_type == "3gp" ? "3gp" : m_type == "mov" ? "mov" : "avi";
+    if (avformat_alloc_output_context2(&m_oc, nullptr, format, nullptr) < 0 || !m_oc)
+      fail("Can't make the movie");
+    unsigned char *buffer = static_cast<unsigned char *>(av_malloc(1 << 16));
+    m_oc->pb = avio_alloc_context(buffer, 1 << 16, 1, m_file, nullptr, writePacket, seekFile);
+    if (!m_oc->pb) fail("Out of memory");
+
+    bool yuv420 = name == "mpeg4" || name == "h263" || name == "mjpeg";
+    m_lx = lx, m_ly = ly;
+    int w = yuv420 ? (lx + 1) & ~1 : lx, h = yuv420 ? (ly + 1) & ~1 : ly;
+    AVRational rate = av_d2q(std::clamp(getFrameRate(), 0.01, 1000.0), 65535);
+    m_video = avcodec_alloc_context3(codec);
+    m_video->width = w, m_video->height = h;
+    m_video->time_base = av_inv_q(rate);
+    m_video->framerate = rate;
+    m_video->thread_count = 1;
+    m_video->gop_size = 12;
+    m_video->pix_fmt = name == "mjpeg" ? AV_PIX_FMT_YUVJ420P
+                       : yuv420        ? AV_PIX_FMT_YUV420P
+                       : name == "png" ? AV_PIX_FMT_RGBA
+                       : name == "qtrle" ? AV_PIX_FMT_ARGB
+                                         : AV_PIX_FMT_BGR24;
+    if (name == "mpeg4" || name == "mjpeg" || name == "h263") {
+      int quality = m_type == "mov" ? setting("Quality", 100) : 90;
+      int q = 2 + (100 - std::clamp(quality, 0, 100)) * 29 / 100;
+      m_video->flags |= AV_CODEC_FLAG_QSCALE;
+      m_video->global_quality = FF_QP2LAMBDA * q;
+    }
+    if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(m_video, codec, nullptr) < 0) fail("Can't open the " + name + " encoder");
+    AVStream *vs = avformat_new_stream(m_oc, nullptr);
+    if (!vs) fail("Out of memory");
+    avcodec_parameters_from_context(vs->codecpar, m_video);
+    vs->time_base = m_video->time_base;
+    vs->avg_frame_rate = rate;
+    m_videoStream = vs;
+
+    m_frame = av_frame_alloc();
+    m_frame->format = m_video->pix_fmt, m_frame->width = w, m_frame->height = h;
+    if (av_frame_get_buffer(m_frame, 0) < 0) fail("Out of memory");
+    m_sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, m_video->pix_fmt, SWS_POINT, nullptr,
+                           nullptr, nullptr);
+    if (!m_sws) fail("Can't convert frames");
+
+    if (!m_sound.empty()) openAudio();
+    if (avformat_write_header(m_oc, nullptr) < 0) fail("Can't write file");
+  }
+
+  void openAudio() {
+    std::string name = m_type == "avi" ? "pcm_s16le" : m_type == "mov" ? "pcm_s16be" : "";
+    if (m_type == "3gp")
+      name = avcodec_find_encoder_by_name("libopencore_amrnb") ? "libopencore_amrnb" : "aac";
+    const AVCodec *codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!codec) fail("No " + name + " encoder");
+    m_audio = avcodec_alloc_context3(codec);
+    int channels = m_soundChannels, rate = m_soundRate;
+    if (name == "libopencore_amrnb") channels = 1, rate = 8000, m_audio->bit_rate = 12200;
+    if (name == "aac") m_audio->bit_rate = 64000 * channels;
+    m_audio->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    m_audio->sample_rate = rate;
+    av_channel_layout_default(&m_audio->ch_layout, channels);
+    m_audio->time_base = AVRational{1, rate};
+    m_audio->thread_count = 1;
+    if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) m_audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(m_audio, codec, nullptr) < 0) fail("Can't open the " + name + " encoder");
+    AVStream *as = avformat_new_stream(m_oc, nullptr);
+    if (!as) fail("Out of memory");
+    avcodec_parameters_from_context(as->codecpar, m_audio);
+    as->time_base = m_audio->time_base;
+    m_audioStream = as;
+
+    AVChannelLayout in;
+    av_channel_layout_default(&in, m_soundChannels);
+    if (swr_alloc_set_opts2(&m_swr, &m_audio->ch_layout, m_audio->sample_fmt, rate, &in,
+                            AV_SAMPLE_FMT_S16, m_soundRate, 0, nullptr) < 0 ||
+        swr_init(m_swr) < 0)
+      fail("Can't convert the sound");
+    m_fifo = av_audio_fifo_alloc(m_audio->sample_fmt, channels, 4096);
+    if (!m_fifo) fail("Out of memory");
+    m_audioFrameSize = m_audio->frame_size > 0 ? m_audio->frame_size : 1024;
+  }
+
+  void encodeVideo(const TRaster32P &raster) {
+    if (av_frame_make_writable(m_frame) < 0) fail("Out of memory");
+    int lx = std::min(raster->getLx(), m_lx), ly = std::min(raster->getLy(), m_ly);
+    if (raster->getLx() != m_lx || raster->getLy() != m_ly) {
+      // A frame of another size is placed at the top left of the movie's.
+      TRaster32P fit(m_lx, m_ly);
+      for (int y = 0; y < ly; ++y)
+        std::copy(raster->pixels(raster->getLy() - 1 - y), raster->pixels(raster->getLy() - 1 - y) + lx,
+                  fit->pixels(m_ly - 1 - y));
+      encodeVideo(fit);
+      return;
+    }
+    const uint8_t *src;
+    int stride;
+    const int w = m_frame->width, h = m_frame->height;
+    if (m_keepAlpha || w != m_lx || h != m_ly) {
+      // Straight alpha, and odd sides of 4:2:0 pictures padded by repeating
+      // the last column and row; top row first.
+      m_straight.resize(size_t(w) * h);
+      for (int y = 0; y < h; ++y) {
+        const TPixelRGBM32 *row = raster->pixels(m_ly - 1 - std::min(y, m_ly - 1));
+        TPixelRGBM32 *out = &m_straight[size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
+          const TPixelRGBM32 &p = row[std::min(x, m_lx - 1)];
+          out[x] = m_keepAlpha ? Tiio::detail::straight(p) : p;
+        }
+      }
+      src = reinterpret_cast<const uint8_t *>(m_straight.data()), stride = w * 4;
+    } else {
+      // Row 0 is at the bottom: start at the top row and step down.
+      src = raster->getRawData(0, m_ly - 1), stride = -raster->getWrap() * 4;
+    }
+    sws_scale(m_sws, &src, &stride, 0, h, m_frame->data, m_frame->linesize);
+    m_frame->pts = m_frameCount++;
+    m_frame->quality = m_video->global_quality;
+    encode(m_video, m_frame);
+  }
+
+  void encode(AVCodecContext *ctx, AVFrame *frame) {
+    if (avcodec_send_frame(ctx, frame) < 0) fail("Can't encode the movie");
+    AVPacket *pkt = av_packet_alloc();
+    AVStream *st = ctx == m_video ? m_videoStream : m_audioStream;
+    while (true) {
+      int rc = avcodec_receive_packet(ctx, pkt);
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
+      if (rc < 0) {
+        av_packet_free(&pkt);
+        fail("Can't encode the movie");
+      }
+      av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
+      pkt->stream_index = st->index;
+      if (av_interleaved_write_frame(m_oc, pkt) < 0) {
+        av_packet_free(&pkt);
+        fail("Can't write file");
+      }
+    }
+    av_packet_free(&pkt);
+  }
+
+  // Sound up to the end of the frames written so far; all of it at the end.
+  void writeSound(bool all) {
+    if (!m_audio) return;
+    size_t total = m_sound.size() / size_t(m_soundChannels);
+    size_t upTo = all ? total
+                      : std::min(total, size_t(std::ceil(m_frameCount / getFrameRate() * m_soundRate)));
+    while (m_soundPos < upTo) {
+      int n = int(std::min<size_t>(upTo - m_soundPos, 4096));
+      const uint8_t *in = reinterpret_cast<const uint8_t *>(&m_sound[m_soundPos * m_soundChannels]);
+      convertSound(&in, n);
+      m_soundPos += size_t(n);
+    }
+    if (all) convertSound(nullptr, 0);
+    while (av_audio_fifo_size(m_fifo) >= m_audioFrameSize ||
+           (all && av_audio_fifo_size(m_fifo) > 0)) {
+      int n = std::min(av_audio_fifo_size(m_fifo), m_audioFrameSize);
+      AVFrame *f = av_frame_alloc();
+      f->nb_samples = m_audioFrameSize == n || (m_audio->codec->capabilities &
+                                                (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME))
+                          ? n
+                          : m_audioFrameSize;
+      f->format = m_audio->sample_fmt;
+      f->sample_rate = m_audio->sample_rate;
+      av_channel_layout_copy(&f->ch_layout, &m_audio->ch_layout);
+      if (av_frame_get_buffer(f, 0) < 0) {
+        av_frame_free(&f);
+        fail("Out of memory");
+      }
+      av_samples_set_silence(f->data, 0, f->nb_samples, m_audio->ch_layout.nb_channels, m_audio->sample_fmt);
+      av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(f->data), n);
+      f->pts = m_audioPts;
+      m_audioPts += f->nb_samples;
+      try {
+        encode(m_audio, f);
+      } catch (...) {
+        av_frame_free(&f);
+        throw;
+      }
+      av_frame_free(&f);
+    }
+  }
+
+  void convertSound(const uint8_t **in, int n) {
+    int room = swr_get_out_samples(m_swr, n) + 16;
+    uint8_t **out = nullptr;
+    if (av_samples_alloc_array_and_samples(&out, nullptr, m_audio->ch_layout.nb_channels, room,
+                                           m_audio->sample_fmt, 0) < 0)
+      fail("Out of memory");
+    int got = swr_convert(m_swr, out, room, in, n);
+    if (got > 0) av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(out), got);
+    av_freep(&out[0]);
+    av_freep(&out);
+  }
+
+  void release() {
+    if (m_oc && m_oc->pb) {
+      av_freep(&m_oc->pb->buffer);
+      avio_context_free(&m_oc->pb);
+    }
+    avformat_free_context(m_oc), m_oc = nullptr;
+    avcodec_free_context(&m_video);
+    avcodec_free_context(&m_audio);
+    av_frame_free(&m_frame);
+    sws_freeContext(m_sws), m_sws = nullptr;
+    swr_free(&m_swr);
+    if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
+  }
+
+  void discard() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+    if (!m_temp.empty()) std::remove(m_temp.c_str());
+  }
+
+  std::string m_type, m_codecName;
+  std::FILE *m_file = nullptr;
+  std::string m_temp;
+  bool m_closed = false, m_keepAlpha = false;
+  int m_lx = 0, m_ly = 0;
+  int64_t m_frameCount = 0;
+  AVFormatContext *m_oc = nullptr;
+  AVCodecContext *m_video = nullptr, *m_audio = nullptr;
+  AVStream *m_videoStream = nullptr, *m_audioStream = nullptr;
+  AVFrame *m_frame = nullptr;
+  SwsContext *m_sws = nullptr;
+  SwrContext *m_swr = nullptr;
+  AVAudioFifo *m_fifo = nullptr;
+  int m_audioFrameSize = 1024;
+  int64_t m_audioPts = 0;
+  std::vector<TPixelRGBM32> m_straight;
+  std::vector<int16_t> m_sound;
+  int m_soundRate = 0, m_soundChannels = 1;
+  size_t m_soundPos = 0;
+};
+
+class MovieFrameWriter final : public TImageWriter {
+public:
+  explicit MovieFrameWriter(MovieWriter *owner) : TImageWriter(owner->getPath()), m_owner(owner) {}
+  void save(const TImageP &image) override {
+    static_cast<MovieWriter *>(m_owner.getPointer())->addFrame(image);
+  }
+
+private:
+  TSmartPointerT<TLevelWriter> m_owner;
+};
+
+TImageWriterP MovieWriter::getFrameWriter(const TFrameId &fid) {
+  if (m_closed || fid.isNoFrame() || fid.isEmptyFrame() || fid.getNumber() < 0) return TImageWriterP();
+  return TImageWriterP(new MovieFrameWriter(this));
+}
+
+// The settings of avi and mov with the encoders this FFmpeg has.
+TWriterInfo *makeInfo(const std::string &type) {
+  TWriterInfo::Choices choices;
+  const auto &table = codecs(type);
+  for (size_t i = 0; i < table.size(); ++i)
+    if (avcodec_find_encoder_by_name(table[i].encoder)) choices.push_back({table[i].label, int(i)});
+  if (choices.empty()) return nullptr;
+  auto *info = new TWriterInfo;
+  info->addProperty("Codec", choices);
+  if (type == "mov") info->addProperty("Quality", {{"Best", 100}, {"High", 75}, {"Medium", 50}, {"Low", 25}});
+  return info;
+}
+
+struct MovieRegistration {
+  MovieRegistration() {
+    for (const char *type : {"avi", "mov", "3gp"}) {
+      TLevelReader::define(type, [](const TFilePath &path, int) { return TFfmpegMovie::makeReader(path); });
+      bool any = false;
+      for (const auto &c : codecs(type)) any = any || avcodec_find_encoder_by_name(c.encoder);
+      if (!any) continue;
+      if (std::string(type) != "3gp")
+        if (TWriterInfo *info = makeInfo(type)) TWriterInfo::define(type, info);
+      TLevelWriter::define(type, [](const TFilePath &path, TWriterInfo *info) {
+        return TFfmpegMovie::makeWriter(path, info);
+      });
+    }
+  }
+} g_movieRegistration;
+
+}  // namespace
+
+namespace TFfmpegMovie {
+TLevelWriter *makeWriter(const TFilePath &path, TWriterInfo *info) {
+  return new MovieWriter(path.withFrame(TFrameId(TFrameId::NO_FRAME)), info);
+}
+}  // namespace TFfmpegMovie

@@ -1,0 +1,306 @@
+// Movie files (avi, mov, 3gp) written through the level writers, checked
+// with ffprobe and ffmpeg, and read back by the level readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sys/resource.h>
+
+#include "testpaths.h"
+#include "timageexception.h"
+#include "tlevelreader.h"
+#include "tlevelwriter.h"
+#include "trasterimage.h"
+#include "tsoundtrack.h"
+#include "twriterinfo.h"
+
+namespace {
+
+// Frame k: smooth colours moving with k; with `alpha`, the left third
+// half transparent and a corner fully transparent (premultiplied).
+TRaster32P frame(int k, int lx, int ly, bool alpha) {
+  TRaster32P ras(lx, ly);
+  for (int y = 0; y < ly; ++y)
+    for (int x = 0; x < lx; ++x) {
+      int r = x * 200 / lx + 3 * k, g = y * 255 / ly, b = 100 + 2 * k + x / 4, m = 255;
+      if (alpha && x < lx / 3) m = 128;
+      if (alpha && x < 8 && y < 8) m = 0;
+      auto mul = [&](int c) { return (c * m + 127) / 255; };
+      ras->pixels(y)[x] = TPixelRGBM32(mul(r), mul(g), mul(b), m);
+    }
+  return ras;
+}
+
+double psnr(const TRaster32P &a, const TRaster32P &b, bool withAlpha) {
+  double sum = 0;
+  long long n = 0;
+  for (int y = 0; y < a->getLy(); ++y)
+    for (int x = 0; x < a->getLx(); ++x) {
+      TPixelRGBM32 p = a->pixels(y)[x], q = b->pixels(y)[x];
+      int d[4] = {p.r - q.r, p.g - q.g, p.b - q.b, withAlpha ? p.m - q.m : 0};
+      for (int v : d) sum += v * v;
+      n += 4;
+    }
+  if (sum == 0) return 1000;
+  return 10 * std::log10(255.0 * 255.0 / (sum / n));
+}
+
+// The picture over black: what formats without alpha keep.
+TRaster32P overBlack(const TRaster32P &ras) {
+  TRaster32P out(ras->getLx(), ras->getLy());
+  for (int y = 0; y < ras->getLy(); ++y)
+    for (int x = 0; x < ras->getLx(); ++x) {
+      TPixelRGBM32 p = ras->pixels(y)[x];
+      p.m = 255;
+      out->pixels(y)[x] = p;
+    }
+  return out;
+}
+
+std::string run(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The value of "key" in the ffprobe JSON block of the stream of a type.
+std::string probe(const std::string &json, const std::string &type, const std::string &key) {
+  size_t at = json.find("\"codec_type\": \"" + type + "\"");
+  if (at == std::string::npos) return "";
+  size_t start = json.rfind('{', at), end = json.find("\n        }", at);
+  std::string block = json.substr(start, end - start);
+  std::smatch m;
+  if (std::regex_search(block, m, std::regex("\"" + key + "\": \"?([^\",\n]*)\"?"))) return m[1];
+  return "";
+}
+
+TSoundTrackP tone(int rate, int samples) {
+  TSoundTrackP t = TSoundTrack::create(TSoundTrackFormat(rate, 16, 1), samples);
+  for (int i = 0; i < samples; ++i) t->setSample(i, 0, int(8000 * std::sin(i * 0.05)) + (i % 7) * 10);
+  return t;
+}
+
+struct Case {
+  const char *type;
+  const char *codec;  // the choice's label; null for 3gp
+  int lx, ly;
+  const char *expectCodec;
+  bool exact, alpha;
+  const char *audioCodec;
+};
+
+void setCodec(const std::string &type, const char *label) {
+  TWriterInfo *info = TWriterInfo::getWriterInfo(type);
+  if (!info || !label) return;
+  auto choices = boost::any_cast<TWriterInfo::Choices>(info->getProperty("Codec"));
+  for (auto &c : choices)
+    if (c.first == label) info->setPropertyValue("Codec", boost::any(c.second));
+}
+
+void writeMovie(const TFilePath &path, int lx, int ly, bool alpha, int frames, const TSoundTrackP &sound) {
+  TLevelWriterP writer(path, TWriterInfo::getWriterInfo(path.getType()));
+  ASSERT_TRUE(writer);
+  writer->setFrameRate(12);
+  if (sound) writer->saveSoundTrack(sound.getPointer());
+  for (int k = 0; k < frames; ++k)
+    writer->getFrameWriter(k + 1)->save(TImageP(new TRasterImage(frame(k, lx, ly, alpha))));
+  writer->close();
+}
+
+// In a child process: a file size limit makes the disk full. 0 when the
+// write failed with an exception and left only the folder's first file.
+int writeOnFullDisk(const std::string &dir) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{20000, 20000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  setCodec("avi", "Uncompressed");
+  bool thrown = false;
+  try {
+    writeMovie(TFilePath(dir + "/full.avi"), 64, 64, false, 5, TSoundTrackP());
+  } catch (const TImageException &) {
+    thrown = true;
+  }
+  return thrown && std::distance(std::filesystem::directory_iterator(dir), {}) == 1 ? 0 : 1;
+}
+
+}  // namespace
+
+TEST(TMovieWriter, EveryCodecRoundTrips) {
+  const Case cases[] = {
+      {"avi", "MPEG-4", 160, 120, "mpeg4", false, false, "pcm_s16le"},
+      {"avi", "Motion JPEG", 160, 120, "mjpeg", false, false, "pcm_s16le"},
+      {"avi", "PNG", 160, 120, "png", true, true, "pcm_s16le"},
+      {"avi", "Uncompressed", 161, 121, "rawvideo", true, false, "pcm_s16le"},
+      {"avi", "MPEG-4", 161, 119, "mpeg4", false, false, "pcm_s16le"},  // odd sides
+      {"mov", "Animation (RLE)", 160, 120, "qtrle", true, true, "pcm_s16be"},
+      {"mov", "PNG", 160, 120, "png", true, true, "pcm_s16be"},
+      {"mov", "Motion JPEG", 160, 120, "mjpeg", false, false, "pcm_s16be"},
+      {"mov", "MPEG-4", 160, 120, "mpeg4", false, false, "pcm_s16be"},
+      {"3gp", nullptr, 176, 144, "h263", false, false, "aac"},
+      {"3gp", nullptr, 160, 120, "mpeg4", false, false, "aac"},
+  };
+  std::string dir = kovtest::makeTempDir("movies");
+  const int frames = 10;
+  TSoundTrackP sound = tone(11025, 11025);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + (c.codec ? c.codec : "") + " " + std::to_string(c.lx));
+    setCodec(c.type, c.codec);
+    TFilePath path(dir + "/m" + std::to_string(c.lx) + c.expectCodec + "." + c.type);
+    writeMovie(path, c.lx, c.ly, c.alpha, frames, sound);
+    ASSERT_TRUE(std::filesystem::exists(path.getString()));
+
+    std::string json = run("ffprobe -v error -count_frames -show_streams -show_format -of json '" +
+                           path.getString() + "'");
+    EXPECT_EQ(probe(json, "video", "codec_name"), c.expectCodec);
+    EXPECT_EQ(probe(json, "video", "width"), std::to_string(c.lx + (c.exact ? 0 : c.lx % 2)));
+    EXPECT_EQ(probe(json, "video", "height"), std::to_string(c.ly + (c.exact ? 0 : c.ly % 2)));
+    EXPECT_EQ(probe(json, "video", "r_frame_rate"), "12/1");
+    EXPECT_EQ(probe(json, "video", "nb_read_frames"), std::to_string(frames));
+    EXPECT_EQ(probe(json, "audio", "codec_name"), c.audioCodec);
+    EXPECT_EQ(probe(json, "audio", "channels"), "1");
+    EXPECT_EQ(probe(json, "audio", "sample_rate"), "11025");
+    std::smatch duration;
+    ASSERT_TRUE(std::regex_search(json, duration, std::regex("\"format\": \\{[^}]*\"duration\": \"([0-9.]+)\"")));
+    double seconds = std::atof(duration[1].str().c_str());
+    EXPECT_TRUE(seconds > 0.8 && seconds < 1.1) << seconds;  // the frames or the longer sound
+
+    TLevelReaderP reader(path);
+    ASSERT_TRUE(reader);
+    TLevelP level = reader->loadInfo();
+    EXPECT_EQ(level->getFrameCount(), frames) << "our reader agrees with ffprobe";
+    for (int k : {0, 7, 3, 4, 9}) {
+      TRasterImageP image = reader->getFrameReader(TFrameId(k + 1))->load();
+      ASSERT_TRUE(image);
+      TRaster32P got = image->getRaster();
+      TRaster32P want = frame(k, c.lx, c.ly, c.alpha);
+      if (!c.alpha) want = overBlack(want);
+      ASSERT_GE(got->getLx(), c.lx);
+      ASSERT_GE(got->getLy(), c.ly);
+      TRaster32P top = TRaster32P(got->getLx() == c.lx && got->getLy() == c.ly ? got : TRaster32P());
+      if (!top) {
+        // Padded pictures: compare the top-left lx x ly.
+        top = TRaster32P(c.lx, c.ly);
+        for (int y = 0; y < c.ly; ++y)
+          for (int x = 0; x < c.lx; ++x)
+            top->pixels(c.ly - 1 - y)[x] = got->pixels(got->getLy() - 1 - y)[x];
+      }
+      double p = psnr(top, want, c.alpha);
+      if (c.exact) {
+        EXPECT_EQ(p, 1000) << "frame " << k;
+      } else {
+        EXPECT_GE(p, 35) << "frame " << k;
+      }
+    }
+
+    if (std::string(c.audioCodec).rfind("pcm", 0) == 0) {
+      std::string pcm = run("ffmpeg -v error -i '" + path.getString() + "' -map 0:a -f s16le -");
+      ASSERT_EQ(pcm.size(), 11025u * 2);
+      for (int i = 0; i < 11025; i += 101) {
+        int16_t v = int16_t((unsigned char)pcm[2 * i] | ((unsigned char)pcm[2 * i + 1] << 8));
+        EXPECT_EQ(v, sound->getSample(i, 0)) << i;
+      }
+    }
+  }
+  setCodec("avi", "MPEG-4");
+  setCodec("mov", "Animation (RLE)");
+}
+
+TEST(TMovieWriter, OffersOnlyPresentEncoders) {
+  for (const char *type : {"avi", "mov"}) {
+    TWriterInfo *info = TWriterInfo::getWriterInfo(type);
+    ASSERT_TRUE(info);
+    auto choices = boost::any_cast<TWriterInfo::Choices>(info->getProperty("Codec"));
+    std::string encoders = run("ffmpeg -hide_banner -encoders 2>/dev/null");
+    for (auto &c : choices) EXPECT_FALSE(c.first.empty());
+    EXPECT_EQ(choices.size(), 4u) << encoders.size();
+  }
+  EXPECT_TRUE(TWriterInfo::getWriterInfo("mov")->getProperty("Quality").type() ==
+              typeid(TWriterInfo::Choices));
+  EXPECT_EQ(TWriterInfo::getWriterInfo("3gp"), nullptr);
+}
+
+TEST(TMovieWriter, UnwritableTargetsLeaveNothing) {
+  std::string dir = kovtest::makeTempDir("moviebad");
+  std::ofstream(dir + "/plain") << "x";
+  TFilePath path(dir + "/plain/a.avi");
+  try {
+    writeMovie(path, 32, 24, false, 2, TSoundTrackP());
+    FAIL() << "no exception";
+  } catch (const TImageException &e) {
+    EXPECT_NE(e.getMessage().find(L"a.avi"), std::wstring::npos);
+  }
+  // A full disk: the file size limit stops the writes.
+  EXPECT_EXIT(std::exit(writeOnFullDisk(dir)), testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/full.avi"));
+}
+
+TEST(TMovieReader, DamagedFilesThrow) {
+  std::string dir = kovtest::makeTempDir("moviedamaged");
+  setCodec("avi", "MPEG-4");
+  TFilePath good(dir + "/good.avi");
+  writeMovie(good, 64, 48, false, 12, TSoundTrackP());
+  std::string bytes;
+  {
+    std::ifstream in(good.getString(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // An uncompressed movie whose header claims a picture of 60,000 x 60,000.
+  setCodec("avi", "Uncompressed");
+  TFilePath raw(dir + "/raw.avi");
+  writeMovie(raw, 64, 48, false, 2, TSoundTrackP());
+  setCodec("avi", "MPEG-4");
+  std::string wide;
+  {
+    std::ifstream in(raw.getString(), std::ios::binary);
+    wide.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t at = wide.find("strf");
+  ASSERT_NE(at, std::string::npos);
+  for (int i = 0; i < 4; ++i) wide[at + 12 + i] = wide[at + 16 + i] = char((60000 >> (8 * i)) & 0xff);
+  std::string sound;
+  {
+    // A wave file: sound and no picture.
+    TSoundTrackP t = tone(8000, 800);
+    sound = "RIFF";
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) sound += char(v >> (8 * i)); };
+    auto put16 = [&](uint16_t v) { sound += char(v), sound += char(v >> 8); };
+    put32(36 + 1600);
+    sound += "WAVEfmt ";
+    put32(16), put16(1), put16(1), put32(8000), put32(16000), put16(2), put16(16);
+    sound += "data";
+    put32(1600);
+    for (int i = 0; i < 800; ++i) put16(uint16_t(t->getSample(i, 0)));
+  }
+  struct Damaged {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"garbage", std::string(5000, '\x5a')},
+      {"truncated to its header", bytes.substr(0, 600)},
+      {"huge picture", wide},
+      {"no video stream", sound},
+  };
+  for (const Damaged &d : cases) {
+    SCOPED_TRACE(d.name);
+    TFilePath path(dir + "/bad.avi");
+    std::ofstream(path.getString(), std::ios::binary | std::ios::trunc) << d.bytes;
+    TLevelReaderP reader(path);
+    ASSERT_TRUE(reader);
+    EXPECT_THROW(
+        {
+          TLevelP level = reader->loadInfo();
+          for (int i = 1; i <= level->getFrameCount(); ++i) reader->getFrameReader(TFrameId(i))->load();
+        },
+        TImageException);
+  }
+}
