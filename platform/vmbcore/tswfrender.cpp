@@ -18,8 +18,8 @@ namespace Swf {
 
 namespace {
 
-constexpr int kMaxFrameSide = 16384;
-constexpr long long kMaxFramePixels = 1LL << 26;
+constexpr int kMaxFrameSide = 8192;
+constexpr long long kMaxFramePixels = 1LL << 23;
 constexpr int kSub = 4;
 
 [[noreturn]] void bad() { throw TException("Bad file format"); }
@@ -131,18 +131,37 @@ public:
     for (const Segment &s : segs)
       left = std::min({left, s.x0, s.x1}), right = std::max({right, s.x0, s.x1});
     m_left = std::max(0, int(std::floor(left))), m_right = std::min(m_lx - 1, int(std::ceil(right)));
+    // Segments by the first sub-row they cross; an active list per sub-row.
+    const int rows = (y1 - y0 + 1) * kSub;
+    if (rows <= 0) return;
+    std::vector<std::vector<int>> starts(static_cast<size_t>(rows));
+    for (size_t i = 0; i < segs.size(); ++i) {
+      const Segment &s = segs[i];
+      double top = std::min(s.y0, s.y1), bottom = std::max(s.y0, s.y1);
+      // Sub-row k samples y0 + (k + 0.5) / kSub.
+      long first = long(std::ceil((top - y0) * kSub - 0.5));
+      if (first < 0) first = 0;
+      if (first >= rows || (first + 0.5) / kSub + y0 >= bottom) continue;
+      starts[size_t(first)].push_back(int(i));
+    }
+    std::vector<int> active;
     std::vector<double> xs;
-    for (int y = y0; y <= y1; ++y)
-      for (int k = 0; k < kSub; ++k) {
-        double sy = y + (k + 0.5) / kSub;
-        xs.clear();
-        for (const Segment &s : segs) {
-          if ((s.y0 <= sy && sy < s.y1) || (s.y1 <= sy && sy < s.y0))
-            xs.push_back(s.x0 + (sy - s.y0) * (s.x1 - s.x0) / (s.y1 - s.y0));
-        }
-        std::sort(xs.begin(), xs.end());
-        for (size_t i = 0; i + 1 < xs.size(); i += 2) span(y, xs[i], xs[i + 1]);
+    for (int k = 0; k < rows; ++k) {
+      double sy = y0 + (k + 0.5) / kSub;
+      for (int i : starts[size_t(k)]) active.push_back(i);
+      xs.clear();
+      size_t keep = 0;
+      for (int i : active) {
+        const Segment &s = segs[size_t(i)];
+        if (std::max(s.y0, s.y1) <= sy) continue;  // done
+        active[keep++] = i;
+        if ((s.y0 <= sy && sy < s.y1) || (s.y1 <= sy && sy < s.y0))
+          xs.push_back(s.x0 + (sy - s.y0) * (s.x1 - s.x0) / (s.y1 - s.y0));
       }
+      active.resize(keep);
+      std::sort(xs.begin(), xs.end());
+      for (size_t i = 0; i + 1 < xs.size(); i += 2) span(y0 + k / kSub, xs[i], xs[i + 1]);
+    }
   }
 
 private:
@@ -170,7 +189,7 @@ public:
 void flatten(const ShapeEdge &e, const TAffine &m, std::vector<Segment> &out) {
   auto map = [&](double x, double y) {
     TPointD p = m * TPointD(x, y);
-    return TPointD(p.x / kTwips, p.y / kTwips);
+    return TPointD(std::clamp(p.x / kTwips, -1e7, 1e7), std::clamp(p.y / kTwips, -1e7, 1e7));
   };
   TPointD a = map(e.x0, e.y0), b = map(e.x1, e.y1);
   if (!e.curve) {

@@ -56,7 +56,8 @@ TVectorImageP drawing() {
   TStroke *line = polyline({{40, -60}, {100, 60}}, 6, false);
   line->setStyle(green);
   img->addStroke(line);
-  img->fill(TPointD(-20, 0), red);
+  img->findRegions();
+  EXPECT_TRUE(img->fill(TPointD(-20, 0), red));
   return img;
 }
 
@@ -404,6 +405,9 @@ TEST(TFlashReader, FramesMatchTheOffscreenDrawing) {
     struct Probe {
       double x, y;
     };
+    TPixelRGBM32 fill = got->pixels(ly / 2)[lx / 2 - 20];
+    EXPECT_NEAR(fill.r, kRed.r, 12);
+    EXPECT_NEAR(fill.g, kRed.g, 12);
     for (Probe p : {Probe{-20, 0}, Probe{70, 0}, Probe{-80, 58}, Probe{-60, 42}, Probe{100, -80}}) {
       int px = int(lx / 2 + p.x), py = int(ly / 2 + p.y);
       TPixelRGBM32 a = got->pixels(py)[px], b = want->pixels(py)[px];
