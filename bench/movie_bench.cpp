@@ -1,0 +1,177 @@
+// Movie writers against libavcodec alone on the same frames, and a Flash
+// movie of ten thousand-stroke drawings.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+#include "benchdrawings.h"
+#include "tflash.h"
+#include "tlevelwriter.h"
+#include "trasterimage.h"
+#include "twriterinfo.h"
+
+namespace {
+
+constexpr int kFrames = 48;
+double g_convertMs = 0;  // converting one frame to the encoder's format
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::filesystem::path scratch() {
+  static std::filesystem::path dir = [] {
+    auto p = std::filesystem::temp_directory_path() / ("kovbench-movie-" + std::to_string(getpid()));
+    std::filesystem::create_directories(p);
+    return p;
+  }();
+  return dir;
+}
+
+// Frames like rendered drawings, a little different each.
+std::vector<TRaster32P> makeFrames(int lx, int ly) {
+  std::vector<TRaster32P> frames;
+  for (int k = 0; k < 4; ++k) {
+    TRaster32P ras(lx, ly);
+    for (int y = 0; y < ly; ++y)
+      for (int x = 0; x < lx; ++x) {
+        double dx = x - lx / 2.0 - 10 * k, dy = y - ly / 2.0;
+        int b = dx * dx + dy * dy < 150.0 * 150.0 ? 220 : 40;
+        ras->pixels(y)[x] = TPixelRGBM32(x * 255 / lx, y * 255 / ly, b);
+      }
+    frames.push_back(ras);
+  }
+  return frames;
+}
+
+// libavcodec alone: the frames already in the encoder's format, the same
+// settings as the writer (quantiser 4, keyframe every 12, one thread).
+double libavcodecMs(const char *encoder, const std::vector<TRaster32P> &frames) {
+  const AVCodec *codec = avcodec_find_encoder_by_name(encoder);
+  AVCodecContext *c = avcodec_alloc_context3(codec);
+  int lx = frames[0]->getLx(), ly = frames[0]->getLy();
+  c->width = lx, c->height = ly;
+  c->time_base = AVRational{1, 25};
+  c->framerate = AVRational{25, 1};
+  c->pix_fmt = std::string(encoder) == "mjpeg" ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+  c->thread_count = 1;
+  c->gop_size = 12;
+  c->flags |= AV_CODEC_FLAG_QSCALE;
+  c->global_quality = FF_QP2LAMBDA * 4;
+  avcodec_open2(c, codec, nullptr);
+  std::vector<AVFrame *> yuv;
+  SwsContext *sws = sws_getContext(lx, ly, AV_PIX_FMT_BGRA, lx, ly, c->pix_fmt, SWS_POINT, nullptr,
+                                   nullptr, nullptr);
+  auto convertStart = std::chrono::steady_clock::now();
+  for (const TRaster32P &r : frames) {
+    AVFrame *f = av_frame_alloc();
+    f->format = c->pix_fmt, f->width = lx, f->height = ly;
+    av_frame_get_buffer(f, 0);
+    const uint8_t *src = r->getRawData(0, ly - 1);
+    int stride = -r->getWrap() * 4;
+    sws_scale(sws, &src, &stride, 0, ly, f->data, f->linesize);
+    yuv.push_back(f);
+  }
+  g_convertMs = millisecondsSince(convertStart) / frames.size();
+  sws_freeContext(sws);
+  AVPacket *pkt = av_packet_alloc();
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i <= kFrames; ++i) {
+    AVFrame *f = nullptr;
+    if (i < kFrames) {
+      f = yuv[size_t(i) % yuv.size()];
+      f->pts = i;
+      f->quality = c->global_quality;
+    }
+    avcodec_send_frame(c, f);
+    while (avcodec_receive_packet(c, pkt) == 0) av_packet_unref(pkt);
+  }
+  double ms = millisecondsSince(start);
+  av_packet_free(&pkt);
+  for (AVFrame *f : yuv) av_frame_free(&f);
+  avcodec_free_context(&c);
+  return ms / kFrames;
+}
+
+// Our writer on the same frames, to a file.
+double writerMs(const std::string &type, const char *codecLabel, const std::vector<TRaster32P> &frames) {
+  if (TWriterInfo *info = TWriterInfo::getWriterInfo(type))
+    for (auto &c : boost::any_cast<TWriterInfo::Choices>(info->getProperty("Codec")))
+      if (c.first == codecLabel) info->setPropertyValue("Codec", boost::any(c.second));
+  if (TWriterInfo *info = TWriterInfo::getWriterInfo(type))
+    if (!info->getProperty("Quality").empty()) info->setPropertyValue("Quality", boost::any(93));
+  std::vector<TImageP> images;
+  for (const TRaster32P &r : frames) images.push_back(TImageP(new TRasterImage(r)));
+  auto start = std::chrono::steady_clock::now();
+  TLevelWriterP writer(TFilePath((scratch() / ("bench." + type)).string()));
+  writer->setFrameRate(25);
+  for (int i = 0; i < kFrames; ++i) writer->getFrameWriter(i + 1)->save(images[size_t(i) % images.size()]);
+  writer->close();
+  return millisecondsSince(start) / kFrames;
+}
+
+// Per frame: our writer and libavcodec alone, measured one after the other
+// in the same run; the counter "ratio" is writer / libavcodec.
+void BM_MovieWriter(benchmark::State &state, std::string type, const char *label, const char *encoder,
+                    int lx, int ly) {
+  std::vector<TRaster32P> frames = makeFrames(lx, ly);
+  double ours = 0, alone = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    double a = writerMs(type, label, frames), b = libavcodecMs(encoder, frames);
+    ours += a, alone += b, ++runs;
+    state.SetIterationTime(a / 1000);
+  }
+  state.counters["writer_ms"] = ours / runs;
+  state.counters["libavcodec_ms"] = alone / runs;
+  state.counters["ratio"] = ours / alone;
+  state.counters["convert_ms"] = g_convertMs;
+}
+
+// writerMs sets "Quality" 93 for mov, whose quantiser is then 4 as here.
+BENCHMARK_CAPTURE(BM_MovieWriter, avi_mpeg4, "avi", "MPEG-4", "mpeg4", 640, 480)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_MovieWriter, avi_mjpeg, "avi", "Motion JPEG", "mjpeg", 640, 480)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_MovieWriter, mov_mpeg4, "mov", "MPEG-4", "mpeg4", 640, 480)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_MovieWriter, 3gp_h263, "3gp", "", "h263", 704, 576)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A 100-frame Flash movie of 640 x 480 showing ten thousand-stroke drawings
+// in turn, written to a file (goal: 1 s).
+void BM_FlashTenDrawings(benchmark::State &state) {
+  TVectorPaletteP palette(new TVectorPalette());
+  int styles[5];
+  for (int i = 0; i < 5; ++i) styles[i] = palette->addStyle(TPixelRGBM32(40 * i, 200 - 30 * i, 90));
+  std::vector<TVectorImageP> drawings;
+  for (unsigned seed = 1; seed <= 10; ++seed) drawings.push_back(thousandStrokes(palette.getPointer(), styles, seed));
+  TFilePath path((scratch() / "bench.swf").string());
+  for (auto _ : state) {
+    TFlash flash(640, 480, 0, 24);
+    flash.cleanCachedImages();
+    flash.setBackgroundColor(TPixelRGBM32::White);
+    for (int i = 0; i < 100; ++i) {
+      flash.beginFrame(i + 1);
+      flash.pushMatrix();
+      flash.multMatrix(TTranslation(i % 7, 0));
+      flash.draw(drawings[size_t(i) % drawings.size()]);
+      flash.popMatrix();
+      flash.endFrame(i == 99, 0, true);
+    }
+    flash.writeMovie(path);
+  }
+  state.counters["bytes"] = double(std::filesystem::file_size(path.getString()));
+}
+BENCHMARK(BM_FlashTenDrawings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
