@@ -21,8 +21,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kFrames = 48;
-double g_convertMs = 0;  // converting one frame to the encoder's format
+constexpr int kFrames = 200;
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -71,7 +70,6 @@ double libavcodecMs(const char *encoder, const std::vector<TRaster32P> &frames) 
   std::vector<AVFrame *> yuv;
   SwsContext *sws = sws_getContext(lx, ly, AV_PIX_FMT_BGRA, lx, ly, c->pix_fmt, SWS_POINT, nullptr,
                                    nullptr, nullptr);
-  auto convertStart = std::chrono::steady_clock::now();
   for (const TRaster32P &r : frames) {
     AVFrame *f = av_frame_alloc();
     f->format = c->pix_fmt, f->width = lx, f->height = ly;
@@ -81,7 +79,6 @@ double libavcodecMs(const char *encoder, const std::vector<TRaster32P> &frames) 
     sws_scale(sws, &src, &stride, 0, ly, f->data, f->linesize);
     yuv.push_back(f);
   }
-  g_convertMs = millisecondsSince(convertStart) / frames.size();
   sws_freeContext(sws);
   AVPacket *pkt = av_packet_alloc();
   auto start = std::chrono::steady_clock::now();
@@ -134,7 +131,6 @@ void BM_MovieWriter(benchmark::State &state, std::string type, const char *label
   state.counters["writer_ms"] = ours / runs;
   state.counters["libavcodec_ms"] = alone / runs;
   state.counters["ratio"] = ours / alone;
-  state.counters["convert_ms"] = g_convertMs;
 }
 
 // writerMs sets "Quality" 93 for mov, whose quantiser is then 4 as here.

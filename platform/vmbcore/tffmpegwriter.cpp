@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,66 @@ int64_t seekFile(void *opaque, int64_t offset, int whence) {
   }
   if (fseeko(file, off_t(offset), whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
   return int64_t(ftello(file));
+}
+
+// BGRA (premultiplied: the picture over black, row 0 at the bottom) to
+// 4:2:0 YCbCr, BT.601, limited or full range; the frame's odd sides beyond
+// the raster repeat its last column and row. Plain loops the compiler
+// vectorises.
+struct YuvCoefficients {
+  int yr, yg, yb, yo, ur, ug, ub, vr, vg, vb;  // 16.16 fixed point
+};
+
+// Pixels are read as 32-bit words (blue in the low byte) so that the loops
+// vectorise.
+[[gnu::optimize("O3")]] void lumaRow(const TPixelRGBM32 *src, uint8_t *dst, int n,
+                                     const YuvCoefficients &k) {
+  for (int x = 0; x < n; ++x) {
+    uint32_t w;
+    std::memcpy(&w, src + x, 4);
+    const int b = int(w & 255), g = int((w >> 8) & 255), r = int((w >> 16) & 255);
+    dst[x] = uint8_t((k.yr * r + k.yg * g + k.yb * b + k.yo + 32768) >> 16);
+  }
+}
+
+[[gnu::optimize("O3")]] void chromaRow(const TPixelRGBM32 *a, const TPixelRGBM32 *b, uint8_t *u,
+                                       uint8_t *v, int pairs, const YuvCoefficients &k) {
+  for (int i = 0; i < pairs; ++i) {
+    uint32_t w0, w1, w2, w3;
+    std::memcpy(&w0, a + 2 * i, 4), std::memcpy(&w1, a + 2 * i + 1, 4);
+    std::memcpy(&w2, b + 2 * i, 4), std::memcpy(&w3, b + 2 * i + 1, 4);
+    const int blue = int((w0 & 255) + (w1 & 255) + (w2 & 255) + (w3 & 255));
+    const int green = int(((w0 >> 8) & 255) + ((w1 >> 8) & 255) + ((w2 >> 8) & 255) + ((w3 >> 8) & 255));
+    const int red = int(((w0 >> 16) & 255) + ((w1 >> 16) & 255) + ((w2 >> 16) & 255) + ((w3 >> 16) & 255));
+    u[i] = uint8_t(std::clamp((k.ur * red + k.ug * green + k.ub * blue + (128 << 18) + (1 << 17)) >> 18, 0, 255));
+    v[i] = uint8_t(std::clamp((k.vr * red + k.vg * green + k.vb * blue + (128 << 18) + (1 << 17)) >> 18, 0, 255));
+  }
+}
+
+void toYuv420(const TRaster32P &ras, AVFrame *frame, bool fullRange) {
+  const int lx = ras->getLx(), ly = ras->getLy(), w = frame->width, h = frame->height;
+  const YuvCoefficients k =
+      fullRange ? YuvCoefficients{19595, 38470, 7471, 0, -11059, -21709, 32768, 32768, -27439, -5329}
+                : YuvCoefficients{16829, 33039, 6416, 16 << 16, -9714, -19070, 28784, 28784, -24103, -4681};
+  uint8_t *Y = frame->data[0], *U = frame->data[1], *V = frame->data[2];
+  const int ys = frame->linesize[0], us = frame->linesize[1], vs = frame->linesize[2];
+  const int pairs = lx / 2;
+  for (int y = 0; y < h; y += 2) {
+    const TPixelRGBM32 *r0 = ras->pixels(ly - 1 - std::min(y, ly - 1));
+    const TPixelRGBM32 *r1 = ras->pixels(ly - 1 - std::min(y + 1, ly - 1));
+    uint8_t *y0 = Y + y * ys, *y1 = Y + std::min(y + 1, h - 1) * ys;
+    uint8_t *u = U + (y / 2) * us, *v = V + (y / 2) * vs;
+    lumaRow(r0, y0, lx, k);
+    if (y + 1 < h) lumaRow(r1, y1, lx, k);
+    chromaRow(r0, r1, u, v, pairs, k);
+    if (w > lx) {
+      // The padding column, and the chroma of the last odd column.
+      y0[lx] = y0[lx - 1];
+      if (y + 1 < h) y1[lx] = y1[lx - 1];
+      const TPixelRGBM32 a[2] = {r0[lx - 1], r0[lx - 1]}, b[2] = {r1[lx - 1], r1[lx - 1]};
+      chromaRow(a, b, u + pairs, v + pairs, 1, k);
+    }
+  }
 }
 
 class MovieWriter final : public TLevelWriter {
@@ -209,9 +270,8 @@ private:
     vs->avg_frame_rate = rate;
     m_videoStream = vs;
 
-    m_frame = av_frame_alloc();
-    m_frame->format = m_video->pix_fmt, m_frame->width = w, m_frame->height = h;
-    if (av_frame_get_buffer(m_frame, 0) < 0) fail("Out of memory");
+    m_width = w, m_height = h;
+    nextFrame();
     m_sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, m_video->pix_fmt, SWS_POINT, nullptr,
                            nullptr, nullptr);
     if (!m_sws) fail("Can't convert frames");
@@ -255,7 +315,7 @@ private:
   }
 
   void encodeVideo(const TRaster32P &raster) {
-    if (av_frame_make_writable(m_frame) < 0) fail("Out of memory");
+    nextFrame();
     int lx = std::min(raster->getLx(), m_lx), ly = std::min(raster->getLy(), m_ly);
     if (raster->getLx() != m_lx || raster->getLy() != m_ly) {
       // A frame of another size is placed at the top left of the movie's.
@@ -266,6 +326,34 @@ private:
       encodeVideo(fit);
       return;
     }
+    if (m_video->pix_fmt == AV_PIX_FMT_YUV420P || m_video->pix_fmt == AV_PIX_FMT_YUVJ420P) {
+      toYuv420(raster, m_frame, m_video->pix_fmt == AV_PIX_FMT_YUVJ420P);
+    } else {
+      convert(raster);
+    }
+    m_frame->pts = m_frameCount++;
+    m_frame->quality = m_video->global_quality;
+    encode(m_video, m_frame);
+  }
+
+  // A picture the encoder no longer holds: reused, so that no frame is
+  // copied or freshly allocated.
+  void nextFrame() {
+    for (AVFrame *f : m_pool)
+      if (av_frame_is_writable(f)) {
+        m_frame = f;
+        return;
+      }
+    AVFrame *f = av_frame_alloc();
+    if (!f) fail("Out of memory");
+    m_pool.push_back(f);
+    f->format = m_video->pix_fmt, f->width = m_width, f->height = m_height;
+    if (av_frame_get_buffer(f, 0) < 0) fail("Out of memory");
+    m_frame = f;
+  }
+
+  // Through libswscale: straight alpha for the formats that keep it.
+  void convert(const TRaster32P &raster) {
     const uint8_t *src;
     int stride;
     const int w = m_frame->width, h = m_frame->height;
@@ -287,9 +375,6 @@ private:
       src = raster->getRawData(0, m_ly - 1), stride = -raster->getWrap() * 4;
     }
     sws_scale(m_sws, &src, &stride, 0, h, m_frame->data, m_frame->linesize);
-    m_frame->pts = m_frameCount++;
-    m_frame->quality = m_video->global_quality;
-    encode(m_video, m_frame);
   }
 
   void encode(AVCodecContext *ctx, AVFrame *frame) {
@@ -375,7 +460,9 @@ private:
     avformat_free_context(m_oc), m_oc = nullptr;
     avcodec_free_context(&m_video);
     avcodec_free_context(&m_audio);
-    av_frame_free(&m_frame);
+    for (AVFrame *&f : m_pool) av_frame_free(&f);
+    m_pool.clear();
+    m_frame = nullptr;
     sws_freeContext(m_sws), m_sws = nullptr;
     swr_free(&m_swr);
     if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
@@ -391,12 +478,13 @@ private:
   std::FILE *m_file = nullptr;
   std::string m_temp;
   bool m_closed = false, m_keepAlpha = false;
-  int m_lx = 0, m_ly = 0;
+  int m_lx = 0, m_ly = 0, m_width = 0, m_height = 0;
   int64_t m_frameCount = 0;
   AVFormatContext *m_oc = nullptr;
   AVCodecContext *m_video = nullptr, *m_audio = nullptr;
   AVStream *m_videoStream = nullptr, *m_audioStream = nullptr;
-  AVFrame *m_frame = nullptr;
+  AVFrame *m_frame = nullptr;     // the picture being filled, one of the pool's
+  std::vector<AVFrame *> m_pool;  // pictures the encoder may still hold
   SwsContext *m_sws = nullptr;
   SwrContext *m_swr = nullptr;
   AVAudioFifo *m_fifo = nullptr;
