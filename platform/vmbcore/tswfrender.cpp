@@ -258,7 +258,9 @@ TRaster32P Movie::render(int frame) const {
   const TAffine origin = TAffine(1, 0, -x0, 0, 1, -y0);
   std::vector<Segment> segs;
 
-  for (const auto &[depth, d] : list) {
+  for (const auto &entry : list) {
+    const int depth = entry.first;
+    const Display &d = entry.second;
     while (!masks.empty() && depth > masks.back().clipDepth) masks.pop_back();
     auto shapeIt = shapes.find(d.id);
     if (shapeIt == shapes.end()) continue;
