@@ -11,9 +11,11 @@
 
 #include "testpaths.h"
 #include "texception.h"
+#include "tcolorstyle.h"
 #include "tflash.h"
 #include "tgl.h"
 #include "timageexception.h"
+#include "timagewriter.h"
 #include "tlevelreader.h"
 #include "tofflinegl.h"
 #include "trasterimage.h"
@@ -58,6 +60,27 @@ TVectorImageP drawing() {
   img->addStroke(line);
   img->findRegions();
   EXPECT_TRUE(img->fill(TPointD(-20, 0), red));
+  return img;
+}
+
+// A square (40..100, 20..80) filled with a texture of four 8 x 8 coloured
+// quarters, made from a picture file in `dir`.
+TVectorImageP textured(const std::string &dir) {
+  TRaster32P tex(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      tex->pixels(y)[x] = x < 8 ? (y < 8 ? TPixelRGBM32(255, 0, 0) : TPixelRGBM32(0, 0, 255))
+                                : (y < 8 ? TPixelRGBM32(0, 160, 0) : TPixelRGBM32(250, 250, 0));
+  TFilePath file(dir + "/texture.png");
+  TImageWriter::save(file, TRasterP(tex));
+  TVectorPaletteP palette(new TVectorPalette());
+  int style = palette->addStyle(new TTextureStyle(file));
+  TVectorImageP img(new TVectorImage());
+  img->setPalette(palette.getPointer());
+  img->addStroke(polyline({{40, 20}, {100, 20}, {100, 80}, {40, 80}}, 0.5, true));
+  img->getStroke(0)->setStyle(palette->addStyle(TPixelRGBM32::Black));
+  img->findRegions();
+  EXPECT_TRUE(img->fill(TPointD(70, 50), style));
   return img;
 }
 
@@ -362,6 +385,7 @@ TEST(TFlashReader, FramesMatchTheOffscreenDrawing) {
   const int lx = 240, ly = 180;
   TVectorImageP image = drawing();
   TRasterImageP raster = picture();
+  TVectorImageP texture = textured(kovtest::makeTempDir("texture"));
   for (int quality : {100, 90}) {
     SCOPED_TRACE(quality);
     TFlash flash(lx, ly, 0, 12);
@@ -375,6 +399,7 @@ TEST(TFlashReader, FramesMatchTheOffscreenDrawing) {
     flash.draw(raster);
     flash.popMatrix();
     flash.draw(image);
+    flash.draw(texture);
     flash.endFrame(true, 0, true);
     std::string dir = kovtest::makeTempDir("flashread");
     TFilePath path(dir + "/a.swf");
@@ -398,6 +423,8 @@ TEST(TFlashReader, FramesMatchTheOffscreenDrawing) {
     tglDraw(view * TTranslation(-70, 50), raster.getPointer());
     TVectorRenderData rd(nullptr, image->getPalette(), view, TRect());
     tglDraw(rd, image.getPointer());
+    TVectorRenderData rdt(nullptr, texture->getPalette(), view, TRect());
+    tglDraw(rdt, texture.getPointer());
     TRaster32P want = gl.getRaster();
 
     EXPECT_LT(meanDifference(got, want), 3.0);
@@ -408,7 +435,12 @@ TEST(TFlashReader, FramesMatchTheOffscreenDrawing) {
     TPixelRGBM32 fill = got->pixels(ly / 2)[lx / 2 - 20];
     EXPECT_NEAR(fill.r, kRed.r, 12);
     EXPECT_NEAR(fill.g, kRed.g, 12);
-    for (Probe p : {Probe{-20, 0}, Probe{70, 0}, Probe{-80, 58}, Probe{-60, 42}, Probe{100, -80}}) {
+    TPixelRGBM32 texel = got->pixels(ly / 2 + 60)[lx / 2 + 60];  // a yellow quarter of the texture
+    EXPECT_GT(texel.r, 200);
+    EXPECT_GT(texel.g, 200);
+    EXPECT_LT(texel.b, 60);
+    for (Probe p : {Probe{-20, 0}, Probe{70, 0}, Probe{-80, 58}, Probe{-60, 42}, Probe{100, -80},
+                    Probe{52, 36}, Probe{60, 44}, Probe{52, 60}}) {
       int px = int(lx / 2 + p.x), py = int(ly / 2 + p.y);
       TPixelRGBM32 a = got->pixels(py)[px], b = want->pixels(py)[px];
       EXPECT_NEAR(a.r, b.r, 12) << p.x << "," << p.y;
