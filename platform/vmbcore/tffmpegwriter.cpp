@@ -69,44 +69,46 @@ int64_t seekFile(void *opaque, int64_t offset, int whence) {
 }
 
 // BGRA (premultiplied: the picture over black, row 0 at the bottom) to
-// 4:2:0 YCbCr, BT.601, limited or full range; the frame's odd sides beyond
-// the raster repeat its last column and row. Plain loops the compiler
-// vectorises.
+// 4:2:0 YCbCr, BT.601, limited or full range, with 8-bit coefficients so that
+// the loops vectorise in 16-bit lanes; the frame's odd sides beyond the
+// raster repeat its last column and row.
 struct YuvCoefficients {
-  int yr, yg, yb, yo, ur, ug, ub, vr, vg, vb;  // 16.16 fixed point
+  int yr, yg, yb, yo;  // luma: (yr R + yg G + yb B + 128) / 256 + yo
+  int ur, ug, ub, vr, vg, vb;
 };
 
-// Pixels are read as 32-bit words (blue in the low byte) so that the loops
-// vectorise.
+inline void unpack(const TPixelRGBM32 *p, int x, int &r, int &g, int &b) {
+  uint32_t w;
+  std::memcpy(&w, p + x, 4);  // blue in the low byte
+  b = int(w & 255), g = int((w >> 8) & 255), r = int((w >> 16) & 255);
+}
+
 [[gnu::optimize("O3")]] void lumaRow(const TPixelRGBM32 *src, uint8_t *dst, int n,
                                      const YuvCoefficients &k) {
   for (int x = 0; x < n; ++x) {
-    uint32_t w;
-    std::memcpy(&w, src + x, 4);
-    const int b = int(w & 255), g = int((w >> 8) & 255), r = int((w >> 16) & 255);
-    dst[x] = uint8_t((k.yr * r + k.yg * g + k.yb * b + k.yo + 32768) >> 16);
+    int r, g, b;
+    unpack(src, x, r, g, b);
+    dst[x] = uint8_t(uint16_t(uint16_t(k.yr * r + k.yg * g + k.yb * b + 128) >> 8) + k.yo);
   }
 }
 
 [[gnu::optimize("O3")]] void chromaRow(const TPixelRGBM32 *a, const TPixelRGBM32 *b, uint8_t *u,
                                        uint8_t *v, int pairs, const YuvCoefficients &k) {
   for (int i = 0; i < pairs; ++i) {
-    uint32_t w0, w1, w2, w3;
-    std::memcpy(&w0, a + 2 * i, 4), std::memcpy(&w1, a + 2 * i + 1, 4);
-    std::memcpy(&w2, b + 2 * i, 4), std::memcpy(&w3, b + 2 * i + 1, 4);
-    const int blue = int((w0 & 255) + (w1 & 255) + (w2 & 255) + (w3 & 255));
-    const int green = int(((w0 >> 8) & 255) + ((w1 >> 8) & 255) + ((w2 >> 8) & 255) + ((w3 >> 8) & 255));
-    const int red = int(((w0 >> 16) & 255) + ((w1 >> 16) & 255) + ((w2 >> 16) & 255) + ((w3 >> 16) & 255));
-    u[i] = uint8_t(std::clamp((k.ur * red + k.ug * green + k.ub * blue + (128 << 18) + (1 << 17)) >> 18, 0, 255));
-    v[i] = uint8_t(std::clamp((k.vr * red + k.vg * green + k.vb * blue + (128 << 18) + (1 << 17)) >> 18, 0, 255));
+    int r0, g0, b0, r1, g1, b1, r2, g2, b2, r3, g3, b3;
+    unpack(a, 2 * i, r0, g0, b0), unpack(a, 2 * i + 1, r1, g1, b1);
+    unpack(b, 2 * i, r2, g2, b2), unpack(b, 2 * i + 1, r3, g3, b3);
+    const int red = (r0 + r1 + r2 + r3 + 2) >> 2, green = (g0 + g1 + g2 + g3 + 2) >> 2,
+              blue = (b0 + b1 + b2 + b3 + 2) >> 2;
+    u[i] = uint8_t(((int16_t(k.ur * red + k.ug * green + k.ub * blue + 128)) >> 8) + 128);
+    v[i] = uint8_t(((int16_t(k.vr * red + k.vg * green + k.vb * blue + 128)) >> 8) + 128);
   }
 }
 
 void toYuv420(const TRaster32P &ras, AVFrame *frame, bool fullRange) {
   const int lx = ras->getLx(), ly = ras->getLy(), w = frame->width, h = frame->height;
-  const YuvCoefficients k =
-      fullRange ? YuvCoefficients{19595, 38470, 7471, 0, -11059, -21709, 32768, 32768, -27439, -5329}
-                : YuvCoefficients{16829, 33039, 6416, 16 << 16, -9714, -19070, 28784, 28784, -24103, -4681};
+  const YuvCoefficients k = fullRange ? YuvCoefficients{77, 150, 29, 0, -43, -85, 128, 128, -107, -21}
+                                      : YuvCoefficients{66, 129, 25, 16, -38, -74, 112, 112, -94, -18};
   uint8_t *Y = frame->data[0], *U = frame->data[1], *V = frame->data[2];
   const int ys = frame->linesize[0], us = frame->linesize[1], vs = frame->linesize[2];
   const int pairs = lx / 2;
