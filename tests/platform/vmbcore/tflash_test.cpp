@@ -182,6 +182,21 @@ TEST(TFlash, HeaderFramesAndOneDefinitionPerDrawingPerClip) {
   }
 }
 
+TEST(TFlash, ALaterClipWithAnotherBackgroundPaintsIt) {
+  TFlash flash(400, 300, 0, 12);
+  TVectorImageP image = drawing();
+  flash.setBackgroundColor(TPixelRGBM32::White);
+  writeClip(flash, image, 1, 0, false);
+  flash.setBackgroundColor(TPixelRGBM32(0, 0, 90));
+  writeClip(flash, image, 1, 0, true);
+  Swf::Movie m = parse(flash);
+  EXPECT_EQ(m.background, TPixelRGBM32::White);
+  ASSERT_EQ(m.frames.size(), 2u);
+  TRaster32P first = m.render(0), second = m.render(1);
+  EXPECT_EQ(first->pixels(1)[1], TPixelRGBM32::White);
+  EXPECT_EQ(second->pixels(1)[1], TPixelRGBM32(0, 0, 90));
+}
+
 TEST(TFlash, WorldUnitsMapToTwipsFromTheFrameCentre) {
   TFlash flash(200, 100, 0, 12);
   TVectorImageP image = inkImage();
