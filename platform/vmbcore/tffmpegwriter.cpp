@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,6 +22,7 @@ extern "C" {
 #include "tlevelreader.h"
 #include "tlevelwriter.h"
 #include "trasterimage.h"
+#include "tsafefile.h"
 #include "tsop.h"
 #include "tsoundtrack.h"
 #include "twriterinfo.h"
@@ -52,20 +52,39 @@ bool isH263Size(int w, int h) {
   return false;
 }
 
+// The movie's bytes go to a file written aside; FFmpeg seeks back to fill
+// in headers.
+struct SaveOutput {
+  TSaveFile *file = nullptr;
+  unsigned long long pos = 0, size = 0;
+  std::wstring error;
+};
+
 int writePacket(void *opaque, uint8_t *buf, int size) {
-  std::FILE *file = static_cast<std::FILE *>(opaque);
-  return std::fwrite(buf, 1, size_t(size), file) == size_t(size) ? size : AVERROR(EIO);
+  auto *out = static_cast<SaveOutput *>(opaque);
+  try {
+    if (out->pos == out->size)
+      out->file->write(buf, size_t(size));
+    else
+      out->file->writeAt(out->pos, buf, size_t(size));
+  } catch (const TException &e) {
+    out->error = e.getMessage();
+    return AVERROR(EIO);
+  }
+  out->pos += unsigned(size);
+  out->size = std::max(out->size, out->pos);
+  return size;
 }
 
-int64_t seekFile(void *opaque, int64_t offset, int whence) {
-  std::FILE *file = static_cast<std::FILE *>(opaque);
-  if (whence & AVSEEK_SIZE) {
-    if (std::fflush(file) != 0) return AVERROR(EIO);
-    struct stat st;
-    return fstat(fileno(file), &st) == 0 ? int64_t(st.st_size) : AVERROR(EIO);
-  }
-  if (fseeko(file, off_t(offset), whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
-  return int64_t(ftello(file));
+int64_t seekOutput(void *opaque, int64_t offset, int whence) {
+  auto *out = static_cast<SaveOutput *>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return int64_t(out->size);
+  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(out->pos) : int64_t(out->size);
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return AVERROR(EINVAL);
+  if (base + offset < 0 || base + offset > int64_t(out->size)) return AVERROR(EINVAL);
+  out->pos = static_cast<unsigned long long>(base + offset);
+  return int64_t(out->pos);
 }
 
 // BGRA (premultiplied: the picture over black, row 0 at the bottom) to
@@ -194,14 +213,18 @@ public:
     avio_flush(m_oc->pb);
     ok = ok && m_oc->pb->error == 0;
     release();
-    ok = std::fflush(m_file) == 0 && ok;
-    ok = fsync(fileno(m_file)) == 0 && ok;
-    ok = std::fclose(m_file) == 0 && ok;
-    m_file = nullptr;
-    if (!ok || std::rename(m_temp.c_str(), getPath().getString().c_str()) != 0) {
+    std::wstring error = m_output.error;
+    try {
+      if (ok) m_file->commit();
+    } catch (const TException &e) {
+      ok = false, error = e.getMessage();
+    }
+    if (!ok) {
       discard();
+      if (!error.empty()) throw TImageException(getPath(), error);
       throw TImageException(getPath(), "Can't write file");
     }
+    m_file.reset();
   }
 
 private:
@@ -233,13 +256,19 @@ private:
     m_codecName = name;
     m_keepAlpha = name == "png" || name == "qtrle";
 
-    m_file = TImageWriter::openTemporary(getPath(), m_temp);
-    if (!m_file) throw TImageException(getPath(), "Can't open file");
+    try {
+      m_file = std::make_unique<TSaveFile>(getPath());
+    } catch (const TImageException &) {
+      throw;
+    } catch (const TException &e) {
+      throw TImageException(getPath(), e.getMessage());
+    }
+    m_output.file = m_file.get();
     const char *format = m_type == "3gp" ? "3gp" : m_type == "mov" ? "mov" : "avi";
     if (avformat_alloc_output_context2(&m_oc, nullptr, format, nullptr) < 0 || !m_oc)
       fail("Can't make the movie");
     unsigned char *buffer = static_cast<unsigned char *>(av_malloc(1 << 16));
-    m_oc->pb = avio_alloc_context(buffer, 1 << 16, 1, m_file, nullptr, writePacket, seekFile);
+    m_oc->pb = avio_alloc_context(buffer, 1 << 16, 1, &m_output, nullptr, writePacket, seekOutput);
     if (!m_oc->pb) fail("Out of memory");
 
     bool yuv420 = name == "mpeg4" || name == "h263" || name == "mjpeg";
@@ -470,15 +499,12 @@ private:
     if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
   }
 
-  void discard() {
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
-    if (!m_temp.empty()) std::remove(m_temp.c_str());
-  }
+  // Drops the temporary; the target stays as it was.
+  void discard() { m_file.reset(); }
 
   std::string m_type, m_codecName;
-  std::FILE *m_file = nullptr;
-  std::string m_temp;
+  std::unique_ptr<TSaveFile> m_file;
+  SaveOutput m_output;
   bool m_closed = false, m_keepAlpha = false;
   int m_lx = 0, m_ly = 0, m_width = 0, m_height = 0;
   int64_t m_frameCount = 0;
