@@ -21,6 +21,10 @@ namespace {
 constexpr int kMaxFrameSide = 8192;
 constexpr long long kMaxFramePixels = 1LL << 23;
 constexpr int kSub = 4;
+// Limits on the work of one frame: nested masks, and pixels visited by
+// fills (a few seconds at most).
+constexpr size_t kMaxMasks = 16;
+constexpr long long kMaxWork = 1500LL * 1000 * 1000;
 
 [[noreturn]] void bad() { throw TException("Bad file format"); }
 
@@ -254,6 +258,11 @@ TRaster32P Movie::render(int frame) const {
     std::vector<float> cov;
   };
   std::vector<Mask> masks;
+  long long work = 0;
+  auto spend = [&](long long pixels) {
+    work += pixels;
+    if (work > kMaxWork) bad();
+  };
   std::map<int, Picture> pictures;
   const TAffine origin = TAffine(1, 0, -x0, 0, 1, -y0);
   std::vector<Segment> segs;
@@ -267,6 +276,7 @@ TRaster32P Movie::render(int frame) const {
     const Shape &shape = shapeIt->second;
     TAffine place = origin * d.matrix;
     if (d.clipDepth) {
+      if (masks.size() >= kMaxMasks) bad();
       Mask mask{d.clipDepth, std::vector<float>(size_t(lx) * ly, 0.f)};
       for (const ShapeLayer &layer : shape.layers)
         for (size_t f = 1; f <= layer.fills.size(); ++f) {
@@ -276,6 +286,7 @@ TRaster32P Movie::render(int frame) const {
           if (segs.empty()) continue;
           int r0, r1;
           cov.fill(segs, r0, r1);
+          if (r0 <= r1) spend((long long)(r1 - r0 + 1) * lx);
           for (int y = r0; y <= r1; ++y)
             for (int x = 0; x < lx; ++x) {
               float &m = mask.cov[size_t(y) * lx + x];
@@ -283,6 +294,7 @@ TRaster32P Movie::render(int frame) const {
             }
           if (r0 <= r1) cov.clear(r0, r1);
         }
+      spend((long long)lx * ly);
       if (!masks.empty())
         for (size_t i = 0; i < mask.cov.size(); ++i) mask.cov[i] *= masks.back().cov[i];
       masks.push_back(std::move(mask));
@@ -300,6 +312,7 @@ TRaster32P Movie::render(int frame) const {
         if (segs.empty()) continue;
         int r0, r1;
         cov.fill(segs, r0, r1);
+        if (r0 <= r1) spend((long long)(r1 - r0 + 1) * (cov.m_right - cov.m_left + 1));
         const ShapeFill &fill = layer.fills[f - 1];
         const Picture *pic = nullptr;
         TAffine inverse;

@@ -546,6 +546,23 @@ TEST(TFlashReader, HostileFilesAreRefused) {
   at = find(badJpeg, {0xff, 0xc0});
   ASSERT_LT(at, badJpeg.size());
   badJpeg[at + 5] = badJpeg[at + 6] = 0;
+  // Masks inside masks, deeper than the drawer goes.
+  std::vector<unsigned char> deepMasks;
+  {
+    TFlash flash(64, 48, 0, 12);
+    TVectorImageP image = drawing();
+    flash.beginFrame(1);
+    for (int i = 0; i < 20; ++i) {
+      flash.beginMask();
+      flash.draw(image);
+      flash.endMask();
+      flash.enableMask();
+    }
+    flash.draw(image);
+    for (int i = 0; i < 20; ++i) flash.disableMask();
+    flash.endFrame(true, 0, true);
+    deepMasks = flash.getMovie();
+  }
   struct Case {
     const char *name;
     std::vector<unsigned char> bytes;
@@ -560,6 +577,7 @@ TEST(TFlashReader, HostileFilesAreRefused) {
       {"nested sprites", nested, false},
       {"bitmap too large", hugeBitmap, true},
       {"damaged jpeg", badJpeg, true},
+      {"masks twenty deep", deepMasks, true},
   };
   std::string dir = kovtest::makeTempDir("flashbad");
   for (const Case &c : cases) {
