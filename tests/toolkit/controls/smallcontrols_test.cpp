@@ -1,0 +1,156 @@
+// Toolbar layout, tool button infos, labels and check boxes driven by
+// their operations (no windows).
+#include "tbuttonset.h"
+#include "tcheckbox.h"
+#include "tcommandsource.h"
+#include "ticonbutton.h"
+#include "tlabel.h"
+#include "ttoolbar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TMouseEvent at(int x, int y) { return TMouseEvent(TPoint(x, y), 255, 1); }
+
+struct Son {
+  bool space;
+  int lx, ly;
+  TRect expected;
+};
+
+struct LayoutCase {
+  const char *what;
+  int w, h;
+  std::vector<Son> sons;
+};
+
+TEST(Toolbar, LaysSonsOutInWrappingRows) {
+  const std::vector<LayoutCase> cases = {
+      {"wide: a row of two, the third wraps under them", 60, 30,
+       {{false, 22, 22, TRect(2, 6, 23, 27)},
+        {false, 22, 22, TRect(26, 6, 47, 27)},
+        {false, 22, 22, TRect(2, -18, 23, 3)}}},
+      {"wide: an oversized son stays alone at the row start", 60, 30,
+       {{false, 80, 10, TRect(2, 18, 81, 27)}, {false, 10, 10, TRect(2, 6, 11, 15)}}},
+      {"wide: a separator first in a row is one pixel high", 60, 30,
+       {{true, 5, 5, TRect(2, 27, 2, 27)}, {false, 22, 22, TRect(4, 6, 25, 27)}}},
+      {"wide: a separator after a button spans down to the row bottom", 60, 30,
+       {{false, 22, 22, TRect(2, 6, 23, 27)}, {true, 5, 5, TRect(26, 3, 26, 27)}}},
+      {"square uses the tall rules: a separator ends the row", 30, 30,
+       {{false, 22, 22, TRect(1, 6, 22, 27)},
+        {true, 5, 5, TRect(3, 3, 26, 3)},
+        {false, 22, 22, TRect(1, -21, 22, 0)}}},
+      {"tall: a separator in an empty row still ends it", 30, 80,
+       {{true, 5, 5, TRect(3, 77, 26, 77)}, {false, 22, 22, TRect(1, 53, 22, 74)}}},
+  };
+  for (const LayoutCase &c : cases) {
+    TToolbar bar(nullptr, "bar");
+    std::vector<TWidget *> sons;
+    for (const Son &s : c.sons) {
+      TWidget *w = s.space ? static_cast<TWidget *>(new TToolbar::Space(&bar)) : new TWidget(&bar, "b");
+      if (!s.space) w->setGeometry(TRect(0, 0, s.lx - 1, s.ly - 1));
+      sons.push_back(w);
+    }
+    bar.configureNotify(TDimension(c.w, c.h));
+    for (size_t i = 0; i < sons.size(); ++i)
+      EXPECT_EQ(sons[i]->getGeometry(), c.sons[i].expected) << c.what << ", son " << i;
+  }
+}
+
+class DockingToolbar final : public TToolbar {
+public:
+  using TToolbar::TToolbar;
+  void dock(TWidget *widget) override { docked.push_back(widget); }
+  std::vector<TWidget *> docked;
+};
+
+TEST(Toolbar, ClosingDocksOnlyAnUndockedToolbarIntoItsHome) {
+  TWidget home(nullptr, "home");
+  auto *bar = new DockingToolbar(&home, "bar");
+  bar->close();
+  EXPECT_TRUE(bar->docked.empty());
+  bar->setParent(nullptr);
+  bar->close();
+  EXPECT_EQ(bar->docked, std::vector<TWidget *>{&home});
+  bar->setParent(&home);
+}
+
+int g_runs = 0;
+class Count final : public TGenericCommandAction {
+public:
+  void execute() override { ++g_runs; }
+  TGenericCommandAction *clone() const override { return new Count; }
+};
+
+TEST(Toolbar, ToolButtonInfosMakeButtonsWithACloneOfTheActionAndTheirSet) {
+  TRaster32P icon(20, 20);
+  TToolButtonInfo info("T_Brush");
+  info.setIcon(icon);
+  info.setAction(new Count);
+  TButtonSet set;
+  set.setValue("T_Brush");
+  TWidget parent(nullptr, "p");
+  TWidget *loose = TToolButtonInfo(info).createToolButton(&parent);  // a copy with its own action
+  EXPECT_EQ(loose->getSize(), TDimension(22, 22));
+  info.setButtonSet(&set);
+  auto *button = dynamic_cast<TIconButton *>(info.createToolButton(&parent));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->getName(), "button");
+  EXPECT_TRUE(button->isPressed()) << "the set's value is the info's name";
+  EXPECT_FALSE(static_cast<TButton *>(loose)->isPressed());
+  g_runs = 0;
+  button->sendCommand();
+  static_cast<TButton *>(loose)->sendCommand();
+  EXPECT_EQ(g_runs, 2);
+  TToolButtonInfo other("x");
+  other = info;
+  other = other;
+  EXPECT_EQ(other.getName(), "T_Brush");
+}
+
+TEST(Label, ShowsTheTranslatedNameOrANarrowTextAsItStands) {
+  TLabel label(nullptr, "W_NoSuchKeyAnywhere");
+  EXPECT_EQ(label.getText(), L"W_NoSuchKeyAnywhere");
+  EXPECT_EQ(label.getSize(), TDimension(120, 25));
+  label.setText(std::string("Grüße"));
+  EXPECT_EQ(label.getText(), L"Grüße");
+}
+
+std::vector<std::string> g_log;
+struct Receiver {
+  void notify(TCheckBox *, bool on) { g_log.push_back(on ? "on" : "off"); }
+};
+
+TEST(CheckBox, AClickInsideFlipsAndNotifiesEachActionSelectNotifiesNobody) {
+  g_log.clear();
+  Receiver receiver;
+  TCheckBoxAction<Receiver> action(&receiver, &Receiver::notify);
+  TCheckBox box(nullptr, "box");
+  EXPECT_EQ(box.getSize(), TDimension(120, 20));
+  box.leftButtonDown(at(5, 5));
+  box.leftButtonUp(at(5, 5));
+  EXPECT_TRUE(box.isSelected()) << "no actions: only flips";
+  box.addAction(&action);
+  box.addAction(&action);
+  box.leftButtonUp(at(119, 19));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"off", "off"})) << "an action added twice hears twice";
+  box.leftButtonUp(at(120, 5));
+  box.select(true);
+  box.select(true);
+  box.disable();
+  box.leftButtonUp(at(5, 5));
+  EXPECT_EQ(g_log.size(), 2u);
+  EXPECT_TRUE(box.isSelected());
+}
+
+TEST(CheckBox, TheBoxSitsAtTheTruncatedMiddle) {
+  EXPECT_EQ(TCheckBox::boxBottom(20), 4);
+  EXPECT_EQ(TCheckBox::boxBottom(11), 0);
+  EXPECT_EQ(TCheckBox::boxBottom(12), 0);
+}
+
+}  // namespace
