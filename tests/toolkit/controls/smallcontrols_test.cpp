@@ -5,6 +5,10 @@
 #include "tcommandsource.h"
 #include "ticonbutton.h"
 #include "tlabel.h"
+#include "tcombobox.h"
+#include "tpegcentercontrol.h"
+#include "ttabbedwindow.h"
+#include "ttextfield.h"
 #include "ttoolbar.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +155,93 @@ TEST(CheckBox, TheBoxSitsAtTheTruncatedMiddle) {
   EXPECT_EQ(TCheckBox::boxBottom(20), 4);
   EXPECT_EQ(TCheckBox::boxBottom(11), 0);
   EXPECT_EQ(TCheckBox::boxBottom(12), 0);
+}
+
+TEST(PegCenterControl, BoxClicksToggleAndStripDragsSlideTheMarks) {
+  TPegCenterControl peg(nullptr, "peg");
+  EXPECT_EQ(peg.getSize(), TDimension(296, 70));
+  EXPECT_EQ(peg.getMask(), 13);
+  int b = peg.boxLeft(0);
+  EXPECT_EQ(b, 12);
+  struct Hit {
+    int x, y, box;
+  };
+  for (Hit h : std::vector<Hit>{{b, 45, 0}, {b - 5, 45, -1}, {b + 20 * 13 + 11, 45, 13}, {b + 20 * 13 + 16, 45, -1},
+                                {290, 45, -1}, {b + 25, 10, -1}, {b + 25, 20, 1}})
+    EXPECT_EQ(peg.boxAt(TPoint(h.x, h.y)), h.box) << h.x << ", " << h.y;
+  peg.leftButtonDown(at(b + 25, 45));
+  peg.leftButtonUp(at(b + 25, 45));
+  EXPECT_EQ(peg.getMask(), 15) << "B toggled on";
+  peg.leftButtonDown(at(295, 45));
+  peg.leftButtonUp(at(295, 45));
+  EXPECT_EQ(peg.getMask(), 15) << "a release beyond the boxes toggles nothing";
+  peg.leftButtonDown(at(100, 5));
+  peg.leftButtonDrag(at(101, 5));
+  EXPECT_EQ(peg.getMask(), 30) << "1 pixel right: one box";
+  peg.leftButtonDrag(at(100, 5));
+  EXPECT_EQ(peg.getMask(), 15) << "moving back undoes";
+  peg.leftButtonDrag(at(90, 5));
+  EXPECT_EQ(peg.getMask(), 15) << "A marked: no slide left";
+  peg.leftButtonUp(at(90, 5));
+  EXPECT_EQ(peg.getMask(), 15) << "a strip press never toggles";
+  EXPECT_EQ(TPegCenterControl::slide(1 << 13, 0, 100), 1 << 13);
+  EXPECT_EQ(TPegCenterControl::slide(1 << 13, 100, 60), 1 << 11);
+}
+
+TEST(TabbedWindow, HeadersShowTheirPages) {
+  TTabbedWindow window(nullptr, "tabs");
+  window.setGeometry(TRect(0, 0, 399, 299));
+  EXPECT_EQ(window.getCurrentPanel(), nullptr);
+  auto *one = new TWidget(&window, "W_NoSuchPage");
+  auto *two = new TWidget(&window, "W_Min");
+  window.addPanel(one);
+  window.addPanel(two);
+  EXPECT_FALSE(one->isHidden());
+  EXPECT_TRUE(two->isHidden());
+  EXPECT_EQ(window.getTabTitle(0), L"W_NoSuchPage");
+  EXPECT_EQ(window.getTabName(-1), "");
+  EXPECT_EQ(window.getTabName(2), "");
+  struct Click {
+    int x;
+    TWidget *page;
+  };
+  for (Click c : std::vector<Click>{{110, two}, {250, two}, {5, one}, {210, one}}) {
+    window.leftButtonDown(at(c.x, 290));
+    EXPECT_EQ(window.getCurrentPanel(), c.page) << "x " << c.x;
+  }
+  EXPECT_EQ(one->getGeometry(), TRect(1, 1, 398, 277));
+  EXPECT_TRUE(two->isHidden());
+}
+
+struct ComboReceiver {
+  std::vector<std::string> texts;
+};
+class ComboLog final : public TComboBoxActionInterface {
+public:
+  explicit ComboLog(ComboReceiver *r) : m_r(r) {}
+  void notify(TComboBox *, std::string text) override { m_r->texts.push_back(text); }
+
+private:
+  ComboReceiver *m_r;
+};
+
+TEST(ComboBox, AChoiceReachesTheFieldAndTheActions) {
+  ComboReceiver receiver;
+  TComboBox combo(nullptr, "combo");
+  EXPECT_EQ(combo.getSize(), TDimension(215, 13));
+  combo.configureNotify(combo.getSize());
+  EXPECT_EQ(combo.getTextField()->getGeometry(), TRect(100, 0, 199, 12));
+  combo.addAction(new ComboLog(&receiver));
+  combo.addOption("Grüße", "1");
+  combo.addOption("two", "2");
+  EXPECT_EQ(combo.getMenu()->getHighlighted(), 3) << "no row highlighted at first";
+  combo.choose(3);
+  EXPECT_TRUE(receiver.texts.empty()) << "outside the list: nothing chosen";
+  combo.choose(0);
+  EXPECT_EQ(combo.getText(), "Grüße");
+  EXPECT_EQ(receiver.texts, std::vector<std::string>{"Grüße"});
+  combo.setText("typed");
+  EXPECT_EQ(combo.getText(), "typed");
 }
 
 }  // namespace
