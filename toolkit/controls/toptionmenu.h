@@ -66,10 +66,11 @@ public:
   int getLabelWidth() const { return m_labelWidth; }
   // The popup of the last click (owned), or null.
   TPopupMenu *getPopup() const { return m_popup; }
-  // Where the popup of a menu at screen point (x, y) (y down) with the
-  // current option k opens: moved down by 20 k + 6.
+  // Where the popup of a menu whose top-left corner is at a screen point
+  // (y down) opens when option k is current: raised by 20 k + 6, so that
+  // entry k lies over the box.
   static TPoint popupPosition(const TPoint &absolute, int currentIndex) {
-    return TPoint(absolute.x, absolute.y + 20 * currentIndex + 6);
+    return TPoint(absolute.x, absolute.y - 20 * currentIndex - 6);
   }
 
 protected:

@@ -57,8 +57,8 @@ TEST(OptionMenu, TheFirstOptionIsCurrentAndKnownChoicesAlwaysNotify) {
   menu.deleteOption("y");
   EXPECT_EQ(menu.getText(), "x") << "the last option deleted: the new last";
   EXPECT_EQ(g_log.size(), 3u);
-  EXPECT_EQ(TOptionMenuBase::popupPosition(TPoint(100, 50), 0), TPoint(100, 56));
-  EXPECT_EQ(TOptionMenuBase::popupPosition(TPoint(100, 50), 2), TPoint(100, 96));
+  EXPECT_EQ(TOptionMenuBase::popupPosition(TPoint(100, 50), 0), TPoint(100, 44));
+  EXPECT_EQ(TOptionMenuBase::popupPosition(TPoint(100, 50), 2), TPoint(100, 4));
 }
 
 TEST(OptionMenu, WideMenusHoldTheirOptionsAsTheyAre) {
