@@ -139,7 +139,7 @@ TEST(Controls, ValueFieldsCheckBoxesAndOptionMenusRespondAndDrawAsExpected) {
   EXPECT_EQ(run["arrow.up"], "000000");
   EXPECT_EQ(run["arrow.button"], "d2d2d2");
   EXPECT_EQ(run["entryOverBox"], "1");
-  EXPECT_EQ(run["choice"], "chose c,") << run["stillOpen"] << " ";
+  EXPECT_EQ(run["choice"], "chose c,");
   EXPECT_EQ(run["text"], "c");
 }
 
