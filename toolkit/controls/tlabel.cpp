@@ -16,6 +16,7 @@ void TLabel::draw() {
     TRect frame = (lx < 1 || ly < 1) ? TRect(0, 0, lx - 1, ly - 1) : TRect(2, 2, lx - 3, ly - 3);
     draw3DRect(frame, false, 2);
   }
+  setColor(TWidget::Black);
   drawText(TPoint(10, 5), m_text);
 }
 

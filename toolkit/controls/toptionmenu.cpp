@@ -48,8 +48,9 @@ void TOptionMenuBase::leftButtonDown(const TMouseEvent &) {
 void TOptionMenuBase::drawBox(const std::wstring &shownText) {
   int lx = getLx(), ly = getLy(), lw = m_labelWidth;
   if (lw > 0) {
+    // Up to the box, so that no unpainted strip is left beside the label.
     setColor(getBackgroundColor());
-    fillRect(0, 0, lw - 11, ly - 1);
+    fillRect(0, 0, lw - 1, ly - 1);
     setColor(TWidget::Black);
     drawText(TRect(0, 2, lw - 11, ly - 1), m_label, TWidget::Right);
   }
