@@ -211,6 +211,18 @@ TEST_F(Fields, CaretIndexAndScrollingFollowCharacterWidths) {
   EXPECT_EQ(field.getOffset(), 0) << "the caret before the offset pulls it back";
 }
 
+TEST_F(Fields, PastingMegabytesOrInvalidUtf8KeepsTheFieldUsable) {
+  TTextField field(nullptr, "t");
+  field.setFont("DejaVu Sans", 13);
+  field.setGeometry(TRect(0, 0, 99, 19));
+  field.pasteText(std::wstring(1 << 20, L'm'));
+  EXPECT_EQ(field.getCaretIndex(), 1 << 20);
+  EXPECT_GT(field.getOffset(), (1 << 20) - 100) << "the end stays in view";
+  EXPECT_EQ(field.xToIndex(10000), 1 << 20);
+  field.setText(std::string("ok\xC3(\xFF"));
+  EXPECT_EQ(field.getText(), L"ok\uFFFD(\uFFFD");
+}
+
 // ------------------------------------------------------------- value fields
 
 struct ValueLog {
