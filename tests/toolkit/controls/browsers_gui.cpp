@@ -90,6 +90,12 @@ TEST(Browsers, ItemClicksKeysAfterScrollingAndTreeRenamesWork) {
         wait(250),
         [&] {
           record("rows", tree->getRows().size());
+          // The only son's connectors: dots two apart across to its row and
+          // up to its parent, none below it.
+          int top = tree->getLy() - 1;
+          record("background", hex(pixel(tree, 150, 5)));
+          record("connector", hex(pixel(tree, 41, top - 39)) + " " + hex(pixel(tree, 42, top - 39)) + " " +
+                                  hex(pixel(tree, 35, top - 34)) + " " + hex(pixel(tree, 35, top - 44)));
           click(tree, 100, tree->getLy() - 20);
           return true;
         },
@@ -142,6 +148,8 @@ TEST(Browsers, ItemClicksKeysAfterScrollingAndTreeRenamesWork) {
   EXPECT_EQ(run["unselectedFrame"], "000000");
   EXPECT_EQ(run["keys"], "d11,") << "the key reaches the item under the pointer after scrolling";
   EXPECT_EQ(run["rows"], "2");
+  std::string bg = run["background"];
+  EXPECT_EQ(run["connector"], "969696 " + bg + " 969696 " + bg);
   EXPECT_EQ(run["renamed"], "top");
   EXPECT_EQ(run["committed"], "z");
   EXPECT_EQ(run["fieldHidden"], "1");

@@ -48,7 +48,7 @@ TEST(TextFields, TypingClipboardKeysAndMiddleClickWorkWithOtherPrograms) {
     TNumField *number = nullptr;
     TTextField *text = nullptr;
     std::atomic<bool> done{false};
-    std::string read;
+    std::string read, readPrimary;
     std::unique_ptr<std::thread> reader;
     Server clipboard, primary, silent;
     shell.onInit = [&](StepShell &s) {
@@ -106,6 +106,7 @@ TEST(TextFields, TypingClipboardKeysAndMiddleClickWorkWithOtherPrograms) {
             kovtest::SelectionClient client;
             Atom type = None;
             client.request(client.atom("CLIPBOARD"), client.atom("UTF8_STRING"), read, type);
+            client.request(client.atom("PRIMARY"), client.atom("UTF8_STRING"), readPrimary, type);
             done = true;
           });
           return true;
@@ -114,6 +115,7 @@ TEST(TextFields, TypingClipboardKeysAndMiddleClickWorkWithOtherPrograms) {
         [&] {
           reader->join();
           record("copied", read);
+          record("primary", readPrimary);
           clipboard.start("CLIPBOARD", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93");
           return true;
         },
@@ -159,6 +161,7 @@ TEST(TextFields, TypingClipboardKeysAndMiddleClickWorkWithOtherPrograms) {
   EXPECT_EQ(run["typed"], "123");
   EXPECT_EQ(run["shown"], "100.00");
   EXPECT_EQ(run["copied"], "copy me \xE2\x9C\x93");
+  EXPECT_EQ(run["primary"], "copy me \xE2\x9C\x93") << "the selection is offered as PRIMARY";
   EXPECT_EQ(run["pasted"], "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93");
   EXPECT_EQ(run["middle"], "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93[primary]");
   EXPECT_EQ(run["silentWaitOk"], "1");
