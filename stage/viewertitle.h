@@ -1,0 +1,9 @@
+#pragma once
+// The title of the level view pane: the scene, the frame and the edited
+// level, or in level editing the level frame alone.
+#include <string>
+
+// "Scene: <scene>  ::  Frame: <row + 1>", then "  ::  Level: <image>" when
+// there is a current image; in level editing "Level: <image>".
+std::wstring viewerTitle(bool levelMode, const std::wstring &sceneName, int row,
+                         const std::wstring &imagePath);
