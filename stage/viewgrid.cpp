@@ -23,6 +23,21 @@ double gridStep(double zoom) {
   return step;
 }
 
+GridSpan gridSpan(const TRectD &visible, double zoom, long long maxLines) {
+  GridSpan span;
+  span.step = gridStep(zoom);
+  const double step = span.step;
+  const double i0 = std::floor(visible.x0 / step), i1 = std::ceil(visible.x1 / step);
+  const double j0 = std::floor(visible.y0 / step), j1 = std::ceil(visible.y1 / step);
+  // Written so that a NaN anywhere fails the test.
+  if (!(visible.x0 <= visible.x1 && visible.y0 <= visible.y1 && step > 0 && i0 <= i1 &&
+        j0 <= j1 && i1 - i0 <= maxLines && j1 - j0 <= maxLines))
+    return span;
+  span.iMin = (long long)i0, span.iMax = (long long)i1;
+  span.jMin = (long long)j0, span.jMax = (long long)j1;
+  return span;
+}
+
 double tickStep(double zoom) { return zoom * gridStep(zoom); }
 
 std::vector<RulerTick> rulerTicks(int length, double pan, double zoom) {

@@ -5,12 +5,25 @@
 // is 0, negative or not a number.
 #include <vector>
 
+#include "tgeometry.h"
+
 namespace ViewGrid {
 
 // The grid step in world units: 10, multiplied by 5 or by 0.2 until one
 // cell is 4 to 20 pixels wide. 10 for a zoom that is not a positive finite
 // number.
 double gridStep(double zoom);
+
+// The grid lines over a visible world rectangle: lines i * step for i in
+// [iMin, iMax] (vertical) and j * step for j in [jMin, jMax] (horizontal).
+// Empty (iMin > iMax) for an empty or non-finite rectangle, or one that
+// would need more than maxLines lines a direction.
+struct GridSpan {
+  double step = 10;
+  long long iMin = 0, iMax = -1, jMin = 0, jMax = -1;
+  bool isEmpty() const { return iMin > iMax || jMin > jMax; }
+};
+GridSpan gridSpan(const TRectD &visible, double zoom, long long maxLines = 100000);
 
 // The ruler's tick step in pixels: the grid step seen at that zoom.
 double tickStep(double zoom);

@@ -29,6 +29,26 @@ TEST(ViewGrid, UnusableZoomGivesAFiniteAnswer) {
   }
 }
 
+TEST(ViewGrid, GridSpanCoversTheVisibleRectangle) {
+  GridSpan s = gridSpan(TRectD(-105, -20, 31, 0.5), 1);
+  EXPECT_EQ(s.step, 10);
+  EXPECT_EQ(s.iMin, -11);
+  EXPECT_EQ(s.iMax, 4);
+  EXPECT_EQ(s.jMin, -2);
+  EXPECT_EQ(s.jMax, 1);
+  s = gridSpan(TRectD(-105, -20, 31, 0.5), 0.1);  // step 50
+  EXPECT_EQ(s.iMin, -3);
+  EXPECT_EQ(s.iMax, 1);
+}
+
+TEST(ViewGrid, GridSpanIsEmptyRatherThanEndless) {
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const TRectD rects[] = {TRectD(), TRectD(nan, 0, 10, 10), TRectD(-inf, 0, inf, 10),
+                          TRectD(-1e12, -1, 1e12, 1)};
+  for (const TRectD &r : rects) EXPECT_TRUE(gridSpan(r, 1).isEmpty()) << r.x0 << " " << r.x1;
+  EXPECT_FALSE(gridSpan(TRectD(-1e12, -1, 1e12, 1), 1e-10).isEmpty());  // wide steps
+}
+
 std::string describe(const std::vector<RulerTick> &ticks) {
   std::string s;
   for (const RulerTick &t : ticks) {
