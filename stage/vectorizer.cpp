@@ -151,6 +151,18 @@ void smoothThickness(std::vector<TThickPoint> &points) {
   points[n - 1].thick = points[n - 2].thick = points[n - 3].thick;
 }
 
+void smoothPositions(std::vector<TThickPoint> &points) {
+  const int n = int(points.size());
+  if (n <= 5) return;
+  const std::vector<TThickPoint> before = points;
+  for (int k = 2; k <= n - 3; ++k) {
+    const TThickPoint mean =
+        0.2 * (before[k - 2] + before[k - 1] + before[k] + before[k + 1] + before[k + 2]);
+    points[k].x = mean.x;
+    points[k].y = mean.y;
+  }
+}
+
 void weldEnds(const std::vector<TStroke *> &strokes) {
   struct End {
     TStroke *stroke;
@@ -208,20 +220,23 @@ namespace {
 constexpr int StrokeStyle = 22;
 constexpr double FitError = 0.4;
 
-// A piece shorter than it is thick is a blob, not a line: the narrower
-// rounded ends of a bar too wide to trace give such pieces.
+// A piece that spans less than its thickness (and less than two pixels)
+// is a blob, not a line: the narrower rounded ends of a bar too wide to
+// trace, or a pinhole inside a line, give such pieces.
 bool isBlob(const std::deque<TThickPoint> &points) {
-  double length = 0, thick = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    thick = std::max(thick, points[i].thick);
-    if (i > 0) length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+  double thick = 2, x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+  for (const TThickPoint &p : points) {
+    thick = std::max(thick, p.thick);
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
   }
-  return length < thick;
+  return std::hypot(x1 - x0, y1 - y0) < thick;
 }
 
 TStroke *makeStroke(const std::deque<TThickPoint> &traced) {
   std::vector<TThickPoint> points = resamplePoints(thinPoints(traced));
   smoothThickness(points);
+  smoothPositions(points);
   TStroke *stroke = TStroke::interpolate(points, FitError, true);
   stroke->setStyle(StrokeStyle);
   return stroke;

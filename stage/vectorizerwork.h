@@ -143,6 +143,10 @@ std::vector<TThickPoint> resamplePoints(const std::vector<TThickPoint> &points);
 // Thickness averaged over five neighbours when there are more than five
 // points.
 void smoothThickness(std::vector<TThickPoint> &points);
+// Inner positions averaged over five neighbours likewise: the traced points
+// follow the half-pixel steps of the pixel edges, which the fit would
+// otherwise follow with many short pieces.
+void smoothPositions(std::vector<TThickPoint> &points);
 // Ends of different strokes (or of one) closer than 0.01 meet at their
 // mean position; each keeps its own thickness.
 void weldEnds(const std::vector<TStroke *> &strokes);

@@ -60,6 +60,23 @@ struct Page {
     }
     return best;
   }
+  // The same, with the open ends of lines running on through their round
+  // caps.
+  double centreDistance(const TPointD &p, const TrueLine **nearestLine) const {
+    double d;
+    *nearestLine = nearest(p, d);
+    for (const TrueLine &l : lines) {
+      if (l.closed || l.path.size() < 2) continue;
+      for (int end = 0; end < 2; ++end) {
+        const TPointD a = end ? l.path.back() : l.path.front();
+        const TPointD b = end ? l.path[l.path.size() - 2] : l.path[1];
+        const TPointD t = (1 / std::hypot(a.x - b.x, a.y - b.y)) * (a - b);
+        const double cap = segmentDistance(p, a, a + l.halfWidth * t);
+        if (cap < d) d = cap, *nearestLine = &l;
+      }
+    }
+    return d;
+  }
   double junctionDistance(const TPointD &p) const {
     double best = std::numeric_limits<double>::max();
     for (const TPointD &j : junctions) best = std::min(best, std::hypot(p.x - j.x, p.y - j.y));
@@ -320,12 +337,16 @@ inline std::vector<TThickPoint> tracedPoints(const TVectorImage &image, int perC
   return out;
 }
 
-// The largest distance of a traced point from the true centre lines.
-inline double maxCentreLineError(const Page &page, const TVectorImage &image) {
+// The largest distance of a traced point from the true centre lines (their
+// round caps included); with `awayFromJunctions`, only of points farther
+// than one line width from where lines meet.
+inline double maxCentreLineError(const Page &page, const TVectorImage &image,
+                                 bool awayFromJunctions = false) {
   double worst = 0;
   for (const TThickPoint &p : tracedPoints(image)) {
-    double d;
-    page.nearest(p.point(), d);
+    const TrueLine *l;
+    const double d = page.centreDistance(p.point(), &l);
+    if (awayFromJunctions && l && page.junctionDistance(p.point()) <= 2 * l->halfWidth + 1) continue;
     worst = std::max(worst, d);
   }
   return worst;

@@ -40,24 +40,6 @@ double endDistance(const Page &page, const TPointD &p) {
   return best;
 }
 
-// The distance from the nearest true centre line, whose open ends run on
-// through their round caps.
-double centreDistance(const Page &page, const TPointD &p, const TrueLine **nearest) {
-  double d;
-  *nearest = page.nearest(p, d);
-  for (const TrueLine &l : page.lines) {
-    if (l.closed || l.path.size() < 2) continue;
-    for (int end = 0; end < 2; ++end) {
-      const TPointD a = end ? l.path.back() : l.path.front();
-      const TPointD b = end ? l.path[l.path.size() - 2] : l.path[1];
-      const TPointD t = (1 / std::hypot(a.x - b.x, a.y - b.y)) * (a - b);
-      const double cap = segmentDistance(p, a, a + l.halfWidth * t);
-      if (cap < d) d = cap, *nearest = &l;
-    }
-  }
-  return d;
-}
-
 // Every traced point near a true centre line: 1 px, or half the line's
 // width within one width of a junction, or `atEnds` within a line's
 // rounded end.
@@ -65,7 +47,7 @@ void expectOnCentreLines(const Page &page, const Traced &t, double atEnds = 1) {
   int misses = 0;
   for (const TThickPoint &p : tracedPoints(*t.image)) {
     const TrueLine *l;
-    const double d = centreDistance(page, p.point(), &l);
+    const double d = page.centreDistance(p.point(), &l);
     ASSERT_TRUE(l);
     const bool nearJunction = page.junctionDistance(p.point()) <= 2 * l->halfWidth + 1;
     double tolerance = nearJunction ? std::max(1.0, l->halfWidth) : 1.0;

@@ -190,6 +190,17 @@ TEST(Vectorizer, ResamplingAndSmoothingAverageNeighbours) {
   smoothThickness(seven);
   const double expectedThick[] = {4, 4, 4, 4.8, 5.6, 5.6, 5.6};
   for (int i = 0; i < 7; ++i) EXPECT_NEAR(seven[i].thick, expectedThick[i], 1e-12) << i;
+
+  // Positions likewise, the two points at each end kept.
+  std::vector<TThickPoint> zigzag;
+  for (int i = 0; i < 7; ++i) zigzag.push_back(TThickPoint(i, i % 2 ? 1 : 0, 1));
+  smoothPositions(zigzag);
+  const double expectedY[] = {0, 1, 0.4, 0.6, 0.4, 1, 0};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_NEAR(zigzag[i].x, i, 1e-12) << i;
+    EXPECT_NEAR(zigzag[i].y, expectedY[i], 1e-12) << i;
+    EXPECT_EQ(zigzag[i].thick, 1);
+  }
 }
 
 TEST(Vectorizer, EndDirectionsAndThicknessesFollowThePointCount) {
