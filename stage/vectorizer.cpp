@@ -249,6 +249,12 @@ TVectorImageP vectorize(const TImageP &image) {
   TRaster32P source = rasterImage ? TRaster32P(rasterImage->getRaster()) : TRaster32P();
   if (!source) throw TException("vectorize: source is not a RGBM 32bit/pixel raster image");
 
+  // The working record is sized by the raster, whose size may come from a
+  // file: absurd sizes are refused before anything is allocated.
+  const long long lx = source->getLx(), ly = source->getLy();
+  if (lx > TRaster::maxSide || ly > TRaster::maxSide || lx * ly > TRaster::maxPixelCount)
+    throw TException("vectorize: the image is too large to convert");
+
   TVectorImageP result = new TVectorImage();
   try {
     Work work(source);

@@ -123,6 +123,22 @@ TEST(Vectorizer, RefusesImagesWithoutA32BitRaster) {
   }
 }
 
+TEST(Vectorizer, RefusesRastersTooLargeToConvert) {
+  // A raster over someone else's pixels may claim any size: it is refused
+  // before a pixel is read or a byte allocated for it.
+  TPixelRGBM32 pixel;
+  const int sizes[][2] = {{100000, 2}, {2, 100000}, {60000, 60000}};
+  for (const auto &size : sizes) {
+    TRaster32P huge(size[0], size[1], size[0], &pixel);
+    try {
+      vectorize(TImageP(new TRasterImage(TRasterP(huge))));
+      ADD_FAILURE() << "no exception";
+    } catch (const TException &e) {
+      EXPECT_EQ(e.getMessage(), L"vectorize: the image is too large to convert");
+    }
+  }
+}
+
 TEST(Vectorizer, DegenerateRastersGiveAnImageAndNeverFail) {
   struct Case {
     const char *name;
