@@ -54,6 +54,14 @@ double offLine(const TPointD &p, const TPointD &a, const TPointD &b) {
 
 double distance(const TPointD &a, const TPointD &b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// How far a stroke strays from the chord between its ends.
+double offChord(const TStroke *s) {
+  const TPointD a = s->getPoint(0), b = s->getPoint(1);
+  double worst = 0;
+  for (const TThickPoint &p : pointsOf(s)) worst = std::max(worst, offLine(p.point(), a, b));
+  return worst;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- grading
@@ -395,10 +403,8 @@ TEST(Vectorizer, CrossingsJoinStraightAndCornersStayApart) {
   TVectorImageP x = cross.trace();
   ASSERT_EQ(x->getStrokeCount(), 2);
   for (int i = 0; i < 2; ++i) {
-    const TStroke *s = x->getStroke(i);
-    const TPointD a = s->getPoint(0), b = s->getPoint(1);
-    EXPECT_GT(distance(a, b), 120) << i;
-    for (const TThickPoint &p : pointsOf(s)) EXPECT_LT(offLine(p.point(), a, b), 2) << i;
+    EXPECT_GT(distance(x->getStroke(i)->getPoint(0), x->getStroke(i)->getPoint(1)), 120) << i;
+    EXPECT_LT(offChord(x->getStroke(i)), 2) << i;
   }
 
   Canvas corner(200, 200);
@@ -406,11 +412,7 @@ TEST(Vectorizer, CrossingsJoinStraightAndCornersStayApart) {
   corner.line(TPointD(160, 40), TPointD(160, 170), 2);
   TVectorImageP c = corner.trace();
   ASSERT_EQ(c->getStrokeCount(), 2);
-  for (int i = 0; i < 2; ++i) {
-    const TStroke *s = c->getStroke(i);
-    const TPointD a = s->getPoint(0), b = s->getPoint(1);
-    for (const TThickPoint &p : pointsOf(s)) EXPECT_LT(offLine(p.point(), a, b), 2.5) << i;
-  }
+  for (int i = 0; i < 2; ++i) EXPECT_LT(offChord(c->getStroke(i)), 2.5) << i;
 }
 
 // ------------------------------------------------------------- the loader
