@@ -220,8 +220,8 @@ namespace {
 constexpr int StrokeStyle = 22;
 constexpr double FitError = 0.4;
 
-// A piece that spans less than its thickness (and less than two pixels)
-// is a blob, not a line: the narrower rounded ends of a bar too wide to
+// A piece that spans less than its thickness, or less than two pixels, is
+// a blob, not a line: the narrower rounded ends of a bar too wide to
 // trace, or a pinhole inside a line, give such pieces.
 bool isBlob(const std::deque<TThickPoint> &points) {
   double thick = 2, x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
