@@ -146,6 +146,8 @@ public:
   void noise(int pepper, int speckle, int salt, unsigned seed) {
     m_pepper = pepper, m_speckle = speckle, m_salt = salt, m_seed = seed;
   }
+  // Grey edge pixels, as a scanner gives them.
+  void smoothEdges() { m_smooth = true; }
 
   Page render() const {
     // Edges on pixel centres would make widths depend on rounding: the
@@ -164,7 +166,7 @@ public:
     gl.clear(TPixelRGBM32::White);
     // No palette: every style draws black. The pixel centres on integers.
     TVectorRenderData rd(nullptr, nullptr, TTranslation(0.5 + shift.x, 0.5 + shift.y), TRect(), false, false, false,
-                         false);
+                         m_smooth);
     gl.draw(TImageP(image.getPointer()), rd);
     page.raster = TRaster32P(gl.getRaster()->clone());
     for (const TPoint &p : m_dots) setPixel(page, p, TPixelRGBM32::Black);
@@ -226,13 +228,15 @@ private:
   std::vector<TPoint> m_dots;
   int m_pepper = 0, m_speckle = 0, m_salt = 0;
   unsigned m_seed = 1;
+  bool m_smooth = false;
 };
 
 // ------------------------------------------------------------------ pages
 
 // Lines 1 to 6 pixels wide at angles 0 to 165 degrees.
-inline Page anglesPage() {
+inline Page anglesPage(bool smoothEdges = false) {
   Sketch s(420, 420);
+  if (smoothEdges) s.smoothEdges();
   for (int i = 0; i < 12; ++i) {
     const double a = i * M_PI / 12;
     const TPointD c(60 + (i % 4) * 100, 70 + (i / 4) * 140);
@@ -243,8 +247,9 @@ inline Page anglesPage() {
 }
 
 // Circles and arcs of several radii and widths.
-inline Page circlesPage() {
+inline Page circlesPage(bool smoothEdges = false) {
   Sketch s(420, 420);
+  if (smoothEdges) s.smoothEdges();
   s.circle(TPointD(90, 90), 60, 1);
   s.circle(TPointD(300, 100), 45, 3);
   s.circle(TPointD(100, 300), 30, 6);

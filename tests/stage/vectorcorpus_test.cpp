@@ -125,17 +125,20 @@ TEST(VectorCorpus, CleanPagesTraceOnTheCentreLines) {
   struct Case {
     const char *name;
     Page (*make)();
-  } cases[] = {{"angles", anglesPage},
-               {"circles", circlesPage},
-               {"junctions", junctionsPage},
-               {"widths", widthsPage}};
+    double atEnds;  // grey edge pixels round line ends off a little more
+  } cases[] = {{"angles", [] { return anglesPage(); }, 1},
+               {"circles", [] { return circlesPage(); }, 1},
+               {"junctions", junctionsPage, 1},
+               {"widths", widthsPage, 1},
+               {"angles, smoothed edges", [] { return anglesPage(true); }, 1.5},
+               {"circles, smoothed edges", [] { return circlesPage(true); }, 1.5}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const Page page = c.make();
     keep(page, c.name);
     const Traced t = trace(page);
     EXPECT_GT(t.image->getStrokeCount(), 0);
-    expectOnCentreLines(page, t);
+    expectOnCentreLines(page, t, c.atEnds);
     expectCovered(page, t);
     expectWidths(page, t);
     expectNothingOnBars(page, t);
