@@ -79,7 +79,7 @@ Work::Work(const TRaster32P &source) : m_lx(source->getLx()), m_ly(source->getLy
 // ---------------------------------------------------------- stroke steps
 
 void setLineEnds(CentreLine &line) {
-  std::deque<TThickPoint> &p = line.points;
+  std::vector<TThickPoint> &p = line.points;
   const int n = int(p.size());
   auto normalize = [](TPointD v) {
     const double l = std::sqrt(v.x * v.x + v.y * v.y);
@@ -113,7 +113,7 @@ void setLineEnds(CentreLine &line) {
     for (int i = 0; i < 3; ++i) p[n - 1 - i].thick = endThick;
 }
 
-std::vector<TThickPoint> thinPoints(const std::deque<TThickPoint> &points) {
+std::vector<TThickPoint> thinPoints(const std::vector<TThickPoint> &points) {
   // Removing three points after every kept one while more than four
   // follow keeps positions 0, 4, 8, ... and the tail of the last removal.
   const int n = int(points.size());
@@ -177,24 +177,36 @@ void weldEnds(const std::vector<TStroke *> &strokes) {
     if (n > 1) ends.push_back({s, n - 1, s->getControlPoint(n - 1).point()});
   }
   if (ends.size() < 2) return;
-  // Candidates by x: a moved end stays within 0.01 of where it was.
-  std::vector<int> byX(ends.size());
-  for (std::size_t i = 0; i < ends.size(); ++i) byX[i] = int(i);
-  std::sort(byX.begin(), byX.end(), [&](int a, int b) { return ends[a].at.x < ends[b].at.x; });
-  std::vector<int> rank(ends.size());
-  for (std::size_t i = 0; i < byX.size(); ++i) rank[byX[i]] = int(i);
-  const std::vector<End> original = ends;
+  // Candidates from a grid of the first positions: cells of 0.05, wider
+  // than the few hundredths an end moves.
+  constexpr double Cell = 0.05;
+  using Key = std::pair<long long, long long>;
+  auto keyOf = [&](const TPointD &p) {
+    return Key((long long)std::floor(p.x / Cell), (long long)std::floor(p.y / Cell));
+  };
+  std::vector<std::pair<Key, int>> grid;
+  grid.reserve(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) grid.push_back({keyOf(ends[i].at), int(i)});
+  std::sort(grid.begin(), grid.end());
+  // An end already moved to its group's mean gathers nothing new: where
+  // many ends meet (dither), each group is welded once.
+  std::vector<char> welded(ends.size(), 0);
   std::vector<int> group;
   for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (welded[i]) continue;
     group.assign(1, int(i));
     const TPointD c = ends[i].at;
-    for (int dir = -1; dir <= 1; dir += 2)
-      for (int r = rank[i] + dir; r >= 0 && r < int(byX.size()); r += dir) {
-        const int j = byX[r];
-        if (std::abs(original[j].at.x - original[i].at.x) > 0.03) break;
-        if (j <= int(i)) continue;
-        const double dx = ends[j].at.x - c.x, dy = ends[j].at.y - c.y;
-        if (dx * dx + dy * dy < 0.01 * 0.01) group.push_back(j);
+    const Key k = keyOf(c);
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy) {
+        const Key cell(k.first + dx, k.second + dy);
+        auto it = std::lower_bound(grid.begin(), grid.end(), std::make_pair(cell, 0));
+        for (; it != grid.end() && it->first == cell; ++it) {
+          const int j = it->second;
+          if (j <= int(i)) continue;
+          const double ex = ends[j].at.x - c.x, ey = ends[j].at.y - c.y;
+          if (ex * ex + ey * ey < 0.01 * 0.01) group.push_back(j);
+        }
       }
     if (group.size() < 2) continue;
     std::sort(group.begin(), group.end());
@@ -202,6 +214,7 @@ void weldEnds(const std::vector<TStroke *> &strokes) {
     for (int j : group) mean = mean + ends[j].at;
     mean = mean * (1.0 / group.size());
     for (int j : group) {
+      welded[j] = 1;
       ends[j].at = mean;
       TThickPoint p = ends[j].stroke->getControlPoint(ends[j].index);
       ends[j].stroke->setControlPoint(ends[j].index, TThickPoint(mean, p.thick));
@@ -223,7 +236,7 @@ constexpr double FitError = 0.4;
 // A piece that spans less than its thickness, or less than two pixels, is
 // a blob, not a line: the narrower rounded ends of a bar too wide to
 // trace, or a pinhole inside a line, give such pieces.
-bool isBlob(const std::deque<TThickPoint> &points) {
+bool isBlob(const std::vector<TThickPoint> &points) {
   double thick = 2, x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
   for (const TThickPoint &p : points) {
     thick = std::max(thick, p.thick);
@@ -233,7 +246,7 @@ bool isBlob(const std::deque<TThickPoint> &points) {
   return std::hypot(x1 - x0, y1 - y0) < thick;
 }
 
-TStroke *makeStroke(const std::deque<TThickPoint> &traced) {
+TStroke *makeStroke(const std::vector<TThickPoint> &traced) {
   std::vector<TThickPoint> points = resamplePoints(thinPoints(traced));
   smoothThickness(points);
   smoothPositions(points);

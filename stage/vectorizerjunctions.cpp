@@ -2,6 +2,7 @@
 // (placed, merged, spurs dropped, line ends extended to them) and lines
 // that continue each other through one are joined.
 #include <algorithm>
+#include <unordered_set>
 
 #include "vectorizerwork.h"
 
@@ -11,17 +12,19 @@ namespace {
 
 enum Side { Start, End };
 
+// Where more lines meet than this (dither, dense noise), none is joined to
+// another: choosing among them would take time growing with their square.
+constexpr std::size_t MaxJoinEntries = 16;
+
 // The sides at which a junction's entries meet it, in entry order (a line
 // entered twice starts on its first entry and ends on its second).
 std::vector<Side> entrySides(const LineJunction &j) {
   std::vector<Side> sides;
   sides.reserve(j.lines.size());
-  for (std::size_t i = 0; i < j.lines.size(); ++i) {
-    const CentreLine *l = j.lines[i];
+  std::unordered_set<const CentreLine *> started;
+  for (const CentreLine *l : j.lines) {
     Side side = l->startJunction == &j ? Start : End;
-    if (l->startJunction == &j && l->endJunction == &j)
-      for (std::size_t k = 0; k < i; ++k)
-        if (j.lines[k] == l) side = End;
+    if (l->startJunction == &j && l->endJunction == &j && !started.insert(l).second) side = End;
     sides.push_back(side);
   }
   return sides;
@@ -48,10 +51,16 @@ void dropLine(CentreLine &l) {
 
 }  // namespace
 
+// Drops removed junctions and the earlier places of re-queued ones.
 void Work::compactJunctions() {
-  m_junctions.erase(std::remove_if(m_junctions.begin(), m_junctions.end(),
-                                   [](const LineJunction *j) { return j->removed; }),
-                    m_junctions.end());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < m_junctions.size(); ++i) {
+    LineJunction *j = m_junctions[i];
+    if (j->removed || j->slot != i) continue;
+    j->slot = kept;
+    m_junctions[kept++] = j;
+  }
+  m_junctions.resize(kept);
 }
 
 void Work::settleJunctions() {
@@ -84,14 +93,17 @@ void Work::dropEmptyJunctions() {
   compactJunctions();
 }
 
-// Junctions sharing the contour nodes around them become one.
+// Junctions sharing the contour nodes around them become one. The largest
+// of a group takes the others in and goes to the end of the list, as a new
+// junction would; only nodes it gained are looked around again, so a
+// crowd of junctions (dither, dense noise) merges in near linear time.
 void Work::mergeTouchingJunctions() {
   if (m_junctions.size() < 2) return;
   const std::size_t bound = m_nodes.size();
   std::vector<LineJunction *> group;
   for (std::size_t i = 0; i < m_junctions.size(); ++i) {
     LineJunction *j = m_junctions[i];
-    if (j->removed) continue;
+    if (j->removed || j->slot != i) continue;
     group.assign(1, j);
     auto consider = [&](int n) {
       const int id = m_nodes[n].junction;
@@ -100,15 +112,16 @@ void Work::mergeTouchingJunctions() {
       if (!other->removed && std::find(group.begin(), group.end(), other) == group.end())
         group.push_back(other);
     };
-    for (int b : j->nodes) {
+    // Up to the first visited node, while it stays near: an untraced
+    // stretch of edge (along a line too wide to trace) joins nothing.
+    const double reach = 2 * j->position.thick + 3;
+    for (std::size_t k = j->scanned; k < j->nodes.size(); ++k) {
+      const int b = j->nodes[k];
       const int before = m_nodes[b].prev;
       if (before != None) {
         m_nodes[before].visited = true;
         consider(before);
       }
-      // Up to the first visited node, while it stays near: an untraced
-      // stretch of edge (along a line too wide to trace) joins nothing.
-      const double reach = 2 * j->position.thick + 3;
       int c = m_nodes[b].next;
       for (std::size_t steps = 0; c != None && steps < bound; ++steps) {
         if (dist2(b, c) > reach * reach) break;
@@ -117,30 +130,48 @@ void Work::mergeTouchingJunctions() {
         c = m_nodes[c].next;
       }
     }
+    j->scanned = j->nodes.size();
     if (group.size() < 2) continue;
-    LineJunction &merged = newJunction();  // may move m_junctions, not the store
+
+    LineJunction *into = group[0];
+    for (LineJunction *g : group)
+      if (g->nodes.size() + g->lines.size() > into->nodes.size() + into->lines.size()) into = g;
+    // Loops through the merged junction: the lines that arrive, and the
+    // largest one's own the first time it merges.
+    std::vector<CentreLine *> arrived;
+    if (!into->merged) arrived = into->lines;
+    into->merged = true;
     TThickPoint sum;
     for (LineJunction *old : group) {
       sum += old->position;
-      merged.nodes.insert(merged.nodes.end(), old->nodes.begin(), old->nodes.end());
+      if (old == into) continue;
+      for (int n : old->nodes) m_nodes[n].junction = into->id;
+      into->nodes.insert(into->nodes.end(), old->nodes.begin(), old->nodes.end());
       for (CentreLine *l : old->lines) {
-        merged.lines.push_back(l);
-        if (l->startJunction == old) l->startJunction = &merged;
-        if (l->endJunction == old) l->endJunction = &merged;
+        into->lines.push_back(l);
+        arrived.push_back(l);
+        if (l->startJunction == old) l->startJunction = into;
+        if (l->endJunction == old) l->endJunction = into;
       }
       old->removed = true;
       old->lines.clear();
+      old->nodes.clear();
     }
-    merged.position = (1.0 / group.size()) * sum;
-    for (int n : merged.nodes) m_nodes[n].junction = merged.id;
-    // Short loops through the new junction are dropped.
-    for (std::size_t k = 0; k < merged.lines.size();) {
-      CentreLine *l = merged.lines[k];
-      if (l->startJunction == &merged && l->endJunction == &merged && l->points.size() < 6)
-        dropLine(*l);
-      else
-        ++k;
-    }
+    into->position = (1.0 / group.size()) * sum;
+    into->slot = m_junctions.size();
+    m_junctions.push_back(into);
+    // Short loops through the merged junction are dropped.
+    bool dropped = false;
+    for (CentreLine *l : arrived)
+      if (l->startJunction == into && l->endJunction == into && l->points.size() < 6) {
+        l->startJunction = l->endJunction = nullptr;
+        l->points.clear();
+        dropped = true;
+      }
+    if (dropped)
+      into->lines.erase(std::remove_if(into->lines.begin(), into->lines.end(),
+                                       [](const CentreLine *l) { return l->points.empty(); }),
+                        into->lines.end());
   }
   compactJunctions();
 }
@@ -211,7 +242,10 @@ void Work::resolveJunction(LineJunction &j) {
     std::vector<TThickPoint> added;
     if (q > 2) added = {j.position + 0.7 * e, j.position + 0.4 * e};
     added.push_back(j.position);
-    for (const TThickPoint &p : added) sides[i] == Start ? l.points.push_front(p) : l.points.push_back(p);
+    if (sides[i] == Start)
+      l.points.insert(l.points.begin(), added.rbegin(), added.rend());
+    else
+      l.points.insert(l.points.end(), added.begin(), added.end());
   }
 }
 
@@ -220,7 +254,7 @@ void Work::joinThroughJunctions(CentreLine &line) {
     // Every join empties another line: the joining is bounded.
     for (std::size_t guard = 0; guard <= m_lines.size(); ++guard) {
       LineJunction *j = side == Start ? line.startJunction : line.endJunction;
-      if (!j || j->marked) break;
+      if (!j || j->marked || j->lines.size() > MaxJoinEntries) break;
       removeEntries(j, &line);
       const TPointD u = outgoing(line, side);
       CentreLine *candidate = nullptr;
@@ -236,7 +270,7 @@ void Work::joinThroughJunctions(CentreLine &line) {
       }
       if (!candidate || candidate->startJunction == candidate->endJunction) break;
       const bool candidateStarts = candidate->startJunction == j;
-      std::deque<TThickPoint> moved = std::move(candidate->points);
+      std::vector<TThickPoint> moved = std::move(candidate->points);
       if ((side == Start) == candidateStarts) std::reverse(moved.begin(), moved.end());
       if (side == End)
         line.points.insert(line.points.end(), moved.begin(), moved.end());
@@ -245,7 +279,8 @@ void Work::joinThroughJunctions(CentreLine &line) {
       removeEntries(j, candidate);
       LineJunction *far = candidateStarts ? candidate->endJunction : candidate->startJunction;
       const TPointD farDir = candidateStarts ? candidate->endDir : candidate->startDir;
-      if (far) std::replace(far->lines.begin(), far->lines.end(), candidate, &line);
+      if (far && far->lines.size() <= MaxJoinEntries)
+        std::replace(far->lines.begin(), far->lines.end(), candidate, &line);
       (side == Start ? line.startJunction : line.endJunction) = far;
       (side == Start ? line.startDir : line.endDir) = farDir;
       candidate->points.clear();
@@ -253,8 +288,9 @@ void Work::joinThroughJunctions(CentreLine &line) {
       if (!far) break;
     }
   }
-  removeEntries(line.startJunction, &line);
-  removeEntries(line.endJunction, &line);
+  // Crowded junctions join nothing: their entries no longer matter.
+  for (LineJunction *j : {line.startJunction, line.endJunction})
+    if (j && j->lines.size() <= MaxJoinEntries) removeEntries(j, &line);
   line.startJunction = line.endJunction = nullptr;
 }
 

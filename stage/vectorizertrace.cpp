@@ -112,6 +112,7 @@ LineJunction &Work::newJunction() {
   m_junctionStore.emplace_back();
   LineJunction &j = m_junctionStore.back();
   j.id = int(m_junctionStore.size()) - 1;
+  j.slot = m_junctions.size();
   m_junctions.push_back(&j);
   return j;
 }
@@ -137,9 +138,13 @@ void Work::traceFrom(int x, int y, bool onlyFacing) {
   if (r == m_nodes[s].next || r == m_nodes[s].prev) return;
 
   m_nodes[s].visited = m_nodes[r].visited = true;
-  std::deque<TThickPoint> points;
-  const int start = walk(s, r, true, points, width, lower, upper);
-  const int end = walk(r, s, false, points, width, lower, upper);
+  // The first walk runs backwards along the line: its points come first,
+  // in reverse.
+  std::vector<TThickPoint> points, after;
+  const int start = walk(s, r, points, width, lower, upper);
+  const int end = walk(r, s, after, width, lower, upper);
+  std::reverse(points.begin(), points.end());
+  points.insert(points.end(), after.begin(), after.end());
   if (points.empty()) {
     m_nodes[s].visited = m_nodes[r].visited = false;
     return;
@@ -158,13 +163,13 @@ void Work::traceFrom(int x, int y, bool onlyFacing) {
   setLineEnds(line);
 }
 
-// Walks along both edges, A forwards and B backwards, pushing the points
-// between them; answers the junction that ends the walk, if any.
-int Work::walk(int a, int b, bool atFront, std::deque<TThickPoint> &points, double width,
+// Walks along both edges, A forwards and B backwards, appending the
+// points between them; answers the junction that ends the walk, if any.
+int Work::walk(int a, int b, std::vector<TThickPoint> &points, double width,
                double lower, double upper) {
   int pushed = 0;
   auto push = [&](const TThickPoint &p) {
-    atFront ? points.push_front(p) : points.push_back(p);
+    points.push_back(p);
     ++pushed;
   };
   // Every pass marks a node visited or leaves: the walk is bounded.
@@ -179,7 +184,7 @@ int Work::walk(int a, int b, bool atFront, std::deque<TThickPoint> &points, doub
       LineJunction &junction = m_junctionStore[j];
       if (jg == None) {
         m_nodes[g].junction = j;
-        junction.nodes.push_front(g);
+        junction.nodes.insert(junction.nodes.begin(), g);
       } else if (jf == None) {
         m_nodes[f].junction = j;
         junction.nodes.push_back(f);
@@ -208,8 +213,7 @@ int Work::walk(int a, int b, bool atFront, std::deque<TThickPoint> &points, doub
                       (an.prev != None && b == m_nodes[an.prev].prev);
     if (near) {
       // The edges met: a line end; its last points are unreliable.
-      for (int i = 0; i < 2 && pushed > 0; ++i, --pushed)
-        atFront ? points.pop_front() : points.pop_back();
+      for (int i = 0; i < 2 && pushed > 0; ++i, --pushed) points.pop_back();
     }
     if (near || w < lower) {
       // A rounded line end: points within its radius of where the edges
@@ -217,10 +221,9 @@ int Work::walk(int a, int b, bool atFront, std::deque<TThickPoint> &points, doub
       const TThickPoint tip = between(a, b);
       const double radius = 0.5 * std::sqrt(width) + 0.5, radius2 = radius * radius;
       while (pushed > 0) {
-        const TThickPoint &last = atFront ? points.front() : points.back();
-        const double dx = last.x - tip.x, dy = last.y - tip.y;
+        const double dx = points.back().x - tip.x, dy = points.back().y - tip.y;
         if (dx * dx + dy * dy >= radius2) break;
-        atFront ? points.pop_front() : points.pop_back();
+        points.pop_back();
         --pushed;
       }
     }

@@ -39,7 +39,7 @@ struct LineJunction;
 struct CentreLine {
   TPointD startDir, endDir;
   LineJunction *startJunction = nullptr, *endJunction = nullptr;
-  std::deque<TThickPoint> points;
+  std::vector<TThickPoint> points;
 };
 
 // Where walks stopped: the contour nodes there and the lines ending there
@@ -47,10 +47,13 @@ struct CentreLine {
 struct LineJunction {
   int id = None;  // index in the record's store
   TThickPoint position;
-  std::deque<int> nodes;
+  std::vector<int> nodes;
   std::vector<CentreLine *> lines;
   bool marked = false;  // takes part in no join
   bool removed = false;
+  bool merged = false;    // has taken others in
+  std::size_t slot = 0;   // its place in the record's list
+  std::size_t scanned = 0;  // nodes already looked around when merging
 };
 
 // Pixel index -> first node of the pixel, for pixels with nodes only.
@@ -113,7 +116,7 @@ private:
   bool nodeOn(int node, int x, int y) const;
   void traceFrom(int x, int y, bool onlyFacing);
   bool facing(int s, int r) const;
-  int walk(int a, int b, bool atFront, std::deque<TThickPoint> &points, double width,
+  int walk(int a, int b, std::vector<TThickPoint> &points, double width,
            double lower, double upper);
   TThickPoint between(int a, int b) const;
   LineJunction &newJunction();
@@ -137,7 +140,7 @@ private:
 // End directions and end thicknesses of a new line, from its point count.
 void setLineEnds(CentreLine &line);
 // Keeps the first point, then one of every four, and the last three.
-std::vector<TThickPoint> thinPoints(const std::deque<TThickPoint> &points);
+std::vector<TThickPoint> thinPoints(const std::vector<TThickPoint> &points);
 // The first point, the midpoints of consecutive pairs, the last point.
 std::vector<TThickPoint> resamplePoints(const std::vector<TThickPoint> &points);
 // Thickness averaged over five neighbours when there are more than five

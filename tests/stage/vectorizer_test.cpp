@@ -186,7 +186,7 @@ TEST(Vectorizer, ThinningKeepsOnePointInFourAndTheTail) {
                {11, {0, 4, 8, 9, 10}},
                {14, {0, 4, 8, 12, 13}}};
   for (const Case &c : cases) {
-    std::deque<TThickPoint> points;
+    std::vector<TThickPoint> points;
     for (int i = 0; i < c.count; ++i) points.push_back(TThickPoint(i, 0, 1));
     std::vector<int> kept;
     for (const TThickPoint &p : thinPoints(points)) kept.push_back(int(p.x));
