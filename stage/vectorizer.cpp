@@ -1,0 +1,296 @@
+// The entry of the raster to vector conversion, the grey record and the
+// making of the strokes.
+#include "vectorizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "texception.h"
+#include "trasterimage.h"
+#include "tscenemodel.h"
+#include "tstroke.h"
+#include "vectorizerwork.h"
+
+namespace Vectorizer {
+
+// ------------------------------------------------------------------ heads
+
+NodeHeads::NodeHeads() : m_keys(1024, 0), m_values(1024, None) {}
+
+std::size_t NodeHeads::slot(std::int64_t pixel) const {
+  const std::size_t mask = m_keys.size() - 1;
+  std::size_t i = std::size_t(std::uint64_t(pixel) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+  while (m_keys[i] != 0 && m_keys[i] != pixel + 1) i = (i + 1) & mask;
+  return i;
+}
+
+int NodeHeads::get(std::int64_t pixel) const {
+  const std::size_t i = slot(pixel);
+  return m_keys[i] ? m_values[i] : None;
+}
+
+void NodeHeads::set(std::int64_t pixel, int node) {
+  std::size_t i = slot(pixel);
+  if (m_keys[i] == 0) {
+    if (2 * (m_count + 1) > m_keys.size()) {
+      grow();
+      i = slot(pixel);
+    }
+    m_keys[i] = pixel + 1;
+    ++m_count;
+  }
+  m_values[i] = node;
+}
+
+void NodeHeads::grow() {
+  std::vector<std::int64_t> keys(2 * m_keys.size(), 0);
+  std::vector<int> values(2 * m_keys.size(), None);
+  keys.swap(m_keys);
+  values.swap(m_values);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i]) {
+      const std::size_t j = slot(keys[i] - 1);
+      m_keys[j] = keys[i];
+      m_values[j] = values[i];
+    }
+}
+
+// ------------------------------------------------------------------- grey
+
+Work::Work(const TRaster32P &source) : m_lx(source->getLx()), m_ly(source->getLy()) {
+  m_grey.assign(std::size_t(m_lx) * std::size_t(m_ly), 255);
+  // Ink within five pixels of the edge is ignored.
+  const int x0 = 5, x1 = m_lx - 6, y0 = 5, y1 = m_ly - 6;
+  for (int y = y0; y <= y1; ++y) {
+    const TPixelRGBM32 *pix = source->pixels(y);
+    std::uint8_t *out = &m_grey[std::size_t(y) * m_lx];
+    for (int x = x0; x <= x1; ++x) {
+      // Premultiplied pixels as they show over white paper.
+      const TPixelRGBM32 &p = pix[x];
+      const int paper = 255 - p.m;
+      const int r = std::min(255, p.r + paper), g = std::min(255, p.g + paper),
+                b = std::min(255, p.b + paper);
+      out[x] = std::uint8_t((r + 2 * g + b) >> 2);
+    }
+  }
+}
+
+// ---------------------------------------------------------- stroke steps
+
+void setLineEnds(CentreLine &line) {
+  std::vector<TThickPoint> &p = line.points;
+  const int n = int(p.size());
+  auto normalize = [](TPointD v) {
+    const double l = std::sqrt(v.x * v.x + v.y * v.y);
+    return l > 0 ? TPointD(v.x / l, v.y / l) : TPointD();
+  };
+  auto diff = [](const TThickPoint &a, const TThickPoint &b) { return TPointD(a.x - b.x, a.y - b.y); };
+  if (n < 2) return;
+  double startThick = 0, endThick = 0;
+  if (n <= 4) {
+    line.startDir = diff(p[0], p[1]);
+    line.endDir = diff(p[n - 1], p[n - 2]);
+  } else if (n <= 9) {
+    line.startDir = diff(p[0], p[2]);
+    line.endDir = diff(p[n - 1], p[n - 3]);
+    startThick = 0.5 * (p[1].thick + p[2].thick);
+    endThick = 0.5 * (p[n - 2].thick + p[n - 3].thick);
+  } else {
+    TThickPoint a, b;
+    for (int i = 3; i <= 6; ++i) a += p[i], b += p[n - 1 - i];
+    line.startDir = diff(p[0], 0.25 * a);
+    line.endDir = diff(p[n - 1], 0.25 * b);
+    for (int i = 0; i <= 3; ++i) startThick += p[i].thick, endThick += p[n - 1 - i].thick;
+    startThick *= 0.25;
+    endThick *= 0.25;
+  }
+  line.startDir = normalize(line.startDir);
+  line.endDir = normalize(line.endDir);
+  if (startThick != 0)
+    for (int i = 0; i < 3; ++i) p[i].thick = startThick;
+  if (endThick != 0)
+    for (int i = 0; i < 3; ++i) p[n - 1 - i].thick = endThick;
+}
+
+std::vector<TThickPoint> thinPoints(const std::vector<TThickPoint> &points) {
+  // Removing three points after every kept one while more than four
+  // follow keeps positions 0, 4, 8, ... and the tail of the last removal.
+  const int n = int(points.size());
+  std::vector<TThickPoint> out;
+  out.reserve(n / 4 + 4);
+  if (n > 0) out.push_back(points[0]);
+  int source = 1, count = n;
+  for (int position = 1; position < count - 4; ++position) {
+    source += 3;
+    count -= 3;
+    out.push_back(points[source++]);
+  }
+  for (; source < n; ++source) out.push_back(points[source]);
+  return out;
+}
+
+std::vector<TThickPoint> resamplePoints(const std::vector<TThickPoint> &points) {
+  std::vector<TThickPoint> out;
+  if (points.empty()) return out;
+  out.reserve(points.size() + 1);
+  out.push_back(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) out.push_back(0.5 * (points[i - 1] + points[i]));
+  out.push_back(points.back());
+  return out;
+}
+
+void smoothThickness(std::vector<TThickPoint> &points) {
+  const int n = int(points.size());
+  if (n <= 5) return;
+  std::vector<double> before(n);
+  for (int i = 0; i < n; ++i) before[i] = points[i].thick;
+  for (int k = 2; k <= n - 3; ++k)
+    points[k].thick = 0.2 * (before[k - 2] + before[k - 1] + before[k] + before[k + 1] + before[k + 2]);
+  points[0].thick = points[1].thick = points[2].thick;
+  points[n - 1].thick = points[n - 2].thick = points[n - 3].thick;
+}
+
+void smoothPositions(std::vector<TThickPoint> &points) {
+  const int n = int(points.size());
+  if (n <= 5) return;
+  const std::vector<TThickPoint> before = points;
+  for (int k = 2; k <= n - 3; ++k) {
+    const TThickPoint mean =
+        0.2 * (before[k - 2] + before[k - 1] + before[k] + before[k + 1] + before[k + 2]);
+    points[k].x = mean.x;
+    points[k].y = mean.y;
+  }
+}
+
+void weldEnds(const std::vector<TStroke *> &strokes) {
+  struct End {
+    TStroke *stroke;
+    int index;
+    TPointD at;
+  };
+  std::vector<End> ends;
+  for (TStroke *s : strokes) {
+    const int n = s->getControlPointCount();
+    if (n == 0) continue;
+    ends.push_back({s, 0, s->getControlPoint(0).point()});
+    if (n > 1) ends.push_back({s, n - 1, s->getControlPoint(n - 1).point()});
+  }
+  if (ends.size() < 2) return;
+  // Candidates from a grid of the first positions: cells of 0.05, wider
+  // than the few hundredths an end moves.
+  constexpr double Cell = 0.05;
+  using Key = std::pair<long long, long long>;
+  auto keyOf = [&](const TPointD &p) {
+    return Key((long long)std::floor(p.x / Cell), (long long)std::floor(p.y / Cell));
+  };
+  std::vector<std::pair<Key, int>> grid;
+  grid.reserve(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) grid.push_back({keyOf(ends[i].at), int(i)});
+  std::sort(grid.begin(), grid.end());
+  // An end already moved to its group's mean gathers nothing new: where
+  // many ends meet (dither), each group is welded once.
+  std::vector<char> welded(ends.size(), 0);
+  std::vector<int> group;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (welded[i]) continue;
+    group.assign(1, int(i));
+    const TPointD c = ends[i].at;
+    const Key k = keyOf(c);
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy) {
+        const Key cell(k.first + dx, k.second + dy);
+        auto it = std::lower_bound(grid.begin(), grid.end(), std::make_pair(cell, 0));
+        for (; it != grid.end() && it->first == cell; ++it) {
+          const int j = it->second;
+          if (j <= int(i)) continue;
+          const double ex = ends[j].at.x - c.x, ey = ends[j].at.y - c.y;
+          if (ex * ex + ey * ey < 0.01 * 0.01) group.push_back(j);
+        }
+      }
+    if (group.size() < 2) continue;
+    std::sort(group.begin(), group.end());
+    TPointD mean;
+    for (int j : group) mean = mean + ends[j].at;
+    mean = mean * (1.0 / group.size());
+    for (int j : group) {
+      welded[j] = 1;
+      ends[j].at = mean;
+      TThickPoint p = ends[j].stroke->getControlPoint(ends[j].index);
+      ends[j].stroke->setControlPoint(ends[j].index, TThickPoint(mean, p.thick));
+    }
+  }
+}
+
+}  // namespace Vectorizer
+
+// ------------------------------------------------------------------ entry
+
+using namespace Vectorizer;
+
+namespace {
+
+constexpr int StrokeStyle = 22;
+constexpr double FitError = 0.4;
+
+// A piece that spans less than its thickness, or less than two pixels, is
+// a blob, not a line: the narrower rounded ends of a bar too wide to
+// trace, or a pinhole inside a line, give such pieces.
+bool isBlob(const std::vector<TThickPoint> &points) {
+  double thick = 2, x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+  for (const TThickPoint &p : points) {
+    thick = std::max(thick, p.thick);
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  return std::hypot(x1 - x0, y1 - y0) < thick;
+}
+
+TStroke *makeStroke(const std::vector<TThickPoint> &traced) {
+  std::vector<TThickPoint> points = resamplePoints(thinPoints(traced));
+  smoothThickness(points);
+  smoothPositions(points);
+  TStroke *stroke = TStroke::interpolate(points, FitError, true);
+  stroke->setStyle(StrokeStyle);
+  return stroke;
+}
+
+}  // namespace
+
+TVectorImageP vectorize(const TImageP &image) {
+  TRasterImageP rasterImage(image);
+  TRaster32P source = rasterImage ? TRaster32P(rasterImage->getRaster()) : TRaster32P();
+  if (!source) throw TException("vectorize: source is not a RGBM 32bit/pixel raster image");
+
+  // The working record is sized by the raster, whose size may come from a
+  // file: absurd sizes are refused before anything is allocated.
+  const long long lx = source->getLx(), ly = source->getLy();
+  if (lx > TRaster::maxSide || ly > TRaster::maxSide || lx * ly > TRaster::maxPixelCount)
+    throw TException("vectorize: the image is too large to convert");
+
+  TVectorImageP result = new TVectorImage();
+  try {
+    Work work(source);
+    work.linkContours();
+    work.traceAll();
+    work.settleJunctions();
+    std::vector<TStroke *> strokes;
+    for (CentreLine &line : work.lines()) {
+      if (line.points.empty()) continue;
+      work.joinThroughJunctions(line);
+      if (line.points.size() < 2 || isBlob(line.points)) continue;
+      TStroke *stroke = makeStroke(line.points);
+      result->addStroke(stroke, true);
+      strokes.push_back(stroke);
+    }
+    weldEnds(strokes);
+  } catch (const std::bad_alloc &) {
+    throw TException("vectorize: the image is too large to convert");
+  }
+  return result;
+}
+
+void installVectorizer() {
+  TSceneModel::setVectorizer(
+      [](const TImageP &image) -> TImageP { return TImageP(vectorize(image).getPointer()); });
+}
