@@ -8,7 +8,10 @@
 #include <map>
 #include <mutex>
 
+// Handles are small numbers, so that they fit in the 32-bit fields of the X
+// messages that carry them.
 struct KovTabletContext {
+  uint32_t id = 0;
   unsigned long window = 0;
   KTLogContext log = {};
   std::deque<KTPacket> queue;
@@ -26,6 +29,7 @@ struct Library {
   KTAxis pressure = {0, 1023, 0, 0};
   std::map<uint32_t, CursorInfo> cursors;
   uint32_t nextSerial = 1;
+  uint32_t nextId = 1;
   uint32_t lastCursor = 0;
   Display *display = nullptr;  // for sending messages
   Atom messageAtom = 0;
@@ -36,8 +40,13 @@ Library &library() {
   return l;
 }
 
-bool isOpen(Library &l, KTContext context) {
-  return std::find(l.contexts.begin(), l.contexts.end(), context) != l.contexts.end();
+KTContext handleOf(const KovTabletContext *c) { return reinterpret_cast<KTContext>(uintptr_t(c->id)); }
+
+// The context of a handle, or null.
+KovTabletContext *find(Library &l, KTContext handle) {
+  for (KovTabletContext *c : l.contexts)
+    if (handleOf(c) == handle) return c;
+  return nullptr;
 }
 
 // Called with the mutex held.
@@ -62,7 +71,7 @@ void send(Library &l, unsigned long window, uint32_t message, long first, long s
 
 void sendToAll(Library &l, uint32_t message, long value) {
   for (KovTabletContext *c : l.contexts) {
-    long context = long(reinterpret_cast<intptr_t>(c));
+    long context = long(c->id);
     switch (message) {
     case KT_PACKET:
     case KT_CSRCHANGE:
@@ -134,7 +143,7 @@ bool hasContext() {
 KTContext firstContext() {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
-  return l.contexts.empty() ? nullptr : l.contexts.front();
+  return l.contexts.empty() ? nullptr : handleOf(l.contexts.front());
 }
 
 }  // namespace kovtablet
@@ -191,26 +200,29 @@ KTContext WTOpenA(unsigned long window, KTLogContext *log, int enable) {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
   auto *c = new KovTabletContext;
+  c->id = l.nextId++;
   c->window = window;
   c->log = *log;
   c->enabled = enable != 0;
   l.contexts.push_back(c);
-  return c;
+  return handleOf(c);
 }
 
-int WTClose(KTContext context) {
+int WTClose(KTContext handle) {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
-  if (!isOpen(l, context)) return 0;
+  KovTabletContext *context = find(l, handle);
+  if (!context) return 0;
   l.contexts.erase(std::find(l.contexts.begin(), l.contexts.end(), context));
   delete context;
   return 1;
 }
 
-int WTPacketsGet(KTContext context, int max, void *packets) {
+int WTPacketsGet(KTContext handle, int max, void *packets) {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
-  if (!isOpen(l, context) || max <= 0) return 0;
+  KovTabletContext *context = find(l, handle);
+  if (!context || max <= 0) return 0;
   int n = std::min(max, int(context->queue.size()));
   auto *out = static_cast<KTPacket *>(packets);
   for (int i = 0; i < n; ++i) {
@@ -220,10 +232,11 @@ int WTPacketsGet(KTContext context, int max, void *packets) {
   return n;
 }
 
-int WTOverlap(KTContext context, int toTop) {
+int WTOverlap(KTContext handle, int toTop) {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
-  if (!isOpen(l, context)) return 0;
+  KovTabletContext *context = find(l, handle);
+  if (!context) return 0;
   if (toTop)
     context->log.status |= KT_CXS_ONTOP;
   else
@@ -231,21 +244,23 @@ int WTOverlap(KTContext context, int toTop) {
   return 1;
 }
 
-int WTSetA(KTContext context, KTLogContext *log) {
+int WTSetA(KTContext handle, KTLogContext *log) {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
-  if (!isOpen(l, context) || !log) return 0;
+  KovTabletContext *context = find(l, handle);
+  if (!context || !log) return 0;
   uint32_t status = context->log.status;
   context->log = *log;
   context->log.status = status;
   return 1;
 }
 
-int WTDataPeek(KTContext context, uint32_t begin, uint32_t end, int max, void *packets, int *count) {
+int WTDataPeek(KTContext handle, uint32_t begin, uint32_t end, int max, void *packets, int *count) {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
   if (count) *count = 0;
-  if (!isOpen(l, context) || max <= 0) return 0;
+  KovTabletContext *context = find(l, handle);
+  if (!context || max <= 0) return 0;
   auto *out = static_cast<KTPacket *>(packets);
   int n = 0;
   for (const KTPacket &p : context->queue) {
@@ -258,16 +273,18 @@ int WTDataPeek(KTContext context, uint32_t begin, uint32_t end, int max, void *p
   return n > 0;
 }
 
-int WTQueueSizeGet(KTContext context) {
+int WTQueueSizeGet(KTContext handle) {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
-  return isOpen(l, context) ? context->queueSize : 0;
+  KovTabletContext *context = find(l, handle);
+  return context ? context->queueSize : 0;
 }
 
-int WTQueueSizeSet(KTContext context, int size) {
+int WTQueueSizeSet(KTContext handle, int size) {
   Library &l = library();
   std::lock_guard<std::mutex> lock(l.mutex);
-  if (!isOpen(l, context) || size < 0 || size > 1024) return 0;
+  KovTabletContext *context = find(l, handle);
+  if (!context || size < 0 || size > 1024) return 0;
   context->queueSize = size;
   while (int(context->queue.size()) > size) context->queue.pop_back();
   return 1;

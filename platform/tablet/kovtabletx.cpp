@@ -134,7 +134,7 @@ private:
       return span > 0 ? int32_t((v - r.min) * extent / span) : 0;
     };
     int32_t x = scaled(pen.vx, pen.x, width);
-    int32_t y = height - scaled(pen.vy, pen.y, height);  // y up
+    int32_t y = std::max(0, height - 1 - scaled(pen.vy, pen.y, height));  // rows up from the bottom
     kovtablet::queuePacket(pen.cursor, x, y, pen.buttons, uint32_t(std::max(0.0, pen.vp)), true);
   }
 

@@ -82,7 +82,9 @@ PenPosition positionOf(const KTPacket &p) {
   PenPosition pos;
   pos.x = p.x * t.xScale;
   pos.y = p.y * t.yScale;
-  pos.window = ws::windowFromPoint(int(roundHalfAway(pos.x)), int(screenHeight() - roundHalfAway(pos.y)));
+  // y counts rows up from the screen's bottom row.
+  pos.window =
+      ws::windowFromPoint(int(roundHalfAway(pos.x)), int(screenHeight() - 1 - roundHalfAway(pos.y)));
   return pos;
 }
 
