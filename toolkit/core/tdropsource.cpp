@@ -99,7 +99,8 @@ TDropSource::DropEffect TDropSource::doDragDrop(const TDataObject &data) {
     case ws::MsgLButtonUp: {
       step(m.screenX, m.screenY);
       TDropTargetImp *target = over.get();
-      if (!target) return None;
+      // A target that refuses the drag gets a leave instead of the drop.
+      if (!target || effect == None) return cancel();
       effect = DropEffect(target->drop(data, TPoint(m.screenX, m.screenY)));
       return effect;
     }

@@ -26,9 +26,10 @@ TDropTargetImp *TDropTargetImp::of(unsigned long window) {
   return found == registered().end() ? nullptr : found->second;
 }
 
+// y up from the window's bottom row, as mouse events count it.
 TPoint TDropTargetImp::widgetPoint(const TPoint &screen) const {
   ws::Rect r = ws::getScreenRect(m_window);
-  return TPoint(screen.x - r.left, r.bottom - screen.y);
+  return TPoint(screen.x - r.left, r.bottom - 1 - screen.y);
 }
 
 int TDropTargetImp::dragEnter(const TDataObject &data, const TPoint &screen) {
