@@ -124,7 +124,16 @@ TEST(DragAndDrop, CarriesTextBetweenWidgetsAndIsCancelledByEscapeOrTheRightButto
       return true;
     }};
     auto add = [&](std::vector<Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
-    add(dragTo(b, [] {}));
+    add(dragTo(b, [] {
+      // A drag started during a drag is refused.
+      TDataObject other(std::string("other"));
+      try {
+        TDropSource().doDragDrop(other);
+        record("nested", "no exception");
+      } catch (const TDragDropExpt &) {
+        record("nested", "TDragDropExpt");
+      }
+    }));
     steps.push_back([&] {
       record("copy", a->effects + " " + accepting.events);
       a->effects.clear(), accepting.events.clear();
@@ -155,6 +164,21 @@ TEST(DragAndDrop, CarriesTextBetweenWidgetsAndIsCancelledByEscapeOrTheRightButto
     add(dragTo(b, [] {}));
     steps.push_back([&] {
       record("revoked", a->effects + " " + accepting.events);
+      // Another program holding the pointer: the drag cannot start.
+      Display *other = XOpenDisplay(nullptr);
+      Window w = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+      XMapWindow(other, w);
+      XSync(other, False);
+      XGrabPointer(other, w, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+      XSync(other, False);
+      TDataObject data(std::string("x"));
+      try {
+        TDropSource().doDragDrop(data);
+        record("grabbed", "no exception");
+      } catch (const TInitFailed &) {
+        record("grabbed", "TInitFailed");
+      }
+      XCloseDisplay(other);
       return true;
     });
     shell.steps = steps;
@@ -169,6 +193,8 @@ TEST(DragAndDrop, CarriesTextBetweenWidgetsAndIsCancelledByEscapeOrTheRightButto
   EXPECT_EQ(run["escape"], "0; enter@20,30 text [dragged \xC3\xA9];over;leave;");
   EXPECT_EQ(run["right"], "0; enter@20,30 text [dragged \xC3\xA9];over;leave;");
   EXPECT_EQ(run["revoked"], "0; ");
+  EXPECT_EQ(run["nested"], "TDragDropExpt");
+  EXPECT_EQ(run["grabbed"], "TInitFailed");
 }
 
 TEST(DragAndDrop, TakesFilesDroppedByAnotherProgram) {
@@ -189,7 +215,8 @@ TEST(DragAndDrop, TakesFilesDroppedByAnotherProgram) {
     const std::string uris =
         "file:///tmp/kov%20dnd/a%20file.png\r\nfile:///tmp/%C3%A9t%C3%A9.png\r\nhttp://example.org/x\r\n";
     // The other program runs on a thread of its own, with its own connection.
-    auto drop = [&](TWidget *const &w, bool die, const std::string &key) -> Step {
+    auto drop = [&](TWidget *const &w, bool die, const std::string &key,
+                    const std::string &list) -> Step {
       auto thread = std::make_shared<std::thread>();
       auto result = std::make_shared<kovtest::XdndSourceRun>();
       auto started = std::make_shared<bool>(false);
@@ -198,7 +225,7 @@ TEST(DragAndDrop, TakesFilesDroppedByAnotherProgram) {
           *started = true;
           int sx = 0, sy = 0;
           screenPoint(w, 20, 20, sx, sy);
-          *thread = std::thread([=] { *result = kovtest::runXdndSource(uris, "some text", sx, sy, die); });
+          *thread = std::thread([=] { *result = kovtest::runXdndSource(list, "dropped \xC3\xA9", sx, sy, die); });
           return false;
         }
         if (thread->joinable()) {
@@ -215,20 +242,30 @@ TEST(DragAndDrop, TakesFilesDroppedByAnotherProgram) {
       };
     };
     shell.steps = {
-        drop(files, false, "source.files"),
+        drop(files, false, "source.files", uris),
         [&] {
           record("files", accepting.events);
           accepting.events.clear();
           return true;
         },
-        drop(plainWidget, false, "source.plain"),
+        drop(plainWidget, false, "source.plain", uris),
         [&] {
           record("plain", plain->dropped);
           return true;
         },
-        drop(files, true, "source.dying"),
+        [&] {
+          accepting.events.clear();
+          return true;
+        },
+        drop(files, false, "source.text", ""),
+        [&] {
+          record("text", accepting.events);
+          accepting.events.clear();
+          return true;
+        },
+        drop(files, true, "source.dying", uris),
         wait(200),
-        drop(files, false, "source.again"),
+        drop(files, false, "source.again", uris),
         [&] {
           record("again", accepting.events);
           click(plain, 5, 5);
@@ -249,6 +286,9 @@ TEST(DragAndDrop, TakesFilesDroppedByAnotherProgram) {
   EXPECT_EQ(run["files"], "enter@20,20" + paths + "drop@20,20" + paths);
   EXPECT_EQ(run["source.plain"], "1111") << "windows without a listener take files too";
   EXPECT_EQ(run["plain"], "/tmp/kov dnd/a file.png;") << "the first path only, in onDrop";
+  EXPECT_EQ(run["source.text"], "1111");
+  EXPECT_EQ(run["text"], "enter@20,20 text [dropped \xC3\xA9];drop@20,20 text [dropped \xC3\xA9];")
+      << "without files, the text";
   EXPECT_EQ(run["source.dying"], "1100");
   EXPECT_EQ(run["source.again"], "1111") << "the next drag starts afresh";
   EXPECT_EQ(run["again"], "enter@20,20" + paths + "leave;enter@20,20" + paths + "drop@20,20" + paths)
