@@ -5,6 +5,7 @@
 
 #include "tmainshell.h"
 #include "tmodalpopup.h"
+#include "tpopupmenu.h"
 #include "tqeskstate.h"
 #include "tstopwatch.h"
 #include "ttoolkithooks.h"
@@ -172,14 +173,20 @@ void press(const KTPacket &p) {
   bool single = t.firstPress || t.stopwatch.getTotalTime() > 199;
   t.stopwatch.start(true);
   t.firstPress = false;
+  TPopupMenu *menuBefore = TPopupMenu::getCurrentMenu();
   if (single) {
     ms.leftHeld = true;
     w->leftButtonDown(event);
   } else {
     w->leftButtonDoubleClick(event);
   }
-  // The widget may be gone after its press.
-  if (t.underPen == w && windowOf(w)) ws::setCapture(windowOf(w));
+  // A menu this press opened takes the pointer; the widget may be gone
+  // after its press.
+  TPopupMenu *menu = TPopupMenu::getCurrentMenu();
+  if (menu && menu != menuBefore && windowOf(menu))
+    ws::setCapture(windowOf(menu));
+  else if (t.underPen == w && windowOf(w))
+    ws::setCapture(windowOf(w));
 }
 
 void drag(const KTPacket &p) {

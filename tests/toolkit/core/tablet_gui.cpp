@@ -3,6 +3,8 @@
 // real pen's.
 #include "kovtabletfake.h"
 #include "tbutton.h"
+#include "tguicommand.h"
+#include "tmenubar.h"
 #include "tsystem.h"
 #include "ttablet.h"
 #include "twintab.h"
@@ -196,6 +198,79 @@ TEST(PenTablet, DrivesWidgetsLikeAMouseWhoseLeftButtonIsTheTip) {
   EXPECT_EQ(run["cursorChange"], "move 42,40;") << "the two packets before the change were dropped";
   EXPECT_EQ(run["button"], "128 1") << "a pen tap runs the button's command";
   EXPECT_EQ(run["afterVanishing"], "enter;down 255 5,5;up 0;");
+}
+
+int g_menuRuns = 0;
+class CountRuns final : public TGenericCommandAction {
+public:
+  void execute() override { ++g_menuRuns; }
+  TGenericCommandAction *clone() const override { return new CountRuns; }
+};
+
+TEST(PenTablet, TracksPopupMenusAndChoosesAnEntryByPressDragRelease) {
+  ChildRun run = runChild([] {
+    TWintab::setLibraryForTests(fakeLibrary());
+    kovFakeTabletSetPressureAxis(0, 1023);
+    kovFakeTabletSetCursor(1, 0, 0, 0, 1023);
+    static StepShell shell;
+    TMenubarItem *file = nullptr;
+    TPopupMenuItem *open = nullptr, *save = nullptr;
+    shell.onInit = [&](StepShell &s) {
+      auto *bar = new TMenubar(&s, "menubar");
+      bar->setPlacement(TRect(0, 570, 799, 599));
+      file = new TMenubarItem(bar, "M_PenFile");
+      open = file->addItem("MI_PenOpen");
+      save = file->addItem("MI_PenSave");
+      TGuiCommand("MI_PenOpen").setAction(new CountRuns);
+      TGuiCommand("MI_PenSave").setAction(new CountRuns);
+    };
+    auto settle = wait(250);
+    shell.steps = {
+        [&] {
+          kovFakeTabletSend(KT_PROXIMITY, 1);
+          pen(file, 5, 5, false, 0);
+          return true;
+        },
+        settle,
+        [&] {
+          pen(file, 5, 5, true, 800);
+          return true;
+        },
+        settle,
+        [&] {
+          record("opened", file->getMenu()->isOpen());
+          pen(open, 20, 10, true, 800);
+          return true;
+        },
+        settle,
+        [&] {
+          record("overOpen", open->isHovered());
+          pen(save, 20, 10, true, 800);
+          pen(save, 22, 10, true, 800);
+          return true;
+        },
+        settle,
+        [&] {
+          record("overSave", std::to_string(open->isHovered()) + std::to_string(save->isHovered()));
+          pen(save, 22, 10, false, 0);
+          return true;
+        },
+        settle,
+        [&] {
+          record("runs", g_menuRuns);
+          record("closed", !file->getMenu()->isOpen());
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["opened"], "1");
+  EXPECT_EQ(run["overOpen"], "1") << "the pen tracks the open menu";
+  EXPECT_EQ(run["overSave"], "01");
+  EXPECT_EQ(run["runs"], "1") << "releasing the tip on an entry chooses it";
+  EXPECT_EQ(run["closed"], "1");
 }
 
 TEST(PenTablet, WithoutTheLibraryNothingChangesAndNothingIsSaid) {
