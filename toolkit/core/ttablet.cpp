@@ -75,25 +75,38 @@ unsigned long windowOf(TWidget *w) { return w && w->getImp() ? w->getImp()->m_wi
 
 struct PenPosition {
   double x = 0, y = 0;  // screen, y up
-  unsigned long window = 0;
 };
 
 PenPosition positionOf(const KTPacket &p) {
   Tablet &t = tablet();
-  PenPosition pos;
-  pos.x = p.x * t.xScale;
-  pos.y = p.y * t.yScale;
-  // y counts rows up from the screen's bottom row.
-  pos.window =
-      ws::windowFromPoint(int(roundHalfAway(pos.x)), int(screenHeight() - 1 - roundHalfAway(pos.y)));
-  return pos;
+  return PenPosition{p.x * t.xScale, p.y * t.yScale};
 }
+
+// Our window under the pen; y counts rows up from the screen's bottom row.
+unsigned long windowUnder(const PenPosition &pos) {
+  return ws::windowFromPoint(int(roundHalfAway(pos.x)), int(screenHeight() - 1 - roundHalfAway(pos.y)));
+}
+
+// Where windows are on the screen, asked of the server once per batch of
+// packets (windows do not move while a batch is handled).
+struct ScreenRects {
+  unsigned long window = 0;
+  ws::Rect rect;
+  void forget() { window = 0; }
+  const ws::Rect &of(unsigned long w) {
+    if (w != window) {
+      window = w;
+      rect = ws::getScreenRect(w);
+    }
+    return rect;
+  }
+} g_screenRects;
 
 TPoint widgetPoint(const PenPosition &pos, TWidget *w) {
   TPoint p(int(roundHalfAway(pos.x)), int(roundHalfAway(pos.y)));
   unsigned long window = windowOf(w);
   if (window && tablet().cursor) {
-    ws::Rect r = ws::getScreenRect(window);
+    const ws::Rect &r = g_screenRects.of(window);
     p += TPoint(-r.left, r.bottom - screenHeight());
   }
   return p;
@@ -149,7 +162,8 @@ void press(const KTPacket &p) {
   TToolkitHooks &hooks = TToolkitHooks::instance();
   givePendingFocus();
   PenPosition pos = positionOf(p);
-  TWidget *w = TWidgetImp::widgetOf(pos.window);
+  unsigned long window = windowUnder(pos);
+  TWidget *w = TWidgetImp::widgetOf(window);
   TWidget *shell = TMainshell::theShell;
   if (w && (w == shell || (dynamic_cast<TModalPopup *>(w) != nullptr))) w = nullptr;
   TMouseEvent event(widgetPoint(pos, t.underPen), pressureOf(p), 0);
@@ -161,7 +175,7 @@ void press(const KTPacket &p) {
   }
   if (w != t.underPen) {
     if (t.underPen) t.underPen->leave(event);
-    ws::setCapture(pos.window);
+    ws::setCapture(window);
     event.m_pos = widgetPoint(pos, w);
     w->enter(event);
     t.underPen = w;
@@ -193,7 +207,11 @@ void drag(const KTPacket &p) {
   Tablet &t = tablet();
   givePendingFocus();
   PenPosition pos = positionOf(p);
-  TWidget *w = TWidgetImp::widgetOf(pos.window);
+  // Only an open menu makes the window under the pen matter.
+  TToolkitHooks &hooks = TToolkitHooks::instance();
+  bool menuOpen = hooks.isPopupMenuOpen && hooks.isPopupMenuOpen();
+  unsigned long window = menuOpen ? windowUnder(pos) : 0;
+  TWidget *w = menuOpen ? TWidgetImp::widgetOf(window) : nullptr;
   TMouseEvent event(widgetPoint(pos, t.underPen), pressureOf(p), 0);
   if (isPopupMenuItem(w) && w != t.underPen) {
     // Menu tracking with the pen.
@@ -201,7 +219,7 @@ void drag(const KTPacket &p) {
     if (t.underPen) t.underPen->leave(event);
     event.m_pos = widgetPoint(pos, w);
     w->enter(event);
-    ws::setCapture(pos.window);
+    ws::setCapture(window);
     t.underPen = w;
     return;
   }
@@ -214,7 +232,7 @@ void packet(const KTPacket &p) {
   TToolkitHooks &hooks = TToolkitHooks::instance();
   bool tip = p.buttons & 1;
   if (hooks.isPopupMenuOpen && hooks.isPopupMenuOpen()) {
-    TWidget *over = TWidgetImp::widgetOf(positionOf(p).window);
+    TWidget *over = TWidgetImp::widgetOf(windowUnder(positionOf(p)));
     if ((t.pen == Up && tip) || (t.pen == Hovering && tip && !isPopupMenuItem(over))) {
       if (hooks.closePopupMenu) hooks.closePopupMenu();
     } else if (t.underPen && !t.underPen->isMenuRelated()) {
@@ -274,6 +292,7 @@ void reconfigure() {
 
 void packets() {
   Tablet &t = tablet();
+  g_screenRects.forget();
   KTPacket batch[kQueueSize];
   for (;;) {
     int n = TWintab::packetsGet(t.context, kQueueSize, batch);
