@@ -47,6 +47,7 @@ std::string pathOf(const std::string &uri, const std::string &hostName) {
   for (size_t i = 0; i < rest.size(); ++i) {
     char c = rest[i];
     if (c == '?' || c == '#') break;  // a query or fragment is no part of a file's path
+    if (c == '\0') return std::string();  // no path holds a zero byte
     if (c != '%') {
       path += c;
     } else {

@@ -24,6 +24,9 @@ TEST(UriList, GivesTheLocalPathsOfFileUrisAndSkipsTheRest) {
       {"", {}},
   };
   for (const Case &c : cases) EXPECT_EQ(ws::decodeUriList(c.list, "ThisHost"), c.paths) << c.list;
+  EXPECT_EQ(ws::decodeUriList(std::string("file:///tmp/a\0b\r\nfile:///tmp/c\r\n", 30), "h"),
+            Paths{"/tmp/c"})
+      << "a raw zero byte spoils its entry";
 }
 
 TEST(UriList, BoundsHowManyPathsAndHowLongATakenPathIs) {
