@@ -103,6 +103,7 @@ intptr_t procedure(TWidget *w, TWidgetImp *imp, const ws::Message &m) {
   switch (m.kind) {
   case ws::MsgDestroy:
     qesk::forgetWidget(w);
+    if (imp->m_dropTargetRegistered) qesk::updateDropTarget(w, true);
     if (isShell) {
       if (hooks.closeTablet) hooks.closeTablet();
       ws::postQuitMessage(0);
