@@ -1,16 +1,16 @@
 // Drops from other programs (XDND version 5). The deepest of our windows
 // under the pointer is the target; the data ("text/uri-list" for files,
-// UTF8_STRING for text) is read from XdndSelection with a bounded wait at
-// the first position and again at the drop, so a source that never answers
-// cannot hang the program. A source that dies mid-drag leaves the state
-// until the next enter, which starts afresh.
+// UTF8_STRING for text) is read from XdndSelection through the selection
+// service, with a bounded wait at the first position and again at the drop,
+// so a source that never answers cannot hang the program. A source that dies
+// mid-drag leaves the state until the next enter, which starts afresh.
 #include "wsexternal.h"
 
 #include "wsdrop.h"
+#include "wsselection.h"
 #include "wsstate.h"
 
 #include <X11/Xatom.h>
-#include <poll.h>
 
 #include <cstring>
 
@@ -22,7 +22,7 @@ const long kXdndVersion = 5;
 
 struct Atoms {
   Atom aware, enter, position, status, leave, drop, finished, selection, typeList, actionCopy,
-      uriList, utf8, textUtf8, property, tabletMessage;
+      uriList, utf8, textUtf8, tabletMessage;
 };
 
 Atoms &atoms() {
@@ -42,7 +42,6 @@ Atoms &atoms() {
     n.uriList = XInternAtom(d, "text/uri-list", False);
     n.utf8 = XInternAtom(d, "UTF8_STRING", False);
     n.textUtf8 = XInternAtom(d, "text/plain;charset=utf-8", False);
-    n.property = XInternAtom(d, "_KOV_XDND_DATA", False);
     n.tabletMessage = XInternAtom(d, "_KOV_TABLET_MESSAGE", False);
     return n;
   }();
@@ -71,56 +70,23 @@ bool offers(Atom type) {
   return false;
 }
 
-// Asks the source for its data in one type and waits a bounded time.
-bool readSelection(Window requestor, Atom type, Time time, std::string &out) {
-  Display *d = state().display;
-  Atoms &a = atoms();
-  XDeleteProperty(d, requestor, a.property);
-  XConvertSelection(d, a.selection, type, a.property, requestor, time);
-  XFlush(d);
-  double end = nowMilliseconds() + kDropDataWaitMilliseconds;
-  XEvent event;
-  for (;;) {
-    if (XCheckTypedWindowEvent(d, requestor, SelectionNotify, &event)) {
-      if (event.xselection.selection != a.selection || event.xselection.target != type) continue;
-      break;
-    }
-    double left = end - nowMilliseconds();
-    if (left <= 0) return false;
-    pollfd fd = {ConnectionNumber(d), POLLIN, 0};
-    poll(&fd, 1, std::min(10, int(left) + 1));
-  }
-  if (event.xselection.property == None) return false;
-  Atom actual = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char *bytes = nullptr;
-  bool ok = XGetWindowProperty(d, requestor, a.property, 0, long(kMaxDropBytes / 4), True,
-                               AnyPropertyType, &actual, &format, &count, &after, &bytes) == Success;
-  // Data handed over in pieces (INCR) is more than a drop takes.
-  ok = ok && bytes && format == 8 && actual != XInternAtom(d, "INCR", False);
-  if (ok) out.assign(reinterpret_cast<char *>(bytes), count);
-  if (bytes) XFree(bytes);
-  XDeleteProperty(d, requestor, a.property);
-  return ok;
-}
-
 // Files first, then text.
-void readData(Time time) {
+void readData() {
   Drag &g = drag();
   Atoms &a = atoms();
-  WindowData *top = findWindow(g.topLevel);
   g.data = DropData();
   g.dataRead = true;
-  if (!top) return;
+  const int wait = int(kDropDataWaitMilliseconds);
   std::string bytes;
-  if (offers(a.uriList) && readSelection(top->xid, a.uriList, time, bytes)) {
+  if (offers(a.uriList) && readSelectionBytes(a.selection, a.uriList, bytes, wait) &&
+      bytes.size() <= kMaxDropBytes) {
     g.data.files = decodeUriList(bytes, localHostName());
     g.data.hasFiles = !g.data.files.empty();
   }
   if (g.data.hasFiles) return;
   for (Atom type : {a.utf8, a.textUtf8})
-    if (offers(type) && readSelection(top->xid, type, time, bytes)) {
+    if (offers(type) && readSelectionBytes(a.selection, type, bytes, wait) &&
+        bytes.size() <= kMaxDropBytes) {
       size_t zero = bytes.find('\0');
       if (zero != std::string::npos) bytes.resize(zero);
       g.data.text = bytes;
@@ -202,7 +168,7 @@ void onPosition(const XClientMessageEvent &e) {
   if (!g.source || Window(e.data.l[0]) != g.source) return;
   g.rootX = int((e.data.l[2] >> 16) & 0xFFFF);
   g.rootY = int(e.data.l[2] & 0xFFFF);
-  if (!g.dataRead) readData(Time(e.data.l[3]));
+  if (!g.dataRead) readData();
   WinId under = windowFromPoint(g.rootX, g.rootY);
   if (getTopLevel(under) != g.topLevel) under = 0;
   if (under != g.target) {
@@ -225,7 +191,7 @@ void onLeave(const XClientMessageEvent &e) {
 void onDrop(const XClientMessageEvent &e) {
   Drag &g = drag();
   if (!g.source || Window(e.data.l[0]) != g.source) return;
-  readData(Time(e.data.l[2]));
+  readData();
   WinId target = g.target ? g.target : windowFromPoint(g.rootX, g.rootY);
   bool accepted = target && (g.data.hasFiles || g.data.hasText) && sendDrop(target, MsgDragDrop) != 0;
   reply(atoms().finished, accepted, true);
