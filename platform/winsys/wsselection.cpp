@@ -377,6 +377,12 @@ bool readSelectionText(Selection selection, std::string &utf8, int timeoutMs) {
   return true;
 }
 
+bool readSelectionBytes(unsigned long selection, unsigned long target, std::string &bytes,
+                        int timeoutMs) {
+  if (!ready() || XGetSelectionOwner(state().display, Atom(selection)) == None) return false;
+  return convert(Atom(selection), Atom(target), bytes, timeoutMs);
+}
+
 bool handOverClipboard(int timeoutMs) {
   if (!ready()) return false;
   Service &s = service();

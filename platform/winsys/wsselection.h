@@ -37,6 +37,12 @@ bool ownsSelection(Selection selection);
 // A selection we own answers at once.
 bool readSelectionText(Selection selection, std::string &utf8, int timeoutMs = 1000);
 
+// The bytes another program offers on any selection (an atom) in one target
+// (an atom), waited for as above; drops from other programs read
+// XdndSelection so.
+bool readSelectionBytes(unsigned long selection, unsigned long target, std::string &bytes,
+                        int timeoutMs = 1000);
+
 // When we own CLIPBOARD and a clipboard manager runs: asks it to save the
 // clipboard (SAVE_TARGETS) and serves its requests until it answers or the
 // timeout runs out. True when the manager took it.

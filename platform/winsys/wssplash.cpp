@@ -35,7 +35,11 @@ int ignoreXError(Display *, XErrorEvent *) { return 0; }
 }  // namespace
 
 bool runSplash(const SplashPicture &picture, int milliseconds, const std::atomic<bool> &quit,
-               const std::function<WinId()> &raiseAtEnd) {
+               const std::function<WinId()> &raiseAtEnd,
+               const std::function<void(unsigned)> &onMessage) {
+  auto told = [&](unsigned message) {
+    if (onMessage) onMessage(message);
+  };
   XInitThreads();
   Display *d = XOpenDisplay(nullptr);
   if (!d) return false;
@@ -54,6 +58,7 @@ bool runSplash(const SplashPicture &picture, int milliseconds, const std::atomic
                       unsigned(picture.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                       CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
     XStoreName(d, w, "TSplashWindow");
+    told(1);
     XMapRaised(d, w);
     XFlush(d);
   }
@@ -63,7 +68,10 @@ bool runSplash(const SplashPicture &picture, int milliseconds, const std::atomic
     while (XPending(d) > 0) {
       XEvent e;
       XNextEvent(d, &e);
-      if (e.type == Expose && e.xexpose.count == 0) paint(d, w, DefaultVisual(d, screen), picture);
+      if (e.type == Expose && e.xexpose.count == 0) {
+        told(15);
+        paint(d, w, DefaultVisual(d, screen), picture);
+      }
       // The splash stays above the windows that start meanwhile.
       if (e.type == VisibilityNotify && e.xvisibility.state != VisibilityUnobscured) XRaiseWindow(d, w);
     }
@@ -71,6 +79,7 @@ bool runSplash(const SplashPicture &picture, int milliseconds, const std::atomic
     double left = end - now();
     if (left <= 0) {
       timedOut = true;
+      told(275);
       break;
     }
     pollfd fd = {ConnectionNumber(d), POLLIN, 0};
@@ -78,7 +87,10 @@ bool runSplash(const SplashPicture &picture, int milliseconds, const std::atomic
   }
   if (w) XUnmapWindow(d, w);
   if (timedOut && raiseAtEnd) {
-    if (WinId main = raiseAtEnd()) XRaiseWindow(d, Window(main));
+    if (WinId main = raiseAtEnd()) {
+      told(1123);
+      XRaiseWindow(d, Window(main));
+    }
   }
   XSync(d, False);
   if (w) XDestroyWindow(d, w);

@@ -21,8 +21,12 @@ struct SplashPicture {
 // / 2), above the other windows, until `milliseconds` have passed or `quit` becomes true, then hides
 // it. When the time is up (not on quit) the window `raiseAtEnd` gives (0:
 // none) is brought to the top. An empty picture shows nothing but waits the
-// same. Returns false when no display could be opened.
+// same. `onMessage` (may be empty) hears what happens, by the numbers of the
+// Windows messages it stands for: 1 the window is made, 15 it paints, 275
+// its time is up, 1123 the main window is raised. Returns false when no
+// display could be opened.
 bool runSplash(const SplashPicture &picture, int milliseconds, const std::atomic<bool> &quit,
-               const std::function<WinId()> &raiseAtEnd);
+               const std::function<WinId()> &raiseAtEnd,
+               const std::function<void(unsigned)> &onMessage = {});
 
 }  // namespace ws

@@ -1,6 +1,7 @@
 #include "wsstate.h"
 
 #include "wscursor.h"
+#include "wsexternal.h"
 #include "wsselection.h"
 
 #include <GL/glx.h>
@@ -317,6 +318,7 @@ void translateEvent(XEvent &event) {
     if (w->topLevel && event.xproperty.atom == s.netWmState) readMaximizedState(window, *w);
     return;
   case ClientMessage:
+    if (translateClientMessage(event.xclient, window)) return;
     if (event.xclient.message_type == s.wmProtocols &&
         Atom(event.xclient.data.l[0]) == s.wmDeleteWindow) {
       m.kind = MsgClose;
@@ -813,6 +815,7 @@ WinId createWindow(const CreateParams &params) {
     classHint.res_class = const_cast<char *>("TWidget");
     XSetClassHint(s.display, xid, &classHint);
     if (parent) XSetTransientForHint(s.display, xid, parent->xid);
+    makeDropTarget(xid);
     XSizeHints hints = {};
     hints.flags = PPosition | USPosition;
     hints.x = params.x, hints.y = params.y;

@@ -1,6 +1,10 @@
 #include "tsplashwindow.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "texception.h"
 #include "tfilepath.h"
@@ -9,6 +13,22 @@
 #include "twidgetimp.h"
 #include "wssplash.h"
 
+namespace {
+
+// Trace lines of the splash go to standard error when the environment
+// variable KOVSTUDIO_SPLASH_TRACE is set (and not "0").
+void trace(const std::string &line) {
+  static const bool on = [] {
+    const char *value = std::getenv("KOVSTUDIO_SPLASH_TRACE");
+    return value && *value && std::strcmp(value, "0") != 0;
+  }();
+  if (!on) return;
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
 class TSplashWindow::TSpashWindowImp final : public TThread::Runnable {
 public:
   TRaster32P m_raster;
@@ -16,6 +36,7 @@ public:
   std::atomic<bool> m_quit{false};
 
   void run() override {
+    trace("TSpashWindowImp:run 1\n");
     ws::SplashPicture picture;
     if (m_raster) {
       picture.width = m_raster->getLx();
@@ -23,7 +44,12 @@ public:
       picture.bottomRow = m_raster->getRawData();
       picture.bytesPerRow = m_raster->getWrap() * int(sizeof(TPixelRGBM32));
     }
-    ws::runSplash(picture, m_milliseconds, m_quit, [] { return TWidgetImp::getMainWindow(); });
+    ws::runSplash(picture, m_milliseconds, m_quit, [] { return TWidgetImp::getMainWindow(); },
+                  [](unsigned message) {
+                    trace("uMsg=" + std::to_string(message) + "\n");
+                    if (message == 15) trace("miaooo\n");
+                  });
+    trace("TSpashWindowImp:run 2\n");
   }
 };
 
@@ -71,5 +97,6 @@ void TSplashWindow::start() {
 }
 
 void TSplashWindow::close() {
+  trace("TSpashWindowImp::postQuit\n");
   if (m_imp) m_imp->m_quit = true;
 }

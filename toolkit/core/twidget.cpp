@@ -6,6 +6,7 @@
 
 #include "qkconsts.h"
 #include "tcursor.h"
+#include "tdroptargetimp.h"
 #include "texception.h"
 #include "tqeskstate.h"
 #include "ttoolkithooks.h"
@@ -78,6 +79,7 @@ void TWidget::destroyImp() {
   for (TWidget *son : std::vector<TWidget *>(m_sons))
     if (son->m_imp) son->destroyImp();
   if (!m_imp) return;
+  if (m_imp->m_dropTargetRegistered) qesk::updateDropTarget(this, true);
   ws::destroyWindow(m_imp->m_window);
   delete m_imp;
   m_imp = nullptr;

@@ -227,6 +227,9 @@ public:
 
   TWidgetImp *getImp() const { return m_imp; }
   TDragDropListener *getDragDropListener() const { return m_dragDropListener; }
+  // Drags over the widget's window ask the listener (null: none); kept
+  // until the window exists when it does not yet.
+  void enableDropTarget(TDragDropListener *listener);
   const TGuiColor &getBackgroundColor() const { return m_backgroundColor; }
   const TGuiColor &getForegroundColor() const { return m_foregroundColor; }
   const std::string &getFontName() const { return m_fontName; }

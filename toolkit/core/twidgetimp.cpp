@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "tcursor.h"
+#include "tdroptargetimp.h"
 #include "tenv.h"
 #include "texception.h"
 #include "tfilestatus.h"
@@ -10,10 +11,12 @@
 #include "tmessage.h"
 #include "tqeskstate.h"
 #include "tsplashwindow.h"
+#include "ttablet.h"
 #include "tthread.h"
 #include "ttoolkithooks.h"
 #include "twidget.h"
 #include "wscursor.h"
+#include "wsdrop.h"
 #include "wsmessagebox.h"
 #include "wsselection.h"
 #include "wspaint.h"
@@ -100,6 +103,7 @@ intptr_t procedure(TWidget *w, TWidgetImp *imp, const ws::Message &m) {
   switch (m.kind) {
   case ws::MsgDestroy:
     qesk::forgetWidget(w);
+    if (imp->m_dropTargetRegistered) qesk::updateDropTarget(w, true);
     if (isShell) {
       if (hooks.closeTablet) hooks.closeTablet();
       ws::postQuitMessage(0);
@@ -123,6 +127,7 @@ intptr_t procedure(TWidget *w, TWidgetImp *imp, const ws::Message &m) {
     return ws::defWindowProcedure(m);
   case ws::MsgSetFocus:
     qesk::onSetFocus(w);
+    if (hooks.isTextField && hooks.isTextField(w)) TTablet::textFieldFocused(w);
     return 1;
   case ws::MsgKillFocus:
     qesk::onKillFocus(w);
@@ -148,6 +153,7 @@ intptr_t procedure(TWidget *w, TWidgetImp *imp, const ws::Message &m) {
       state.mouse.leftHeld = false;
       held->leftButtonUp(TMouseEvent());
     }
+    if (m.wParam == 0) TTablet::deactivated();
     return ws::defWindowProcedure(m);
   case ws::MsgSetCursor:
     if (TMainshell::isContextHelpMode()) return ws::defWindowProcedure(m);
@@ -212,7 +218,13 @@ intptr_t procedure(TWidget *w, TWidgetImp *imp, const ws::Message &m) {
   case kRunPostedMessage:
     qesk::runPosted(m.object);
     return 1;
+  case ws::MsgDragEnter:
+  case ws::MsgDragOver:
+  case ws::MsgDragLeave:
+  case ws::MsgDragDrop:
+    return qesk::dropRoutine(w, m);
   default:
+    if (m.kind >= 0x7FF0 && m.kind <= 0x7FFF) return TTablet::message(w, m);
     return ws::defWindowProcedure(m);
   }
 }
@@ -230,6 +242,7 @@ intptr_t TWidgetImp::windowProcedure(const ws::Message &m) {
     qesk::State &state = qesk::state();
     state.windowCreated = true;
     if (state.imeWidgets.count(w)) ws::setInputMethod(m.window, true);
+    if (w->getDragDropListener()) qesk::updateDropTarget(w);
     return 1;
   }
   auto *imp = static_cast<TWidgetImp *>(ws::getUserData(m.window));

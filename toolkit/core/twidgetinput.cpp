@@ -6,6 +6,7 @@
 #include "tmainshell.h"
 #include "tmouseevent.h"
 #include "tqeskstate.h"
+#include "ttablet.h"
 #include "ttoolkithooks.h"
 #include "twidget.h"
 #include "twidgetimp.h"
@@ -86,6 +87,7 @@ void forgetWidget(TWidget *widget) {
   if (ms.lastInput == widget) ms.lastInput = nullptr;
   if (ms.pressed == widget) ms.pressed = nullptr;
   state().imeWidgets.erase(widget);
+  TTablet::forgetWidget(widget);
 }
 
 intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
@@ -94,7 +96,14 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
   unsigned long nativeWindow = w->getImp() ? w->getImp()->m_window : 0;
   bool press = m.kind == ws::MsgLButtonDown || m.kind == ws::MsgRButtonDown ||
                m.kind == ws::MsgMButtonDown;
-  if (press) TWidget::setFocusOwner(w);
+  // While the pen drives the events, it handles the left button and plain
+  // moves itself; a press leaves the focus to its next event.
+  bool pen = TTablet::penDrivesEvents();
+  if (press && pen)
+    TTablet::setPendingFocus(nativeWindow);
+  else if (press)
+    TWidget::setFocusOwner(w);
+  if (m.kind != ws::MsgMouseLeave) TTablet::mouseMessage(w);
 
   int ly = ws::getClientRect(nativeWindow).height();
   TPoint pos(m.x, ly - m.y - 1);
@@ -108,7 +117,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
   if (m.kind != ws::MsgMouseHover && m.kind != ws::MsgMouseLeave)
     ms.lastAcceptedPos = TPoint(m.screenX, m.screenY);
 
-  if (hooks.isPopupMenuOpen && hooks.isPopupMenuOpen()) {
+  if (!pen && hooks.isPopupMenuOpen && hooks.isPopupMenuOpen()) {
     if (m.kind == ws::MsgLButtonDown || m.kind == ws::MsgRButtonDown) {
       // A left press on an entry of the open menu leaves the menu open: the
       // entry closes it on the release, which X gives a hidden window no more.
@@ -121,7 +130,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
     }
   }
 
-  if (TMainshell::isContextHelpMode()) {
+  if (!pen && TMainshell::isContextHelpMode()) {
     bool menuItem = hooks.isMenuItem && hooks.isMenuItem(w);
     if (m.kind == ws::MsgLButtonDown && !menuItem) return 0;
     if (m.kind == ws::MsgLButtonUp) {
@@ -160,7 +169,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
     ms.hoverPos = pos;
     if (m.buttons & ws::MkLButton) {
       ms.held = MouseState::LeftB;
-      w->leftButtonDrag(leftEvent);
+      if (!pen) w->leftButtonDrag(leftEvent);
     } else if (m.buttons & ws::MkMButton) {
       ms.held = MouseState::MiddleB;
       w->middleButtonDrag(event);
@@ -169,11 +178,11 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
       w->rightButtonDrag(event);
     } else {
       ms.held = MouseState::None;
-      w->mouseMove(event);
+      if (!pen) w->mouseMove(event);
     }
     return 0;
   case ws::MsgLButtonDown: {
-    bool single = ms.firstPress || now - ms.doubleClickStart > 199;
+    bool single = ms.firstPress || pen || now - ms.doubleClickStart > 199;
     mouseUsed(true, m);
     if (single) {
       ms.doubleClickStart = now;
@@ -181,6 +190,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
       ms.held = MouseState::LeftB;
       ms.pressed = w;
       ws::setCapture(nativeWindow);
+      if (pen) return 0;
       ms.leftHeld = true;
       w->leftButtonDown(leftEvent);
     } else {
@@ -192,6 +202,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
     ms.pressed = nullptr;
     ws::releaseCapture();
     ms.held = MouseState::None;
+    if (pen) return 0;
     ms.leftHeld = false;
     w->leftButtonUp(leftEvent);
     return 0;

@@ -701,6 +701,103 @@ TEST_F(Startup, SplashShowsCentredAboveTheStartingWindowForTwoSeconds) {
   EXPECT_EQ(run["shownLongEnough"], "1");
 }
 
+// Whether `upper` is stacked above `lower` among the screen's top-levels.
+bool stackedAbove(Window upper, Window lower) {
+  Window root = DefaultRootWindow(display()), parent, *children = nullptr;
+  unsigned count = 0;
+  XSync(display(), False);
+  if (!XQueryTree(display(), root, &root, &parent, &children, &count)) return false;
+  int up = -1, low = -1;
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == upper) up = int(i);
+    if (children[i] == lower) low = int(i);
+  }
+  if (children) XFree(children);
+  return up > low && low >= 0;
+}
+
+TEST_F(Startup, SplashRaisesTheMainWindowWhenItsTimeEndsNotWhenClosedEarlyAndTracesWhenAsked) {
+  std::string traceFile = m_root + "/trace.txt";
+  ChildRun run = runChild([traceFile] {
+    setenv("KOVSTUDIO_SPLASH_TRACE", "1", 1);
+    if (!std::freopen(traceFile.c_str(), "w", stderr)) return 3;
+    static TestShell shell;
+    // A window of another program covering the main window.
+    static Display *other = nullptr;
+    static Window cover = 0;
+    auto coverMain = [] {
+      if (!other) {
+        other = XOpenDisplay(nullptr);
+        cover = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0);
+        XSetWindowAttributes a;
+        a.override_redirect = True;
+        XChangeWindowAttributes(other, cover, CWOverrideRedirect, &a);
+        XMapWindow(other, cover);
+      }
+      XRaiseWindow(other, cover);
+      XSync(other, False);
+    };
+    static std::unique_ptr<TSplashWindow> timed, closed;
+    double until = 0;
+    shell.steps = {
+        [&] {
+          coverMain();
+          record("coveredBefore", stackedAbove(cover, windowOf(&shell)));
+          timed.reset(TSplashWindow::create(TRaster32P(40, 30), 300));
+          until = ws::nowMilliseconds() + 900;
+          return true;
+        },
+        [&] { return ws::nowMilliseconds() > until; },
+        [&] {
+          record("raisedAtEnd", stackedAbove(windowOf(&shell), cover));
+          coverMain();
+          closed.reset(TSplashWindow::create(TRaster32P(40, 30), 300));
+          closed->close();
+          until = ws::nowMilliseconds() + 900;
+          return true;
+        },
+        [&] { return ws::nowMilliseconds() > until; },
+        [&] {
+          record("coveredAfterClose", stackedAbove(cover, windowOf(&shell)));
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["coveredBefore"], "1");
+  EXPECT_EQ(run["raisedAtEnd"], "1") << "the splash brings the main window to the top when its time ends";
+  EXPECT_EQ(run["coveredAfterClose"], "1") << "but not when it was closed early";
+  std::ifstream in(traceFile);
+  std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string timedTrace = "TSpashWindowImp:run 1\nuMsg=1\nuMsg=15\nmiaooo\nuMsg=275\nuMsg=1123\n"
+                           "TSpashWindowImp:run 2\n";
+  EXPECT_EQ(trace.substr(0, timedTrace.size()), timedTrace);
+  EXPECT_NE(trace.find("TSpashWindowImp::postQuit\n"), std::string::npos);
+  EXPECT_EQ(trace.find("uMsg=1123", timedTrace.size()), std::string::npos) << trace;
+}
+
+TEST_F(Startup, DamagedSplashPictureStartsTheProgramWithoutSplashOrError) {
+  std::filesystem::create_directories(m_root + "/layouts");
+  {
+    std::ofstream bmp(m_root + "/layouts/splash_startup.bmp", std::ios::binary);
+    bmp << "BM\x10\0\0\0garbage, not a picture";
+  }
+  ChildRun run = runChild([] {
+    static TestShell shell;
+    shell.steps = {[&] {
+      record("splash", joined(splashWindows()));
+      record("visible", ws::isVisible(windowOf(&shell)));
+      return true;
+    }};
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["splash"], "");
+  EXPECT_EQ(run["visible"], "1");
+  EXPECT_EQ(run["box1"], "(none)");
+}
+
 TEST_F(Startup, RefusalsAndFailuresEndAsTheyShould) {
   ChildRun previous = runChild([] {
     static TestShell shell;

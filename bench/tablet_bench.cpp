@@ -1,0 +1,113 @@
+// The pen: how long the toolkit takes to bring a full queue of 32 packets
+// (a press, 30 drags, a release) from the fake tablet library to a widget.
+// Needs an X display (run under xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "kovtabletfake.h"
+#include "tmainshell.h"
+#include "tsystem.h"
+#include "ttablet.h"
+#include "twidget.h"
+#include "twidgetimp.h"
+#include "twintab.h"
+#include "wsmessagebox.h"
+#include "wswindow.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+class Canvas final : public TWidget {
+public:
+  using TWidget::TWidget;
+  long calls = 0;
+  void leftButtonDown(const TMouseEvent &) override { ++calls; }
+  void leftButtonDrag(const TMouseEvent &) override { ++calls; }
+  void leftButtonUp(const TMouseEvent &) override { ++calls; }
+  void leftButtonDoubleClick(const TMouseEvent &) override { ++calls; }
+  void mouseMove(const TMouseEvent &) override { ++calls; }
+};
+
+class BenchShell final : public TMainshell {
+public:
+  BenchShell() : TMainshell("kovbench shell") {}
+  Canvas *canvas = nullptr;
+  std::string getEnvPrefix() override { return "KovBench"; }
+  void init() override {
+    canvas = new Canvas(this, "canvas");
+    canvas->setPlacement(TRect(0, 0, 399, 299));
+  }
+  // Start-up stops before the loop; the benchmark pumps what it needs.
+  bool beforeShow() override { return false; }
+};
+
+BenchShell *g_shell = nullptr;
+
+void pump() {
+  ws::flush();
+  XSync(ws::display(), False);
+  ws::Message m;
+  while (ws::peekMessage(m, 0, true) && m.kind != ws::MsgQuit) TWidgetImp::runMessage(m);
+}
+
+bool start() {
+  static bool ok = [] {
+    std::string dir = std::filesystem::temp_directory_path() / "kovbench-tablet";
+    std::filesystem::create_directories(dir);
+    setenv("KOVSTUDIO_ROOT", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    if (!ws::open()) return false;
+    // The bare root folder has no string table: no box may wait for a click.
+    ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
+    TWintab::setLibraryForTests((TSystem::getBinDir() + "libkovtablet_fake.so").getString());
+    // Kept to the end of the process: its windows go with the display.
+    auto &shell = *new BenchShell;
+    g_shell = &shell;
+    TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+    if (!TTablet::isPresent() || !shell.getImp()) return false;
+    ws::showWindow(TWidgetImp::getMainWindow(), ws::ShowNormal);
+    kovFakeTabletSetPressureAxis(0, 1023);
+    kovFakeTabletSetCursor(1, 0, 0, 0, 1023);
+    kovFakeTabletSend(KT_PROXIMITY, 1);
+    kovFakeTabletPacket(1, 5, 5, 0, 0, 1);
+    for (int i = 0; i < 50 && !TTablet::penDrivesEvents(); ++i) pump();
+    return TTablet::penDrivesEvents();
+  }();
+  return ok;
+}
+
+void BM_PenPacketsToWidget(benchmark::State &state) {
+  if (!start()) {
+    state.SkipWithError("no X display or no fake tablet");
+    return;
+  }
+  int screenW = 0, screenH = 0;
+  ws::getScreenSize(screenW, screenH);
+  // The canvas's middle, in the output space (y up from the bottom row).
+  int sx = 200, sy = 150;
+  ws::clientToScreen(g_shell->canvas->getImp()->m_window, sx, sy);
+  KTContext context = kovFakeTabletContext();
+  unsigned long window = TWidgetImp::getMainWindow();
+  long before = g_shell->canvas->calls;
+  for (auto _ : state) {
+    uint32_t first = 0;
+    for (int i = 0; i < 32; ++i) {
+      uint32_t tip = i < 31 ? 1 : 0;
+      uint32_t serial = kovFakeTabletPacket(1, sx + i, screenH - 1 - sy, tip, 500, 0);
+      if (!first) first = serial;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    ws::sendMessage(window, KT_PACKET, first, intptr_t(context));
+    auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["widget calls per 32 packets"] =
+      double(g_shell->canvas->calls - before) / double(state.iterations());
+}
+BENCHMARK(BM_PenPacketsToWidget)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
