@@ -61,6 +61,7 @@ void ColorSliderPart::setColorValue(const TColorSlider::Color &color) {
   m_marker = valueToPosition(m_value);
   updateRamp();
   invalidate();
+  m_owner->showValue();
 }
 
 void ColorSliderPart::setType(TColorSlider::Type type) {
@@ -164,6 +165,7 @@ void ColorSliderPart::leftButtonDown(const TMouseEvent &event) {
   else
     m_value = m_maxValue * (c - m_minPosition) / (m_maxPosition - m_minPosition);
   updateColorFromValue();
+  m_owner->showValue();
   if (TColorSlider::Action *action = m_owner->getAction()) action->notify(m_color, true);
 }
 

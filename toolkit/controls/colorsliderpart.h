@@ -17,6 +17,7 @@ public:
   // A value typed for the channel: truncated, clamped to the range; a new
   // value repaints and notifies with changing false.
   void onValueTyped(double typed);
+  void onFieldTyped(TNumField *, double typed) { onValueTyped(typed); }
 
   const TColorSlider::Color &getColor() const { return m_color; }
   int getValue() const { return m_value; }

@@ -9,6 +9,7 @@
 #include "twidget.h"
 
 class ColorSliderPart;
+class TNumField;
 
 class TColorSlider : public TWidget {
 public:
@@ -58,6 +59,8 @@ public:
   void enableLabel(bool on);
   bool isLabelEnabled() const { return m_labelEnabled; }
   ColorSliderPart *getBar() const { return m_bar; }
+  // The field for typing the value; its range is the channel's.
+  TNumField *getField() const { return m_field; }
   Action *getAction() const { return m_action; }
 
   void invalidate() override;
@@ -67,8 +70,11 @@ public:
 
 private:
   friend class ColorSliderPart;
+  // Shows the bar's value in the field when the field's differs.
+  void showValue();
   Action *m_action = nullptr;
   ColorSliderPart *m_bar = nullptr;
+  TNumField *m_field = nullptr;
   bool m_labelEnabled = true;
 };
 

@@ -4,6 +4,7 @@
 #include "colorsliderpart.h"
 #include "colorsquare.h"
 #include "tcolorslider.h"
+#include "tnumfield.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,16 @@ struct Log {
   void notify(const TColorSlider::Color &, bool changing) { g_log += changing ? "t" : "f"; }
 };
 Log g_listener;
+TColorSlider::Color g_typed;
+struct Typed {
+  void notify(const TColorSlider::Color &c, bool) { g_typed = c; }
+};
+Typed g_typedListener;
 
 TEST(ColorControlsOnScreen, ShowGradientsPlanesAndReportDrags) {
   ChildRun run = runChild([] {
     static StepShell shell;
-    TColorSlider *red = nullptr, *hue = nullptr;
+    TColorSlider *red = nullptr, *hue = nullptr, *labelled = nullptr;
     ColorSquare *square = nullptr;
     shell.onInit = [&](StepShell &s) {
       red = new TColorSlider(&s, TColorSlider::Red);
@@ -35,6 +41,9 @@ TEST(ColorControlsOnScreen, ShowGradientsPlanesAndReportDrags) {
       square->setPlacement(TRect(350, 10, 605, 61));
       square->setMode(TColorSlider::Hue);
       red->setAction(new TColorSliderAction<Log>(&g_listener, &Log::notify));
+      labelled = new TColorSlider(&s, TColorSlider::Red);
+      labelled->setPlacement(TRect(10, 300, 275, 329));
+      labelled->setAction(new TColorSliderAction<Typed>(&g_typedListener, &Typed::notify));
     };
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
@@ -85,6 +94,19 @@ TEST(ColorControlsOnScreen, ShowGradientsPlanesAndReportDrags) {
         [&] {
           record("drag", g_log);
           record("value", red->getBar()->getValue());
+          click(labelled->getField(), 8, 8);
+          return true;
+        },
+        wait(100),
+        [&] {
+          tap(XK_2);
+          tap(XK_0);
+          tap(XK_0);
+          return true;
+        },
+        wait(150),
+        [&] {
+          record("typed.red", int(g_typed.r));
           return true;
         },
     };
@@ -106,6 +128,7 @@ TEST(ColorControlsOnScreen, ShowGradientsPlanesAndReportDrags) {
   EXPECT_EQ(drag.substr(0, drag.size() - 1), std::string(drag.size() - 1, 't')) << drag;
   EXPECT_EQ(drag.back(), 'f') << drag;
   EXPECT_EQ(run["value"], std::to_string(255 * (120 - 5) / 255));
+  EXPECT_EQ(run["typed.red"], "200");
 }
 
 }  // namespace

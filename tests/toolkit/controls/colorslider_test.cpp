@@ -4,6 +4,7 @@
 #include "colorsliderpart.h"
 #include "colorsquare.h"
 #include "tcolorslider.h"
+#include "tnumfield.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,29 @@ TEST(ColorSliderAction, ATypedValueIsClampedAndReportedOnceWhenNew) {
   s.bar().onValueTyped(-4);
   EXPECT_EQ(s.bar().getValue(), 0);
   EXPECT_EQ(s.log.entries, (std::vector<std::string>{"false", "false", "false"}));
+}
+
+TEST(ColorSliderField, TakesTheChannelsRangeAndShowsTheValue) {
+  struct Case {
+    TColorSlider::Type type;
+    double maximum;
+  } cases[] = {{TColorSlider::Red, 255}, {TColorSlider::Hue, 359}, {TColorSlider::Saturation, 100}};
+  for (const Case &k : cases) {
+    Slider s(k.type, 266);
+    double minimum = -1, maximum = -1;
+    s.slider.getField()->getRange(minimum, maximum);
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, k.maximum) << k.type;
+  }
+  Slider hue(TColorSlider::Red, 266);
+  hue.slider.setType(TColorSlider::Hue);
+  hue.slider.setColorValue(TColorSlider::Color(TPixelRGBM32(255, 0, 128)));
+  EXPECT_EQ(hue.slider.getField()->getValue(), 329) << "a hue above 255 is shown as it is";
+  hue.bar().leftButtonDown(at(260, 5));
+  EXPECT_EQ(hue.slider.getField()->getValue(), 359);
+  EXPECT_TRUE(hue.slider.getField()->isHidden()) << "no label, no field";
+  hue.slider.enableLabel(true);
+  EXPECT_FALSE(hue.slider.getField()->isHidden());
 }
 
 struct Counted final : TColorSlider::Action {
