@@ -101,6 +101,10 @@ bool operator==(const TColorStyle &a, const TColorStyle &b) {
 
 TTextureStyle::TTextureStyle(const TFilePath &path, int function) : m_path(path), m_function(function) { load(); }
 
+TTextureStyle::TTextureStyle(const TRasterPT<TPixelRGBM32> &raster, int function) : m_function(function) {
+  setTexture(raster);
+}
+
 void TTextureStyle::setStringParam(const std::wstring &path) {
   m_path = TFilePath(path);
   load();
@@ -174,6 +178,12 @@ void TTextureStyle::load(const TFilePath &file) {
         picture->pixels(y)[x] = TPixelRGBM32(v, v, v);
       }
   }
+  setTexture(picture);
+}
+
+void TTextureStyle::setTexture(const TRasterPT<TPixelRGBM32> &picture) {
+  m_texture = TRasterPT<TPixelRGBM32>();
+  m_average = TPixelRGBM32(128, 128, 128);
   if (!picture || picture->getLx() <= 0 || picture->getLy() <= 0) return;
   m_texture = picture;
   double r = 0, g = 0, b = 0, m = 0;

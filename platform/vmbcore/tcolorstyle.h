@@ -31,6 +31,9 @@ public:
   virtual bool isStrokeStyle() const { return true; }
   virtual bool isRegionStyle() const { return true; }
 
+  // Whether the style has a colour of its own that setMainColor changes
+  // (kinds with colour parameters do; textures and patterns do not).
+  virtual bool hasMainColor() const { return getColorParamCount() > 0; }
   // The colour that stands for the style (chips, simple drawing).
   virtual TPixelRGBM32 getMainColor() const;
   virtual void setMainColor(const TPixelRGBM32 &color);
@@ -55,6 +58,9 @@ public:
 
   // A chip of the given size (premultiplied, y up).
   virtual TRasterPT<TPixelRGBM32> getIcon(const TDimension &size) const;
+  // Called after the style's data changed so that its chip follows. Chips
+  // are made afresh on every getIcon: nothing is kept to drop.
+  virtual void invalidateIcon() {}
 
   // A new style of the kind `tagId` with its default data; throws
   // TException for a tag that names no kind.
@@ -92,6 +98,9 @@ public:
   static constexpr int tag = 4;
   enum TextureFunction { TEXTURE_FUNCTION = 0 };
   TTextureStyle(const TFilePath &path = TFilePath(), int function = TEXTURE_FUNCTION);
+  // Tiled with `raster` itself (shared, premultiplied, not copied); no file
+  // path. An empty raster gives the neutral grey of a missing picture.
+  TTextureStyle(const TRasterPT<TPixelRGBM32> &raster, int function);
   TColorStyle *clone() const override { return new TTextureStyle(*this); }
   int getTagId() const override { return tag; }
   std::wstring getDescription() const override { return L"Texture"; }
@@ -122,6 +131,7 @@ public:
 private:
   void load();
   void load(const TFilePath &file);
+  void setTexture(const TRasterPT<TPixelRGBM32> &picture);
   TFilePath m_path;
   int m_function;
   TRasterPT<TPixelRGBM32> m_texture;
