@@ -61,14 +61,26 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
         },
         [&] { return g_runs > 0; },
         [&] {
-          record("idle.fill", hex(pixel(idle, 3, 3)));
-          moveTo(idle, 30, 8);
+          click(idle, 30, 8);
+          return true;
+        },
+        wait(300),  // the next press is no double click
+        // Held, then disabled (its command loses its action): the pressed
+        // fill goes, and the release runs nothing.
+        [&] {
+          record("save.enabledFill", hex(pixel(save, 3, 3)));
+          moveTo(save, 30, 8);
           press(1, true);
+          return true;
+        },
+        [&] { return save->isPressed(); },
+        [&] {
+          TGuiCommand("MI_TestSave").setAction(nullptr);
           return true;
         },
         wait(150),
         [&] {
-          record("idle.pressedFill", hex(pixel(idle, 3, 3)));
+          record("disabled.heldFill", hex(pixel(save, 3, 3)));
           press(1, false);
           return true;
         },
@@ -103,8 +115,7 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
   EXPECT_NE(run["save.fill"], "ffffff");
   EXPECT_EQ(run["pressed.fill"], "ffffff");
   EXPECT_EQ(run["runs"], "1") << "a disabled button runs nothing";
-  EXPECT_EQ(run["idle.pressedFill"], run["idle.fill"]) << "a disabled button shows no pressed fill";
-  EXPECT_NE(run["idle.pressedFill"], "ffffff");
+  EXPECT_EQ(run["disabled.heldFill"], run["save.enabledFill"]) << "a disabled button shows no pressed fill";
   const TGuiColor &h = QkConsts::VembaHighlightColor;
   const std::string highlight = hex((h.red() >> 8) << 16 | (h.green() >> 8) << 8 | h.blue() >> 8);
   EXPECT_EQ(run["icon.pressedFrame"], highlight + " " + highlight + " " + highlight)
