@@ -273,7 +273,7 @@ struct TRegionComputer::Imp {
   std::vector<TRegion *> containers;  // the regions given sub-regions last time
   // Work arrays of one computation, kept for their memory.
   std::vector<StrokeInfo *> all;
-  std::vector<int> parent, first, next, last, gridStart, gridItems, gridFill;
+  std::vector<int> parent, first, next, last, roots, gridStart, gridItems, gridFill;
   std::vector<char> inGroup;
 
   void buildFaces(Group &g, const std::vector<StrokeInfo *> &members);
@@ -517,8 +517,9 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
   }
   std::vector<TStroke *> gone;
-  for (auto &[ptr, info] : imp.strokes)
-    if (info.seen != imp.generation) gone.push_back(ptr);
+  if (imp.strokes.size() != all.size())  // else every stroke kept is in the list
+    for (auto &[ptr, info] : imp.strokes)
+      if (info.seen != imp.generation) gone.push_back(ptr);
   // Drop the crossings that involve them.
   auto dropCuts = [&](StrokeInfo &info) {
     for (const Cut &c : info.cuts) {
@@ -596,7 +597,8 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
   }
   // Members of each group, listed by root.
-  std::vector<int> &first = imp.first, &next = imp.next, &last = imp.last, roots;
+  std::vector<int> &first = imp.first, &next = imp.next, &last = imp.last, &roots = imp.roots;
+  roots.clear();
   first.assign(size_t(n), -1), next.assign(size_t(n), -1), last.assign(size_t(n), -1);
   for (int i = 0; i < n; ++i) {
     if (!inGroup[i]) continue;
@@ -607,6 +609,7 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   }
   // 4. Keep the groups none of whose strokes was touched; build the others.
   std::vector<std::unique_ptr<Group>> groups;
+  groups.reserve(roots.size());
   for (size_t k = 0; k < imp.groups.size(); ++k) imp.groups[k]->slot = int(k);
   std::vector<OldRegion> dropped;
   std::vector<Group *> fresh;
@@ -719,9 +722,9 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   for (const RegionSlot &slot : allRegions) world += slot.box;
   const int cells = std::clamp(int(std::sqrt(double(allRegions.size()))), 1, 256);
   double cw = std::max(world.getLx(), 1e-9) / cells, ch = std::max(world.getLy(), 1e-9) / cells;
-  auto cellRange = [&](double v, double origin, double size) {
-    return std::clamp(int(std::floor((v - origin) / size)), 0, cells - 1);
-  };
+  const double perX = 1 / cw, perY = 1 / ch;
+  auto cellX = [&](double x) { return std::clamp(int(std::floor((x - world.x0) * perX)), 0, cells - 1); };
+  auto cellY = [&](double y) { return std::clamp(int(std::floor((y - world.y0) * perY)), 0, cells - 1); };
   // The grid as one array: cell c lists gridItems[gridStart[c] .. gridStart[c + 1]).
   std::vector<int> &gridStart = imp.gridStart, &gridItems = imp.gridItems, &fill = imp.gridFill;
   gridStart.assign(size_t(cells) * cells + 1, 0);
@@ -733,8 +736,8 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
     for (int i = 0; i < int(allRegions.size()); ++i) {
       const TRectD &b = allRegions[i].box;
-      int x0 = cellRange(b.x0, world.x0, cw), x1 = cellRange(b.x1, world.x0, cw);
-      int y0 = cellRange(b.y0, world.y0, ch), y1 = cellRange(b.y1, world.y0, ch);
+      int x0 = cellX(b.x0), x1 = cellX(b.x1);
+      int y0 = cellY(b.y0), y1 = cellY(b.y1);
       for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
           size_t c = size_t(y) * cells + x;
@@ -752,7 +755,7 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     if (g->outer.empty() || world.isEmpty()) continue;
     const TPointD p = g->outerStart;
     if (!world.contains(p)) continue;
-    size_t c = size_t(cellRange(p.y, world.y0, ch)) * cells + cellRange(p.x, world.x0, cw);
+    size_t c = size_t(cellY(p.y)) * cells + cellX(p.x);
     double bestArea = 1e300;
     for (int k = gridStart[c]; k < gridStart[c + 1]; ++k) {
       const RegionSlot &slot = allRegions[gridItems[k]];
