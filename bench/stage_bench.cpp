@@ -83,16 +83,13 @@ void BM_StageBuildTenColumns(benchmark::State &state) {
 BENCHMARK(BM_StageBuildTenColumns)->Unit(benchmark::kMicrosecond);
 
 // Building plus painting the row, finished on the renderer (glFinish);
-// `renew` runs untimed before each paint. Arguments: smoothed edges (1) or
-// not, strokes per drawing.
+// `renew` runs untimed before each paint, and one paint untimed before all.
+// Arguments: smoothed edges (1) or not, strokes per drawing.
 template <class Renew>
 void paintRow(benchmark::State &state, Renew renew) {
   TenColumns &s = scene(int(state.range(1)));
   TOfflineGL gl(TDimension(640, 480));
-  for (auto _ : state) {
-    state.PauseTiming();
-    renew(s);
-    state.ResumeTiming();
+  auto paint = [&] {
     gl.clear(TPixelRGBM32::White);
     gl.initMatrix();
     glTranslated(320, 240, 0);
@@ -101,6 +98,13 @@ void paintRow(benchmark::State &state, Renew renew) {
     painter.enableAntiAliasing(state.range(0) != 0);
     visitStage(painter, s.sheet.getPointer(), 0, 1, OnionSkinMask(), false);
     glFinish();
+  };
+  paint();
+  for (auto _ : state) {
+    state.PauseTiming();
+    renew(s);
+    state.ResumeTiming();
+    paint();
   }
   TOfflineGL::doneCurrent();
   state.SetLabel(std::string(state.range(0) ? "smoothed edges" : "plain edges") + ", " +
