@@ -56,7 +56,7 @@ static void BM_VectorRegionUpdatePerStroke(benchmark::State &state) {
   }
   state.counters["regions"] = img->getRegionCount();
 }
-BENCHMARK(BM_VectorRegionUpdatePerStroke)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorRegionUpdatePerStroke)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Computing every region of a drawing from nothing.
 static void BM_VectorRegionFullCompute(benchmark::State &state) {

@@ -25,6 +25,10 @@ std::atomic<int> nextSerial{0};
 double savedOutputVolume = -1;
 // 0 not asked yet, 1 installed, 2 not installed.
 int outputInstalled = 0;
+std::function<std::unique_ptr<TSoundOutputDevice>()> &deviceMaker() {
+  static std::function<std::unique_ptr<TSoundOutputDevice>()> maker;
+  return maker;
+}
 
 constexpr int P = TXshSoundColumn::PointsPerFrame;
 
@@ -182,15 +186,20 @@ TXshColumn *TXshSoundColumn::clone() const {
 
 // ---------------------------------------------------------------- playing
 
+void TXshSoundColumn::setOutputDeviceMaker(std::function<std::unique_ptr<TSoundOutputDevice>()> maker) {
+  deviceMaker() = std::move(maker);
+}
+
 void TXshSoundColumn::play(bool loop) { playRange(m_imp->firstRow, m_imp->lastRow(), loop); }
 
 void TXshSoundColumn::playRange(int r0, int r1, bool loop) {
   Imp &m = *m_imp;
   if (r1 < m.firstRow || r0 > m.lastRow() || !m.track) return;
-  if (outputInstalled == 0) outputInstalled = TSoundOutputDevice::installed() ? 1 : 2;
-  if (outputInstalled != 1) return;
+  const auto &maker = deviceMaker();
+  if (!maker && outputInstalled == 0) outputInstalled = TSoundOutputDevice::installed() ? 1 : 2;
+  if (!maker && outputInstalled != 1) return;
   if (!m.device) {
-    m.device = std::make_unique<TSoundOutputDevice>();
+    m.device = maker ? maker() : std::make_unique<TSoundOutputDevice>();
     m.device->attach(this);
     if (savedOutputVolume == -1) savedOutputVolume = m.device->getVolume();
   }
@@ -200,8 +209,11 @@ void TXshSoundColumn::playRange(int r0, int r1, bool loop) {
     m.device->play(m.track, s0, s1, loop, false);
   } catch (const TSoundDeviceException &) {
     TSoundTrackP converted = TSop::convert(m.track, m.device->getPreferredFormat(m.track->getFormat()));
+    // The same rows at the converted rate.
+    const double k = double(converted->getFormat().m_sampleRate) / m.track->getFormat().m_sampleRate;
+    const int c0 = int(std::lround(s0 * k)), c1 = int(std::lround((s1 + 1) * k)) - 1;
     try {
-      m.device->play(converted, s0, s1, loop, false);
+      m.device->play(converted, c0, c1, loop, false);
     } catch (const TSoundDeviceException &e) {
       throw TException(e.getMessage());
     }

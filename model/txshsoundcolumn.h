@@ -4,6 +4,7 @@
 // the program's sound format (11025 Hz, 16 bits, mono, signed). Stored under
 // the tag "soundColumn" with its sound in a "wav" file of the scene's data
 // folder.
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,6 +52,9 @@ public:
   // the track is 10; `point` is left alone for a missing index.
   void getWaveformPoint(int index, std::pair<double, double> &point) const;
 
+  // Makes the output device of the columns that start playing from now on
+  // (none: the user's ALSA output). Tests put a recording stand-in here.
+  static void setOutputDeviceMaker(std::function<std::unique_ptr<TSoundOutputDevice>()> maker);
   void play(bool loop = false);
   void playRange(int r0, int r1, bool loop = false);
   void stop();

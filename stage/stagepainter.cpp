@@ -22,7 +22,11 @@ TPixelRGBM32 paperColor(const TVectorPalette *palette) {
 }  // namespace
 
 OpenGlPainter::OpenGlPainter(const TAffine &viewAff, const TRect &clipRect)
-    : m_clipRect(clipRect), m_viewAff(viewAff) {}
+    : m_clipRect(clipRect), m_viewAff(viewAff) {
+  tglBeginPicture();
+}
+
+OpenGlPainter::~OpenGlPainter() { tglEndPicture(); }
 
 void OpenGlPainter::onImage(const Player &player) {
   TImageP image(player.m_image);

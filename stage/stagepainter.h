@@ -11,8 +11,12 @@ namespace Stage {
 class OpenGlPainter final : public Visitor {
 public:
   // viewAff is applied before every player's placement; clipRect (window
-  // pixels, y up; empty for none) is handed to the vector renderer.
+  // pixels, y up; empty for none) is handed to the vector renderer. A
+  // painter paints one picture (tglBeginPicture to tglEndPicture).
   OpenGlPainter(const TAffine &viewAff, const TRect &clipRect);
+  ~OpenGlPainter();
+  OpenGlPainter(const OpenGlPainter &) = delete;
+  OpenGlPainter &operator=(const OpenGlPainter &) = delete;
 
   void onImage(const Player &player) override;
   void beginMask() override;

@@ -61,6 +61,12 @@ void tglColor(const TPixelRGBM32 &color);
 // pattern styles whose file cannot be read, use their main colour. GL
 // state is left as it was.
 void tglDraw(const TVectorRenderData &rd, const TVectorImage *image);
+// Brackets the drawing of one picture (a frame of the stage): the
+// triangles tglDraw keeps of the images drawn in it stay kept until the
+// picture ends, whatever the memory cap, so that repainting the picture
+// finds them all. Pictures may nest; the outermost counts.
+void tglBeginPicture();
+void tglEndPicture();
 // One stroke, as tglDraw draws it.
 void tglDraw(const TVectorRenderData &rd, const TStroke *stroke);
 // The shape of an image (filled regions and strokes) in the current colour

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tcolorstyle.h"
@@ -233,7 +234,10 @@ private:
 
 // The triangles of recently drawn images, kept while the image, its
 // strokes, its regions and the styles' kinds stay the same; colours are
-// redone when they change.
+// redone when they change. The least recently drawn go first when the
+// kept triangles pass the cap, but never those drawn in the picture being
+// painted (tglBeginPicture): a frame's drawings stay together, so that
+// the frame repaints from kept triangles even when it alone passes the cap.
 class MeshCache {
 public:
   struct Key {
@@ -246,6 +250,7 @@ public:
     Key key;
     uint64_t hash;
     std::shared_ptr<Mesh> mesh;
+    uint64_t picture;  // the picture that last drew it
   };
 
   static MeshCache &instance() {
@@ -262,6 +267,7 @@ public:
           m_entries.erase(it);
           return nullptr;
         }
+        it->picture = m_picture;
         m_entries.splice(m_entries.begin(), m_entries, it);
         return it->mesh;
       }
@@ -271,21 +277,42 @@ public:
   void insert(const Key &key, uint64_t hash, std::shared_ptr<Mesh> mesh) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes += mesh->bytes();
-    m_entries.push_front({key, hash, std::move(mesh)});
-    while (m_bytes > kMaxBytes && m_entries.size() > 1) {
-      m_bytes -= m_entries.back().mesh->bytes();
-      m_entries.pop_back();
+    m_entries.push_front({key, hash, std::move(mesh), m_picture});
+    auto it = m_entries.end();
+    while (m_bytes > m_maxBytes && it != m_entries.begin()) {
+      --it;
+      if (m_open > 0 && it->picture == m_picture) continue;  // drawn in this picture
+      m_bytes -= it->mesh->bytes();
+      it = m_entries.erase(it);
     }
+  }
+
+  void beginPicture() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_open++ == 0) ++m_picture;
+  }
+  void endPicture() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_open > 0) --m_open;
   }
 
   // Held while a kept mesh is recoloured and drawn.
   std::mutex &drawMutex() { return m_drawMutex; }
 
 private:
-  static constexpr size_t kMaxBytes = size_t(128) << 20;
+  // An eighth of the machine's memory, between 128 MB and 4 GB.
+  static size_t capFromMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    const double memory = pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : 0;
+    return size_t(std::clamp(memory / 8, double(size_t(128) << 20), double(size_t(4) << 30)));
+  }
+
   std::mutex m_mutex, m_drawMutex;
   std::list<Entry> m_entries;  // most recent first
   size_t m_bytes = 0;
+  const size_t m_maxBytes = capFromMemory();
+  uint64_t m_picture = 0;  // pictures begun so far
+  int m_open = 0;          // nesting of the pictures being painted
 };
 
 // Threads kept for building meshes: run(n, job) calls job(0) .. job(n - 1),
@@ -992,6 +1019,9 @@ void tglDraw(const TVectorRenderData &rd, const TStroke *stroke) {
   if (!stroke) return;
   Renderer(rd, false).drawStroke(*stroke);
 }
+
+void tglBeginPicture() { MeshCache::instance().beginPicture(); }
+void tglEndPicture() { MeshCache::instance().endPicture(); }
 
 void tglDrawMask(const TVectorRenderData &rd, const TVectorImage *image) {
   if (!image) return;

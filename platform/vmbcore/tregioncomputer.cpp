@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "tstroke.h"
 
@@ -205,8 +206,12 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
 }
 
 struct UnionFind {
-  std::vector<int> parent;
-  explicit UnionFind(int n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+  std::vector<int> &parent;
+  // `storage` is reused from one computation to the next.
+  UnionFind(int n, std::vector<int> &storage) : parent(storage) {
+    parent.resize(size_t(n));
+    std::iota(parent.begin(), parent.end(), 0);
+  }
   int find(int x) {
     while (parent[x] != x) x = parent[x] = parent[parent[x]];
     return x;
@@ -233,9 +238,19 @@ struct Group {
   int slot = -1;  // place in the list of groups
   std::vector<std::unique_ptr<TRegion>> regions;
   std::vector<TPointD> outer;  // outline of the whole group (counter-clockwise)
+  TPointD outerStart;          // its first point, kept here for the nesting pass
   TRectD box;
   TRegion *container = nullptr;
   bool reused = false;
+};
+
+// A region with what the nesting and the style search read of it, kept in
+// one array so that those passes over every region stay in the cache.
+struct RegionSlot {
+  TRectD box;
+  double area;
+  TRegion *region;
+  Group *owner;
 };
 
 struct OldRegion {
@@ -254,6 +269,12 @@ struct TRegionComputer::Imp {
   std::vector<std::unique_ptr<Group>> groups;
   bool indexValid = false;
   std::unordered_map<int, std::vector<std::pair<TRegion *, int>>> index;  // stroke id -> (region, edge)
+  std::vector<RegionSlot> slots;      // every region of `groups`
+  std::vector<TRegion *> containers;  // the regions given sub-regions last time
+  // Work arrays of one computation, kept for their memory.
+  std::vector<StrokeInfo *> all;
+  std::vector<int> parent, first, next, last, roots, gridStart, gridItems, gridFill;
+  std::vector<char> inGroup;
 
   void buildFaces(Group &g, const std::vector<StrokeInfo *> &members);
 };
@@ -271,7 +292,8 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     }
   }
   int nc = int(cuts.size());
-  UnionFind uf(nc);
+  std::vector<int> ufStorage;
+  UnionFind uf(nc, ufStorage);
   {
     std::unordered_map<long long, std::vector<int>> grid;
     auto cellOf = [](double v) { return (long long)std::clamp(std::floor(v / kSnap), -1e15, 1e15); };
@@ -435,6 +457,7 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     if (area < mostNegative) {
       mostNegative = area;
       g.outer.assign(poly.rbegin(), poly.rend());
+      g.outerStart = g.outer.front();
       g.box = polyBox(poly);
     }
     if (area <= kMinArea) continue;
@@ -476,7 +499,8 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   ++imp.generation;
   // 1. Strokes that are new, changed or gone. A stroke is touched when its
   // crossings may differ from last time.
-  std::vector<StrokeInfo *> all;
+  std::vector<StrokeInfo *> &all = imp.all;
+  all.clear();
   all.reserve(strokes.size());
   std::vector<StrokeInfo *> changed;
   for (TStroke *s : strokes) {
@@ -493,8 +517,9 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
   }
   std::vector<TStroke *> gone;
-  for (auto &[ptr, info] : imp.strokes)
-    if (info.seen != imp.generation) gone.push_back(ptr);
+  if (imp.strokes.size() != all.size())  // else every stroke kept is in the list
+    for (auto &[ptr, info] : imp.strokes)
+      if (info.seen != imp.generation) gone.push_back(ptr);
   // Drop the crossings that involve them.
   auto dropCuts = [&](StrokeInfo &info) {
     for (const Cut &c : info.cuts) {
@@ -561,8 +586,9 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   }
   // 3. Groups of crossing strokes.
   int n = int(all.size());
-  UnionFind uf(n);
-  std::vector<char> inGroup(n, 0);
+  UnionFind uf(n, imp.parent);
+  std::vector<char> &inGroup = imp.inGroup;
+  inGroup.assign(size_t(n), 0);
   for (int i = 0; i < n; ++i) {
     if (all[i]->loop) inGroup[i] = 1;
     for (const Cut &c : all[i]->cuts) {
@@ -571,7 +597,9 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
   }
   // Members of each group, listed by root.
-  std::vector<int> first(n, -1), next(n, -1), last(n, -1), roots;
+  std::vector<int> &first = imp.first, &next = imp.next, &last = imp.last, &roots = imp.roots;
+  roots.clear();
+  first.assign(size_t(n), -1), next.assign(size_t(n), -1), last.assign(size_t(n), -1);
   for (int i = 0; i < n; ++i) {
     if (!inGroup[i]) continue;
     int r = uf.find(i);
@@ -581,6 +609,7 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   }
   // 4. Keep the groups none of whose strokes was touched; build the others.
   std::vector<std::unique_ptr<Group>> groups;
+  groups.reserve(roots.size());
   for (size_t k = 0; k < imp.groups.size(); ++k) imp.groups[k]->slot = int(k);
   std::vector<OldRegion> dropped;
   std::vector<Group *> fresh;
@@ -613,20 +642,24 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   for (auto &g : imp.groups)
     if (g) previousGroups.push_back(std::move(g));
   imp.groups.clear();
+  if (!previousGroups.empty()) {
+    std::unordered_set<const Group *> gone;
+    for (auto &g : previousGroups) gone.insert(g.get());
+    std::erase_if(imp.slots, [&](const RegionSlot &slot) { return gone.count(slot.owner) != 0; });
+  }
   // The regions of the groups that are gone: candidates for the styles.
   for (auto &g : previousGroups)
     for (auto &r : g->regions)
       dropped.push_back({r->getId(), r->getStyle(), r->getArea(), r->getBBox(), r->getOutline(),
                          std::vector<TEdge>(r->m_edges)});
-  // Kept regions, to find where new groups were drawn.
-  std::vector<TRegion *> kept;
-  for (auto &g : groups)
-    if (g->reused)
-      for (auto &own : g->regions) kept.push_back(own.get());
+  // Kept regions (the slots hold only theirs until the new groups are
+  // built), to find where new groups were drawn.
   auto findKept = [&](const TPointD &p) -> TRegion * {
     TRegion *best = nullptr;
-    for (TRegion *r : kept)
-      if ((!best || r->getArea() < best->getArea()) && r->contains(p)) best = r;
+    double bestArea = 0;
+    for (const RegionSlot &slot : imp.slots)
+      if ((!best || slot.area < bestArea) && slot.box.contains(p) && slot.region->contains(p))
+        best = slot.region, bestArea = slot.area;
     return best;
   };
   for (size_t k = 0; k < fresh.size(); ++k) imp.buildFaces(*fresh[k], freshMembers[k]);
@@ -682,31 +715,29 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
   // 6. Nesting: each group lies in the smallest region of another group
   // that holds one of its points.
-  std::vector<std::pair<TRegion *, Group *>> allRegions;
+  for (Group *g : fresh)
+    for (auto &r : g->regions) imp.slots.push_back({r->getBBox(), r->getArea(), r.get(), g});
+  const std::vector<RegionSlot> &allRegions = imp.slots;
   TRectD world;
-  for (auto &g : groups)
-    for (auto &r : g->regions) {
-      allRegions.push_back({r.get(), g.get()});
-      world += r->getBBox();
-    }
+  for (const RegionSlot &slot : allRegions) world += slot.box;
   const int cells = std::clamp(int(std::sqrt(double(allRegions.size()))), 1, 256);
   double cw = std::max(world.getLx(), 1e-9) / cells, ch = std::max(world.getLy(), 1e-9) / cells;
-  auto cellRange = [&](double v, double origin, double size) {
-    return std::clamp(int(std::floor((v - origin) / size)), 0, cells - 1);
-  };
+  const double perX = 1 / cw, perY = 1 / ch;
+  auto cellX = [&](double x) { return std::clamp(int(std::floor((x - world.x0) * perX)), 0, cells - 1); };
+  auto cellY = [&](double y) { return std::clamp(int(std::floor((y - world.y0) * perY)), 0, cells - 1); };
   // The grid as one array: cell c lists gridItems[gridStart[c] .. gridStart[c + 1]).
-  std::vector<int> gridStart(size_t(cells) * cells + 1, 0), gridItems;
+  std::vector<int> &gridStart = imp.gridStart, &gridItems = imp.gridItems, &fill = imp.gridFill;
+  gridStart.assign(size_t(cells) * cells + 1, 0);
   for (int pass = 0; pass < 2; ++pass) {
-    std::vector<int> fill;
     if (pass == 1) {
       for (size_t c = 1; c < gridStart.size(); ++c) gridStart[c] += gridStart[c - 1];
       gridItems.resize(gridStart.back());
       fill.assign(gridStart.begin(), gridStart.end() - 1);
     }
     for (int i = 0; i < int(allRegions.size()); ++i) {
-      TRectD b = allRegions[i].first->getBBox();
-      int x0 = cellRange(b.x0, world.x0, cw), x1 = cellRange(b.x1, world.x0, cw);
-      int y0 = cellRange(b.y0, world.y0, ch), y1 = cellRange(b.y1, world.y0, ch);
+      const TRectD &b = allRegions[i].box;
+      int x0 = cellX(b.x0), x1 = cellX(b.x1);
+      int y0 = cellY(b.y0), y1 = cellY(b.y1);
       for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
           size_t c = size_t(y) * cells + x;
@@ -715,21 +746,21 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
         }
     }
   }
+  // The former containers are all alive still (the groups that are gone
+  // are freed at the end).
+  for (TRegion *r : imp.containers) r->m_subregions.clear(), r->m_holes.clear();
+  imp.containers.clear();
   for (auto &g : groups) {
-    for (auto &r : g->regions) r->m_subregions.clear(), r->m_holes.clear();
     g->container = nullptr;
-  }
-  for (auto &g : groups) {
     if (g->outer.empty() || world.isEmpty()) continue;
-    TPointD p = g->outer.front();
+    const TPointD p = g->outerStart;
     if (!world.contains(p)) continue;
-    size_t c = size_t(cellRange(p.y, world.y0, ch)) * cells + cellRange(p.x, world.x0, cw);
+    size_t c = size_t(cellY(p.y)) * cells + cellX(p.x);
     double bestArea = 1e300;
     for (int k = gridStart[c]; k < gridStart[c + 1]; ++k) {
-      int i = gridItems[k];
-      auto [r, owner] = allRegions[i];
-      if (owner == g.get() || r->getArea() >= bestArea) continue;
-      if (r->contains(p)) bestArea = r->getArea(), g->container = r;
+      const RegionSlot &slot = allRegions[gridItems[k]];
+      if (slot.owner == g.get() || slot.area >= bestArea || !slot.box.contains(p)) continue;
+      if (slot.region->contains(p)) bestArea = slot.area, g->container = slot.region;
     }
   }
   m_topLevel.clear();
@@ -740,7 +771,10 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
       if (g->container) g->container->m_subregions.push_back(r.get());
       else m_topLevel.push_back(r.get());
     }
-    if (g->container) g->container->m_holes.push_back(&g->outer);
+    if (g->container) {
+      if (g->container->m_holes.empty()) imp.containers.push_back(g->container);
+      g->container->m_holes.push_back(&g->outer);
+    }
   }
   for (auto &g : groups) g->reused = false;
   imp.groups = std::move(groups);

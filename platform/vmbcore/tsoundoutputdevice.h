@@ -7,6 +7,9 @@
 // sound has been played, or at the GUI thread's next call into the device
 // if that comes first. No listener ever runs on the playback thread.
 //
+// The playing calls are virtual so that a stand-in can take the device's
+// place (tests record what would be played).
+//
 // Volume is the device's own gain, 0 to 1, applied to the samples it
 // plays; the system mixer is left alone.
 #include <memory>
@@ -34,7 +37,7 @@ public:
   // Nothing is opened before play.
   explicit TSoundOutputDevice(const std::string &deviceName = "default");
   // Stops any play; listeners are not called.
-  ~TSoundOutputDevice();
+  virtual ~TSoundOutputDevice();
   TSoundOutputDevice(const TSoundOutputDevice &) = delete;
   TSoundOutputDevice &operator=(const TSoundOutputDevice &) = delete;
 
@@ -51,19 +54,19 @@ public:
   // The track is shared, not copied: do not change its samples while it
   // plays. Throws TSoundDeviceException when the device cannot be opened or
   // refuses the format (convert to getPreferredFormat and retry).
-  void play(const TSoundTrackP &track, int s0, int s1, bool loop = false,
-            bool scrubbing = false);
+  virtual void play(const TSoundTrackP &track, int s0, int s1, bool loop = false,
+                    bool scrubbing = false);
   // Stops at once and releases the device. Harmless when not playing.
-  void close();
-  bool isPlaying() const;
+  virtual void close();
+  virtual bool isPlaying() const;
 
   // 0 (silent) to 1 (the samples as they are); values outside are clamped.
   // Takes effect within a fraction of a second on a sound playing.
-  double getVolume() const;
-  void setVolume(double volume);
+  virtual double getVolume() const;
+  virtual void setVolume(double volume);
 
   // The format nearest to `format` that the device plays.
-  TSoundTrackFormat getPreferredFormat(const TSoundTrackFormat &format) const;
+  virtual TSoundTrackFormat getPreferredFormat(const TSoundTrackFormat &format) const;
 
 private:
   struct Imp;

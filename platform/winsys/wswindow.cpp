@@ -812,8 +812,21 @@ WinId createWindow(const CreateParams &params) {
     XSetWMProtocols(s.display, xid, &s.wmDeleteWindow, 1);
     XClassHint classHint;
     classHint.res_name = const_cast<char *>("kovstudio");
-    classHint.res_class = const_cast<char *>("TWidget");
+    classHint.res_class = const_cast<char *>("Kovstudio");
     XSetClassHint(s.display, xid, &classHint);
+    // Who owns the window, for window managers and session tools.
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+      char *list[] = {host};
+      XTextProperty machine;
+      if (XStringListToTextProperty(list, 1, &machine)) {
+        XSetWMClientMachine(s.display, xid, &machine);
+        XFree(machine.value);
+      }
+    }
+    long pid = long(getpid());
+    XChangeProperty(s.display, xid, XInternAtom(s.display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
     if (parent) XSetTransientForHint(s.display, xid, parent->xid);
     makeDropTarget(xid);
     XSizeHints hints = {};
@@ -836,6 +849,27 @@ WinId createWindow(const CreateParams &params) {
   sendMessage(id, MsgSize, SizeRestored, 0, nullptr);
   if (params.style & StyleVisible) showWindow(id, ShowNA);
   return id;
+}
+
+void setWindowIcon(WinId window, const std::vector<IconImage> &images) {
+  WindowData *w = findWindow(window);
+  if (!w || !w->topLevel) return;
+  // Width, height, then ARGB pixels, one per long (the 32-bit format).
+  std::vector<long> data;
+  for (const IconImage &image : images) {
+    if (image.width <= 0 || image.height <= 0 || image.argb.size() != size_t(image.width) * image.height)
+      continue;
+    data.push_back(image.width);
+    data.push_back(image.height);
+    data.insert(data.end(), image.argb.begin(), image.argb.end());
+  }
+  Display *d = state().display;
+  Atom icon = XInternAtom(d, "_NET_WM_ICON", False);
+  if (data.empty())
+    XDeleteProperty(d, w->xid, icon);
+  else
+    XChangeProperty(d, w->xid, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(data.data()), int(data.size()));
 }
 
 void destroyWindow(WinId window) {

@@ -12,6 +12,7 @@
 // Coordinates are native: pixels, y pointing down.
 #include "wsmessage.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,14 @@ WinId getTopLevel(WinId window);
 
 void setUserData(WinId window, void *data);
 void *getUserData(WinId window);
+
+// An icon of a top-level window, in sizes the window manager chooses from:
+// straight ARGB pixels, top row first.
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+};
+void setWindowIcon(WinId window, const std::vector<IconImage> &images);
 
 void setWindowTitle(WinId window, const std::string &title);
 std::string getWindowTitle(WinId window);

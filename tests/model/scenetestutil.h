@@ -132,9 +132,9 @@ inline void dumpSheet(std::ostream &out, TXsheet *sheet, int depth) {
           << sc->getVolume();
       TSoundTrackP track = sc->getSoundTrack();
       out << " samples " << (track ? track->getSampleCount() : 0);
-      long long sum = 0;
+      unsigned long long sum = 0;  // wraps
       for (int i = 0; track && i < track->getSampleCount(); ++i)
-        sum = sum * 31 + track->getSample(i, 0);
+        sum = sum * 31 + (unsigned long long)(long long)track->getSample(i, 0);
       out << " #" << sum << "\n";
     } else if (TXshChildColumn *cc = column->getChildColumn()) {
       out << " child offset " << cc->getOffset() << "\n";

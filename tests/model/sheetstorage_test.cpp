@@ -519,19 +519,36 @@ TEST_F(StorageTest, DamagedFilesFailCleanly) {
   TFilePath path = dir + "scene.kov";
   save(path, set, *sheet);
   const std::string text = fileText(path);
-  TFilePath damaged = dir + "scene.kov";  // same data folder
-  auto tryLoad = [&](const std::string &content) {
+  // Every file of the data folder, to see that failed loads leave it alone.
+  auto dataFiles = [&] {
+    std::map<std::string, std::string> files;
+    for (auto &entry : fs::recursive_directory_iterator((dir + "scene_files").getString()))
+      if (entry.is_regular_file()) files[entry.path().string()] = fileText(TFilePath(entry.path().string()));
+    return files;
+  };
+  const std::map<std::string, std::string> before = dataFiles();
+  ASSERT_FALSE(before.empty());
+  int refused = 0, loaded = 0;
+  // Either a sheet or a TException with a message: nothing else gets out.
+  auto tryLoad = [&](const std::string &content, const std::string &what) {
     {
-      std::ofstream out(damaged.getString(), std::ios::binary | std::ios::trunc);
+      std::ofstream out(path.getString(), std::ios::binary | std::ios::trunc);
       out << content;
     }
     try {
-      load(damaged);
-    } catch (const TException &) {
+      Stored back = load(path);
+      ++loaded;
+    } catch (const TException &e) {
+      ++refused;
+      EXPECT_FALSE(e.getMessage().empty()) << what;
+    } catch (const std::exception &e) {
+      ADD_FAILURE() << what << ": " << e.what();
     }
   };
   // Cut short at many places, then single characters replaced.
-  for (size_t cut = 0; cut < text.size(); cut += text.size() / 150 + 1) tryLoad(text.substr(0, cut));
+  for (size_t cut = 0; cut < text.size(); cut += text.size() / 150 + 1)
+    tryLoad(text.substr(0, cut), "cut at " + std::to_string(cut));
+  const int cutsRefused = refused;
   unsigned seed = 12345;
   const char replacements[] = {'<', '>', '/', '"', '-', '9', ' ', 'x', '\0'};
   for (int i = 0; i < 300; ++i) {
@@ -540,7 +557,17 @@ TEST_F(StorageTest, DamagedFilesFailCleanly) {
     size_t at = (seed >> 8) % mutated.size();
     seed = seed * 1103515245u + 12345u;
     mutated[at] = replacements[(seed >> 8) % sizeof(replacements)];
-    tryLoad(mutated);
+    tryLoad(mutated, "character " + std::to_string(at));
   }
-  SUCCEED();
+  EXPECT_GT(cutsRefused, 100) << "most files cut short are refused";
+  EXPECT_GT(refused, cutsRefused) << "some damaged characters are refused";
+  EXPECT_GT(loaded, 0);
+  EXPECT_TRUE(dataFiles() == before) << "a damaged scene file changes nothing in the data folder";
+
+  // The whole file still reads back as it was saved.
+  tryLoad(text, "the original");
+  Stored back = load(path);
+  ASSERT_TRUE(back.sheet);
+  updateFrameCounts(*sheet);
+  expectSameSheets(*sheet, *back.sheet, "after the damaged loads");
 }

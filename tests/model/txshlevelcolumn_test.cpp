@@ -3,6 +3,7 @@
 #include <string>
 
 #include "levelset.h"
+#include "tobserverregistry.h"
 #include "txshlevelcolumn.h"
 
 namespace {
@@ -235,4 +236,24 @@ TEST(LevelSet, CreateInsertRemoveAndUniqueNames) {
   set.clear();
   EXPECT_EQ(set.getLevelCount(), 0);
   EXPECT_EQ(fresh->getRefCount(), 1);
+}
+
+TEST(LevelSet, CreatingALevelTellsTheCastAndRemovingARenamedLevelDropsItsKey) {
+  struct Casts final : TChangeObserver, TChangeObserverT<TCastChange> {
+    int count = 0;
+    void onChange(const TCastChange &) override { ++count; }
+  } casts;
+  TObserverRegistry::instance()->attach(&casts);
+  LevelSet set;
+  set.createLevel();
+  EXPECT_EQ(casts.count, 1);
+  TXshLevel *walk = set.createLevelNamed(L"walk", TLevelP(new TLevel()));
+  EXPECT_EQ(casts.count, 2);
+  TObserverRegistry::instance()->detach(&casts);
+
+  walk->setName(L"run");  // the set still knows it as "walk"
+  set.removeLevel(walk);
+  EXPECT_EQ(set.getLevelByName(L"walk"), nullptr) << "no key is left to the removed level";
+  EXPECT_EQ(set.getLevelCount(), 1);
+  EXPECT_EQ(set.getUniqueName(L"walk"), L"walk");
 }

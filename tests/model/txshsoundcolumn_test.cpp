@@ -268,3 +268,117 @@ TEST(TXshSoundColumn, ClearingRowsLeavesClonesAlone) {
   EXPECT_EQ(rowValues(column->getSoundColumn()->getSoundTrack()), (std::vector<int>{1, 0, 3}));
   EXPECT_EQ(rowValues(copy->getSoundColumn()->getSoundTrack()), (std::vector<int>{1, 2, 3}));
 }
+
+namespace {
+
+// What the stand-in output device was asked to do.
+struct DeviceLog {
+  TSoundTrackFormat accepted = TXshSoundColumn::getSoundFormat();  // others are refused
+  TSoundTrackFormat preferred = TXshSoundColumn::getSoundFormat();
+  struct Play {
+    TSoundTrackFormat format;
+    std::vector<int> samples;  // channel 0 of the range played
+    bool loop;
+  };
+  std::vector<Play> plays;
+  int refusals = 0, closes = 0;
+  bool playing = false;
+  double volume = 0.8;  // the device's volume before the program plays
+};
+
+class RecordingDevice final : public TSoundOutputDevice {
+public:
+  explicit RecordingDevice(DeviceLog &log) : TSoundOutputDevice("null"), m_log(log) {}
+  void play(const TSoundTrackP &track, int s0, int s1, bool loop, bool) override {
+    if (track->getFormat() != m_log.accepted) {
+      ++m_log.refusals;
+      throw TSoundDeviceException("format refused");
+    }
+    DeviceLog::Play play{track->getFormat(), {}, loop};
+    for (int s = std::max(s0, 0); s <= std::min(s1, track->getSampleCount() - 1); ++s)
+      play.samples.push_back(track->getSample(s, 0));
+    m_log.plays.push_back(play);
+    m_log.playing = true;
+  }
+  void close() override {
+    ++m_log.closes;
+    m_log.playing = false;
+  }
+  bool isPlaying() const override { return m_log.playing; }
+  double getVolume() const override { return m_log.volume; }
+  void setVolume(double volume) override { m_log.volume = volume; }
+  TSoundTrackFormat getPreferredFormat(const TSoundTrackFormat &) const override { return m_log.preferred; }
+
+private:
+  DeviceLog &m_log;
+};
+
+class SoundPlayback : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TXshSoundColumn::setOutputDeviceMaker([this] { return std::make_unique<RecordingDevice>(log); });
+  }
+  void TearDown() override { TXshSoundColumn::setOutputDeviceMaker(nullptr); }
+  DeviceLog log;
+};
+
+// Rows 3..6 hold 100, 200, 300, 400; the column's volume is 0.25.
+TEST_F(SoundPlayback, PlaysTheRowsAskedAtTheColumnVolumeAndRestoresTheDeviceVolume) {
+  TXshColumnP column = soundColumn(3, {100, 200, 300, 400}, 0.25);
+  TXshSoundColumn *sound = column->getSoundColumn();
+  EXPECT_FALSE(sound->isPlaying());
+
+  sound->playRange(4, 5, true);
+  ASSERT_EQ(log.plays.size(), 1u);
+  EXPECT_EQ(log.plays[0].samples.size(), size_t(2 * Spf));
+  EXPECT_EQ(log.plays[0].samples.front(), 200);
+  EXPECT_EQ(log.plays[0].samples.back(), 300);
+  EXPECT_TRUE(log.plays[0].loop);
+  EXPECT_EQ(log.refusals, 0);
+  EXPECT_TRUE(sound->isPlaying());
+  EXPECT_EQ(log.volume, 0.25) << "played at the column's volume";
+  sound->onPlayCompleted();
+  EXPECT_EQ(log.volume, 0.8) << "the device's volume comes back when the play ends";
+
+  // Ranges are clipped to the track; a range beside it plays nothing.
+  sound->playRange(0, 100);
+  ASSERT_EQ(log.plays.size(), 2u);
+  EXPECT_EQ(log.plays[1].samples.size(), size_t(4 * Spf));
+  EXPECT_FALSE(log.plays[1].loop);
+  sound->playRange(7, 9);
+  sound->playRange(0, 2);
+  EXPECT_EQ(log.plays.size(), 2u);
+
+  sound->play();
+  ASSERT_EQ(log.plays.size(), 3u);
+  EXPECT_EQ(log.plays[2].samples, log.plays[1].samples) << "play is the whole track";
+  sound->stop();
+  EXPECT_EQ(log.closes, 1);
+  EXPECT_FALSE(sound->isPlaying());
+  sound->stop();  // harmless when stopped
+  EXPECT_EQ(log.closes, 1);
+}
+
+TEST_F(SoundPlayback, ARefusedFormatIsPlayedOnceConvertedToTheDevicesChoice) {
+  const TSoundTrackFormat stereo(22050, 16, 2, true);
+  log.accepted = log.preferred = stereo;
+  TXshColumnP column = soundColumn(0, {100, 200}, 0.5);
+  TXshSoundColumn *sound = column->getSoundColumn();
+  sound->playRange(1, 1);
+  EXPECT_EQ(log.refusals, 1);
+  ASSERT_EQ(log.plays.size(), 1u);
+  EXPECT_EQ(log.plays[0].format, stereo);
+  ASSERT_FALSE(log.plays[0].samples.empty());
+  EXPECT_EQ(log.plays[0].samples.size(), size_t(2 * Spf)) << "one row at twice the rate";
+  EXPECT_EQ(log.plays[0].samples.front(), 200) << "the samples of row 1, converted";
+  EXPECT_EQ(log.plays[0].samples.back(), 200);
+  EXPECT_EQ(log.volume, 0.5);
+
+  // A device that refuses its own choice too: a clear error.
+  log.preferred = TSoundTrackFormat(44100, 16, 1, true);
+  sound->stop();
+  EXPECT_THROW(sound->playRange(0, 1), TException);
+  EXPECT_EQ(log.refusals, 3);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // under a point.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
 
 #include "drawings.h"
@@ -10,8 +11,10 @@
 #include "stagetestutil.h"
 #include "tgl.h"
 #include "tofflinegl.h"
+#include "tstencilcontrol.h"
 #include "trasterimage.h"
 #include "tundo.h"
+#include "tvectorrenderdata.h"
 #include "tvembaimage.h"
 #include "txshcolumn.h"
 
@@ -169,6 +172,100 @@ TEST_F(StagePainting, ThreeDimensionalViewBoxesEachPlayer) {
   EXPECT_EQ(boxPixels(paint(TDimension(32, 32))), 0);
   // The line down to the floor runs through the bottom half.
   EXPECT_GT(boxPixels(paint(TDimension(32, 32), 0, -1, OnionSkinMask(), true)), 14);
+}
+
+// One player painted alone into a white buffer centred on the origin;
+// `setUp` runs after the buffer's matrix is set.
+TRaster32P paintPlayer(const Stage::Player &player, bool is3D, const std::function<void()> &setUp = [] {}) {
+  TOfflineGL gl(TDimension(32, 32));
+  gl.clear(TPixelRGBM32::White);
+  gl.initMatrix();
+  glTranslated(16, 16, 0);
+  setUp();
+  Stage::OpenGlPainter painter{TAffine(), TRect()};
+  painter.enable3D(is3D);
+  painter.onImage(player);
+  return gl.getRaster()->clone();
+}
+
+TEST_F(StagePainting, AFadeTakesPrecedenceOverTheOnionSkinFade) {
+  Drawing d;
+  const int red = d.style(TPixelRGBM32(220, 30, 30));
+  d.fillPolygon(square(TPointD(0, 0), 10), red, red, 1);
+  Stage::Player player;
+  player.m_image = d.image.getPointer();
+  player.m_fade = 0.25;
+  player.m_onionSkinDistance = 10;
+  const TRaster32P ras = paintPlayer(player, false);
+  auto faded = [](int c) { return int(c + (255 - c) * 0.25 + 0.5); };
+  expectNear(at(ras, 0, 0), faded(220), faded(30), faded(30));
+}
+
+TEST_F(StagePainting, ThreeDimensionalViewMovesEachImageToItsDepth) {
+  Drawing d;
+  const int black = d.style(TPixelRGBM32::Black);
+  d.fillPolygon(square(TPointD(0, 0), 3), black, black, 1);
+  Stage::Player player;
+  player.m_image = d.image.getPointer();
+  player.m_z = 10;
+  // A view where depth shows as a move to the right: x' = x + z.
+  auto depthToRight = [] {
+    const GLdouble shear[16] = {1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    glMultMatrixd(shear);
+  };
+  TRaster32P ras = paintPlayer(player, true, depthToRight);
+  expectNear(at(ras, 10, 0), 0, 0, 0, 0);
+  expectNear(at(ras, 0, 0), 255, 255, 255, 0);
+  ras = paintPlayer(player, false, depthToRight);
+  expectNear(at(ras, 0, 0), 0, 0, 0, 0);  // no depth outside the 3-D view
+}
+
+// Pixels of a black buffer-wide square shown through the stencil mask that
+// `record` records into a white 32 x 32 buffer centred on the origin.
+int shownThroughMask(const std::function<void()> &record) {
+  TOfflineGL gl(TDimension(32, 32));
+  gl.clear(TPixelRGBM32::White);
+  gl.initMatrix();
+  glTranslated(16, 16, 0);
+  TStencilControl *stencil = TStencilControl::instance();
+  record();
+  stencil->enableMask(TStencilControl::SHOW_INSIDE);
+  glColor3d(0, 0, 0);
+  glRectd(-16, -16, 16, 16);
+  stencil->disableMask();
+  const TRaster32P ras = gl.getRaster();
+  int count = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) count += ras->pixels(y)[x] != TPixelRGBM32::White;
+  return count;
+}
+
+TEST_F(StagePainting, MaskShapesAreRecordedWithTheirPlainShape) {
+  Drawing d;
+  const int blue = d.style(TPixelRGBM32(0, 0, 255));
+  d.fillDisk(TPointD(0.3, -0.2), 9.3, blue, blue, 0.4);
+  Stage::Player player;
+  player.m_image = d.image.getPointer();
+  TStencilControl *stencil = TStencilControl::instance();
+  const TVectorRenderData rd(nullptr, d.palette.getPointer(), TAffine(), TRect());  // smoothed
+  const int plain = shownThroughMask([&] {
+    stencil->beginMask(TStencilControl::DRAW_ONLY_MASK);
+    tglDrawMask(rd, d.image.getPointer());
+    stencil->endMask();
+  });
+  const int drawn = shownThroughMask([&] {
+    stencil->beginMask(TStencilControl::DRAW_ONLY_MASK);
+    tglDraw(rd, d.image.getPointer());
+    stencil->endMask();
+  });
+  ASSERT_GT(drawn, plain) << "smoothed edges reach further than the plain shape";
+  const int painted = shownThroughMask([&] {
+    Stage::OpenGlPainter painter{TAffine(), TRect()};  // smoothed edges by default
+    painter.beginMask();
+    painter.onImage(player);
+    painter.endMask();
+  });
+  EXPECT_EQ(painted, plain) << "the painter records a mask with the mask drawing";
 }
 
 TEST_F(StagePicking, UpperAreasWinAndStrokesOnlyWhenNearer) {

@@ -9,6 +9,7 @@
 #include "tfilestatus.h"
 #include "tmainshell.h"
 #include "tmessage.h"
+#include "tprogramicon.h"
 #include "tqeskstate.h"
 #include "tsplashwindow.h"
 #include "ttablet.h"
@@ -289,7 +290,7 @@ int TWidgetImp::QeskWinMain(void *instance, void *previousInstance, char *, int 
   TDimension preferred = shell->getPreferredSize();
   bool resizable = shell->isResizable();
   std::string prefix = shell->getEnvPrefix();
-  shell->getMainIconId();
+  const int iconId = shell->getMainIconId();
 
   TRect rect = TEnv::RectVar(prefix + "MainWindow", TRect(0, 0, 1023, 767)).getValue();
   if (!resizable) {
@@ -314,6 +315,7 @@ int TWidgetImp::QeskWinMain(void *instance, void *previousInstance, char *, int 
     return 0;
   }
 
+  if (iconId != 0) ws::setWindowIcon(window, qesk::programIcon());
   ws::sendMessage(window, ws::MsgUser);
 
   for (int i = 0; i < shell->getSonCount(); ++i) shell->getSon(i)->create();

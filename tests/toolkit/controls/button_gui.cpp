@@ -1,9 +1,12 @@
 // Buttons in a running toolkit: a click runs the bound command, the button
-// paints its pressed fill while held, and a button without action is grey.
+// paints its pressed fill while held, a button without action is grey and
+// keeps its fill when pressed, and an icon button shows its highlight frame
+// while held.
 #include "qkconsts.h"
 #include "tbutton.h"
 #include "tcommandsource.h"
 #include "tguicommand.h"
+#include "ticonbutton.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
   ChildRun run = runChild([] {
     static StepShell shell;
     TButton *save = nullptr, *idle = nullptr;
+    TIconButton *iconic = nullptr;
     shell.onInit = [&](StepShell &s) {
       save = new TButton(&s, "MI_TestSave");
       save->setPlacement(TRect(10, 10, 69, 26));
@@ -32,6 +36,10 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
       TGuiCommand("MI_TestSave").add(save);
       TGuiCommand("MI_TestSave").setAction(new Count);
       TGuiCommand("MI_TestIdle").add(idle);
+      TRaster32P icon(20, 20);
+      icon->fill(TPixelRGBM32(0, 0, 0));
+      iconic = new TIconButton(&s, icon, "icon");
+      iconic->setPlacement(TRect(200, 10, 221, 31));
     };
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
@@ -56,6 +64,42 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
           click(idle, 30, 8);
           return true;
         },
+        wait(300),  // the next press is no double click
+        // Held, then disabled (its command loses its action): the pressed
+        // fill goes, and the release runs nothing.
+        [&] {
+          record("save.enabledFill", hex(pixel(save, 3, 3)));
+          moveTo(save, 30, 8);
+          press(1, true);
+          return true;
+        },
+        [&] { return save->isPressed(); },
+        [&] {
+          TGuiCommand("MI_TestSave").setAction(nullptr);
+          return true;
+        },
+        wait(150),
+        [&] {
+          record("disabled.heldFill", hex(pixel(save, 3, 3)));
+          press(1, false);
+          return true;
+        },
+        wait(150),
+        [&] {
+          record("icon.frame", hex(pixel(iconic, 0, 0)));
+          moveTo(iconic, 10, 10);
+          press(1, true);
+          return true;
+        },
+        [&] { return iconic->isPressed(); },
+        wait(100),
+        [&] {
+          record("icon.pressedFrame", hex(pixel(iconic, 0, 0)) + " " + hex(pixel(iconic, 1, 1)) + " " +
+                                          hex(pixel(iconic, 21, 21)));
+          record("icon.inside", hex(pixel(iconic, 2, 2)));
+          press(1, false);
+          return true;
+        },
         wait(150),
         [&] {
           record("runs", g_runs);
@@ -70,7 +114,14 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
   EXPECT_EQ(run["save.frame"], "000000");
   EXPECT_NE(run["save.fill"], "ffffff");
   EXPECT_EQ(run["pressed.fill"], "ffffff");
-  EXPECT_EQ(run["runs"], "1");
+  EXPECT_EQ(run["runs"], "1") << "a disabled button runs nothing";
+  EXPECT_EQ(run["disabled.heldFill"], run["save.enabledFill"]) << "a disabled button shows no pressed fill";
+  const TGuiColor &h = QkConsts::VembaHighlightColor;
+  const std::string highlight = hex((h.red() >> 8) << 16 | (h.green() >> 8) << 8 | h.blue() >> 8);
+  EXPECT_EQ(run["icon.pressedFrame"], highlight + " " + highlight + " " + highlight)
+      << "two pixels of highlight around a held icon button";
+  EXPECT_NE(run["icon.frame"], highlight);
+  EXPECT_EQ(run["icon.inside"], "000000") << "the icon stays inside the frame";
 }
 
 }  // namespace

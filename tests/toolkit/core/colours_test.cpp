@@ -6,6 +6,7 @@
 #include "tguicolor.h"
 #include "twidget.h"
 #include "twidgetimp.h"
+#include "wscursor.h"
 
 #include <gtest/gtest.h>
 
@@ -86,17 +87,40 @@ TEST(CursorTable, StockIdsAndIdsOutsideTheTableAreRefused) {
   EXPECT_EQ(TCursorFactory::getCursor(11), nullptr);
 }
 
+// The cursors shown are those of the X display the tests run under.
 TEST(Mouse, RemembersIdsAndShowsThemWhenBusyModeEnds) {
+  const ws::CursorHandle hand = TCursorFactory::getCursor(2)->getHandle(),
+                         wait = TCursorFactory::getCursor(3)->getHandle();
+  ASSERT_NE(hand, 0u) << "needs an X display";
+  ASSERT_NE(hand, wait);
   TMouse mouse;
   mouse.setCursor(2);
   EXPECT_EQ(mouse.getCursorId(), 2u);
+  EXPECT_EQ(ws::getCursor(), hand);
   mouse.setCursorMode(TMouse::Busy);
+  EXPECT_EQ(ws::getCursor(), wait);
   mouse.setCursor(1);
   EXPECT_EQ(mouse.getCursorId(), 1u) << "remembered while busy";
+  EXPECT_EQ(ws::getCursor(), wait) << "not shown while busy";
+  mouse.setCursor(2);
   mouse.setCursorMode(TMouse::Normal);
   EXPECT_EQ(mouse.getCursorMode(), TMouse::Normal);
+  EXPECT_EQ(ws::getCursor(), hand) << "the id set while busy shows when busy mode ends";
   mouse.setCursor(500);
   EXPECT_EQ(mouse.getCursorId(), 500u);
+  EXPECT_EQ(ws::getCursor(), hand) << "an id outside the table shows nothing new";
+}
+
+TEST(Mouse, ARepeatedIdIsNotShownAgain) {
+  TMouse mouse;
+  mouse.setCursor(2);
+  const ws::CursorHandle hand = TCursorFactory::getCursor(2)->getHandle();
+  ASSERT_NE(hand, 0u) << "needs an X display";
+  ws::setCursor(TCursorFactory::getCursor(4)->getHandle());  // shown by someone else
+  mouse.setCursor(2);
+  EXPECT_EQ(ws::getCursor(), TCursorFactory::getCursor(4)->getHandle());
+  mouse.setCursor(3);
+  EXPECT_EQ(ws::getCursor(), TCursorFactory::getCursor(3)->getHandle());
 }
 
 }  // namespace

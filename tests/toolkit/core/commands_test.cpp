@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -163,14 +164,19 @@ TEST_F(Commands, AnActionMayRebindItsOwnCommandWhileRunning) {
 }
 
 TEST_F(Commands, ADestroyedButtonIsForgottenByItsCommand) {
+  // A second button is made where the first one lived: a command that kept
+  // the old address would reach it.
+  alignas(TButton) unsigned char place[sizeof(TButton)];
   TGuiCommand command("MI_TestGone");
-  {
-    TButton button(nullptr, "gone");
-    command.add(&button);
-  }
-  command.setAction(new LoggingAction("x"));  // enables the bound buttons
+  TButton *gone = new (place) TButton(nullptr, "gone");
+  command.add(gone);
+  gone->~TButton();
+  TButton *other = new (place) TButton(nullptr, "other");
+  ASSERT_TRUE(other->isEnabled());
+  command.setAction(new LoggingAction("x"));
   command.disable();
-  SUCCEED();
+  EXPECT_TRUE(other->isEnabled()) << "the command reached a button it was never given";
+  other->~TButton();
 }
 
 // --- key listeners
@@ -282,12 +288,18 @@ TEST_F(KeyListeners, NothingFiresBeforeStartUp) {
 }
 
 TEST_F(KeyListeners, AListenerDestroyedWhileItsKeyIsHeldIsNotCalledAtRelease) {
-  auto *listener = new Listener("End");
+  // A second listener is made where the first one lived: a key release
+  // that kept the old address would reach it.
+  alignas(Listener) unsigned char place[sizeof(Listener)];
+  Listener *held = new (place) Listener("End");
   qesk::fireKeyListener("End", false);
   qesk::keyListenerMouseUsed(true, TPoint());
-  delete listener;
+  held->~Listener();
+  Listener *other = new (place) Listener("Home");
   qesk::keyListenerKeyUp();
-  SUCCEED();
+  EXPECT_EQ(other->ups, 0);
+  EXPECT_EQ(other->downs, 0);
+  other->~Listener();
 }
 
 }  // namespace

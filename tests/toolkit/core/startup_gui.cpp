@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -182,6 +183,54 @@ private:
 
 using Step = std::function<bool()>;
 
+// What the server holds of a top-level window's owner, read back as a
+// window manager reads it: WM_CLASS, _NET_WM_PID (this process?),
+// WM_CLIENT_MACHINE (this host?) and the sizes in _NET_WM_ICON.
+std::string ownerProperties(unsigned long window) {
+  std::ostringstream out;
+  XClassHint hint = {};
+  if (XGetClassHint(display(), window, &hint)) {
+    out << hint.res_name << " " << hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  auto cardinals = [&](const char *name) {
+    std::vector<long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display(), window, XInternAtom(display(), name, False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (format == 32) values.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+      XFree(data);
+    }
+    return values;
+  };
+  std::vector<long> pid = cardinals("_NET_WM_PID");
+  out << " pid " << (pid.size() == 1 && pid[0] == long(getpid()) ? "ok" : "wrong");
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  XTextProperty machine = {};
+  std::string stored;
+  if (XGetWMClientMachine(display(), window, &machine) && machine.value) {
+    stored.assign(reinterpret_cast<char *>(machine.value), machine.nitems);
+    XFree(machine.value);
+  }
+  out << " host " << (stored == host && !stored.empty() ? "ok" : "wrong");
+  std::vector<long> icon = cardinals("_NET_WM_ICON");
+  out << " icon";
+  for (size_t at = 0; at + 1 < icon.size(); at += 2 + size_t(icon[at] * icon[at + 1])) {
+    out << " " << icon[at] << "x" << icon[at + 1];
+    long opaque = 0;
+    for (long k = 0; k < icon[at] * icon[at + 1] && at + 2 + size_t(k) < icon.size(); ++k)
+      opaque += (uint32_t(icon[at + 2 + size_t(k)]) >> 24) == 255;
+    if (opaque == 0) out << "(empty)";
+  }
+  return out.str();
+}
+
 class TestShell final : public TMainshell {
 public:
   TestShell() : TMainshell("kovtest shell") {}
@@ -193,6 +242,7 @@ public:
   int ticks = 0;
 
   std::string getEnvPrefix() override { return "KovTest"; }
+  int getMainIconId() override { return 101; }
   bool isResizable() override { return resizable; }
   TDimension getPreferredSize() override { return TDimension(300, 200); }
   void init() override {
@@ -201,6 +251,7 @@ public:
     record("init.rect", std::to_string(r.left) + " " + std::to_string(r.top) + " " +
                             std::to_string(r.width()) + " " + std::to_string(r.height()));
     record("init.started", TWidgetImp::isStarted());
+    record("init.properties", ownerProperties(windowOf(this)));
     if (onInit) onInit(*this);
   }
   bool beforeShow() override {
@@ -407,8 +458,21 @@ TEST_F(Startup, ShellPaintsTakesInputRunsPostedWorkQuitsAndIsRestoredNextRun) {
           sized->setGeometry(TRect(420, 10, 420, 39));
           record("resize.onePixel", sized->configures - before - 1);
           record("resize.geometry", sized->getLx());
-          sized->setGeometry(TRect(420, 10, 400, 39));
-          record("resize.empty", ws::getClientRect(windowOf(sized)).width());
+          // The server's own geometry of the window, before and after an
+          // empty rectangle elsewhere.
+          auto serverGeometry = [&] {
+            XSync(display(), False);
+            Window root, child;
+            int x = 0, y = 0;
+            unsigned w = 0, h = 0, border = 0, depth = 0;
+            XGetGeometry(display(), windowOf(sized), &root, &x, &y, &w, &h, &border, &depth);
+            XTranslateCoordinates(display(), windowOf(sized), root, 0, 0, &x, &y, &child);
+            return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + "x" +
+                   std::to_string(h);
+          };
+          const std::string placed = serverGeometry();
+          sized->setGeometry(TRect(300, 60, 280, 89));
+          record("resize.empty", serverGeometry() == placed && placed.find(" 1x") != std::string::npos);
           sized->startTimer(10);
           wait = ws::nowMilliseconds() + 200;
           return true;
@@ -456,6 +520,7 @@ TEST_F(Startup, ShellPaintsTakesInputRunsPostedWorkQuitsAndIsRestoredNextRun) {
   EXPECT_EQ(first["init.visible"], "0");
   EXPECT_EQ(first["init.rect"], "600 300 500 400");
   EXPECT_EQ(first["init.started"], "0");
+  EXPECT_EQ(first["init.properties"], "kovstudio Kovstudio pid ok host ok icon 16x16 32x32 48x48");
   EXPECT_EQ(first["beforeShow.sonsCreated"], "1");
   EXPECT_EQ(first["title"], "kovtest shell");
   EXPECT_EQ(first["started"], "1");
