@@ -1,21 +1,26 @@
-// The program's entry point: everything starts in the toolkit.
-#include "tmainshell.h"
+// The program's entry point: everything starts in the toolkit, which calls
+// back into the main shell.
+#include "appmainshell.h"
+#include "tenv.h"
+#include "texception.h"
 #include "twidgetimp.h"
 
 namespace {
 
-// The main window until the program's own shell is built: plain, titled
-// with the shell's name.
-class PlainShell final : public TMainshell {
-public:
-  PlainShell() : TMainshell("mainshell") {}
-  std::string getEnvPrefix() override { return "TheKov"; }
-};
+// The root-folder variable. When it cannot be built, the toolkit's start-up
+// shows why (root folder missing or unreadable) and ends.
+void makeRootFolderVariable() {
+  try {
+    static TEnv::RootSystemVar root(TFilePath("SOFTWARE\\Corvane\\The Kov\\2.2 Kelm\\KovRoot"));
+  } catch (const TException &) {
+  }
+}
 
 }  // namespace
 
 int main() {
-  if (!TMainshell::theShell) static PlainShell shell;
+  makeRootFolderVariable();
+  static TAppMainshell shell;
   static char emptyCommandLine[] = "";
   return TWidgetImp::QeskWinMain(nullptr, nullptr, emptyCommandLine, 1);
 }

@@ -3,7 +3,9 @@
 #include <map>
 #include <utility>
 
+#include "ticonbutton.h"
 #include "tobserverregistry.h"
+#include "tstringtable.h"
 #include "ttool.h"
 
 struct TToolManager::Imp {
@@ -63,3 +65,12 @@ void TToolManager::setTargetType(int type) {
 void TToolManager::lockCurrentTool() { m_imp->m_locked = true; }
 void TToolManager::unlockCurrentTool() { m_imp->m_locked = false; }
 bool TToolManager::isLocked() const { return m_imp->m_locked; }
+
+TIconButton *TToolManager::createButton(TWidget *parent, const std::string &name) {
+  TRaster32P raster(42, 42);
+  raster->fill(TPixelRGBM32::Magenta);
+  auto *button = new TIconButton(parent, raster, "tools/" + name);
+  if (const StringTableItem *item = TStringTable::instance()->getItem(name))
+    button->setHelp(item->m_secondText, item->m_text);
+  return button;
+}

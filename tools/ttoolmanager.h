@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+class TIconButton;
 class TTool;
+class TWidget;
 
 class TToolManager {
 public:
@@ -32,6 +34,11 @@ public:
   void lockCurrentTool();
   void unlockCurrentTool();
   bool isLocked() const;
+
+  // The palette button of a tool or command id, a new son of parent named
+  // "tools/" + name; a name nobody registered gives a magenta 42 x 42
+  // button without action.
+  TIconButton *createButton(TWidget *parent, const std::string &name);
 
   TToolManager(const TToolManager &) = delete;
   TToolManager &operator=(const TToolManager &) = delete;

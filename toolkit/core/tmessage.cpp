@@ -1,6 +1,8 @@
 #include "tmessage.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "qkconsts.h"
 #include "tbutton.h"
@@ -155,10 +157,26 @@ private:
   int m_width = 300, m_height = 200;
 };
 
+// For tests: when KOVSTUDIO_MESSAGE_LOG names a file, every box appends a
+// line to it: its key and arguments, separated by tabulators.
+void logMessage(const std::string &key, const TMessage::ArgList &args) {
+  const char *file = std::getenv("KOVSTUDIO_MESSAGE_LOG");
+  if (!file || !*file) return;
+  std::ofstream out(file, std::ios::app);
+  out << key;
+  for (int i = 0; i < args.getCount(); ++i) {
+    std::string text = toUtf8String(args.getString(i));
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    out << '\t' << text;
+  }
+  out << '\n';
+}
+
 // The modal box over the running toolkit, or the plain system box before
 // the main window exists (or when a test replaced the system box).
 int show(const std::string &title, const std::string &key, const TMessage::ArgList &args,
          const std::vector<std::string> &buttons) {
+  logMessage(key, args);
   if (!TMainshell::theShell || !TWidgetImp::getMainWindow() || !ws::isOpen() ||
       ws::hasMessageBoxHook()) {
     ws::messageBox(TStringTable::translate(title), TMessage::makeText(key, args));

@@ -1,0 +1,92 @@
+#include "menubarreader.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "texception.h"
+#include "tenv.h"
+#include "tguicommand.h"
+#include "tistream.h"
+
+extern char **environ;
+
+namespace {
+
+void requireEndTag(TIStream &is, const std::string &tag) {
+  if (!is.matchEndTag()) throw TException("expected endtag. tag = " + tag);
+}
+
+MenubarMenu &lastMenu(std::vector<MenubarMenu> &menus, const std::string &tag) {
+  if (menus.empty()) throw TException("<" + tag + "> before the first menu");
+  return menus.back();
+}
+
+bool startsWith(const std::wstring &s, const wchar_t *prefix) {
+  return s.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+std::wstring resolveMenuTarget(const std::wstring &target) {
+  if (startsWith(target, L"http:") || startsWith(target, L"https:") || startsWith(target, L"www"))
+    return target;
+  return (TEnv::getRootDir() + "doc" + TFilePath(target)).getWideString();
+}
+
+void readMenubar(std::vector<MenubarMenu> &menus, TIStream &is) {
+  std::string tag;
+  while (is.matchTag(tag)) {
+    if (tag == "menu") {
+      MenubarMenu menu;
+      is >> menu.title;
+      menus.push_back(menu);
+      requireEndTag(is, tag);
+    } else if (tag == "item") {
+      std::string id;
+      is >> id;
+      lastMenu(menus, tag).entries.push_back(id);
+      if (!is.matchEndTag()) {
+        std::string ignored;
+        is >> ignored >> ignored;
+        requireEndTag(is, tag);
+      }
+    } else if (tag == "url") {
+      std::string id;
+      std::wstring target;
+      is >> id >> target;
+      lastMenu(menus, tag).entries.push_back(id);
+      BrowserLauncher::Item item(id, resolveMenuTarget(target));
+      TGuiCommand(id).setAction(item.clone());
+      requireEndTag(is, tag);
+    } else if (tag == "separator") {
+      lastMenu(menus, tag).entries.push_back("");
+      is.matchEndTag();
+    } else {
+      requireEndTag(is, tag);
+    }
+  }
+}
+
+bool openWithDesktop(const std::wstring &target) {
+  std::string text = TFilePath(target).getString();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  char program[] = "xdg-open";
+  std::vector<char> argument(text.begin(), text.end());
+  argument.push_back(0);
+  char *argv[] = {program, argument.data(), nullptr};
+  pid_t pid;
+  int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error) return false;
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  return true;
+}
+
+void BrowserLauncher::Item::execute() { openWithDesktop(m_target); }
+
+TWidget *buildMenubar(TWidget *, const std::vector<MenubarMenu> &) { return nullptr; }

@@ -1,0 +1,186 @@
+#include "selectioncommands.h"
+
+#include <memory>
+
+#include "texception.h"
+#include "tmessage.h"
+#include "tselection.h"
+#include "tundo.h"
+
+namespace {
+
+ClipboardAccess &access() {
+  static TDataP slot;
+  static ClipboardAccess a{[] { return slot; }, [](const TDataP &d) { slot = d; }};
+  return a;
+}
+
+// A copy of a selection with the owner and commands of the original.
+TSelection *saveSelection(const TSelection *s) {
+  TSelection *copy = s->clone();
+  copy->init(s->getOwner(), s->getCommands());
+  return copy;
+}
+
+bool restore(TSelection *saved) {
+  return saved && saved->getOwner() && saved->getOwner()->restoreSelection(saved);
+}
+
+void ownerChanged() {
+  TSelection *s = TSelection::getCurrent();
+  if (s && s->getOwner()) s->getOwner()->onSelectionChanged();
+}
+
+class CopyUndo final : public TUndo {
+public:
+  CopyUndo(const TDataP &old, const TDataP &data) : m_old(old), m_data(data) {}
+  int getSize() const override { return int(sizeof *this); }
+  void undo() const override { setClipboardData(m_old); }
+  void redo() const override { setClipboardData(m_data); }
+
+private:
+  TDataP m_old, m_data;
+};
+
+// Keeps the cut content itself: undo does not depend on what the clipboard
+// holds by then.
+class CutUndo final : public TUndo {
+public:
+  CutUndo(TSelection *saved, const TDataP &old, const TDataP &cut) : m_saved(saved), m_old(old), m_cut(cut) {}
+  int getSize() const override { return int(sizeof *this); }
+  void undo() const override {
+    if (!restore(m_saved.get())) return;
+    TSelection::getCurrent()->restoreContent(m_cut, true);
+    setClipboardData(m_old);
+    ownerChanged();
+  }
+  void redo() const override {
+    if (!restore(m_saved.get())) return;
+    setClipboardData(TSelection::getCurrent()->cut());
+    ownerChanged();
+  }
+
+private:
+  std::unique_ptr<TSelection> m_saved;
+  TDataP m_old, m_cut;
+};
+
+// Keeps the pasted payload: redo pastes it again whatever the clipboard
+// holds by then.
+class PasteUndo final : public TUndo {
+public:
+  PasteUndo(TSelection *saved, TSelection *target, const TDataP &replaced, const TDataP &pasted)
+      : m_saved(saved), m_target(target), m_replaced(replaced), m_pasted(pasted) {}
+  int getSize() const override { return int(sizeof *this); }
+  void undo() const override {
+    if (!restore(m_target.get())) return;
+    TSelection::getCurrent()->cut();
+    if (!restore(m_saved.get())) return;
+    if (m_replaced) TSelection::getCurrent()->restoreContent(m_replaced, true);
+    ownerChanged();
+  }
+  void redo() const override {
+    if (!restore(m_saved.get())) return;
+    TSelection::getCurrent()->paste(m_pasted);
+    ownerChanged();
+  }
+
+private:
+  std::unique_ptr<TSelection> m_saved, m_target;
+  TDataP m_replaced, m_pasted;
+};
+
+class ClearUndo final : public TUndo {
+public:
+  ClearUndo(TSelection *saved, const TDataP &data) : m_saved(saved), m_data(data) {}
+  int getSize() const override { return int(sizeof *this); }
+  void undo() const override {
+    if (!restore(m_saved.get())) return;
+    TSelection::getCurrent()->restoreContent(m_data, false);
+    ownerChanged();
+  }
+  void redo() const override {
+    if (!restore(m_saved.get())) return;
+    TSelection::getCurrent()->deleteContent();
+    ownerChanged();
+  }
+
+private:
+  std::unique_ptr<TSelection> m_saved;
+  TDataP m_data;
+};
+
+template <class F>
+void guarded(const char *withText, const char *plain, F work) {
+  try {
+    work();
+  } catch (const TException &e) {
+    TMessage::error(withText, TMessage::ArgList(e.getMessage()));
+  } catch (...) {
+    TMessage::error(plain);
+  }
+}
+
+void notifyOwnerOf(TSelection *s) {
+  if (s->getOwner()) s->getOwner()->onSelectionChanged();
+}
+
+}  // namespace
+
+TDataP getClipboardData() { return access().get(); }
+void setClipboardData(const TDataP &data) { access().set(data); }
+void setClipboardAccess(const ClipboardAccess &a) { access() = a; }
+
+void SelectionCommand::enable() { m_command.setAction(new TCommandAction<SelectionCommand>(this, &SelectionCommand::execute)); }
+
+void CopyCommand::execute() {
+  TSelection *s = TSelection::getCurrent();
+  if (!s) return;
+  guarded("E_CanNotCopy_%1", "E_CanNotCopy", [s] {
+    TDataP old = getClipboardData();
+    TDataP data = s->copy();
+    setClipboardData(data);
+    TUndoManager::manager()->add(new CopyUndo(old, data));
+  });
+}
+
+void CutCommand::execute() {
+  TSelection *s = TSelection::getCurrent();
+  if (!s) return;
+  guarded("E_CanNotCut_%1", "E_CanNotCut", [s] {
+    std::unique_ptr<TSelection> saved(saveSelection(s));
+    TDataP old = getClipboardData();
+    TDataP data = s->cut();
+    setClipboardData(data);
+    notifyOwnerOf(s);
+    TUndoManager::manager()->add(new CutUndo(saved.release(), old, data));
+  });
+}
+
+void PasteCommand::execute() {
+  TSelection *s = TSelection::getCurrent();
+  if (!s) return;
+  guarded("E_CanNotPaste_%1", "E_CanNotPaste", [s] {
+    TDataP data = getClipboardData();
+    if (!data) throw TException("Nothing to paste");
+    std::unique_ptr<TSelection> target(s->cloneWithOwner(data));
+    std::unique_ptr<TSelection> saved(saveSelection(target.get()));
+    TDataP replaced = target->paste(data);
+    if (target->getOwner()) {
+      target->getOwner()->restoreSelection(target.get());
+      target->getOwner()->onSelectionChanged();
+    }
+    TUndoManager::manager()->add(new PasteUndo(saved.release(), target.release(), replaced, data));
+  });
+}
+
+void DeleteCommand::execute() {
+  TSelection *s = TSelection::getCurrent();
+  if (!s) return;
+  guarded("E_CanNotDelete_%1", "E_CanNotDelete", [s] {
+    std::unique_ptr<TSelection> saved(saveSelection(s));
+    TDataP data = s->deleteContent();
+    notifyOwnerOf(s);
+    TUndoManager::manager()->add(new ClearUndo(saved.release(), data));
+  });
+}
