@@ -163,7 +163,9 @@ void logMessage(const std::string &key, const TMessage::ArgList &args) {
   const char *file = std::getenv("KOVSTUDIO_MESSAGE_LOG");
   if (!file || !*file) return;
   std::ofstream out(file, std::ios::app);
-  out << key;
+  std::string name = key;
+  std::replace(name.begin(), name.end(), '\n', ' ');
+  out << name;
   for (int i = 0; i < args.getCount(); ++i) {
     std::string text = toUtf8String(args.getString(i));
     std::replace(text.begin(), text.end(), '\n', ' ');
