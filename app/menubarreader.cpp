@@ -10,6 +10,7 @@
 #include "tenv.h"
 #include "tguicommand.h"
 #include "tistream.h"
+#include "tmenubar.h"
 
 extern char **environ;
 
@@ -89,4 +90,19 @@ bool openWithDesktop(const std::wstring &target) {
 
 void BrowserLauncher::Item::execute() { openWithDesktop(m_target); }
 
-TWidget *buildMenubar(TWidget *, const std::vector<MenubarMenu> &) { return nullptr; }
+TWidget *buildMenubar(TWidget *shell, const std::vector<MenubarMenu> &menus) {
+  auto *bar = new TMenubar(shell, "menubar");
+  for (const MenubarMenu &menu : menus) {
+    auto *title = new TMenubarItem(bar, menu.title);
+    for (const std::string &entry : menu.entries) {
+      if (entry.empty()) {
+        title->addSeparator();
+        continue;
+      }
+      TPopupMenuItem *item = title->addItem(entry);
+      item->setContextHelpReference((TFilePath("commands") + (entry + ".html")).getString());
+    }
+  }
+  bar->hide();
+  return bar;
+}

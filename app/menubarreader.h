@@ -44,7 +44,6 @@ private:
 };
 }  // namespace BrowserLauncher
 
-// Builds the room's menu bar, a hidden son of the shell (null while the
-// toolkit has no menu bar widget). Items get the help reference
-// "commands/<id>.html".
+// Builds the room's menu bar, a hidden son of the shell. Items get the help
+// reference "commands/<id>.html".
 TWidget *buildMenubar(TWidget *shell, const std::vector<MenubarMenu> &menus);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tclipboard.h"
 #include "texception.h"
 #include "tmessage.h"
 #include "tselection.h"
@@ -10,8 +11,8 @@
 namespace {
 
 ClipboardAccess &access() {
-  static TDataP slot;
-  static ClipboardAccess a{[] { return slot; }, [](const TDataP &d) { slot = d; }};
+  static ClipboardAccess a{[] { return TClipboard::instance()->getData(); },
+                           [](const TDataP &d) { TClipboard::instance()->setData(d); }};
   return a;
 }
 

@@ -39,8 +39,7 @@ public:
 // The payload the clipboard holds.
 TDataP getClipboardData();
 void setClipboardData(const TDataP &data);
-// Where the payload is kept: an in-process slot by default; the toolkit's
-// clipboard is plugged in here.
+// Where the payload is kept: the toolkit's clipboard by default.
 struct ClipboardAccess {
   std::function<TDataP()> get;
   std::function<void(const TDataP &)> set;

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char *const kTitle = "the KOV 2.2 Kelm";
-constexpr uint32_t kTitleColour = 0x4d8fac, kRed = 0xff0000, kToggleOn = 0xffd65c, kToggleOff = 0xabd3e5;
+constexpr uint32_t kTitleColour = 0x4d8fac, kMenubar = 0xabd3e5, kToggleOn = 0xffd65c, kToggleOff = 0xabd3e5;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -248,7 +248,10 @@ TEST(Program, StartsInTheStoredRoomWithItsStripAndRoomBar) {
   XGetWindowAttributes(p.d, w, &a);
   EXPECT_EQ(p.pixel(w, 323, 10), kTitleColour);
   EXPECT_EQ(p.pixel(w, a.width - 2, 0), kTitleColour);
-  EXPECT_EQ(p.pixel(w, 299, 20), kRed);
+  // The menu bar over x 0 to 299, the slanted joint after it.
+  EXPECT_EQ(p.pixel(w, 299, 20), kMenubar);
+  EXPECT_EQ(p.pixel(w, 300, 0), kMenubar);
+  EXPECT_EQ(p.pixel(w, 322, 20), kTitleColour);
   // Four rooms: browser, compositing, drawing, xsheet; xsheet is current.
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(p.pixel(w, toggleX(a.width, 4, i) + 3, 10), i == 3 ? kToggleOn : kToggleOff) << "toggle " << i;
@@ -314,6 +317,11 @@ TEST(Program, HelpOpensTheManualAndContextHelpThePageOfTheClickedControl) {
   XWindowAttributes a;
   XGetWindowAttributes(p.d, w, &a);
   p.key(XK_F1, {}, w);
+  EXPECT_TRUE(p.waitUntil([&] { return readFile(p.opened).find("/doc/index.html") != std::string::npos; }));
+  // Help > Manual in the menu bar.
+  std::remove(p.opened.c_str());
+  p.click(w, 87, 10);
+  p.click(w, 100, 40);
   EXPECT_TRUE(p.waitUntil([&] { return readFile(p.opened).find("/doc/index.html") != std::string::npos; }));
   p.key(XK_F1, {XK_Shift_L}, w);
   p.click(w, toggleX(a.width, 4, 2) + 20, 10);

@@ -1,10 +1,12 @@
 // The program as the README's run command starts it: kovstudio on a copy of
 // the bundled root folder opens its main window titled with the shell's
-// name, and quits with exit code 0 when the window is closed.
+// name, and quits with exit code 0 when the window is closed and the quit
+// question answered yes.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -59,10 +61,12 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
   Window window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    window = findWindow(d, "mainshell");
+    window = findWindow(d, "the KOV 2.2 Kelm");
   }
-  EXPECT_NE(window, 0u) << "no window titled mainshell";
+  EXPECT_NE(window, 0u) << "no window titled the KOV 2.2 Kelm";
   if (window) {
+    // The splash (two seconds from the start) would hide the question.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     XEvent e = {};
     e.xclient.type = ClientMessage;
     e.xclient.window = window;
@@ -71,6 +75,25 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
     e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
     XSendEvent(d, window, False, NoEventMask, &e);
     XFlush(d);
+    // Yes, the first button of the question.
+    Window box = 0;
+    for (int i = 0; i < 200 && !box; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      box = findWindow(d, "Question");
+    }
+    EXPECT_NE(box, 0u) << "no quit question";
+    if (box) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      XWindowAttributes a;
+      XGetWindowAttributes(d, box, &a);
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(d, box, DefaultRootWindow(d), (a.width - 120) / 3 + 30, a.height - 22, &x, &y, &child);
+      XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+      XTestFakeButtonEvent(d, 1, True, CurrentTime);
+      XTestFakeButtonEvent(d, 1, False, CurrentTime);
+      XFlush(d);
+    }
   }
   int status = -1;
   for (int i = 0; i < 200; ++i) {
