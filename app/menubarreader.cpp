@@ -1,18 +1,11 @@
 #include "menubarreader.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <thread>
-
 #include "texception.h"
 #include "tenv.h"
 #include "tguicommand.h"
 #include "tistream.h"
 #include "tmenubar.h"
-
-extern char **environ;
+#include "tsystem.h"
 
 namespace {
 
@@ -72,20 +65,12 @@ void readMenubar(std::vector<MenubarMenu> &menus, TIStream &is) {
 }
 
 bool openWithDesktop(const std::wstring &target) {
-  std::string text = TFilePath(target).getString();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  char program[] = "xdg-open";
-  std::vector<char> argument(text.begin(), text.end());
-  argument.push_back(0);
-  char *argv[] = {program, argument.data(), nullptr};
-  pid_t pid;
-  int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error) return false;
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-  return true;
+  try {
+    TSystem::openAddress(TFilePath(target).getString());
+    return true;
+  } catch (const TException &) {
+    return false;
+  }
 }
 
 void BrowserLauncher::Item::execute() { openWithDesktop(m_target); }

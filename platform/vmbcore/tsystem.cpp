@@ -208,20 +208,31 @@ void deleteFile(const TFilePath &file) {
 
 std::vector<TFilePath> getDisks() { return {TFilePath("/")}; }
 
-void showDocument(const TFilePath &file) {
-  std::string name = file.getString();
-  if (!lexists(name)) fail(L"Can't find", file);
+namespace {
+
+// Starts xdg-open on one argument (no shell); 0 and errno when it cannot.
+pid_t startOpener(const std::string &target, int &error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   char program[] = "xdg-open";
-  std::vector<char> argument(name.begin(), name.end());
+  std::vector<char> argument(target.begin(), target.end());
   argument.push_back(0);
   char *argv[] = {program, argument.data(), nullptr};
-  pid_t pid;
-  int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  pid_t pid = 0;
+  error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error) fail(L"Can't start xdg-open to show", file, error);
+  return error ? 0 : pid;
+}
+
+}  // namespace
+
+void showDocument(const TFilePath &file) {
+  std::string name = file.getString();
+  if (!lexists(name)) fail(L"Can't find", file);
+  int error = 0;
+  pid_t pid = startOpener(name, error);
+  if (!pid) fail(L"Can't start xdg-open to show", file, error);
   // xdg-open hands the file to the viewer and ends; wait a little for its
   // verdict, then leave it running.
   for (int waited = 0; waited < 3000; waited += 10) {
@@ -234,6 +245,13 @@ void showDocument(const TFilePath &file) {
     if (done < 0) return;  // reaped elsewhere
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+void openAddress(const std::string &address) {
+  int error = 0;
+  pid_t pid = startOpener(address, error);
+  if (!pid) fail(L"Can't start xdg-open to show", TFilePath(address), error);
   std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
 }
 

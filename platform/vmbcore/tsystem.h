@@ -40,6 +40,9 @@ std::vector<TFilePath> getDisks();
 // with an argument list, never through a shell). Throws when the file is
 // missing or the viewer cannot be started or reports a failure.
 void showDocument(const TFilePath &file);
+// Hands a web address (or any target) to xdg-open the same way, without
+// waiting for its verdict. Throws when xdg-open cannot be started.
+void openAddress(const std::string &address);
 // Moves a file or folder to the user's trash (freedesktop.org trash: files/
 // and info/ under $XDG_DATA_HOME/Trash, or the ".Trash-<uid>" folder of
 // another file system's top folder).
