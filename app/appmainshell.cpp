@@ -14,6 +14,7 @@
 #include "tmessage.h"
 #include "tsystem.h"
 #include "toolcursors.h"
+#include "vectorizer.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void TAppMainshell::init() {
 
   // Neighbouring subsystems set their seams here (the scene model's
   // vectorizer, the tool palette) before the commands and rooms exist.
+  installVectorizer();
 
   IoManager::instance();
   TApplication::instance();

@@ -21,7 +21,8 @@ class TDragDropExpt {};
 
 class TDataObject {
 public:
-  enum DataType { Text = 0, FileList = 1, Bitmap = 2 };
+  // Fixed underlying type: values from outside may name no type, and are refused.
+  enum DataType : int { Text = 0, FileList = 1, Bitmap = 2 };
   // Clipboard format numbers of the blocks.
   enum Format : unsigned { CfText = 1, CfBitmap = 2, CfUnicodeText = 13, CfHdrop = 15 };
   class Imp;
