@@ -95,12 +95,13 @@ int WTQueueSizeGet(KTContext context);
 int WTQueueSizeSet(KTContext context, int size);
 
 // The table by which the functions are bound: ordinal, name, entry point;
-// ended by a record with a null name.
+// ended by a record with a null name. Reached through a function, so that the
+// real and the fake library loaded in one process share no data symbol.
 struct KTExport {
   int ordinal;
   const char *name;
   void (*entry)();
 };
-extern const KTExport kovTabletExports[];
+const KTExport *kovTabletExports();
 
 }  // extern "C"

@@ -291,11 +291,14 @@ int WTQueueSizeSet(KTContext handle, int size) {
 }
 
 #define KT_EXPORT(ordinal, name) {ordinal, #name, reinterpret_cast<void (*)()>(&name)}
-const KTExport kovTabletExports[] = {
+const KTExport *kovTabletExports() {
+  static const KTExport table[] = {
     KT_EXPORT(20, WTInfoA),      KT_EXPORT(21, WTOpenA),        KT_EXPORT(22, WTClose),
     KT_EXPORT(23, WTPacketsGet), KT_EXPORT(41, WTOverlap),      KT_EXPORT(62, WTSetA),
     KT_EXPORT(82, WTDataPeek),   KT_EXPORT(84, WTQueueSizeGet), KT_EXPORT(85, WTQueueSizeSet),
     {0, nullptr, nullptr},
-};
+  };
+  return table;
+}
 
 }  // extern "C"

@@ -52,7 +52,8 @@ void (*entry(int which))() {
   void *lib = library();
   if (!lib) return nullptr;
   if (r.ordinal) {
-    auto *table = static_cast<const KTExport *>(dlsym(lib, "kovTabletExports"));
+    auto exports = reinterpret_cast<const KTExport *(*)()>(dlsym(lib, "kovTabletExports"));
+    const KTExport *table = exports ? exports() : nullptr;
     for (int i = 0; table && table[i].name && i < 256; ++i)
       if (table[i].ordinal == r.ordinal) {
         r.entry = table[i].entry;
