@@ -7,13 +7,46 @@
 
 #include "tgeometry.h"
 
+class TIconToggle;
 class TMouseEvent;
 class TPropertyGroup;
+class TStroke;
 
 class TTool {
 public:
-  // The work area that drives a tool (defined by the viewer).
-  class Viewer;
+  // The work area that drives a tool: coordinates, view changes, direct
+  // feedback drawing, repaints and picking. The level viewer implements it.
+  class Viewer {
+  public:
+    virtual ~Viewer() = default;
+    virtual bool areSketchesVisible() const = 0;
+    virtual void enableIme(bool on) = 0;
+    // The view follows the camera.
+    virtual bool isCameraView() const = 0;
+    // Depth change for a window displacement.
+    virtual double windowDeltaToZ(const TPointD &delta) const = 0;
+    // Widget point (y up) to the tool's object coordinates.
+    virtual TPointD winToWorld(const TPoint &p) const = 0;
+    // Object point to native window coordinates (y down).
+    virtual TPoint worldToWin(const TPointD &p) const = 0;
+    // Draw straight into the front buffer, in the tool's object coordinates.
+    virtual void beginFrontDraw() = 0;
+    virtual void endFrontDraw() = 0;
+    virtual void makeCurrent() = 0;
+    virtual void updateViewAffine() = 0;
+    virtual void zoom(const TPoint &center, double factor) = 0;
+    virtual void pan(const TPoint &delta) = 0;
+    virtual void rotate(double degrees) = 0;
+    virtual void tilt(double aboutVertical, double aboutHorizontal) = 0;
+    virtual bool is3DView() const = 0;
+    // Window position of the world origin.
+    virtual TPoint getViewCenter() const = 0;
+    // Repaints the part of the window that shows the rectangle.
+    virtual void invalidate(TTool *tool, const TRectD &rect) = 0;
+    // The first GL name the tool draws under the widget point, -1 if none.
+    virtual int pick(const TPoint &p) = 0;
+    virtual TIconToggle *getSketchToggle() = 0;
+  };
 
   explicit TTool(const std::string &name) : m_name(name) {}
   virtual ~TTool() = default;
@@ -46,9 +79,24 @@ public:
   void bind(int targetType);
   std::string getName() const { return m_name; }
 
+  // Through the bound viewer; harmless without one.
+  void invalidate(const TRectD &rect);
+  // Draws the tool for picking (m_picking set) and answers the first name
+  // under the point, -1 when none.
+  int pick(const TPoint &p);
+  bool areSketchesVisible() const;
+  // False only for a sketch stroke while sketches are hidden.
+  bool isStrokeVisible(const TStroke *stroke) const;
+  // Switches the viewer's sketch toggle on when it is off.
+  void showSketches();
+
   Viewer *m_viewer = nullptr;
   bool m_picking = false;
 
 private:
   std::string m_name;
 };
+
+// Every level viewer repaints whole: an all-zero TStageChange to the
+// observers. Tools call it after each edit that changes the drawing.
+void notifyStageChange();

@@ -16,7 +16,7 @@ struct TToolManager::Imp {
   bool m_locked = false;
 };
 
-void TTool::bind(int targetType) { TToolManager::instance()->addTool(m_name, targetType, this); }
+
 
 TToolManager::TToolManager() : m_imp(std::make_unique<Imp>()) {}
 TToolManager::~TToolManager() = default;

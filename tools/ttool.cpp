@@ -1,0 +1,37 @@
+#include "ttool.h"
+
+#include "ticonbutton.h"
+#include "tmouseevent.h"
+#include "tobserverregistry.h"
+#include "tstroke.h"
+#include "ttoolmanager.h"
+
+void TTool::bind(int targetType) { TToolManager::instance()->addTool(m_name, targetType, this); }
+
+void TTool::invalidate(const TRectD &rect) {
+  if (m_viewer) m_viewer->invalidate(this, rect);
+}
+
+int TTool::pick(const TPoint &p) {
+  if (!m_viewer) return -1;
+  m_picking = true;
+  int name = m_viewer->pick(p);
+  m_picking = false;
+  return name;
+}
+
+bool TTool::areSketchesVisible() const { return m_viewer && m_viewer->areSketchesVisible(); }
+
+bool TTool::isStrokeVisible(const TStroke *stroke) const {
+  return !(stroke && stroke->isSketch() && !areSketchesVisible());
+}
+
+void TTool::showSketches() {
+  TIconToggle *toggle = m_viewer ? m_viewer->getSketchToggle() : nullptr;
+  if (!toggle || toggle->getStatus()) return;
+  TMouseEvent event;
+  toggle->leftButtonDown(event);
+  toggle->leftButtonUp(event);
+}
+
+void notifyStageChange() { TObserverRegistry::instance()->notify(TStageChange()); }
