@@ -48,6 +48,13 @@ bool ColorPicker::pick(const TPoint &pos, TPixelRGBM32 &colour) const {
   return true;
 }
 
+void ColorPicker::repaint() {
+  // Shown pressed while it captures the pointer.
+  if (m_capturing) m_pressed = true;
+  clear();
+  TIconButton::repaint();
+}
+
 void ColorPicker::leftButtonDrag(const TMouseEvent &event) {
   TPixelRGBM32 colour;
   if (!pick(event.m_pos, colour)) return;

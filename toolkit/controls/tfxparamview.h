@@ -45,6 +45,7 @@ public:
   ColorPicker(TWidget *parent, const std::string &name);
   ~ColorPicker() override;
 
+  void repaint() override;
   void leftButtonDrag(const TMouseEvent &event) override;
   void leftButtonUp(const TMouseEvent &event) override;
 
