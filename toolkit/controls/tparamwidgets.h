@@ -164,7 +164,6 @@ protected:
 
 private:
   std::wstring m_label;
-  bool m_shortened = false;
 };
 
 class DoubleParamWidget : public ParamWidget {

@@ -20,13 +20,18 @@
 #include "trasterimage.h"
 #include "tscrollbar.h"
 #include "tspectrumparam.h"
+#include "timagewriter.h"
+#include "tthread.h"
 #include "tundo.h"
+#include "wsmessagebox.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -469,6 +474,62 @@ TEST(FilmStrip, DraggingAndTheBarScrollWithinTheLevel) {
   panel->leftButtonDown(TMouseEvent(TPoint(50, 50), 255, 1));
   panel->leftButtonDrag(TMouseEvent(TPoint(50, 90), 255, 1));
   EXPECT_EQ(panel->getScrollOffset(), 0) << "two frames fit";
+}
+
+TEST(FilmStrip, DropsReadTheNewestLevelAndReportOtherTypes) {
+  std::vector<std::string> boxes;
+  ws::setMessageBoxHook([&](const std::wstring &, const std::wstring &text) { boxes.push_back(toUtf8String(text)); });
+  std::string dir = kovtest::makeTempDir("filmstripdrop");
+  auto level = [&](const std::string &name, int frames, int red) {
+    for (int i = 1; i <= frames; ++i) {
+      TRaster32P raster(20, 10);
+      raster->fill(TPixelRGBM32(red, i, 0, 255));
+      TImageWriter::save(TFilePath(dir + "/" + name + ".000" + std::to_string(i) + ".bmp"), TRasterP(raster));
+    }
+    return dir + "/" + name + "..bmp";
+  };
+  const std::string first = level("first", 3, 10), second = level("second", 2, 200);
+  std::ofstream(dir + "/broken.bmp") << "BM broken";
+  TFilmStripPanel panel(nullptr, "panel");
+  auto settle = [&] {
+    for (int i = 0; i < 500 && panel.isLoading(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    TThread::deliverQueuedMessages();
+  };
+  panel.onDrop(first);
+  panel.onDrop(second);
+  settle();
+  ASSERT_EQ(panel.getLevel()->getFrameCount(), 2) << "the older drop's frames are discarded";
+  TRasterImageP image = panel.getLevel()->frame(TFrameId(1));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(TRaster32P(image->getRaster())->pixels(0)[0].r, 200);
+  EXPECT_EQ(panel.getLoadedFrameCount(), 2);
+
+  panel.onDrop(dir + "/broken.bmp");
+  settle();
+  EXPECT_EQ(panel.getLevel()->getFrameCount(), 2) << "a damaged file leaves the strip as it was";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("broken.bmp"), std::string::npos) << boxes[0];
+
+  panel.onDrop(dir + "/x.pli");
+  EXPECT_EQ(boxes.size(), 1u) << "lower-case pli is ignored";
+  panel.onDrop(dir + "/x.PLI");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].find("x.PLI"), std::string::npos) << boxes[1];
+  ws::setMessageBoxHook(nullptr);
+}
+
+TEST(ColorPicker, AReleaseOffTheScreenPicksNothingAndEndsTheCapture) {
+  struct Log {
+    std::vector<bool> picks;
+    void picked(const TPixelRGBM32 &, bool picking) { picks.push_back(picking); }
+  } log;
+  ColorPicker picker(nullptr, "picker");
+  picker.setAction(new TColorPickerAction<Log>(&log, &Log::picked));
+  picker.leftButtonDown(TMouseEvent(TPoint(5, 5), 255, 1));
+  picker.leftButtonDrag(TMouseEvent(TPoint(-5000, 5), 255, 1));
+  picker.leftButtonUp(TMouseEvent(TPoint(-5000, 5), 255, 0));
+  EXPECT_TRUE(log.picks.empty());
+  EXPECT_FALSE(picker.isCapturing());
 }
 
 }  // namespace
