@@ -122,14 +122,23 @@ TEST(FxShell, ShowsTheWidgets) {
   ChildRun run = runChild([] {
     static StepShell shell;
     static Shell widgets;
-    static TFxP fx;
-    shell.onInit = [&](StepShell &s) { widgets.build(&s); };
+    static TFxP fx, cards;
+    static TFxParamView *second = nullptr;
+    shell.onInit = [&](StepShell &s) {
+      widgets.build(&s);
+      second = new TFxParamView(&s, "secondView");
+      second->setPlacement(TRect(240, 10, 659, 180));
+    };
     shell.closeAtEnd = !std::getenv("KOV_SHELL_HOLD");
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
         [&] {
           fx = TFxP(TFx::create("radialGradientFx"));
           widgets.view->setFx(fx.getPointer());
+          // A translucent colour shows the checkerboard under its swatch.
+          cards = TFxP(TFx::create("checkerBoardFx"));
+          TPixelParamP(cards->getParam("color2"))->setValueD(0, TPixelD(0.9, 0.2, 0.1, 0.5));
+          second->setFx(cards.getPointer());
           TLevelP level(new TLevel);
           for (int i = 1; i <= 8; ++i) {
             TRaster32P raster(112, 82);
@@ -144,6 +153,9 @@ TEST(FxShell, ShowsTheWidgets) {
           shot("fxshell");
           record("rows", widgets.view->getRowCount());
           record("picker", !widgets.view->getColorPicker()->isHidden());
+          // Two squares of the swatch of the translucent colour differ.
+          ColorWidget *swatch = dynamic_cast<PixelParamWidget *>(second->getRow(1))->getColorWidget();
+          record("checker", pixel(swatch, 3, 10) != pixel(swatch, 8, 10));
           return true;
         },
     };
@@ -153,6 +165,7 @@ TEST(FxShell, ShowsTheWidgets) {
   EXPECT_EQ(run["timeout.step"], "(none)");
   EXPECT_EQ(run["rows"], "4");
   EXPECT_EQ(run["picker"], "1");
+  EXPECT_EQ(run["checker"], "1");
 }
 
 TEST(FxBrowserGui, FoldersOpenOnDoubleClickTheWheelScrollsAndPresetsBuild) {
