@@ -418,6 +418,19 @@ TEST_F(ParamView, SpectrumKeysAreAddedMovedAndDraggedAwayOnlyWhileTwoRemain) {
   EXPECT_EQ(undoAll(), 2) << "adding, then moving and removing: two gestures";
   EXPECT_EQ(colours->getKeyCount(), 2);
 
+  // The colour boxes edit the selected key: one step per drag.
+  press(row, row->keyX(1), 27);
+  release(row, row->keyX(1), 27);
+  ASSERT_EQ(row->getSelectedKey(), 1);
+  TValueField2 *green = row->getColorWidget()->getField(1);
+  press(green, 10, 10);
+  drag(green, 0, 10);
+  drag(green, -20, 10);
+  release(green, -20, 10);
+  EXPECT_EQ(toWidgetColour(colours->getColor(1)->getValueD(0)), TPixelRGBM32(255, 225, 255, 255));
+  EXPECT_EQ(undoAll(), 1);
+  EXPECT_EQ(toWidgetColour(colours->getColor(1)->getValueD(0)), TPixelRGBM32(255, 255, 255, 255));
+
   // With one key left, dragging it out keeps it.
   TSpectrumParamP single(new TSpectrumParam({{0.5, TPixelD(1, 0, 0, 1)}}));
   SpectrumParamWidget alone(nullptr, TWidget::White, "alone", single);
