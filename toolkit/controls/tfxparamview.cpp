@@ -89,54 +89,6 @@ void ColorPicker::leftButtonUp(const TMouseEvent &event) {
 
 namespace {
 
-// One undo step per gesture: changes during the gesture are told as drag
-// steps; the end puts back the value from before the gesture silently and
-// sets the final one, which the parameter undo manager records.
-class ParamGesture {
-public:
-  void begin(TParam *param) {
-    m_param = param;
-    m_before = TParamP(param->clone());
-    m_changed = false;
-  }
-  template <class F>
-  void change(TParam *param, F change) {
-    if (!m_before || m_param != param) begin(param);
-    param->enableDragging(true);
-    try {
-      change();
-    } catch (...) {
-      param->enableDragging(false);
-      throw;
-    }
-    param->enableDragging(false);
-    m_changed = true;
-  }
-  void end() {
-    TParamP before = m_before;
-    TParam *param = m_param;
-    const bool changed = m_changed;
-    m_before = TParamP();
-    m_param = nullptr;
-    m_changed = false;
-    if (!before || !changed) return;
-    TParamP after(param->clone());
-    param->enableNotification(false);
-    param->copy(*before);
-    param->enableNotification(true);
-    param->copy(*after);
-  }
-  // A value typed after a click: the value now is the one before it.
-  void refreshUnchanged(TParam *param) {
-    if (!m_changed) begin(param);
-  }
-
-private:
-  TParam *m_param = nullptr;
-  TParamP m_before;
-  bool m_changed = false;
-};
-
 class ParamControl {
 public:
   virtual ~ParamControl() = default;
@@ -216,13 +168,7 @@ protected:
   // The edit protocol of the boxes: 0 starts a gesture, 1 changes, 2 ends.
   template <class F>
   void edit(int phase, F set) {
-    if (phase == 0) {
-      m_gesture.begin(m_param.getPointer());
-      return;
-    }
-    if (phase == 2) m_gesture.refreshUnchanged(m_param.getPointer());
-    m_gesture.change(m_param.getPointer(), set);
-    if (phase == 2) m_gesture.end();
+    m_gesture.edit(m_param.getPointer(), phase, set);
   }
 };
 

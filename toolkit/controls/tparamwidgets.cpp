@@ -74,6 +74,29 @@ void place(TWidget *son, const TRect &rect) {
 
 }  // namespace
 
+// ------------------------------------------------------------ edit gesture
+
+void ParamGesture::begin(TParam *param) {
+  m_param = param;
+  m_before = TParamP(param->clone());
+  m_changed = false;
+}
+
+void ParamGesture::end() {
+  TParamP before = m_before;
+  TParam *param = m_param;
+  const bool changed = m_changed;
+  m_before = TParamP();
+  m_param = nullptr;
+  m_changed = false;
+  if (!before || !changed) return;
+  TParamP after(param->clone());
+  param->enableNotification(false);
+  param->copy(*before);
+  param->enableNotification(true);
+  param->copy(*after);
+}
+
 // ------------------------------------------------------------- number box
 
 class ValueFieldEditor final : public TNumField {
@@ -553,8 +576,8 @@ void SpectrumParamWidget::leftButtonDown(const TMouseEvent &event) {
   m_keyPressed = false;
   if (w <= 0 || x < 82 || x > getLx() - 20) return;
   m_selected = m_removal = -1;
-  m_moved = false;
-  m_before = TParamP(m_param->clone());
+  TParam *param = m_param.getPointer();
+  m_gesture.begin(param);
   const int n = m_param->getKeyCount();
   for (int i = 0; i < n; ++i)
     if (std::abs(keyX(i) - x) <= 5) {
@@ -563,9 +586,8 @@ void SpectrumParamWidget::leftButtonDown(const TMouseEvent &event) {
     }
   if (m_selected < 0) {
     const TPixelD colour = toParamColour(m_newKeyColour);
-    changeDragging([&] { m_param->addKey(double(x - 82) / w, colour); });
+    m_gesture.change(param, [&] { m_param->addKey(double(x - 82) / w, colour); });
     m_selected = m_param->getKeyCount() - 1;
-    m_moved = true;
   }
   m_colorWidget->setColor(toWidgetColour(keyColor(m_selected)));
   m_keyPressed = true;
@@ -581,8 +603,7 @@ void SpectrumParamWidget::leftButtonDrag(const TMouseEvent &event) {
     m_removal = -1;
     const double position = double(std::clamp(event.m_pos.x - 82, 0, w)) / w;
     const TPixelD colour = keyColor(m_selected);
-    changeDragging([&] { m_param->setValue(m_frame, m_selected, position, colour); });
-    m_moved = true;
+    m_gesture.change(m_param.getPointer(), [&] { m_param->setValue(m_frame, m_selected, position, colour); });
   }
   invalidate();
 }
@@ -591,36 +612,18 @@ void SpectrumParamWidget::leftButtonUp(const TMouseEvent &) {
   if (!m_keyPressed) return;
   m_keyPressed = false;
   if (m_removal >= 0 && m_param->getKeyCount() >= 2) {
-    changeDragging([&] { m_param->removeKey(m_selected); });
+    m_gesture.change(m_param.getPointer(), [&] { m_param->removeKey(m_selected); });
     m_selected = 0;
-    m_moved = true;
     m_colorWidget->setColor(toWidgetColour(keyColor(0)));
   }
-  if (m_moved) commit();
+  m_gesture.end();
   invalidate();
 }
 
 void SpectrumParamWidget::onColor(ColorWidget *, const TPixelRGBM32 &colour, int phase) {
   if (m_selected < 0 || m_selected >= m_param->getKeyCount()) return;
-  if (phase == 0 || !m_before) {
-    m_before = TParamP(m_param->clone());
-    m_moved = false;
-  }
   const double position = m_param->getPosition(m_selected)->getValue(m_frame);
   const TPixelD c = toParamColour(colour);
-  changeDragging([&] { m_param->setValue(m_frame, m_selected, position, c); });
-  m_moved = true;
-  if (phase == 2) commit();
+  m_gesture.edit(m_param.getPointer(), phase, [&] { m_param->setValue(m_frame, m_selected, position, c); });
   invalidate();
-}
-
-void SpectrumParamWidget::commit() {
-  if (!m_before) return;
-  TParamP before = m_before, after(m_param->clone());
-  m_before = TParamP();
-  m_moved = false;
-  m_param->enableNotification(false);
-  m_param->copy(*before);
-  m_param->enableNotification(true);
-  m_param->copy(*after);
 }

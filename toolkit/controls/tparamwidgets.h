@@ -83,6 +83,53 @@ private:
   Method m_method;
 };
 
+// One undo step per edit gesture: the changes of a gesture are told as drag
+// steps (the parameter undo manager makes no step of them); its end puts
+// back the value from before the gesture silently and sets the final one,
+// which makes the one step.
+class ParamGesture {
+public:
+  // Remembers the parameter's value before the gesture.
+  void begin(TParam *param);
+  template <class F>
+  void change(TParam *param, F change) {
+    if (!m_before || m_param != param) begin(param);
+    param->enableDragging(true);
+    try {
+      change();
+    } catch (...) {
+      param->enableDragging(false);
+      throw;
+    }
+    param->enableDragging(false);
+    m_changed = true;
+  }
+  // The one undo step, when the gesture changed anything.
+  void end();
+  // Before a typed value: without changes so far, the value now is the
+  // one before it.
+  void refreshUnchanged(TParam *param) {
+    if (!m_changed) begin(param);
+  }
+  // The protocol of the value widgets: phase 0 begins, 1 changes, 2 changes
+  // and ends.
+  template <class F>
+  void edit(TParam *param, int phase, F set) {
+    if (phase == 0) {
+      begin(param);
+      return;
+    }
+    if (phase == 2) refreshUnchanged(param);
+    change(param, set);
+    if (phase == 2) end();
+  }
+
+private:
+  TParam *m_param = nullptr;
+  TParamP m_before;
+  bool m_changed = false;
+};
+
 // The built-in pictures of the rows and the view.
 namespace ParamPictures {
 // 30 x 5: the grip drawn at the foot of a number box.
@@ -321,20 +368,6 @@ public:
 private:
   void onColor(ColorWidget *widget, const TPixelRGBM32 &colour, int phase);
   TPixelD keyColor(int key) const;
-  // Changes made during a gesture are told as drag steps (no undo step).
-  template <class F>
-  void changeDragging(F change) {
-    m_param->enableDragging(true);
-    try {
-      change();
-    } catch (...) {
-      m_param->enableDragging(false);
-      throw;
-    }
-    m_param->enableDragging(false);
-  }
-  // Ends a gesture with one undo step from the gradient before it.
-  void commit();
 
   TCommandSource m_commands;
   TSpectrumParamP m_param;
@@ -342,9 +375,8 @@ private:
   TPixelRGBM32 m_newKeyColour;
   int m_selected = -1, m_removal = -1;
   ColorWidget *m_colorWidget;
-  // The whole gradient before the gesture.
-  TParamP m_before;
-  bool m_moved = false, m_keyPressed = false;
+  ParamGesture m_gesture;
+  bool m_keyPressed = false;
 };
 
 // Colours between parameters (channels 0..1) and widgets (0..255).
