@@ -249,6 +249,11 @@ TEST_F(ParamView, RowsFollowTheVisibleParametersAndNullRemovesThem) {
   TFxP cards = make("checkerBoardFx");
   EXPECT_FALSE(view.getColorPicker()->isHidden());
   EXPECT_EQ(view.getColorPickerTarget(), TPixelParamP(cards->getParam("color1")).getPointer());
+  press(view.getRow(1), 20, 10);  // on the label of the second colour
+  EXPECT_EQ(view.getColorPickerTarget(), TPixelParamP(cards->getParam("color2")).getPointer());
+  view.select(cards->getParam("size").getPointer(), true);
+  EXPECT_EQ(view.getColorPickerTarget(), TPixelParamP(cards->getParam("color2")).getPointer())
+      << "a number is no target";
   TFxP gradient = make("linearGradientFx");
   EXPECT_EQ(view.getColorPickerTarget(), TSpectrumParamP(gradient->getParam("colors"))->getColor(0).getPointer())
       << "a gradient's first key";
