@@ -18,6 +18,23 @@ void ColorSquare::setColorValue(const TColorSlider::Color &color) {
   invalidate();
 }
 
+int ColorSquare::planeKey() const {
+  // What the plane's pixels depend on: the mode, the fixed component and
+  // the alpha (the marker alone follows the other two).
+  int fixed = 0;
+  THsvScaled hsv;
+  switch (m_mode) {
+    case TColorSlider::Red: fixed = m_color.r; break;
+    case TColorSlider::Green: fixed = m_color.g; break;
+    case TColorSlider::Blue: fixed = m_color.b; break;
+    case TColorSlider::Hue: rgbToHsv(hsv, m_color.getPixel(), 255), fixed = hsv.hue; break;
+    case TColorSlider::Saturation: rgbToHsv(hsv, m_color.getPixel(), 255), fixed = hsv.saturation; break;
+    case TColorSlider::Value: rgbToHsv(hsv, m_color.getPixel(), 255), fixed = hsv.value; break;
+    default: break;
+  }
+  return (m_mode << 16) | (fixed << 8) | m_color.m;
+}
+
 void ColorSquare::setMode(int mode) {
   if (mode == m_mode) return;
   m_mode = mode;
@@ -29,6 +46,7 @@ void ColorSquare::configureNotify(const TDimension &size) {
   if (size.lx > 1 && size.ly > 1) {
     if (m_raster && m_raster->getSize() == size) return;
     m_raster = TRasterPT<TPixelRGBM32>(size);
+    m_planeValid = false;
     updateRaster();
   } else
     m_raster = TRasterPT<TPixelRGBM32>();
@@ -36,6 +54,10 @@ void ColorSquare::configureNotify(const TDimension &size) {
 
 void ColorSquare::updateRaster() {
   if (!m_raster) return;
+  int key = planeKey();
+  bool samePlane = m_planeValid && key == m_planeKey;
+  m_planeKey = key;
+  m_planeValid = true;
   int w = m_raster->getLx(), h = m_raster->getLy();
   const int m = m_color.m;
   THsvScaled hsv;
@@ -53,6 +75,7 @@ void ColorSquare::updateRaster() {
       m_raster->clear();
       return;
   }
+  if (samePlane) return;
   for (int j = 0; j < h; ++j) {
     int b = j * 255 / (h - 1);
     TPixelRGBM32 *row = m_raster->pixels(j);

@@ -30,7 +30,10 @@ public:
   void configureNotify(const TDimension &size) override;
 
 private:
+  // Fills the plane (unless it shows the same plane already) and places
+  // the marker.
   void updateRaster();
+  int planeKey() const;
   void pick(const TPoint &pos, bool changing);
 
   TRasterPT<TPixelRGBM32> m_raster;
@@ -39,4 +42,6 @@ private:
   TColorSlider::Action *m_action = nullptr;
   TPoint m_marker;
   TPoint m_lastPos;
+  int m_planeKey = 0;
+  bool m_planeValid = false;
 };
