@@ -102,15 +102,31 @@ struct Pattern {
   int color(int r, int g, int b) { return palette->addStyle(TPixelRGBM32(r, g, b)); }
   // A stroke through the points; a closed one is filled at `inside` when
   // `fillStyle` is given.
-  void stroke(const Points &points, double thick, int style, bool closed = false, int fillStyle = 0,
+  void stroke(Points points, double thick, int style, bool closed = false, int fillStyle = 0,
               TPointD inside = TPointD()) {
-    std::vector<TThickPoint> thickPoints;
-    for (const TPointD &p : points) thickPoints.push_back(TThickPoint(p, thick));
-    TStroke *s = TStroke::interpolate(thickPoints, 0.2, true);
+    TStroke *s = nullptr;
+    if (closed) {
+      // Straight chunks around the outline, closed on its first point.
+      if (points.size() > 1 && points.front() == points.back()) points.pop_back();
+      std::vector<TThickPoint> cps;
+      for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) cps.push_back(TThickPoint((points[i - 1] + points[i]) * 0.5, thick));
+        cps.push_back(TThickPoint(points[i], thick));
+      }
+      cps.push_back(TThickPoint((points.back() + points.front()) * 0.5, thick));
+      cps.push_back(TThickPoint(points.front(), thick));
+      s = new TStroke(cps);
+      s->setSelfLoop(true);
+    } else {
+      std::vector<TThickPoint> thickPoints;
+      for (const TPointD &p : points) thickPoints.push_back(TThickPoint(p, thick));
+      s = TStroke::interpolate(thickPoints, 0.2, true);
+    }
     s->setStyle(style);
-    if (closed) s->setSelfLoop(true);
     image->addStroke(s);
-    if (closed && fillStyle) image->fill(inside, fillStyle);
+    image->findRegions();
+    if (closed && fillStyle && !image->fill(inside, fillStyle))
+      std::fprintf(stderr, "no region at %g %g\n", inside.x, inside.y);
   }
   void save(const TFilePath &path) {
     image->setPalette(palette.getPointer());
@@ -238,6 +254,7 @@ void star(Pattern &p) {
   s->setStyle(edge);
   s->setSelfLoop(true);
   p.image->addStroke(s);
+  p.image->findRegions();
   p.image->fill(TPointD(0, 0), body);
 }
 

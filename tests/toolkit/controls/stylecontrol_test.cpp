@@ -11,6 +11,7 @@
 #include "tvectorpalette.h"
 
 #include "tbuttonset.h"
+#include "timagereader.h"
 #include "timagewriter.h"
 #include "tpli.h"
 #include "trasterimage.h"
@@ -364,6 +365,50 @@ TEST(StyleLibraryPages, SpecialPageListsOneItemMoreThanItsStyleKinds) {
   EXPECT_EQ(page->getTooltipString(0), L"W_Special_BackToPlain");
   EXPECT_EQ(page->getContextHelpReference(0), "W_Special_BackToPlain");
   EXPECT_EQ(page->getContextHelpReference(1), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The library bundled in root/: the names the default palette asks for, each
+// readable, and one texture whose size is not a power of two.
+TEST(BundledStyleLibrary, HoldsTheNamedTexturesAndPatterns) {
+  std::string root = kovtest::sourceRootDir();
+  int resized = 0;
+  for (const char *name : {"brickwork", "flame", "pool", "woodplanks"}) {
+    TRasterP picture;
+    TImageReader::load(TFilePath(root + "/textures/" + name + ".bmp"), picture);
+    TRaster32P texture = TextureSubPage::makeTexture(picture);
+    ASSERT_TRUE(texture) << name;
+    resized += texture.getPointer() != picture.getPointer();
+  }
+  EXPECT_EQ(resized, 1);
+  TImagePatternStrokeStyle::m_rootDir = TFilePath(root + "/library/custom styles");
+  for (const char *name :
+       {"big_leaf", "fish", "flower", "orme", "grain", "footprint", "plume2", "stain", "star", "halfmoon"}) {
+    TImagePatternStrokeStyle style(name);
+    EXPECT_FALSE(style.getPatterns().empty()) << name;
+  }
+}
+
+// The square keeps its plane while only the marker moves, and repaints it
+// when the fixed channel or the alpha changes.
+TEST(ColorSquarePlane, FollowsTheFixedChannelAndAlphaOnly) {
+  ColorSquare square(nullptr, "square");
+  square.configureNotify(TDimension(64, 64));
+  square.setColorValue(TColorSlider::Color(TPixelRGBM32(100, 0, 0)));
+  EXPECT_EQ(square.getRaster()->pixels(63)[63], TPixelRGBM32(100, 255, 255));
+  square.setColorValue(TColorSlider::Color(TPixelRGBM32(100, 255, 0)));
+  EXPECT_EQ(square.getMarker(), TPoint(63, 0));
+  EXPECT_EQ(square.getRaster()->pixels(0)[0], TPixelRGBM32(100, 0, 0));
+  square.setColorValue(TColorSlider::Color(TPixelRGBM32(200, 255, 0, 128)));
+  EXPECT_EQ(square.getRaster()->pixels(0)[0], TPixelRGBM32(200, 0, 0, 128));
+  square.setMode(TColorSlider::Hue);
+  square.setColorValue(TColorSlider::Color(TPixelRGBM32(0, 0, 255)));
+  EXPECT_EQ(square.getRaster()->pixels(63)[63], TPixelRGBM32(0, 0, 255));
+  square.setColorValue(TColorSlider::Color(TPixelRGBM32(255, 0, 0)));
+  EXPECT_EQ(square.getRaster()->pixels(63)[63], TPixelRGBM32(255, 0, 0));
 }
 
 }  // namespace
