@@ -27,8 +27,9 @@ public:
   }
 
   void setStyle(const TColorStyle &style) override {
-    // Nothing to write into before a palette was given.
-    if (!m_palette) return;
+    // Nothing to write into before a palette was given; style 0 (no style)
+    // is never replaced.
+    if (!m_palette || m_styleIndex == 0) return;
     m_currentStyle = style.clone();
     m_palette->setStyle(m_editedIndex, m_currentStyle);
     m_currentSample->setStyle(m_currentStyle);

@@ -34,7 +34,7 @@ public:
     // The colour being edited (black without a style).
     virtual TPixelRGBM32 getColor() const = 0;
     // Puts a copy of `style` in place of the edited one, then reports
-    // (changing false).
+    // (changing false). Style 0 (no style) is never replaced.
     virtual void setStyle(const TColorStyle &style) = 0;
     virtual void setColorParamIndex(int index) = 0;
     virtual void setColor(const TPixelRGBM32 &color, bool changing) = 0;

@@ -177,6 +177,17 @@ TEST(StyleControl, WithoutAPaletteChoicesAndClicksAreIgnored) {
   EXPECT_EQ(control.getController()->getColor(), TPixelRGBM32::Black);
 }
 
+TEST(StyleControl, StyleZeroIsNeverReplaced) {
+  LoggingControl control;
+  TVectorPaletteP palette = makePalette();
+  TColorStyle *none = palette->getStyle(0);
+  control.setStyle(palette.getPointer(), 0);
+  control.getPreviousSample()->leftButtonDown(at(3, 3));
+  control.getSpecialPage()->onSelect(0);
+  EXPECT_EQ(palette->getStyle(0), none);
+  EXPECT_EQ(control.log, "");
+}
+
 TEST(StyleControl, ColourParametersAreSwitchedOnlyToExistingOnes) {
   LoggingControl control;
   TVectorPaletteP palette = makePalette();
