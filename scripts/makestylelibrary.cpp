@@ -53,13 +53,16 @@ TPixelRGBM32 brickwork(int x, int y) {
   return rgb(150 + 50 * tone + 25 * n, 55 + 20 * tone + 15 * n, 35 + 15 * n);
 }
 
-// Tongues of flame rising from a hot base.
+// Tongues of flame rising from a hot base, one row of them per tile.
 TPixelRGBM32 flame(int x, int y) {
   double u = x / 128.0, v = y / 128.0;
-  double tongue = 0.5 + 0.25 * std::sin(2 * Pi * 3 * u) + 0.12 * std::sin(2 * Pi * 7 * u + 1.3);
-  double heat = tongue - (0.5 * std::sin(2 * Pi * v) + 0.5) * 0.6 + 0.1 * hashNoise(x, y, 3);
-  heat = std::max(0.0, std::min(1.0, heat + 0.3));
-  return rgb(120 + 135 * std::sqrt(heat), 20 + 220 * heat * heat, 10 + 90 * std::pow(heat, 4));
+  double top = 0.55 + 0.2 * std::sin(2 * Pi * 4 * u) + 0.12 * std::sin(2 * Pi * 9 * u + 1.3) +
+               0.05 * std::sin(2 * Pi * 17 * u + 0.4);
+  double heat = (top - v) / top + 0.08 * (hashNoise(x, y, 3) - 0.5);
+  heat = std::max(0.0, std::min(1.0, heat));
+  double glow = std::max(0.0, 0.35 - v) * 1.5;
+  heat = std::min(1.0, heat + glow * (1 - heat));
+  return rgb(60 + 195 * std::sqrt(heat), 10 + 235 * heat * heat, 5 + 120 * std::pow(heat, 5));
 }
 
 // Water with bright ripples; 96 pixels square, so not a power of two.
