@@ -304,6 +304,10 @@ TEST(StyleLibraryPages, BadFilesAreSkippedAndOtherTypesIgnored) {
   std::string textures = root + "/textures", custom = root + "/library/custom styles";
   TSystem::mkDir(TFilePath(textures));
   TSystem::mkDir(TFilePath(custom));
+  // The string table is read from the root folder too.
+  TSystem::mkDir(TFilePath(root + "/languages"));
+  TSystem::copyFile(TFilePath(root + "/languages/current.txt"),
+                    TFilePath(kovtest::sourceRootDir() + "/languages/current.txt"));
   TImagePatternStrokeStyle::m_rootDir = TFilePath(custom);
 
   TRaster32P good(8, 8);
