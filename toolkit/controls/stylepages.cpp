@@ -138,13 +138,13 @@ void MyTabbedWindow::leftButtonDown(const TMouseEvent &event) {
 
 std::wstring MyTabbedWindow::getTooltipString(const TPoint &pos) {
   int n = (pos.x - 10) / HeaderWidth;
-  if (n < 0 || n >= int(m_pages.size()) || !m_pages[n].page) return std::wstring();
+  if (n < 0 || n >= drawnHeaderCount() || !m_pages[n].page) return std::wstring();
   return m_pages[n].page->getShortHelp();
 }
 
 std::string MyTabbedWindow::getContextHelpReference(const TPoint &pos) {
   int n = (pos.x - 10) / HeaderWidth;
-  if (n < 0 || n >= int(m_pages.size()) || !m_pages[n].page) return std::string();
+  if (n < 0 || n >= drawnHeaderCount() || !m_pages[n].page) return std::string();
   return m_pages[n].page->getContextHelpReference(pos);
 }
 

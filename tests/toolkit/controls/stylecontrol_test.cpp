@@ -246,9 +246,12 @@ TEST(StyleEditorPages, HeaderClicksOpenOnlyTheHeadersTheModeDraws) {
   for (int n = 0; n < 5; ++n) window->leftButtonDown(at(header(n), y));
   window->leftButtonDown(at(3, y));
   EXPECT_EQ(window->getCurrentIndex(), -1);
+  EXPECT_EQ(window->getTooltipString(TPoint(header(0), y)), L"");
   control.setStyle(palette.getPointer(), 21);  // the plain colour only
   for (int n = 1; n < 5; ++n) window->leftButtonDown(at(header(n), y));
   EXPECT_EQ(window->getCurrentIndex(), 0);
+  EXPECT_EQ(window->getTooltipString(TPoint(header(1), y)), L"");
+  EXPECT_EQ(window->getContextHelpReference(TPoint(header(0), y)), "W_StyleControl_PlainColor");
   control.setStyle(palette.getPointer(), 5);  // every header
   window->leftButtonDown(at(header(2), y));
   EXPECT_EQ(window->getCurrentIndex(), 2);
