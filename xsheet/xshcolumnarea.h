@@ -16,7 +16,7 @@ class TXshCellViewer12 final : public TXshCellViewer, public TSelectionOwner {
 public:
   // What a press at a header point does, in the order they are tested.
   enum Target {
-    None,
+    NoTarget,
     CameraPathType,  // camera strip: path row left of x 11
     CameraPathEdit,  // camera strip: rest of the path row
     CameraLink,      // camera strip: link mark

@@ -53,6 +53,27 @@ inline std::string layout() {
   return s;
 }
 
+inline void addLevelColumn(int c, const std::wstring &name) {
+  TApplication *app = TApplication::instance();
+  TXshLevel *level = app->getScene().getLevelSet()->createLevelNamed(name, TLevelP(new TLevel()));
+  getCurrentXsheet()->insertEmptyColumn(c);
+  getCurrentXsheet()->setCell(0, c, TXshCell(TXshLevelP(level), TFrameId(1)));
+}
+
+// A new scene whose sheet holds "A B S C" (S the sound column, volume 0.25).
+inline void buildSheet() {
+  TApplication::instance()->resetScene();
+  TXsheet *sheet = getCurrentXsheet();
+  sheet->clear();
+  addLevelColumn(0, L"A");
+  addLevelColumn(1, L"B");
+  auto *sound = new TXshSoundColumn();
+  sheet->insertColumn(2, sound);
+  sound->setSoundTrack(0, TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 4000), 0.25);
+  addLevelColumn(3, L"C");
+  TUndoManager::manager()->reset();
+}
+
 class Fixture : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -60,16 +81,8 @@ protected:
     setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
     clipboard() = TDataP();
     app = TApplication::instance();
-    app->resetScene();
+    buildSheet();
     sheet = getCurrentXsheet();
-    sheet->clear();
-    addLevelColumn(0, L"A");
-    addLevelColumn(1, L"B");
-    auto *sound = new TXshSoundColumn();
-    sheet->insertColumn(2, sound);
-    sound->setSoundTrack(0, TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 4000), 0.25);
-    addLevelColumn(3, L"C");
-    TUndoManager::manager()->reset();
     pane = new TXshViewer(nullptr, "P_XshView", 0);
     pane->setGeometry(TRect(0, 0, 499, 399));
     pane->configureNotify(pane->getSize());
@@ -82,11 +95,6 @@ protected:
     delete pane;
     TUndoManager::manager()->reset();
     app->resetScene();
-  }
-  void addLevelColumn(int c, const std::wstring &name) {
-    TXshLevel *level = app->getScene().getLevelSet()->createLevelNamed(name, TLevelP(new TLevel()));
-    sheet->insertEmptyColumn(c);
-    sheet->setCell(0, c, TXshCell(TXshLevelP(level), TFrameId(1)));
   }
   // A header point of a column (-1: the camera strip, x from its left edge)
   // in the header area's widget coordinates.
