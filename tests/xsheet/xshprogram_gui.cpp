@@ -162,6 +162,36 @@ TEST(XshPaneProgram, FrameNumbersAndCameraStripInTheSheetRoom) {
   // The camera strip selects the camera: its line under the icon lights up.
   p.click(header, 15, 83 - 50);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(header, 15, 83 - 22) == kHighlight; }, 3000));
+
+  // Columns from the header's menu: "MI_Insert" (the fifth entry) on
+  // column 2 makes columns 1 and 2 (indices 0 and 1).
+  p.click(header, 30 + 60 + 30, 83 - 40, 3);
+  menu = 0;
+  p.waitUntil([&] { return (menu = p.findWindow(p.root(), [](const XWindowAttributes &a) {
+                              return a.override_redirect && a.height >= 100 && a.height <= 140;
+                            })) != 0; },
+              3000);
+  ASSERT_TRUE(menu) << "no header menu";
+  p.click(menu, 20, 4 * 20 + 10);
+  // Lock column 1: its lock shows.
+  auto lockShown = [&](int c) { return p.pixel(header, 30 + 60 * c + 52, 83 - 73) == 0; };
+  p.click(header, 30 + 52, 83 - 77);
+  EXPECT_TRUE(p.waitUntil([&] { return lockShown(0); }, 3000));
+  // Drag its header three columns right; Ctrl+Z brings it back.
+  p.moveTo(header, 30 + 30, 83 - 40);
+  p.button(1, true);
+  for (int c = 1; c <= 3; ++c) p.moveTo(header, 30 + 60 * c + 30, 83 - 40);
+  p.button(1, false);
+  EXPECT_TRUE(p.waitUntil([&] { return lockShown(3) && !lockShown(0); }, 3000));
+  KeyCode ctrl = XKeysymToKeycode(p.d, XK_Control_L), z = XKeysymToKeycode(p.d, XK_z);
+  XTestFakeKeyEvent(p.d, ctrl, True, CurrentTime);
+  XTestFakeKeyEvent(p.d, z, True, CurrentTime);
+  XFlush(p.d);
+  sleepMs(250);
+  XTestFakeKeyEvent(p.d, z, False, CurrentTime);
+  XTestFakeKeyEvent(p.d, ctrl, False, CurrentTime);
+  XFlush(p.d);
+  EXPECT_TRUE(p.waitUntil([&] { return lockShown(0) && !lockShown(3); }, 3000));
 }
 
 }  // namespace
