@@ -116,6 +116,24 @@ struct Pen {
     for (int x : {34, 46, 58, 59}) vline(x, 72, 82);
     hline(71, 34, 59);
   }
+  // The column number, then the visibility (or audibility) and lock toggles.
+  void numberAndToggles(int c, int status, Icons shownIcon, bool canShow) {
+    color(TWidget::Black);
+    text(10, 71, std::to_string(c + 1));
+    toggle(35, canShow && !(status & TXshColumn::Off) ? shownIcon : Icons::Count);
+    toggle(47, (status & TXshColumn::Locked) ? Icons::Lock : Icons::Count);
+  }
+  // A 9 x 9 toggle in its outline from x0; Count: off (white).
+  void toggle(int x0, Icons on) {
+    color(QkConsts::Gray150);
+    outline(x0, 72, x0 + 10, 82);
+    if (on != Icons::Count) {
+      icon(XshHeaderIcons::get(on), x0 + 1, 73);
+    } else {
+      color(TWidget::White);
+      fill(x0 + 1, 73, x0 + 9, 81);
+    }
+  }
   void chooserMark(int left) {
     color(QkConsts::VembaBgColor);
     fill(left, 11, left + 10, 21);
@@ -172,24 +190,7 @@ void TXshCellViewer12::drawLevelHeader(int c, int x) {
     TPoint tri[3] = {TPoint(x + 25, 73), TPoint(x + 28, 76), TPoint(x + 25, 79)};
     fillPolygon(TWidget::Black, TWidget::Black, tri, 3);
   }
-  p.color(TWidget::Black);
-  p.text(10, 71, std::to_string(c + 1));
-  p.color(QkConsts::Gray150);
-  p.outline(35, 72, 45, 82);
-  if (!empty && !(status & TXshColumn::Off))
-    p.icon(XshHeaderIcons::get(Icons::Eye), 36, 73);
-  else {
-    p.color(TWidget::White);
-    p.fill(36, 73, 44, 81);
-  }
-  p.color(QkConsts::Gray150);
-  p.outline(47, 72, 57, 82);
-  if (status & TXshColumn::Locked)
-    p.icon(XshHeaderIcons::get(Icons::Lock), 48, 73);
-  else {
-    p.color(TWidget::White);
-    p.fill(48, 73, 56, 81);
-  }
+  p.numberAndToggles(c, status, Icons::Eye, !empty);
   p.color(pathEdited ? highlight : TWidget::White);
   p.fill(1, 11, 59, 21);
   if (!empty) {
@@ -251,24 +252,7 @@ void TXshCellViewer12::drawSoundHeader(int c, int x) {
   p.color(QkConsts::Gray150);
   p.vline(0, 0, 21);
   p.icon(XshHeaderIcons::get(current ? Icons::NormalBadgeSel : Icons::NormalBadge), 0, 71);
-  p.color(TWidget::Black);
-  p.text(10, 71, std::to_string(c + 1));
-  p.color(QkConsts::Gray150);
-  p.outline(35, 72, 45, 82);
-  if (!(status & TXshColumn::Off))
-    p.icon(XshHeaderIcons::get(Icons::Speaker), 36, 73);
-  else {
-    p.color(TWidget::White);
-    p.fill(36, 73, 44, 81);
-  }
-  p.color(QkConsts::Gray150);
-  p.outline(47, 72, 57, 82);
-  if (status & TXshColumn::Locked)
-    p.icon(XshHeaderIcons::get(Icons::Lock), 48, 73);
-  else {
-    p.color(TWidget::White);
-    p.fill(48, 73, 56, 81);
-  }
+  p.numberAndToggles(c, status, Icons::Speaker, true);
   p.color(TWidget::White);
   p.fill(1, 0, 59, 69);
   p.color(TWidget::Black);
