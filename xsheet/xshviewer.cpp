@@ -38,8 +38,11 @@ struct TXshViewer::Imp final : public TXshScrollManager {
     m_vsb = new TScrollbar(pane, "vsc");
     m_hsb->setButtonIncrement(20);
     m_vsb->setButtonIncrement(10);
-    m_hsb->enableButtonOverflow(true, false);
-    m_vsb->enableButtonOverflow(false, true);
+    // The right-hand button of the horizontal bar lowers its value past the
+    // minimum (scrolling beyond the last column); the lower button of the
+    // vertical bar raises its value past the maximum (beyond the last row).
+    m_hsb->enableButtonOverflow(false, true);
+    m_vsb->enableButtonOverflow(true, false);
     m_vsb->setValue(0, 0, 0, 0);
     m_hsb->setValue(Bias, Bias, Bias, 0);
     m_hsb->setAction(new TScrollbarAction<Imp>(this, &Imp::onHorizontalScroll));

@@ -394,3 +394,51 @@ TEST(XshPaneGui, MovementMenuAndCurrentFrameDragWithAutopanning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XshPaneGui, BarButtonsScrollPastTheEndOfANarrowSheet) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    return std::vector<Step>{
+        [&s] {
+          TScrollbar *h = s.pane->getHorizontalBar();
+          record("narrow.page", h->getPage());
+          moveTo(h, h->getLx() - 6, 7);  // the right-hand button
+          press(1, true);
+          return true;
+        },
+        wait(130),
+        [&s] {
+          press(1, false);
+          return true;
+        },
+        wait(600),
+        [&s] {
+          TScrollbar *v = s.pane->getVerticalBar();
+          moveTo(v, 7, 6);  // the lower button
+          press(1, true);
+          return true;
+        },
+        wait(130),
+        [&s] {
+          press(1, false);
+          record("header.x", s.header->getScrollPosition().x);
+          record("cells.x", s.pane->getCellArea()->getScrollPosition().x);
+          record("rows.y", s.rows->getScrollPosition().y);
+          record("cells.y", s.pane->getCellArea()->getScrollPosition().y);
+          return true;
+        },
+    };
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["narrow.page"], "0");
+  int x = std::stoi(run["header.x"]), y = std::stoi(run["rows.y"]);
+  EXPECT_LT(x, 0);
+  EXPECT_EQ(x % 20, 0);
+  EXPECT_EQ(run["cells.x"], run["header.x"]);
+  EXPECT_GT(y, 0);
+  EXPECT_EQ(y % 10, 0);
+  EXPECT_EQ(run["cells.y"], run["rows.y"]);
+}
+
+}  // namespace
