@@ -15,6 +15,18 @@ TFrameDeclaration<TXshViewer> g_declaration("P_XshView");
 // The horizontal bar's value for scroll position 0: the bar has its maximum
 // at the left end, so positions to the right are smaller values.
 constexpr int Bias = 100000;
+
+// The registry is a static made on first use, so at exit it goes before
+// the main shell that still holds the panes. This guard is made just after
+// it and gone just before it: a pane destroyed later skips the detach.
+bool g_registryGone = false;
+TObserverRegistry *registry() {
+  TObserverRegistry *r = TObserverRegistry::instance();
+  static struct Guard {
+    ~Guard() { g_registryGone = true; }
+  } guard;
+  return r;
+}
 }  // namespace
 
 struct TXshViewer::Imp final : public TXshScrollManager {
@@ -129,7 +141,7 @@ TXshViewer::TXshViewer(TWidget *parent, const std::string &paneId, int flags)
 }
 
 TXshViewer::~TXshViewer() {
-  if (m_attached) TObserverRegistry::instance()->detach(this);
+  if (m_attached && !g_registryGone) registry()->detach(this);
 }
 
 TXshScrollManager *TXshViewer::getScrollManager() const { return m_imp.get(); }
@@ -182,7 +194,7 @@ void TXshViewer::draw() {
 void TXshViewer::activate() {
   if (!m_attached) {
     m_attached = true;
-    TObserverRegistry::instance()->attach(this);
+    registry()->attach(this);
   }
   updateTitle();
   m_imp->updateScrollbars();
@@ -191,7 +203,7 @@ void TXshViewer::activate() {
 void TXshViewer::deactivate() {
   if (!m_attached) return;
   m_attached = false;
-  TObserverRegistry::instance()->detach(this);
+  registry()->detach(this);
 }
 
 void TXshViewer::updateTitle() {
