@@ -36,6 +36,10 @@ ChildRun runPane(const std::function<std::vector<Step>(StepShell &, Sheet &)> &m
     static StepShell shell;
     static Sheet sheet;
     shell.onInit = [](StepShell &s) {
+      // A message box would hold the shell open: record it instead.
+      ws::setMessageBoxHook([](const std::wstring &, const std::wstring &text) {
+        record("messageBox", std::string(text.begin(), text.end()));
+      });
       buildSheet();
       sheet.pane = new TXshViewer(&s, "P_XshView", 0);
       sheet.pane->setPlacement(TRect(10, 10, 609, 509));
@@ -151,6 +155,7 @@ TEST(XshPaneGui, HeadersAndFrameNumbersAreDrawnAsTheirTables) {
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["messageBox"], "(none)");
   const std::string gray150 = colour(QkConsts::Gray150), gray210 = colour(QkConsts::Gray210),
                     bg = colour(QkConsts::VembaBgColor), white = "ffffff", black = "000000";
   EXPECT_EQ(run["level.topLine"], gray150);
@@ -295,6 +300,7 @@ TEST(XshPaneGui, ClicksAndDragsEditTheSheet) {
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["messageBox"], "(none)");
   EXPECT_EQ(run["eye.status"], "1");
   EXPECT_EQ(run["eye.pixel"], "ffffff");
   EXPECT_EQ(run["lock.status"], "9");
@@ -383,6 +389,7 @@ TEST(XshPaneGui, MovementMenuAndCurrentFrameDragWithAutopanning) {
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["messageBox"], "(none)");
   EXPECT_EQ(run["menu0.rows"], "5") << "two arrows and three entries";
   ASSERT_NE(run["menu0.top"], "-1");
   EXPECT_EQ(std::stoi(run["menu0.top"]) - std::stoi(run["menu2.top"]), 40);
