@@ -65,8 +65,9 @@ TXshCellViewer12::~TXshCellViewer12() {
 bool TXshCellViewer12::restoreSelection(TSelection *saved) {
   auto *columns = dynamic_cast<XshColumnSelection *>(saved);
   if (!columns) return false;
+  std::set<int> indices = columns->getIndices();
   m_selection.selectNone();
-  for (int c : columns->getIndices()) m_selection.select(c);
+  for (int c : indices) m_selection.select(c);
   TSelection::makeCurrent(&m_selection);
   return true;
 }
