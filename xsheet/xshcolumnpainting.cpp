@@ -51,6 +51,15 @@ struct Pen {
   void triangle(int cx, int y, int dy) {
     for (int k = 0; k < 3; ++k) hline(y + dy * k, cx - k, cx + k);
   }
+  // The line under the top row and the left border, lit as told.
+  void headerLines(bool litTop, bool litBorder) {
+    color(litTop ? QkConsts::VembaHighlightColor : QkConsts::Gray150);
+    hline(70, 0, 59);
+    color(litBorder ? QkConsts::VembaHighlightColor : QkConsts::Gray150);
+    vline(0, 22, 69);
+    color(QkConsts::Gray150);
+    vline(0, 0, 21);
+  }
   void toggleStrip() {
     color(QkConsts::VembaBgColor);
     for (int x : {34, 46, 58, 59}) vline(x, 72, 82);
@@ -102,12 +111,7 @@ void TXshCellViewer12::drawLevelHeader(int c, int x) {
 
   Pen p{this, x};
   p.toggleStrip();
-  p.color(selected ? highlight : QkConsts::Gray150);
-  p.hline(70, 0, 59);
-  p.color(border ? highlight : QkConsts::Gray150);
-  p.vline(0, 22, 69);
-  p.color(QkConsts::Gray150);
-  p.vline(0, 0, 21);
+  p.headerLines(selected, border);
   p.color(selected ? highlight : QkConsts::Gray210);
   p.hline(22, 1, 59);
   if (selected) {
@@ -181,16 +185,10 @@ void TXshCellViewer12::drawSoundHeader(int c, int x) {
   bool current = c == currentColumn && !spline;
   bool border = !spline && (c == currentColumn || c + 1 == currentColumn);
   int status = sound->getStatus();
-  const TGuiColor &highlight = QkConsts::VembaHighlightColor;
 
   Pen p{this, x};
   p.toggleStrip();
-  p.color(current ? highlight : QkConsts::Gray150);
-  p.hline(70, 0, 59);
-  p.color(border ? highlight : QkConsts::Gray150);
-  p.vline(0, 22, 69);
-  p.color(QkConsts::Gray150);
-  p.vline(0, 0, 21);
+  p.headerLines(current, border);
   p.icon(XshHeaderIcons::get(current ? Icons::NormalBadgeSel : Icons::NormalBadge), 0, 71);
   p.numberAndToggles(c, status, Icons::Speaker, true);
   p.color(TWidget::White);

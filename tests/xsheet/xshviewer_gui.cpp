@@ -22,6 +22,32 @@ void shot(const std::string &name) {
 
 std::string colour(const TGuiColor &c) { return hex(c.toNative()); }
 
+// A press at the first point, moves through the others, a release at the
+// last, 50 ms apart; the points are read when the steps run.
+using PointOf = std::function<TPoint()>;
+void appendDrag(std::vector<Step> &steps, std::function<TWidget *()> w, std::vector<PointOf> points) {
+  steps.push_back([w, first = points[0]] {
+    TPoint p = first();
+    moveTo(w(), p.x, p.y);
+    press(1, true);
+    return true;
+  });
+  for (size_t i = 1; i < points.size(); ++i) {
+    steps.push_back(wait(50));
+    steps.push_back([w, next = points[i]] {
+      TPoint p = next();
+      moveTo(w(), p.x, p.y);
+      return true;
+    });
+  }
+  steps.push_back(wait(50));
+  steps.push_back([] {
+    press(1, false);
+    return true;
+  });
+  steps.push_back(wait(100));
+}
+
 // The pane in the shell; steps reach it through these.
 struct Sheet {
   TXshViewer *pane = nullptr;
@@ -195,7 +221,7 @@ TEST(XshPaneGui, HeadersAndFrameNumbersAreDrawnAsTheirTables) {
 
 TEST(XshPaneGui, ClicksAndDragsEditTheSheet) {
   ChildRun run = runPane([](StepShell &, Sheet &s) {
-    return std::vector<Step>{
+    std::vector<Step> steps{
         [&s] {
           click(s.header, s.x(0) + 40, 77);  // eye
           return true;
@@ -218,33 +244,12 @@ TEST(XshPaneGui, ClicksAndDragsEditTheSheet) {
           return true;
         },
         wait(600),
-        [&s] {
-          // Drag the header of column 0 three columns right.
-          moveTo(s.header, s.x(0) + 30, 40);
-          press(1, true);
-          return true;
-        },
-        wait(50),
-        [&s] {
-          moveTo(s.header, s.x(1) + 30, 40);
-          return true;
-        },
-        wait(50),
-        [&s] {
-          moveTo(s.header, s.x(2) + 30, 40);
-          return true;
-        },
-        wait(50),
-        [&s] {
-          moveTo(s.header, s.x(3) + 30, 40);
-          return true;
-        },
-        wait(50),
-        [&s] {
-          press(1, false);
-          return true;
-        },
-        wait(100),
+    };
+    // Drag the header of column 0 three columns right.
+    std::vector<PointOf> path;
+    for (int c = 0; c <= 3; ++c) path.push_back([&s, c] { return TPoint(s.x(c) + 30, 40); });
+    appendDrag(steps, [&s] { return s.header; }, path);
+    std::vector<Step> rest{
         [&s] {
           record("move.layout", layout());
           record("move.selectedPixel", hex(pixel(s.header, s.x(3) + 30, 70)));
@@ -254,23 +259,12 @@ TEST(XshPaneGui, ClicksAndDragsEditTheSheet) {
           return true;
         },
         wait(600),
-        [&s] {
-          // Link column 1 to column 3.
-          moveTo(s.header, s.x(1) + 8, 5);
-          press(1, true);
-          return true;
-        },
-        wait(50),
-        [&s] {
-          moveTo(s.header, s.x(3) + 30, 40);
-          return true;
-        },
-        wait(50),
-        [&s] {
-          press(1, false);
-          return true;
-        },
-        wait(100),
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    // Link column 1 to column 3.
+    appendDrag(steps, [&s] { return s.header; },
+               {[&s] { return TPoint(s.x(1) + 8, 5); }, [&s] { return TPoint(s.x(3) + 30, 40); }});
+    std::vector<Step> last{
         [&s] {
           record("link.parent", getCurrentXsheet()->getPegbarParent(TPegbarId::getColumnId(1)).getIndex());
           record("link.master", hex(pixel(s.header, s.x(3) + 50, 5)));
@@ -297,6 +291,8 @@ TEST(XshPaneGui, ClicksAndDragsEditTheSheet) {
           return true;
         },
     };
+    steps.insert(steps.end(), last.begin(), last.end());
+    return steps;
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run["timeout.step"], "(none)");
