@@ -1,0 +1,447 @@
+// The exposure-sheet pane in a window of its own, over a small sheet, driven
+// with synthetic input and checked by its pixels and the sheet.
+#include "xshtestutil.h"
+#include "onionskinmask.h"
+#include "qkconsts.h"
+#include "sceneproperties.h"
+#include "xshcolumnediting.h"
+#include "../toolkit/core/toolkitrun.h"
+
+namespace {
+
+using namespace toolkitrun;
+using namespace xshtest;
+
+void shot(const std::string &name) {
+  if (const char *dir = std::getenv("KOV_SHOTS")) {
+    XSync(display(), False);
+    std::string command = "import -window root " + std::string(dir) + "/" + name + ".png";
+    [[maybe_unused]] int rc = std::system(command.c_str());
+  }
+}
+
+std::string colour(const TGuiColor &c) { return hex(c.toNative()); }
+
+// A press at the first point, moves through the others, a release at the
+// last, 50 ms apart; the points are read when the steps run.
+using PointOf = std::function<TPoint()>;
+void appendDrag(std::vector<Step> &steps, std::function<TWidget *()> w, std::vector<PointOf> points) {
+  steps.push_back([w, first = points[0]] {
+    TPoint p = first();
+    moveTo(w(), p.x, p.y);
+    press(1, true);
+    return true;
+  });
+  for (size_t i = 1; i < points.size(); ++i) {
+    steps.push_back(wait(50));
+    steps.push_back([w, next = points[i]] {
+      TPoint p = next();
+      moveTo(w(), p.x, p.y);
+      return true;
+    });
+  }
+  steps.push_back(wait(50));
+  steps.push_back([] {
+    press(1, false);
+    return true;
+  });
+  steps.push_back(wait(100));
+}
+
+// The pane in the shell; steps reach it through these.
+struct Sheet {
+  TXshViewer *pane = nullptr;
+  TXshCellViewer12 *header = nullptr;
+  TXshCellViewer21 *rows = nullptr;
+  int bottom(int row) const { return rows->getLy() - 12 * (row + 1) + rows->getScrollPosition().y; }
+  int x(int column) const { return TXshCellViewer::columnX(column) + header->getScrollPosition().x; }
+};
+
+ChildRun runPane(const std::function<std::vector<Step>(StepShell &, Sheet &)> &makeSteps) {
+  return runChild([makeSteps] {
+    static StepShell shell;
+    static Sheet sheet;
+    shell.onInit = [](StepShell &s) {
+      // A message box would hold the shell open: record it instead.
+      ws::setMessageBoxHook([](const std::wstring &, const std::wstring &text) {
+        record("messageBox", std::string(text.begin(), text.end()));
+      });
+      buildSheet();
+      sheet.pane = new TXshViewer(&s, "P_XshView", 0);
+      sheet.pane->setPlacement(TRect(10, 10, 609, 509));
+      sheet.header = sheet.pane->getColumnArea();
+      sheet.rows = sheet.pane->getRowArea();
+    };
+    std::vector<Step> steps = {
+        [] { return ws::isVisible(windowOf(&shell)); },
+        [] {
+          sheet.pane->configureNotify(sheet.pane->getSize());
+          sheet.pane->activate();
+          return true;
+        },
+        wait(100)};
+    for (Step &step : makeSteps(shell, sheet)) steps.push_back(step);
+    shell.steps = steps;
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+}
+
+TEST(XshPaneGui, HeadersAndFrameNumbersAreDrawnAsTheirTables) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    auto knob = [&s](const std::string &key) {
+      TXshSoundColumn *sound = getCurrentXsheet()->getColumn(2)->getSoundColumn();
+      int b = std::min(60, int(60 * sound->getVolume()));
+      record(key + ".knob", hex(pixel(s.header, s.x(2) + 16, b + 4)));
+      record(key + ".outline", hex(pixel(s.header, s.x(2) + 19, b + 4)));
+      record(key + ".below", hex(pixel(s.header, s.x(2) + 16, b - 1 >= 0 ? b - 1 : b + 9)));
+    };
+    return std::vector<Step>{
+        [&s] {
+          TApplication *app = TApplication::instance();
+          app->setCurrentRow(3);
+          OnionSkinMask mask;
+          for (int d : {-2, -1, 2}) mask.toggleRelativeOffset(d, true);
+          mask.toggleFixedFrame(10, true);
+          mask.enable(true);
+          app->setOnionSkinMask(mask, false);
+          SceneProperties *props = app->getScene().getProperties();
+          props->setPlayRange(1, 6);
+          props->setPlayRangeFlag(true);
+          s.pane->invalidate();
+          s.header->invalidate();
+          s.rows->invalidate();
+          return true;
+        },
+        wait(150),
+        [&s, knob] {
+          shot("xsheet_pane");
+          TXshCellViewer12 *h = s.header;
+          int x = s.x(0);
+          // Level header of column 0.
+          record("level.topLine", hex(pixel(h, x + 10, 70)));
+          record("level.eye", hex(pixel(h, x + 40, 77)));
+          record("level.eyeWhite", hex(pixel(h, x + 37, 81)));
+          record("level.lockOff", hex(pixel(h, x + 52, 77)));
+          record("level.toggleStrip", hex(pixel(h, x + 46, 75)));
+          record("level.badge", hex(pixel(h, x + 31, 81)));
+          record("level.maskMark", hex(pixel(h, x + 26, 76)));
+          record("level.iconArea", hex(pixel(h, s.x(5) + 30, 40)));
+          record("level.leftBorder", hex(pixel(h, x, 40)));
+          record("level.chooserBox", hex(pixel(h, x + 2, 16)));
+          record("level.chooserLine", hex(pixel(h, x + 12, 16)));
+          record("level.linkTable", hex(pixel(h, x + 10, 5)));
+          record("level.aboveHeaders", hex(pixel(h, x + 30, 83)));
+          // Sound header of column 2 at 0.25, 0, 0.5 and 1.
+          record("sound.groove", hex(pixel(h, s.x(2) + 12, 30)));
+          record("sound.tick", hex(pixel(h, s.x(2) + 5, 34)));
+          knob("v25");
+          // Camera strip.
+          record("camera.top", hex(pixel(h, 15, 77)));
+          record("camera.body", hex(pixel(h, 8, 53)));
+          record("camera.around", hex(pixel(h, 15, 30)));
+          // Frame numbers: markers, current row, onion marks.
+          TXshCellViewer21 *r = s.rows;
+          record("rows.startMarker", hex(pixel(r, 16, s.bottom(1) + 9)));
+          record("rows.endMarker", hex(pixel(r, 16, s.bottom(6) + 2)));
+          record("rows.current", hex(pixel(r, 19, s.bottom(3) + 6)));
+          record("rows.currentDot", hex(pixel(r, 16, s.bottom(3) + 3)));
+          record("rows.fixed10", hex(pixel(r, 9, s.bottom(10) + 6)));
+          record("rows.fixed10Edge", hex(pixel(r, 7, s.bottom(10) + 6)));
+          std::string relative;
+          for (int row : {1, 2, 5}) relative += hex(pixel(r, 3, s.bottom(row) + 6)) + " ";
+          record("rows.relative", relative);
+          record("rows.plain8", hex(pixel(r, 3, s.bottom(8) + 6)));
+          record("rows.connector", hex(pixel(r, 3, s.bottom(4) + 6)));
+          record("rows.separator", hex(pixel(r, 13, s.bottom(8) + 6)));
+          getCurrentXsheet()->getColumn(2)->getSoundColumn()->setVolume(0);
+          h->invalidate();
+          return true;
+        },
+        wait(100),
+        [&s, knob] {
+          knob("v0");
+          getCurrentXsheet()->getColumn(2)->getSoundColumn()->setVolume(0.5);
+          s.header->invalidate();
+          return true;
+        },
+        wait(100),
+        [&s, knob] {
+          knob("v50");
+          getCurrentXsheet()->getColumn(2)->getSoundColumn()->setVolume(1);
+          s.header->invalidate();
+          return true;
+        },
+        wait(100),
+        [&s, knob] {
+          shot("xsheet_sound_full");
+          knob("v100");
+          return true;
+        },
+    };
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["messageBox"], "(none)");
+  const std::string gray150 = colour(QkConsts::Gray150), gray210 = colour(QkConsts::Gray210),
+                    bg = colour(QkConsts::VembaBgColor), white = "ffffff", black = "000000";
+  EXPECT_EQ(run["level.topLine"], gray150);
+  EXPECT_EQ(run["level.eye"], black);
+  EXPECT_EQ(run["level.eyeWhite"], white);
+  EXPECT_EQ(run["level.lockOff"], white);
+  EXPECT_EQ(run["level.toggleStrip"], bg);
+  EXPECT_EQ(run["level.badge"], "d2d2d2");
+  EXPECT_EQ(run["level.maskMark"], black);
+  EXPECT_EQ(run["level.iconArea"], white);
+  EXPECT_EQ(run["level.leftBorder"], gray150);
+  EXPECT_EQ(run["level.chooserBox"], bg);
+  EXPECT_EQ(run["level.chooserLine"], gray210);
+  EXPECT_EQ(run["level.linkTable"], white);
+  EXPECT_EQ(run["level.aboveHeaders"], bg);
+  EXPECT_EQ(run["sound.groove"], black);
+  EXPECT_EQ(run["sound.tick"], black);
+  for (const char *v : {"v25", "v0", "v50", "v100"}) {
+    EXPECT_EQ(run[std::string(v) + ".knob"], gray210) << v;
+    EXPECT_EQ(run[std::string(v) + ".outline"], black) << v;
+    EXPECT_EQ(run[std::string(v) + ".below"], white) << v;
+  }
+  EXPECT_EQ(run["camera.top"], bg);
+  EXPECT_EQ(run["camera.body"], gray150);
+  EXPECT_EQ(run["camera.around"], white);
+  EXPECT_EQ(run["rows.startMarker"], gray150);
+  EXPECT_EQ(run["rows.endMarker"], gray150);
+  EXPECT_EQ(run["rows.current"], bg);
+  EXPECT_EQ(run["rows.currentDot"], gray150);
+  EXPECT_EQ(run["rows.fixed10"], gray150);
+  EXPECT_EQ(run["rows.fixed10Edge"], black);
+  EXPECT_EQ(run["rows.relative"], bg + " " + bg + " " + bg + " ");
+  EXPECT_EQ(run["rows.plain8"], white);
+  EXPECT_EQ(run["rows.connector"], black) << "the line joining offset 2 to the current row";
+  EXPECT_EQ(run["rows.separator"], gray150);
+}
+
+TEST(XshPaneGui, ClicksAndDragsEditTheSheet) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    std::vector<Step> steps{
+        [&s] {
+          click(s.header, s.x(0) + 40, 77);  // eye
+          return true;
+        },
+        wait(100),
+        [&s] {
+          record("eye.status", getCurrentXsheet()->getColumnStatus(0));
+          record("eye.pixel", hex(pixel(s.header, s.x(0) + 40, 77)));
+          return true;
+        },
+        wait(600),  // not a double click
+        [&s] {
+          click(s.header, s.x(0) + 52, 77);  // lock
+          return true;
+        },
+        wait(100),
+        [&s] {
+          record("lock.status", getCurrentXsheet()->getColumnStatus(0));
+          record("lock.pixel", hex(pixel(s.header, s.x(0) + 52, 73)));
+          return true;
+        },
+        wait(600),
+    };
+    // Drag the header of column 0 three columns right.
+    std::vector<PointOf> path;
+    for (int c = 0; c <= 3; ++c) path.push_back([&s, c] { return TPoint(s.x(c) + 30, 40); });
+    appendDrag(steps, [&s] { return s.header; }, path);
+    std::vector<Step> rest{
+        [&s] {
+          record("move.layout", layout());
+          record("move.selectedPixel", hex(pixel(s.header, s.x(3) + 30, 70)));
+          TUndoManager::manager()->undo();
+          record("move.undone", layout());
+          record("move.secondUndo", TUndoManager::manager()->undo());
+          return true;
+        },
+        wait(600),
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    // Link column 1 to column 3.
+    appendDrag(steps, [&s] { return s.header; },
+               {[&s] { return TPoint(s.x(1) + 8, 5); }, [&s] { return TPoint(s.x(3) + 30, 40); }});
+    std::vector<Step> last{
+        [&s] {
+          record("link.parent", getCurrentXsheet()->getPegbarParent(TPegbarId::getColumnId(1)).getIndex());
+          record("link.master", hex(pixel(s.header, s.x(3) + 50, 5)));
+          return true;
+        },
+        wait(600),
+        [&s] {
+          // The mask chooser of column 1.
+          click(s.header, s.x(1) + 30, 75);
+          return true;
+        },
+        wait(150),
+        [] {
+          MaskChooserPopup *popup = MaskChooserPopup::instance();
+          record("mask.open", ws::isVisible(windowOf(popup)));
+          TWidget *maskItem = popup->getSon(3);
+          record("mask.item", maskItem->getName());
+          click(maskItem, 10, 10);
+          return true;
+        },
+        wait(150),
+        [] {
+          record("mask.status", getCurrentXsheet()->getColumnStatus(1));
+          return true;
+        },
+    };
+    steps.insert(steps.end(), last.begin(), last.end());
+    return steps;
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["messageBox"], "(none)");
+  EXPECT_EQ(run["eye.status"], "1");
+  EXPECT_EQ(run["eye.pixel"], "ffffff");
+  EXPECT_EQ(run["lock.status"], "9");
+  EXPECT_EQ(run["lock.pixel"], "000000");
+  EXPECT_EQ(run["move.layout"], "B S C A");
+  EXPECT_EQ(run["move.selectedPixel"], colour(QkConsts::VembaHighlightColor));
+  EXPECT_EQ(run["move.undone"], "A B S C");
+  EXPECT_EQ(run["move.secondUndo"], "0");
+  EXPECT_EQ(run["link.parent"], "3");
+  EXPECT_EQ(run["link.master"], "000000");
+  EXPECT_EQ(run["mask.open"], "1");
+  EXPECT_EQ(run["mask.item"], "W_Mask");
+  EXPECT_EQ(run["mask.status"], "16");
+}
+
+TEST(XshPaneGui, MovementMenuAndCurrentFrameDragWithAutopanning) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    auto menuTop = [&s] {
+      TPopupMenu *menu = s.header->getMovementMenu();
+      return menu ? ws::getPlacement(windowOf(menu)).top : -1;
+    };
+    return std::vector<Step>{
+        [&s] {
+          click(s.header, s.x(3) + 5, 16);  // type 0
+          return true;
+        },
+        wait(150),
+        [&s, menuTop] {
+          record("menu0.top", menuTop());
+          record("menu0.rows", s.header->getMovementMenu()->getSonCount());
+          moveTo(s.rows, 20, 200);
+          press(1, true);  // closes the menu
+          press(1, false);
+          getCurrentXsheet()->setMovementType(TPegbarId::getColumnId(1), 2);
+          TApplication::instance()->enterCellMode();
+          return true;
+        },
+        wait(100),
+        [&s] {
+          click(s.header, s.x(1) + 5, 16);  // type 2
+          return true;
+        },
+        wait(150),
+        [&s, menuTop] {
+          record("menu2.top", menuTop());
+          moveTo(s.rows, 20, 400);
+          press(1, true);
+          press(1, false);
+          TApplication::instance()->enterCellMode();
+          TApplication::instance()->setCurrentRow(3);
+          return true;
+        },
+        wait(100),
+        [&s] {
+          moveTo(s.rows, 20, s.bottom(3) + 6);
+          press(1, true);
+          return true;
+        },
+        wait(50),
+        [&s] {
+          moveTo(s.rows, 20, s.bottom(6) + 6);
+          return true;
+        },
+        wait(80),
+        [&s] {
+          record("drag.row", TApplication::instance()->getCurrentRow());
+          moveTo(s.rows, 20, -25);  // below the area
+          return true;
+        },
+        wait(600),
+        [&s] {
+          record("autopan.scroll", s.rows->getScrollPosition().y);
+          record("autopan.cells", s.pane->getCellArea()->getScrollPosition().y);
+          record("autopan.row", TApplication::instance()->getCurrentRow());
+          record("autopan.visibleRows", s.rows->getLy() / 12);
+          press(1, false);
+          return true;
+        },
+        wait(100),
+        [&s] {
+          shot("xsheet_autopanned");
+          record("after.autopanning", s.rows->isAutopanning());
+          return true;
+        },
+    };
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["messageBox"], "(none)");
+  EXPECT_EQ(run["menu0.rows"], "5") << "two arrows and three entries";
+  ASSERT_NE(run["menu0.top"], "-1");
+  EXPECT_EQ(std::stoi(run["menu0.top"]) - std::stoi(run["menu2.top"]), 40);
+  EXPECT_EQ(run["drag.row"], "6");
+  EXPECT_GT(std::stoi(run["autopan.scroll"]), 0);
+  EXPECT_EQ(run["autopan.cells"], run["autopan.scroll"]);
+  EXPECT_GE(std::stoi(run["autopan.row"]), std::stoi(run["autopan.visibleRows"]));
+  EXPECT_EQ(run["after.autopanning"], "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XshPaneGui, BarButtonsScrollPastTheEndOfANarrowSheet) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    return std::vector<Step>{
+        [&s] {
+          TScrollbar *h = s.pane->getHorizontalBar();
+          record("narrow.page", h->getPage());
+          moveTo(h, h->getLx() - 6, 7);  // the right-hand button
+          press(1, true);
+          return true;
+        },
+        wait(130),
+        [&s] {
+          press(1, false);
+          return true;
+        },
+        wait(600),
+        [&s] {
+          TScrollbar *v = s.pane->getVerticalBar();
+          moveTo(v, 7, 6);  // the lower button
+          press(1, true);
+          return true;
+        },
+        wait(130),
+        [&s] {
+          press(1, false);
+          record("header.x", s.header->getScrollPosition().x);
+          record("cells.x", s.pane->getCellArea()->getScrollPosition().x);
+          record("rows.y", s.rows->getScrollPosition().y);
+          record("cells.y", s.pane->getCellArea()->getScrollPosition().y);
+          return true;
+        },
+    };
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["narrow.page"], "0");
+  int x = std::stoi(run["header.x"]), y = std::stoi(run["rows.y"]);
+  EXPECT_LT(x, 0);
+  EXPECT_EQ(x % 20, 0);
+  EXPECT_EQ(run["cells.x"], run["header.x"]);
+  EXPECT_GT(y, 0);
+  EXPECT_EQ(y % 10, 0);
+  EXPECT_EQ(run["cells.y"], run["rows.y"]);
+}
+
+}  // namespace
