@@ -10,9 +10,11 @@ TChangeObserver::TChangeObserver() : m_serial(nextObserverSerial++) {}
 TChangeObserver::TChangeObserver(const TChangeObserver &) : m_serial(nextObserverSerial++) {}
 TChangeObserver::~TChangeObserver() = default;
 
+// Never destroyed: panes held by the main shell detach from it at exit,
+// after the statics are gone.
 TObserverRegistry *TObserverRegistry::instance() {
-  static TObserverRegistry registry;
-  return &registry;
+  static TObserverRegistry *registry = new TObserverRegistry;
+  return registry;
 }
 
 TObserverRegistry::TObserverRegistry()

@@ -16,17 +16,7 @@ TFrameDeclaration<TXshViewer> g_declaration("P_XshView");
 // at the left end, so positions to the right are smaller values.
 constexpr int Bias = 100000;
 
-// The registry is a static made on first use, so at exit it goes before
-// the main shell that still holds the panes. This guard is made just after
-// it and gone just before it: a pane destroyed later skips the detach.
-bool g_registryGone = false;
-TObserverRegistry *registry() {
-  TObserverRegistry *r = TObserverRegistry::instance();
-  static struct Guard {
-    ~Guard() { g_registryGone = true; }
-  } guard;
-  return r;
-}
+TObserverRegistry *registry() { return TObserverRegistry::instance(); }
 }  // namespace
 
 struct TXshViewer::Imp final : public TXshScrollManager {
@@ -141,7 +131,7 @@ TXshViewer::TXshViewer(TWidget *parent, const std::string &paneId, int flags)
 }
 
 TXshViewer::~TXshViewer() {
-  if (m_attached && !g_registryGone) registry()->detach(this);
+  if (m_attached) registry()->detach(this);
 }
 
 TXshScrollManager *TXshViewer::getScrollManager() const { return m_imp.get(); }
