@@ -27,19 +27,6 @@ extern "C" {
 #include "tsoundtrack.h"
 #include "twriterinfo.h"
 
-namespace TFfmpegMovie {
-
-const std::vector<Codec> &codecs(const std::string &type) {
-  static const std::vector<Codec> avi = {
-      {"MPEG-4", "mpeg4"}, {"Motion JPEG", "mjpeg"}, {"PNG", "png"}, {"Uncompressed", "rawvideo"}};
-  static const std::vector<Codec> mov = {
-      {"Animation (RLE)", "qtrle"}, {"PNG", "png"}, {"Motion JPEG", "mjpeg"}, {"MPEG-4", "mpeg4"}};
-  static const std::vector<Codec> gp3 = {{"H.263", "h263"}, {"MPEG-4", "mpeg4"}};
-  static const std::vector<Codec> none;
-  return type == "avi" ? avi : type == "mov" ? mov : type == "3gp" ? gp3 : none;
-}
-
-}  // namespace TFfmpegMovie
 
 namespace {
 
@@ -553,26 +540,18 @@ TWriterInfo *makeInfo(const std::string &type) {
   return info;
 }
 
-struct MovieRegistration {
-  MovieRegistration() {
-    for (const char *type : {"avi", "mov", "3gp"}) {
-      TLevelReader::define(type, [](const TFilePath &path, int) { return TFfmpegMovie::makeReader(path); });
-      bool any = false;
-      for (const auto &c : codecs(type)) any = any || avcodec_find_encoder_by_name(c.encoder);
-      if (!any) continue;
-      if (std::string(type) != "3gp")
-        if (TWriterInfo *info = makeInfo(type)) TWriterInfo::define(type, info);
-      TLevelWriter::define(type, [](const TFilePath &path, TWriterInfo *info) {
-        return TFfmpegMovie::makeWriter(path, info);
-      });
-    }
-  }
-} g_movieRegistration;
 
 }  // namespace
 
-namespace TFfmpegMovie {
-TLevelWriter *makeWriter(const TFilePath &path, TWriterInfo *info) {
-  return new MovieWriter(path.withFrame(TFrameId(TFrameId::NO_FRAME)), info);
+void kovMovieDefineWriters() {
+  for (const char *type : {"avi", "mov", "3gp"}) {
+    bool any = false;
+    for (const auto &c : codecs(type)) any = any || avcodec_find_encoder_by_name(c.encoder);
+    if (!any) continue;
+    if (std::string(type) != "3gp")
+      if (TWriterInfo *info = makeInfo(type)) TWriterInfo::define(type, info);
+    TLevelWriter::define(type, [](const TFilePath &path, TWriterInfo *info) -> TLevelWriter * {
+      return new MovieWriter(path.withFrame(TFrameId(TFrameId::NO_FRAME)), info);
+    });
+  }
 }
-}  // namespace TFfmpegMovie

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "timageexception.h"
+#include "tffmpegmovie.h"
 #include "tiio.h"
 #include "tlevelreader.h"
 #include "tnolfile.h"
@@ -116,6 +117,7 @@ void TLevelWriter::saveSoundTrack(TSoundTrack *) {
 }
 
 void TLevelWriter::getSupportedFormats(std::vector<std::string> &types) {
+  TFfmpegMovie::load();
   types = Tiio::getWritableTypes();
   std::lock_guard<std::mutex> lock(makersMutex());
   for (const auto &entry : makers()) types.push_back(entry.first);
@@ -130,6 +132,7 @@ void TLevelWriter::define(const std::string &type, Maker maker) {
 
 TLevelWriterP::TLevelWriterP(const TFilePath &path, TWriterInfo *info) {
   std::string type = toLowerAscii(path.getType());
+  if (!TFfmpegMovie::codecs(type).empty()) TFfmpegMovie::load();
   TLevelWriter::Maker maker = nullptr;
   {
     std::lock_guard<std::mutex> lock(makersMutex());
