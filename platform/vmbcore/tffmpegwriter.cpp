@@ -76,8 +76,10 @@ int64_t seekOutput(void *opaque, int64_t offset, int whence) {
 
 // BGRA (premultiplied: the picture over black, row 0 at the bottom) to
 // 4:2:0 YCbCr, BT.601, limited or full range, with 8-bit coefficients so that
-// the loops vectorise in 16-bit lanes; the frame's odd sides beyond the
-// raster repeat its last column and row.
+// the loops vectorise in 16-bit lanes (in 256-bit registers where the
+// processor has them); the frame's odd sides beyond the raster repeat its
+// last column and row. One thread: helpers waiting for a busy processor
+// cost more than they save.
 struct YuvCoefficients {
   int yr, yg, yb, yo;  // luma: (yr R + yg G + yb B + 128) / 256 + yo
   int ur, ug, ub, vr, vg, vb;
@@ -89,7 +91,7 @@ inline void unpack(const TPixelRGBM32 *p, int x, int &r, int &g, int &b) {
   b = int(w & 255), g = int((w >> 8) & 255), r = int((w >> 16) & 255);
 }
 
-[[gnu::optimize("O3")]] void lumaRow(const TPixelRGBM32 *src, uint8_t *dst, int n,
+[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void lumaRow(const TPixelRGBM32 *src, uint8_t *dst, int n,
                                      const YuvCoefficients &k) {
   for (int x = 0; x < n; ++x) {
     int r, g, b;
@@ -98,7 +100,7 @@ inline void unpack(const TPixelRGBM32 *p, int x, int &r, int &g, int &b) {
   }
 }
 
-[[gnu::optimize("O3")]] void chromaRow(const TPixelRGBM32 *a, const TPixelRGBM32 *b, uint8_t *u,
+[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void chromaRow(const TPixelRGBM32 *a, const TPixelRGBM32 *b, uint8_t *u,
                                        uint8_t *v, int pairs, const YuvCoefficients &k) {
   for (int i = 0; i < pairs; ++i) {
     int r0, g0, b0, r1, g1, b1, r2, g2, b2, r3, g3, b3;
@@ -290,9 +292,12 @@ private:
 
     m_width = w, m_height = h;
     nextFrame();
-    m_sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, m_video->pix_fmt, SWS_POINT, nullptr,
-                           nullptr, nullptr);
-    if (!m_sws) fail("Can't convert frames");
+    if (!yuv420) {
+      // 4:2:0 pictures are made by toYuv420.
+      m_sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, m_video->pix_fmt, SWS_POINT, nullptr,
+                             nullptr, nullptr);
+      if (!m_sws) fail("Can't convert frames");
+    }
 
     if (!m_sound.empty()) openAudio();
     if (avformat_write_header(m_oc, nullptr) < 0) fail("Can't write file");
