@@ -339,11 +339,14 @@ TEST(Program, SavesWithCtrlSAndQuitsAfterAskingWithTheOutputInTheTrash) {
   std::ofstream(p.root + "/output/movie.avi") << "frames";
   p.key(XK_s, {XK_Control_L}, w);
   EXPECT_TRUE(p.waitUntil([&] { return fs::exists(p.root + "/work/noname.kov"); }));
-  bool historyWritten = false;
-  for (auto &e : fs::directory_iterator(p.root + "/env"))
-    if (e.path().filename().string().find("_history.txt") != std::string::npos)
-      historyWritten = readFile(e.path().string()).find("/work/noname.kov") != std::string::npos;
-  EXPECT_TRUE(historyWritten);
+  // The history is written just after the scene.
+  EXPECT_TRUE(p.waitUntil([&] {
+    bool historyWritten = false;
+    for (auto &e : fs::directory_iterator(p.root + "/env"))
+      if (e.path().filename().string().find("_history.txt") != std::string::npos)
+        historyWritten = readFile(e.path().string()).find("/work/noname.kov") != std::string::npos;
+    return historyWritten;
+  }));
   // The undo list is empty after a save: one message, however often asked.
   p.key(XK_z, {XK_Control_L}, w);
   EXPECT_TRUE(p.waitFor("Error", 5000));
