@@ -27,13 +27,20 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A scratch folder, removed at exit.
+struct ScratchDir {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kovbench-movie-" + std::to_string(getpid()));
+  ScratchDir() { std::filesystem::create_directories(path); }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 std::filesystem::path scratch() {
-  static std::filesystem::path dir = [] {
-    auto p = std::filesystem::temp_directory_path() / ("kovbench-movie-" + std::to_string(getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return dir;
+  static ScratchDir dir;
+  return dir.path;
 }
 
 // Frames like rendered drawings, a little different each.

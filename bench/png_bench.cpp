@@ -50,9 +50,9 @@ void BM_PngWriteRenderedFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_PngWriteRenderedFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// 48 such frames saved as a level: each file synced alone (frame writers,
-// one file at a time), or the run synced together before its renames
-// (TLevelWriter::save).
+// 48 such frames saved as a level, through frame writers one at a time or
+// as a whole (TLevelWriter::save): both write the run aside and sync it
+// together before its renames.
 void BM_PngSaveFrameRun(benchmark::State &state) {
   static TRasterImageP frame = renderedFrame(true);
   constexpr int kFrames = 48;
@@ -68,10 +68,11 @@ void BM_PngSaveFrameRun(benchmark::State &state) {
     } else {
       TLevelWriterP writer(path);
       for (int i = 1; i <= kFrames; ++i) writer->getFrameWriter(i)->save(TImageP(frame.getPointer()));
+      writer->close();
     }
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
-  state.SetLabel(state.range(0) ? "run synced together" : "each file synced");
+  state.SetLabel(state.range(0) ? "whole level" : "frame by frame");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

@@ -2,6 +2,10 @@
 // Movie files through FFmpeg (private to vmbcore): "avi", "mov" and "3gp"
 // written and read as levels of raster frames.
 //
+// The FFmpeg code lives in a module beside vmbcore (libkovmovie.so, its
+// libraries take a good part of a start-up to load), loaded at the first
+// movie read, movie writer asked for or list of writable types.
+//
 // Writers: the "Codec" setting of the type's TWriterInfo picks the video
 // encoder (only encoders this FFmpeg has are offered), "Quality" (mov) its
 // quality; 3gp takes H.263 at the picture sizes H.263 has, else MPEG-4.
@@ -29,7 +33,16 @@ struct Codec {
 // The video codecs a type may offer, in the order of their choice values.
 const std::vector<Codec> &codecs(const std::string &type);
 
-TLevelWriter *makeWriter(const TFilePath &path, TWriterInfo *info);
-TLevelReader *makeReader(const TFilePath &path);
+// Loads the module once and has it define the writers and their settings
+// for the encoders present; false when it cannot be loaded.
+bool load();
 
 }  // namespace TFfmpegMovie
+
+// The module's entry points.
+extern "C" {
+// Defines the movie writers (TLevelWriter::define, TWriterInfo::define).
+void kovMovieDefineWriters();
+// A reader of the movie file; throws TImageException.
+TLevelReader *kovMovieMakeReader(const TFilePath &path);
+}

@@ -208,8 +208,6 @@ TImageP MovieFrameReader::load() {
 
 }  // namespace
 
-namespace TFfmpegMovie {
-TLevelReader *makeReader(const TFilePath &path) {
+TLevelReader *kovMovieMakeReader(const TFilePath &path) {
   return new MovieReader(path.withFrame(TFrameId(TFrameId::NO_FRAME)));
 }
-}  // namespace TFfmpegMovie

@@ -27,19 +27,6 @@ extern "C" {
 #include "tsoundtrack.h"
 #include "twriterinfo.h"
 
-namespace TFfmpegMovie {
-
-const std::vector<Codec> &codecs(const std::string &type) {
-  static const std::vector<Codec> avi = {
-      {"MPEG-4", "mpeg4"}, {"Motion JPEG", "mjpeg"}, {"PNG", "png"}, {"Uncompressed", "rawvideo"}};
-  static const std::vector<Codec> mov = {
-      {"Animation (RLE)", "qtrle"}, {"PNG", "png"}, {"Motion JPEG", "mjpeg"}, {"MPEG-4", "mpeg4"}};
-  static const std::vector<Codec> gp3 = {{"H.263", "h263"}, {"MPEG-4", "mpeg4"}};
-  static const std::vector<Codec> none;
-  return type == "avi" ? avi : type == "mov" ? mov : type == "3gp" ? gp3 : none;
-}
-
-}  // namespace TFfmpegMovie
 
 namespace {
 
@@ -89,8 +76,10 @@ int64_t seekOutput(void *opaque, int64_t offset, int whence) {
 
 // BGRA (premultiplied: the picture over black, row 0 at the bottom) to
 // 4:2:0 YCbCr, BT.601, limited or full range, with 8-bit coefficients so that
-// the loops vectorise in 16-bit lanes; the frame's odd sides beyond the
-// raster repeat its last column and row.
+// the loops vectorise in 16-bit lanes (in 256-bit registers where the
+// processor has them); the frame's odd sides beyond the raster repeat its
+// last column and row. One thread: helpers waiting for a busy processor
+// cost more than they save.
 struct YuvCoefficients {
   int yr, yg, yb, yo;  // luma: (yr R + yg G + yb B + 128) / 256 + yo
   int ur, ug, ub, vr, vg, vb;
@@ -102,7 +91,7 @@ inline void unpack(const TPixelRGBM32 *p, int x, int &r, int &g, int &b) {
   b = int(w & 255), g = int((w >> 8) & 255), r = int((w >> 16) & 255);
 }
 
-[[gnu::optimize("O3")]] void lumaRow(const TPixelRGBM32 *src, uint8_t *dst, int n,
+[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void lumaRow(const TPixelRGBM32 *src, uint8_t *dst, int n,
                                      const YuvCoefficients &k) {
   for (int x = 0; x < n; ++x) {
     int r, g, b;
@@ -111,7 +100,7 @@ inline void unpack(const TPixelRGBM32 *p, int x, int &r, int &g, int &b) {
   }
 }
 
-[[gnu::optimize("O3")]] void chromaRow(const TPixelRGBM32 *a, const TPixelRGBM32 *b, uint8_t *u,
+[[gnu::optimize("O3"), gnu::target_clones("avx2", "default")]] void chromaRow(const TPixelRGBM32 *a, const TPixelRGBM32 *b, uint8_t *u,
                                        uint8_t *v, int pairs, const YuvCoefficients &k) {
   for (int i = 0; i < pairs; ++i) {
     int r0, g0, b0, r1, g1, b1, r2, g2, b2, r3, g3, b3;
@@ -303,9 +292,12 @@ private:
 
     m_width = w, m_height = h;
     nextFrame();
-    m_sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, m_video->pix_fmt, SWS_POINT, nullptr,
-                           nullptr, nullptr);
-    if (!m_sws) fail("Can't convert frames");
+    if (!yuv420) {
+      // 4:2:0 pictures are made by toYuv420.
+      m_sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, m_video->pix_fmt, SWS_POINT, nullptr,
+                             nullptr, nullptr);
+      if (!m_sws) fail("Can't convert frames");
+    }
 
     if (!m_sound.empty()) openAudio();
     if (avformat_write_header(m_oc, nullptr) < 0) fail("Can't write file");
@@ -553,26 +545,18 @@ TWriterInfo *makeInfo(const std::string &type) {
   return info;
 }
 
-struct MovieRegistration {
-  MovieRegistration() {
-    for (const char *type : {"avi", "mov", "3gp"}) {
-      TLevelReader::define(type, [](const TFilePath &path, int) { return TFfmpegMovie::makeReader(path); });
-      bool any = false;
-      for (const auto &c : codecs(type)) any = any || avcodec_find_encoder_by_name(c.encoder);
-      if (!any) continue;
-      if (std::string(type) != "3gp")
-        if (TWriterInfo *info = makeInfo(type)) TWriterInfo::define(type, info);
-      TLevelWriter::define(type, [](const TFilePath &path, TWriterInfo *info) {
-        return TFfmpegMovie::makeWriter(path, info);
-      });
-    }
-  }
-} g_movieRegistration;
 
 }  // namespace
 
-namespace TFfmpegMovie {
-TLevelWriter *makeWriter(const TFilePath &path, TWriterInfo *info) {
-  return new MovieWriter(path.withFrame(TFrameId(TFrameId::NO_FRAME)), info);
+void kovMovieDefineWriters() {
+  for (const char *type : {"avi", "mov", "3gp"}) {
+    bool any = false;
+    for (const auto &c : codecs(type)) any = any || avcodec_find_encoder_by_name(c.encoder);
+    if (!any) continue;
+    if (std::string(type) != "3gp")
+      if (TWriterInfo *info = makeInfo(type)) TWriterInfo::define(type, info);
+    TLevelWriter::define(type, [](const TFilePath &path, TWriterInfo *info) -> TLevelWriter * {
+      return new MovieWriter(path.withFrame(TFrameId(TFrameId::NO_FRAME)), info);
+    });
+  }
 }
-}  // namespace TFfmpegMovie

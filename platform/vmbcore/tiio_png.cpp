@@ -96,10 +96,14 @@ public:
   }
 };
 
-// Written by hand around libdeflate: rows filtered with Sub, deflated whole
-// at libdeflate's fastest level, in one IDAT chunk. On rendered frames this
-// is several times faster than libpng's defaults (zlib level 6, adaptive
-// filters) and gives smaller files (bench/png_bench.cpp).
+// Written by hand around libdeflate: rows deflated whole at libdeflate's
+// fastest level, in one IDAT chunk. Each row is filtered with Sub when that
+// makes it much smaller in the usual measure (the sum of the bytes as signed
+// values), else left as it is: rendered drawings (flat paper, smoothed
+// edges) pack best and fastest unfiltered, gradients and pictures with Sub.
+// On rendered frames this is several times faster than libpng's defaults
+// (zlib level 6, adaptive filters) and gives smaller files
+// (bench/png_bench.cpp).
 class PngWriter final : public Tiio::Writer {
 public:
   void write(const TRasterImage &image, const TPropertyGroup *props,
@@ -112,38 +116,32 @@ public:
     // Buffers and compressor are kept per thread: allocating them costs more
     // than the encoding.
     thread_local Buffers buffers;
-    std::vector<unsigned char> &rows = buffers.rows, &filtered = buffers.filtered, &packed = buffers.packed;
-    // Top row first, straight alpha.
-    rows.resize(rowBytes * ly);
+    std::vector<unsigned char> &filtered = buffers.filtered;
+    // Top row first, straight alpha, each row after its filter byte.
+    filtered.resize((rowBytes + 1) * ly);
     for (int y = 0; y < ly; ++y) {
       const TPixelRGBM32 *p = ras->pixels(ly - 1 - y);
-      unsigned char *d = &rows[size_t(y) * rowBytes];
+      unsigned char *row = &filtered[size_t(y) * (rowBytes + 1)];
+      unsigned char *d = row + 1;
       if (alpha) {
-        for (int x = 0; x < lx; ++x, d += 4) {
-          TPixelRGBM32 s = p[x].m == 255 ? p[x] : straight(p[x]);
-          d[0] = s.r, d[1] = s.g, d[2] = s.b, d[3] = s.m;
-        }
+        toRgba(p, lx, d);
+        for (int x = 0; x < lx; ++x)
+          if (p[x].m != 255) {
+            TPixelRGBM32 s = straight(p[x]);
+            d[4 * x] = s.r, d[4 * x + 1] = s.g, d[4 * x + 2] = s.b, d[4 * x + 3] = s.m;
+          }
       } else {
         for (int x = 0; x < lx; ++x, d += 3) d[0] = p[x].r, d[1] = p[x].g, d[2] = p[x].b;
       }
-    }
-    filtered.resize((rowBytes + 1) * ly);
-    for (int y = 0; y < ly; ++y) {
-      unsigned char *d = &filtered[size_t(y) * (rowBytes + 1)];
-      d[0] = 1;
-      subFilter(&rows[size_t(y) * rowBytes], rowBytes, bpp, d + 1);
+      row[0] = chooseSub(row + 1, rowBytes, bpp) ? 1 : 0;
+      if (row[0]) subFilter(row + 1, rowBytes, bpp);
     }
 
     libdeflate_compressor *compressor = buffers.compressor();
     size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
-    packed.resize(bound);
-    size_t packedSize =
-        libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), packed.data(), bound);
-    if (packedSize == 0) throw TException("Can't write PNG: compression failed");
-
-    out.clear();
-    out.reserve(packedSize + 128);
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.clear();
+    out.reserve(bound + 128);
     out.insert(out.end(), signature, signature + 8);
     unsigned char header[13];
     put32(header, std::uint32_t(lx));
@@ -161,23 +159,30 @@ public:
       phys[8] = 1;  // metres
       chunk(out, "pHYs", phys, 9);
     }
-    chunk(out, "IDAT", packed.data(), packedSize);
+    // The IDAT chunk, deflated in place.
+    size_t start = out.size();
+    out.resize(start + 8 + bound);
+    size_t packedSize = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(),
+                                                 out.data() + start + 8, bound);
+    if (packedSize == 0) throw TException("Can't write PNG: compression failed");
+    out.resize(start + 8 + packedSize);
+    put32(out.data() + start, std::uint32_t(packedSize));
+    std::memcpy(out.data() + start + 4, "IDAT", 4);
+    unsigned char crc[4];
+    put32(crc, libdeflate_crc32(0, out.data() + start + 4, packedSize + 4));
+    out.insert(out.end(), crc, crc + 4);
     chunk(out, "IEND", nullptr, 0);
-    if (rows.capacity() > (64u << 20)) buffers.release();  // kept only for frame sizes
+    if (filtered.capacity() > (64u << 20)) buffers.release();  // kept only for frame sizes
   }
 
 private:
   struct Buffers {
-    std::vector<unsigned char> rows, filtered, packed;
+    std::vector<unsigned char> filtered;
     libdeflate_compressor *kept = nullptr;
     ~Buffers() {
       if (kept) libdeflate_free_compressor(kept);
     }
-    void release() {
-      std::vector<unsigned char>().swap(rows);
-      std::vector<unsigned char>().swap(filtered);
-      std::vector<unsigned char>().swap(packed);
-    }
+    void release() { std::vector<unsigned char>().swap(filtered); }
     libdeflate_compressor *compressor() {
       if (!kept) kept = libdeflate_alloc_compressor(1);
       if (!kept) throw TException("Can't write PNG: out of memory");
@@ -203,10 +208,35 @@ private:
     out.insert(out.end(), crc, crc + 4);
   }
 
-  // PNG filter 1 (Sub): each byte less the same byte of the pixel before.
-  static void subFilter(const unsigned char *row, size_t n, int bpp, unsigned char *out) {
-    for (size_t i = 0; i < size_t(bpp) && i < n; ++i) out[i] = row[i];
-    for (size_t i = bpp; i < n; ++i) out[i] = (unsigned char)(row[i] - row[i - bpp]);
+  // Whether Sub (filter 1) takes the row's sum of bytes as signed values
+  // under a quarter of the unfiltered one.
+  // The pixels' bytes in PNG's order (red first), as they are.
+  [[gnu::optimize("O3")]] static void toRgba(const TPixelRGBM32 *p, int n, unsigned char *d) {
+    for (int x = 0; x < n; ++x) {
+      std::uint32_t w;
+      std::memcpy(&w, p + x, 4);  // blue in the low byte
+      w = (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16);
+      std::memcpy(d + 4 * size_t(x), &w, 4);
+    }
+  }
+
+  [[gnu::optimize("O3")]] static bool chooseSub(const unsigned char *row, size_t n, int bpp) {
+    unsigned none = 0, sub = 0;
+    for (size_t i = 0; i < size_t(bpp) && i < n; ++i) {
+      unsigned a = unsigned(std::abs(int(static_cast<signed char>(row[i]))));
+      none += a, sub += a;
+    }
+    for (size_t i = bpp; i < n; ++i) {
+      none += unsigned(std::abs(int(static_cast<signed char>(row[i]))));
+      sub += unsigned(std::abs(int(static_cast<signed char>(row[i] - row[i - bpp]))));
+    }
+    return sub < none / 4;
+  }
+
+  // PNG filter 1 (Sub), in place: each byte less the same byte of the pixel
+  // before.
+  static void subFilter(unsigned char *row, size_t n, int bpp) {
+    for (size_t i = n; i-- > size_t(bpp);) row[i] = (unsigned char)(row[i] - row[i - bpp]);
   }
 };
 

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "timageexception.h"
+#include "tffmpegmovie.h"
 #include "tiio.h"
 #include "tlevelreader.h"
 #include "tnolfile.h"
@@ -33,13 +34,66 @@ std::map<std::string, TLevelWriter::Maker> &makers() {
 TLevelWriter::TLevelWriter(const TFilePath &path, TWriterInfo *info)
     : m_path(path), m_info(info), m_properties(Tiio::makeWriterProperties(path.getType())) {}
 
-TLevelWriter::~TLevelWriter() { delete m_properties; }
+TLevelWriter::~TLevelWriter() {
+  // A writer released without close() cannot report: frames that fail to go
+  // in leave the files as they were.
+  try {
+    if (m_failure.empty() && m_frames) m_frames->commit();
+  } catch (const TException &) {
+  }
+  delete m_properties;
+}
+
+// A frame file of an image format: written aside into its level writer's run.
+class TFrameFileWriter final : public TImageWriter {
+public:
+  TFrameFileWriter(TLevelWriter *owner, const TFilePath &path) : TImageWriter(path), m_owner(owner) {}
+  void save(const TImageP &image) override { m_owner->addFrameFile(*this, image); }
+
+private:
+  TSmartPointerT<TLevelWriter> m_owner;
+};
 
 TImageWriterP TLevelWriter::getFrameWriter(const TFrameId &fid) {
   if (fid.isNoFrame() || fid.isEmptyFrame() || fid.getNumber() < 0) return TImageWriterP();
-  TImageWriterP writer(new TImageWriter(m_path.withFrame(fid)));
+  TImageWriterP writer(new TFrameFileWriter(this, m_path.withFrame(fid)));
   writer->setProperties(m_properties);
   return writer;
+}
+
+void TLevelWriter::addFrameFile(const TImageWriter &writer, const TImageP &image) {
+  if (!m_failure.empty()) throw TImageException(writer.getPath(), "Not written: an earlier frame failed");
+  try {
+    std::vector<unsigned char> bytes;
+    writer.encode(image, bytes);
+    if (!m_frames) m_frames = std::make_unique<TSaveBatch>();
+    m_frames->add(writer.getPath(), bytes.data(), bytes.size());
+  } catch (const TException &e) {
+    // None of the run goes in: the level keeps its earlier frames whole.
+    m_frames.reset();
+    auto *imageError = dynamic_cast<const TImageException *>(&e);
+    m_failedPath = imageError ? imageError->getPath() : writer.getPath();
+    m_failure = imageError ? imageError->getText() : e.getMessage();
+    throw TImageException(m_failedPath, m_failure);
+  }
+}
+
+void TLevelWriter::close() {
+  if (!m_failure.empty()) {
+    // Reported once; the failure stays, so that nothing of the run goes in.
+    if (m_failureReported) return;
+    m_failureReported = true;
+    throw TImageException(m_failedPath, m_failure);
+  }
+  if (!m_frames) return;
+  std::unique_ptr<TSaveBatch> frames = std::move(m_frames);
+  try {
+    frames->commit();
+  } catch (const TImageException &) {
+    throw;
+  } catch (const TException &e) {
+    throw TImageException(m_path, e.getMessage());
+  }
 }
 
 namespace {
@@ -77,32 +131,19 @@ void TLevelWriter::save(const TLevelP &level) {
     }
   } else {
     // Every frame is written aside first, then the run is synced and renamed
-    // in: a failure leaves the frames of an earlier save as they were.
-    TSaveBatch batch;
-    for (const auto &entry : *level) {
-      if (!entry.second) continue;
-      TImageWriterP writer = getFrameWriter(entry.first);
-      if (!writer) throw TImageException(m_path, "Can't write frame");
-      if (typeid(*writer) != typeid(TImageWriter)) {
-        writer->save(entry.second);  // a format's own frame writer
-        continue;
-      }
-      std::vector<unsigned char> bytes;
-      writer->encode(entry.second, bytes);
-      try {
-        batch.add(writer->getPath(), bytes.data(), bytes.size());
-      } catch (const TImageException &) {
-        throw;
-      } catch (const TException &e) {
-        throw TImageException(writer->getPath(), e.getMessage());
-      }
-    }
+    // in by close(): a failure leaves the frames of an earlier save as they
+    // were.
     try {
-      batch.commit();
-    } catch (const TImageException &) {
-      throw;
+      for (const auto &entry : *level) {
+        if (!entry.second) continue;
+        TImageWriterP writer = getFrameWriter(entry.first);
+        if (!writer) throw TImageException(m_path, "Can't write frame");
+        writer->save(entry.second);
+      }
     } catch (const TException &e) {
-      throw TImageException(m_path, e.getMessage());
+      m_frames.reset();
+      if (m_failure.empty()) m_failure = e.getMessage(), m_failedPath = m_path;
+      throw;
     }
   }
   close();
@@ -116,6 +157,7 @@ void TLevelWriter::saveSoundTrack(TSoundTrack *) {
 }
 
 void TLevelWriter::getSupportedFormats(std::vector<std::string> &types) {
+  TFfmpegMovie::load();
   types = Tiio::getWritableTypes();
   std::lock_guard<std::mutex> lock(makersMutex());
   for (const auto &entry : makers()) types.push_back(entry.first);
@@ -130,6 +172,7 @@ void TLevelWriter::define(const std::string &type, Maker maker) {
 
 TLevelWriterP::TLevelWriterP(const TFilePath &path, TWriterInfo *info) {
   std::string type = toLowerAscii(path.getType());
+  if (!TFfmpegMovie::codecs(type).empty()) TFfmpegMovie::load();
   TLevelWriter::Maker maker = nullptr;
   {
     std::lock_guard<std::mutex> lock(makersMutex());

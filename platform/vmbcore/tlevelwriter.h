@@ -4,10 +4,14 @@
 // Image formats write one file per frame: a path "walk..png" or "walk.png"
 // gets "walk.0001.png", "walk.0002.png" ... (a plain path holding a level of
 // exactly one frame gets the plain file instead, when saved with save()).
+// Their frames are written aside as they come, then synced together and
+// renamed in by close() (or when the last handle lets go): until then the
+// frame files hold what they held, and after a failed frame they keep it.
 // Container formats ("nol", and those other parts register) write one file,
 // completed by close() or when the last handle lets go.
 //
 // Failures throw TImageException with the path.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 class TPropertyGroup;
 class TWriterInfo;  // twriterinfo.h: the settings of movie writers
 class TSoundTrack;
+class TSaveBatch;
 
 class TLevelWriter : public TSmartObject {
 public:
@@ -42,8 +47,9 @@ public:
   virtual void save(const TLevelP &level);
   // Formats without sound throw TImageException.
   virtual void saveSoundTrack(TSoundTrack *track);
-  // Completes the file; throws on failure. Later calls do nothing.
-  virtual void close() {}
+  // Completes the file (renames the frames in); throws on failure. Later
+  // calls do nothing.
+  virtual void close();
 
   // The types a level writer exists for (lower case, sorted).
   static void getSupportedFormats(std::vector<std::string> &types);
@@ -56,6 +62,14 @@ protected:
   TWriterInfo *m_info;
   TPropertyGroup *m_properties;
   double m_frameRate = 24;
+
+private:
+  friend class TFrameFileWriter;
+  void addFrameFile(const TImageWriter &writer, const TImageP &image);
+  std::unique_ptr<TSaveBatch> m_frames;  // written aside, not yet renamed in
+  std::wstring m_failure;                // why a frame failed, kept for close()
+  TFilePath m_failedPath;
+  bool m_failureReported = false;
 };
 
 class TLevelWriterP : public TSmartPointerT<TLevelWriter> {

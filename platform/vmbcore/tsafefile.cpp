@@ -270,9 +270,16 @@ TSaveBatch::TSaveBatch() = default;
 TSaveBatch::~TSaveBatch() = default;
 
 void TSaveBatch::add(const TFilePath &target, const void *data, size_t size) {
-  m_files.push_back(std::make_unique<TSaveFile>(target));
-  m_files.back()->write(data, size);
-  m_files.back()->close(false);
+  auto file = std::make_unique<TSaveFile>(target);
+  file->write(data, size);
+  file->close(false);
+  auto found = m_index.find(target.getString());
+  if (found != m_index.end()) {
+    m_files[found->second] = std::move(file);  // the earlier temporary goes
+  } else {
+    m_index[target.getString()] = m_files.size();
+    m_files.push_back(std::move(file));
+  }
 }
 
 void TSaveBatch::commit() {
@@ -292,6 +299,7 @@ void TSaveBatch::commit() {
   }
   for (const std::string &folder : folders) TSafeFile::syncFolder(TFilePath(folder));
   m_files.clear();
+  m_index.clear();
 }
 
 // ------------------------------------------------------------------ TFolderSwap

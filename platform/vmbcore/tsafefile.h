@@ -7,6 +7,7 @@
 // renamed over the target; the folder is synced after. Temporaries of
 // processes that died are removed the first time a folder gets one.
 // Failures throw TException naming the path and the system's reason.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,16 +47,19 @@ private:
 };
 
 // A run of files (the frames of a level) written aside, synced together, then
-// renamed in: an error before commit() leaves every target as it was.
+// renamed in: an error before commit() leaves every target as it was. A
+// target added again replaces its earlier version in the run.
 class TSaveBatch {
 public:
   TSaveBatch();
   ~TSaveBatch();
   void add(const TFilePath &target, const void *data, size_t size);
+  bool isEmpty() const { return m_files.empty(); }
   void commit();
 
 private:
   std::vector<std::unique_ptr<TSaveFile>> m_files;
+  std::map<std::string, size_t> m_index;  // by target
 };
 
 // A group of entries (files and folders) of one folder replaced together:

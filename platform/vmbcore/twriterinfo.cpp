@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "tffmpegmovie.h"
+
 namespace {
 
 std::mutex &registryMutex() {
@@ -17,6 +19,7 @@ std::map<std::string, TWriterInfo *> &registry() {
 }  // namespace
 
 TWriterInfo *TWriterInfo::getWriterInfo(const std::string &type) {
+  if (!TFfmpegMovie::codecs(toLowerAscii(type)).empty()) TFfmpegMovie::load();
   std::lock_guard<std::mutex> lock(registryMutex());
   auto it = registry().find(toLowerAscii(type));
   return it == registry().end() ? nullptr : it->second;

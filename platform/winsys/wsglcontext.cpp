@@ -3,13 +3,85 @@
 #include "wsstate.h"
 
 #include <GL/glx.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 
 namespace ws {
+
+namespace {
+
+// Chooses the GL config and its visual once, at the first need (loading the
+// GL driver costs much of a start-up otherwise).
+bool chooseGLConfig(State &s) {
+  if (s.glChosen) return s.fbConfig != nullptr;
+  s.glChosen = true;
+  if (!s.display) return false;
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(s.display, &errorBase, &eventBase)) return false;
+  const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                            GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
+                            GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                            GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+  int count = 0;
+  GLXFBConfig *configs = glXChooseFBConfig(s.display, s.screen, attributes, &count);
+  if (!configs) return false;
+  // The default visual when one of the configs has it: GL then draws into
+  // the windows themselves.
+  VisualID defaultId = XVisualIDFromVisual(DefaultVisual(s.display, s.screen));
+  int chosen = -1;
+  for (int i = 0; i < count; ++i) {
+    XVisualInfo *info = glXGetVisualFromFBConfig(s.display, configs[i]);
+    if (!info) continue;
+    bool ok = info->depth == 24 && info->c_class == TrueColor;
+    bool isDefault = ok && info->visualid == defaultId;
+    if (ok && (chosen < 0 || isDefault)) {
+      chosen = i;
+      s.glVisual = info->visual;
+      s.glDepth = info->depth;
+    }
+    XFree(info);
+    if (isDefault) break;
+  }
+  if (chosen >= 0) s.fbConfig = configs[chosen];
+  XFree(configs);
+  if (!s.fbConfig) return false;
+  if (XVisualIDFromVisual(s.glVisual) != defaultId)
+    s.glColormap = XCreateColormap(s.display, RootWindow(s.display, s.screen), s.glVisual, AllocNone);
+  return true;
+}
+
+// The drawable GL uses for the window: the window itself when it has the GL
+// visual, else a child of its size made with that visual, below its other
+// children. The child takes no input: pointer and key events go on to the
+// window as before; its exposures are the window's.
+Window glSurface(State &s, WindowData &w, WinId window) {
+  if (w.glSurface) return w.glSurface;
+  if (!s.glColormap) return w.glSurface = w.xid;
+  XSetWindowAttributes attributes = {};
+  attributes.background_pixmap = None;
+  attributes.border_pixel = 0;
+  attributes.colormap = s.glColormap;
+  attributes.bit_gravity = NorthWestGravity;
+  attributes.event_mask = ExposureMask;
+  Window surface = XCreateWindow(s.display, w.xid, 0, 0, unsigned(std::max(1, w.width)),
+                                 unsigned(std::max(1, w.height)), 0, s.glDepth, InputOutput, s.glVisual,
+                                 CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask,
+                                 &attributes);
+  if (!surface) return 0;
+  XLowerWindow(s.display, surface);
+  XMapWindow(s.display, surface);
+  w.glSurface = surface;
+  s.glSurfaces[surface] = window;
+  return surface;
+}
+
+}  // namespace
 
 GLFormat glFormat() {
   GLFormat format;
   State &s = state();
-  if (!s.display || !s.fbConfig) return format;
+  if (!chooseGLConfig(s)) return format;
   auto config = static_cast<GLXFBConfig>(s.fbConfig);
   auto get = [&](int attribute) {
     int value = 0;
@@ -28,7 +100,8 @@ GLFormat glFormat() {
 
 GLContext createGLContext(WinId window) {
   State &s = state();
-  if (!s.display || !s.fbConfig || !findWindow(window)) return nullptr;
+  WindowData *w = findWindow(window);
+  if (!w || !chooseGLConfig(s) || !glSurface(s, *w, window)) return nullptr;
   GLXContext context = glXCreateNewContext(s.display, static_cast<GLXFBConfig>(s.fbConfig),
                                            GLX_RGBA_TYPE, nullptr, True);
   return context;
@@ -38,14 +111,16 @@ bool makeGLCurrent(WinId window, GLContext context) {
   State &s = state();
   WindowData *w = findWindow(window);
   if (!s.display || !w || !context) return false;
-  return glXMakeCurrent(s.display, w->xid, static_cast<GLXContext>(context)) == True;
+  Window surface = glSurface(s, *w, window);
+  return surface && glXMakeCurrent(s.display, surface, static_cast<GLXContext>(context)) == True;
 }
 
 GLContext currentGLContext() { return glXGetCurrentContext(); }
 
 void swapGLBuffers(WinId window) {
   State &s = state();
-  if (WindowData *w = findWindow(window)) glXSwapBuffers(s.display, w->xid);
+  if (WindowData *w = findWindow(window))
+    if (w->glSurface) glXSwapBuffers(s.display, w->glSurface);
 }
 
 void deleteGLContext(GLContext context) {

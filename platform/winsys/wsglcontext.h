@@ -1,8 +1,9 @@
 #pragma once
-// OpenGL rendering contexts for the layer's windows (GLX). Every window is
-// made with the layer's GL visual: double-buffered RGBA with 8 bits a
-// colour channel, 24 depth bits and 8 stencil bits, the closest Mesa offers
-// to 32 depth and 32 stencil bits. Contexts are compatibility-profile ones
+// OpenGL rendering contexts for the layer's windows (GLX). The GL visual,
+// double-buffered RGBA with 8 bits a colour channel, 24 depth bits and 8
+// stencil bits (the closest Mesa offers to 32 depth and 32 stencil bits), is
+// chosen at the first context; a window whose visual is another gets a GL
+// surface of its size for its contexts. Contexts are compatibility-profile ones
 // (immediate mode, matrix stacks, selection-mode picking).
 #include "wsmessage.h"
 
@@ -15,7 +16,7 @@ struct GLFormat {
   bool doubleBuffer = false;
 };
 
-// The attributes of the windows' GL visual; all zero when there is none.
+// The attributes of the GL visual; all zero when there is none.
 GLFormat glFormat();
 // A new context for drawing into the window, or null when none can be made.
 GLContext createGLContext(WinId window);

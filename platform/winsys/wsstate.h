@@ -32,6 +32,7 @@ struct WindowData {
   bool maximized = false;
   Rect restoreRect;  // top-levels: the rectangle before maximising
   int x = 0, y = 0, width = 1, height = 1;
+  Window glSurface = 0;  // where GL draws: xid, or a child of it with the GL visual
   Rect update;       // pending update rectangle (empty: none)
   std::string title;
   PaintContext context;
@@ -52,8 +53,16 @@ struct State {
   int screen = 0;
   Visual *visual = nullptr;
   int depth = 0;
-  Colormap colormap = 0;
+  // The GL visual, chosen at the first GL context (loading the GL driver
+  // costs a noticeable part of the start-up); glChosen once tried.
+  bool glChosen = false;
+  Visual *glVisual = nullptr;
+  int glDepth = 0;
+  Colormap glColormap = 0;
   void *fbConfig = nullptr;
+  // The GL surfaces: children made with the GL visual over windows whose
+  // own visual is another, by surface.
+  std::unordered_map<Window, WinId> glSurfaces;
   WindowProcedure procedure = nullptr;
   std::unordered_map<WinId, WindowData> windows;
 
@@ -87,5 +96,7 @@ State &state();
 // Defines the current cursor on a window (cursors are per window in X).
 void showCurrentCursorOn(WinId window);
 WindowData *findWindow(WinId window);
+// The window's GL surface (made with its first context), for events from it.
+WinId ownerOfGLSurface(Window xid);
 
 }  // namespace ws

@@ -4,7 +4,6 @@
 #include "wsexternal.h"
 #include "wsselection.h"
 
-#include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -30,36 +29,6 @@ const double kSizeMoveSettleMilliseconds = 250;
 
 const long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask;
-
-void chooseVisual(State &s) {
-  s.visual = DefaultVisual(s.display, s.screen);
-  s.depth = DefaultDepth(s.display, s.screen);
-  // Windows are made with a GL-capable visual so that any of them can hold
-  // an OpenGL context later (X fixes a window's visual at creation).
-  int errorBase = 0, eventBase = 0;
-  if (!glXQueryExtension(s.display, &errorBase, &eventBase)) return;
-  const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                            GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
-                            GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                            GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
-  int count = 0;
-  GLXFBConfig *configs = glXChooseFBConfig(s.display, s.screen, attributes, &count);
-  if (!configs) return;
-  for (int i = 0; i < count; ++i) {
-    XVisualInfo *info = glXGetVisualFromFBConfig(s.display, configs[i]);
-    if (!info) continue;
-    bool ok = info->depth == 24 && info->c_class == TrueColor;
-    if (ok) {
-      s.visual = info->visual;
-      s.depth = info->depth;
-      s.fbConfig = configs[i];
-    }
-    XFree(info);
-    if (ok) break;
-  }
-  XFree(configs);
-  s.colormap = XCreateColormap(s.display, RootWindow(s.display, s.screen), s.visual, AllocNone);
-}
 
 unsigned modifierFlags(unsigned xstate) {
   unsigned flags = 0;
@@ -151,7 +120,15 @@ Rect intersect(const Rect &a, const Rect &b) {
 }
 
 WinId windowOfXid(Window xid) {
-  return findWindow(xid) ? WinId(xid) : 0;
+  if (findWindow(xid)) return WinId(xid);
+  return ownerOfGLSurface(xid);
+}
+
+// A crossing between a window and its own GL surface: the pointer has not
+// left the window as its users know it.
+bool intoOwnSurface(const XCrossingEvent &event, const WindowData &w) {
+  return w.glSurface && w.glSurface != w.xid && event.detail == NotifyInferior &&
+         event.subwindow == w.glSurface;
 }
 
 bool inputEnabled(WinId window) {
@@ -461,13 +438,14 @@ void translateEvent(XEvent &event) {
     return;
   }
   case EnterNotify:
+    if (intoOwnSurface(event.xcrossing, *w)) return;
     // The current cursor is global: it shows at once over the window the
     // pointer enters, until the window chooses another on MsgSetCursor.
     if (s.pointerWindow != window) showCurrentCursorOn(window);
     s.pointerWindow = window;
     return;
   case LeaveNotify:
-    if (event.xcrossing.mode != NotifyNormal) return;
+    if (event.xcrossing.mode != NotifyNormal || intoOwnSurface(event.xcrossing, *w)) return;
     if (s.pointerWindow == window) s.pointerWindow = 0;
     if (s.tracked == window) {
       s.tracked = 0;
@@ -687,6 +665,7 @@ void destroyTree(WinId window) {
   if (s.tracked == window) s.tracked = 0;
   if (s.pointerWindow == window) s.pointerWindow = 0;
   if (s.activeTopLevel == window) s.activeTopLevel = 0;
+  if (w->glSurface) s.glSurfaces.erase(w->glSurface);
   s.windows.erase(window);
 }
 
@@ -701,6 +680,12 @@ int ignoreXError(Display *, XErrorEvent *) {
 State &state() {
   static State s;
   return s;
+}
+
+WinId ownerOfGLSurface(Window xid) {
+  auto &surfaces = state().glSurfaces;
+  auto it = surfaces.find(xid);
+  return it == surfaces.end() ? 0 : it->second;
 }
 
 WindowData *findWindow(WinId window) {
@@ -723,7 +708,11 @@ bool open() {
   if (!s.display) return false;
   s.screen = DefaultScreen(s.display);
   XSetErrorHandler(ignoreXError);
-  chooseVisual(s);
+  // Windows take the default visual; a GL area gets a surface of the GL
+  // visual when it makes its context (wsglcontext.cpp), so that the GL
+  // driver is loaded only by programs that draw with it.
+  s.visual = DefaultVisual(s.display, s.screen);
+  s.depth = DefaultDepth(s.display, s.screen);
   Bool supported = False;
   XkbSetDetectableAutoRepeat(s.display, True, &supported);
   s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -785,14 +774,12 @@ WinId createWindow(const CreateParams &params) {
   XSetWindowAttributes attributes = {};
   attributes.background_pixmap = None;  // no erase: the window paints itself
   attributes.border_pixel = 0;
-  attributes.colormap = s.colormap;
   attributes.bit_gravity = NorthWestGravity;
   attributes.override_redirect = (params.style & StylePopup) && !child;
   attributes.event_mask = ExposureMask | kPointerEvents |
                           (child ? 0 : StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                                            FocusChangeMask | PropertyChangeMask);
   unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWBitGravity | CWOverrideRedirect;
-  if (s.colormap) mask |= CWColormap;
   int width = std::max(1, params.width), height = std::max(1, params.height);
   Window xid = XCreateWindow(s.display, xparent, params.x, params.y, unsigned(width),
                              unsigned(height), 0, s.depth, InputOutput, s.visual, mask, &attributes);
@@ -937,6 +924,8 @@ void moveWindow(WinId window, int x, int y, int width, int height, bool repaint)
   w->x = x, w->y = y, w->width = width, w->height = height;
   if (w->topLevel) w->lastX = x, w->lastY = y;
   XMoveResizeWindow(state().display, w->xid, x, y, unsigned(width), unsigned(height));
+  if (w->glSurface && w->glSurface != w->xid)
+    XResizeWindow(state().display, w->glSurface, unsigned(width), unsigned(height));
   if (repaint) invalidateRect(window, nullptr);
   if (resized) sendMessage(window, MsgSize, w->maximized ? SizeMaximized : SizeRestored);
 }

@@ -3,6 +3,7 @@
 // clicks, checked by its pixels, its files and its message boxes.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -279,6 +280,57 @@ TEST(Program, StartsInTheStoredRoomWithItsStripAndRoomBar) {
   EXPECT_EQ(p.quit(w), 0);
 }
 
+// What a window manager shows of the program (its class and icon), and
+// what the start-up leaves for later: the GL driver and the movie libraries
+// are loaded by the first view or movie that needs them.
+TEST(Program, MainWindowHasTheProgramIconAndStartsWithoutGLOrMovieLibraries) {
+  Program p;
+  p.start();
+  Window w = p.main();
+  ASSERT_NE(w, 0u);
+  XClassHint hint = {};
+  ASSERT_TRUE(XGetClassHint(p.d, w, &hint));
+  EXPECT_STREQ(hint.res_name, "kovstudio");
+  EXPECT_STREQ(hint.res_class, "Kovstudio");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(p.d, w, XInternAtom(p.d, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data),
+            Success);
+  std::vector<long> icon;
+  if (data && format == 32) icon.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+  if (data) XFree(data);
+  // Width, height, then ARGB pixels, for each size.
+  std::vector<std::string> sizes;
+  size_t at = 0;
+  while (at + 2 <= icon.size()) {
+    long lx = icon[at], ly = icon[at + 1];
+    ASSERT_TRUE(lx > 0 && ly > 0 && at + 2 + size_t(lx * ly) <= icon.size()) << "a damaged icon entry";
+    long opaque = 0, transparent = 0;
+    for (long k = 0; k < lx * ly; ++k) {
+      uint32_t alpha = uint32_t(icon[at + 2 + size_t(k)]) >> 24;
+      opaque += alpha == 255, transparent += alpha == 0;
+    }
+    EXPECT_GT(opaque, lx * ly / 4) << lx << "x" << ly;
+    EXPECT_LT(opaque + transparent, lx * ly * 2) << lx << "x" << ly;
+    sizes.push_back(std::to_string(lx) + "x" + std::to_string(ly));
+    at += 2 + size_t(lx * ly);
+  }
+  EXPECT_EQ(at, icon.size());
+  EXPECT_EQ(sizes, (std::vector<std::string>{"16x16", "32x32", "48x48"}));
+
+  std::string maps = readFile("/proc/" + std::to_string(p.pid) + "/maps");
+  ASSERT_FALSE(maps.empty());
+  for (const char *library : {"_dri.so", "libLLVM", "libavcodec", "libavformat", "libkovmovie"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " loaded at start-up";
+  EXPECT_EQ(p.quit(w), 0);
+}
+
 TEST(Program, SavesWithCtrlSAndQuitsAfterAskingWithTheOutputInTheTrash) {
   Program p;
   p.start();
@@ -287,11 +339,14 @@ TEST(Program, SavesWithCtrlSAndQuitsAfterAskingWithTheOutputInTheTrash) {
   std::ofstream(p.root + "/output/movie.avi") << "frames";
   p.key(XK_s, {XK_Control_L}, w);
   EXPECT_TRUE(p.waitUntil([&] { return fs::exists(p.root + "/work/noname.kov"); }));
-  bool historyWritten = false;
-  for (auto &e : fs::directory_iterator(p.root + "/env"))
-    if (e.path().filename().string().find("_history.txt") != std::string::npos)
-      historyWritten = readFile(e.path().string()).find("/work/noname.kov") != std::string::npos;
-  EXPECT_TRUE(historyWritten);
+  // The history is written just after the scene.
+  EXPECT_TRUE(p.waitUntil([&] {
+    bool historyWritten = false;
+    for (auto &e : fs::directory_iterator(p.root + "/env"))
+      if (e.path().filename().string().find("_history.txt") != std::string::npos)
+        historyWritten = readFile(e.path().string()).find("/work/noname.kov") != std::string::npos;
+    return historyWritten;
+  }));
   // The undo list is empty after a save: one message, however often asked.
   p.key(XK_z, {XK_Control_L}, w);
   EXPECT_TRUE(p.waitFor("Error", 5000));

@@ -128,6 +128,34 @@ TEST(Tiio, EveryFormatRoundTripsItsPixels) {
   }
 }
 
+// PNG rows are filtered or not by their content: gradient rows (filtered),
+// rows of scattered values (as they are) and flat rows, one to a thousand
+// pixels wide, with and without alpha, all come back exactly.
+TEST(Tiio, PngRowsOfEveryKindRoundTripExactly) {
+  TFilePath dir(kovtest::makeTempDir("tiio"));
+  std::unique_ptr<TPropertyGroup> rgb(Tiio::makeWriterProperties("png"));
+  dynamic_cast<TBoolProperty *>(rgb->getProperty("Alpha Channel"))->setValue(false);
+  unsigned seed = 7;
+  for (int lx : {1, 2, 5, 1000}) {
+    SCOPED_TRACE(lx);
+    TRaster32P ras(lx, 12);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < lx; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        int m = y % 4 == 3 ? 255 : int(seed >> 24) % 3 == 0 ? 0 : y % 2 ? 255 : int((seed >> 16) & 255);
+        int c = y % 3 == 0 ? (x * 3 + y) % 256 : y % 3 == 1 ? int((seed >> 8) & 255) : 200;
+        ras->pixels(y)[x] = TPixelRGBM32(c * m / 255, (255 - c) * m / 255, (c / 2) * m / 255, m);
+      }
+    TFilePath path = dir + ("rows" + std::to_string(lx) + ".png");
+    TImageWriter::save(path, TRasterP(ras));
+    EXPECT_EQ(maxDifference(loadRaster(path), ras), 0);
+    TImageWriterP writer(new TImageWriter(path));
+    writer->setProperties(rgb.get());
+    writer->save(TImageP(new TRasterImage(ras)));
+    EXPECT_EQ(maxDifference(loadRaster(path), overBlack(ras)), 0);
+  }
+}
+
 TEST(Tiio, GreyRastersAreWrittenAsOpaqueGrey) {
   TFilePath dir(kovtest::makeTempDir("tiio"));
   TRasterGR8P grey(5, 3);

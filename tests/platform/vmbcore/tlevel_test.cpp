@@ -12,6 +12,7 @@
 #include "tlevelwriter.h"
 #include "tnolfile.h"
 #include "trasterimage.h"
+#include "tsafefile.h"
 
 namespace {
 
@@ -143,8 +144,66 @@ TEST(TLevelFiles, FrameWritersNumberFramesOfASequence) {
   TLevelWriterP writer(dir + "out..jpg");
   writer->setFrameRate(12);
   for (int i = 1; i <= 3; ++i) writer->getFrameWriter(i)->save(TImageP(frameImage(i * 50)));
+  writer->close();
   EXPECT_EQ(filesIn(dir), (std::set<std::string>{"out.0001.jpg", "out.0002.jpg", "out.0003.jpg"}));
   EXPECT_FALSE(writer->getFrameWriter(TFrameId(TFrameId::EMPTY_FRAME)));
+}
+
+namespace {
+int g_renames = 0;
+}  // namespace
+
+// Frames saved one by one are written aside and go in together at close():
+// no rename (and no sync) before it, each frame an atomic replace then.
+TEST(TLevelFiles, FramesSavedOneByOneGoInTogetherAtClose) {
+  TFilePath dir(kovtest::makeTempDir("level"));
+  TFilePath path = dir + "run..png";
+  TLevelWriterP(path)->save(makeLevel());
+  TSafeFile::setRenameHook([] { ++g_renames; });
+  g_renames = 0;
+  {
+    TLevelWriterP writer(path);
+    for (int i = 1; i <= 3; ++i) writer->getFrameWriter(i)->save(TImageP(frameImage(100 + i)));
+    writer->getFrameWriter(2)->save(TImageP(frameImage(99)));  // replaces frame 2 of the run
+    EXPECT_EQ(g_renames, 0);
+    EXPECT_EQ(seedOf(readLevel(path)->frame(TFrameId(1))), 10);  // the old frames, whole
+    EXPECT_EQ(seedOf(readLevel(path)->frame(TFrameId(2))), 20);
+    writer->close();
+    EXPECT_EQ(g_renames, 3);
+    writer->close();  // later calls do nothing
+  }
+  EXPECT_EQ(g_renames, 3);
+  TLevelP back = readLevel(path);
+  EXPECT_EQ(seedOf(back->frame(TFrameId(1))), 101);
+  EXPECT_EQ(seedOf(back->frame(TFrameId(2))), 99);
+  EXPECT_EQ(seedOf(back->frame(TFrameId(3))), 103);
+  EXPECT_EQ(seedOf(back->frame(TFrameId(5))), 50);  // not in the run: untouched
+  for (const std::string &name : filesIn(dir)) EXPECT_NE(name[0], '.') << name;  // no temporary left
+
+  // A writer released without close() puts its frames in too.
+  { TLevelWriterP(path)->getFrameWriter(7)->save(TImageP(frameImage(7))); }
+  EXPECT_EQ(seedOf(readLevel(path)->frame(TFrameId(7))), 7);
+
+  // A frame that fails (no raster to write) keeps the whole run out, and
+  // close() says why; later frames are refused.
+  g_renames = 0;
+  {
+    TLevelWriterP writer(path);
+    writer->getFrameWriter(1)->save(TImageP(frameImage(201)));
+    EXPECT_THROW(writer->getFrameWriter(2)->save(TImageP()), TImageException);
+    EXPECT_THROW(writer->getFrameWriter(3)->save(TImageP(frameImage(203))), TImageException);
+    try {
+      writer->close();
+      ADD_FAILURE() << "close() after a failed frame";
+    } catch (const TImageException &e) {
+      EXPECT_EQ(e.getPath(), dir + "run.0002.png");
+    }
+    EXPECT_NO_THROW(writer->close());
+  }
+  EXPECT_EQ(g_renames, 0);
+  EXPECT_EQ(seedOf(readLevel(path)->frame(TFrameId(1))), 101);
+  for (const std::string &name : filesIn(dir)) EXPECT_NE(name[0], '.') << name;
+  TSafeFile::setRenameHook(nullptr);
 }
 
 TEST(TLevelFiles, MissingLevelsAndUnknownTypes) {
