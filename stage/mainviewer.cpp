@@ -101,25 +101,10 @@ void MainViewer::onChange(const TGlobalChange &change) {
 void MainViewer::onChange(const TPaletteChange &) { m_viewer->invalidate(); }
 
 void MainViewer::onChange(const TStageChange &change) {
-  if (change.isWholeStage()) {
+  if (change.isWholeStage())
     m_viewer->invalidate();
-  } else {
-    const TAffine a = m_viewer->getWorld2WinMatrix();
-    const TRectD &r = change.m_rect;
-    const TPointD c[4] = {a * TPointD(r.x0, r.y0), a * TPointD(r.x1, r.y0),
-                          a * TPointD(r.x1, r.y1), a * TPointD(r.x0, r.y1)};
-    double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
-    for (const TPointD &p : c) {
-      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
-    const double lx = m_viewer->getLx(), ly = m_viewer->getLy();
-    auto round = [](double v, double hi) { return int(std::clamp(v, -1.0, hi + 1) + 0.5); };
-    if (std::isfinite(x0 + x1 + y0 + y1))
-      m_viewer->invalidate(TRect(round(x0, lx), round(y0, ly), round(x1, lx), round(y1, ly)));
-    else
-      m_viewer->invalidate();
-  }
+  else
+    m_viewer->invalidateWindowRect(mappedBounds(m_viewer->getWorld2WinMatrix(), change.m_rect));
   syncLevelView();
   updateTitle();
 }

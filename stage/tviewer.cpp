@@ -242,17 +242,20 @@ void TViewer::mouseMove(const TMouseEvent &event) {
   if (m_toolActive && tool) tool->mouseMove(winToWorld(event.m_pos), event);
 }
 
-void TViewer::leftButtonDown(const TMouseEvent &event) {
-  TTool *tool = currentTool();
-  if (!tool) return;
+bool TViewer::retestToolActive() {
   // The image may have become read-only (a locked column, another frame)
-  // since the pointer entered: ask again at every press.
+  // since the pointer entered: asked again at every press.
   const bool active = computeToolActive();
   if (active != m_toolActive) {
     m_toolActive = active;
     updateCursor();
   }
-  if (!m_toolActive) return;
+  return m_toolActive;
+}
+
+void TViewer::leftButtonDown(const TMouseEvent &event) {
+  TTool *tool = currentTool();
+  if (!tool || !retestToolActive()) return;
   tool->m_viewer = this;
   TToolManager::instance()->lockCurrentTool();
   tool->leftButtonDown(winToWorld(event.m_pos), event);
@@ -274,13 +277,7 @@ void TViewer::leftButtonDoubleClick(const TMouseEvent &event) { leftButtonDown(e
 
 void TViewer::rightButtonDown(const TMouseEvent &event) {
   TTool *tool = currentTool();
-  if (!tool) return;
-  const bool active = computeToolActive();
-  if (active != m_toolActive) {
-    m_toolActive = active;
-    updateCursor();
-  }
-  if (!m_toolActive) return;
+  if (!tool || !retestToolActive()) return;
   tool->m_viewer = this;
   tool->rightButtonDown(winToWorld(event.m_pos), event);
 }
@@ -388,26 +385,31 @@ void TViewer::endFrontDraw() {
   m_frontDrawing = false;
 }
 
-void TViewer::invalidate(TTool *, const TRectD &rect) {
-  const TAffine v = is3DView() ? TAffine() : getViewAffine();
-  const TPointD corners[4] = {v * TPointD(rect.x0, rect.y0), v * TPointD(rect.x1, rect.y0),
-                              v * TPointD(rect.x1, rect.y1), v * TPointD(rect.x0, rect.y1)};
-  double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-  for (const TPointD &c : corners) {
-    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-    y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+TRectD mappedBounds(const TAffine &a, const TRectD &r) {
+  const TPointD c[4] = {a * TPointD(r.x0, r.y0), a * TPointD(r.x1, r.y0), a * TPointD(r.x1, r.y1),
+                        a * TPointD(r.x0, r.y1)};
+  TRectD b(c[0], c[0]);
+  for (const TPointD &p : c) {
+    b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x);
+    b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
   }
-  if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+  return b;
+}
+
+void TViewer::invalidateWindowRect(const TRectD &r) {
+  if (!std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y0) || !std::isfinite(r.y1)) {
     TGLArea::invalidate();
     return;
   }
   // Clamped to the window, so far-off rectangles stay representable.
   const double lx = getLx(), ly = getLy();
-  auto round = [](double v, double lo, double hi) { return int(std::clamp(v, lo, hi) + 0.5); };
-  const int hx = getLx() / 2, hy = getLy() / 2;
-  TRect r(round(x0 + hx, -1, lx + 1), round(y0 + hy, -1, ly + 1), round(x1 + hx, -1, lx + 1),
-          round(y1 + hy, -1, ly + 1));
-  TGLArea::invalidate(r);
+  auto round = [](double v, double hi) { return int(std::clamp(v, -1.0, hi + 1) + 0.5); };
+  TGLArea::invalidate(TRect(round(r.x0, lx), round(r.y0, ly), round(r.x1, lx), round(r.y1, ly)));
+}
+
+void TViewer::invalidate(TTool *, const TRectD &rect) {
+  const TAffine v = is3DView() ? TAffine() : getViewAffine();
+  invalidateWindowRect(mappedBounds(TTranslation(getLx() / 2, getLy() / 2) * v, rect));
 }
 
 void TViewer::drawForPick() {

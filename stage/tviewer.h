@@ -22,6 +22,9 @@ class TIconToggle;
 class TViewerPaintCache;
 struct TStagePictureInputs;
 
+// The bounding box of a rectangle's four corners mapped by a.
+TRectD mappedBounds(const TAffine &a, const TRectD &rect);
+
 class TViewer final : public TGLArea, public TTool::Viewer, public TDragDropListener {
 public:
   TViewer(TWidget *parent, const std::string &name = "levelViewer");
@@ -79,6 +82,8 @@ public:
   bool is3DView() const override { return m_view.is3DView(); }
   TPoint getViewCenter() const override { return m_view.getViewCenter(); }
   void invalidate(TTool *tool, const TRectD &rect) override;
+  // Repaints the window pixels (y up) a rectangle covers, rounded.
+  void invalidateWindowRect(const TRectD &rect);
   int pick(const TPoint &p) override;
   TIconToggle *getSketchToggle() override { return m_sketchToggle; }
 
@@ -150,6 +155,7 @@ private:
   TDimension cameraSize() const;
   // toolActive for the current tool and image.
   bool computeToolActive() const;
+  bool retestToolActive();
   void viewChanged(bool rulers);
   // Paint layers.
   void drawStageLayer(const TRect &clip);

@@ -33,17 +33,6 @@ void multMatrix(const TAffine &a) {
   glMultMatrixd(m);
 }
 
-TRectD boundsOf(const TAffine &a, const TRectD &r) {
-  const TPointD c[4] = {a * TPointD(r.x0, r.y0), a * TPointD(r.x1, r.y0), a * TPointD(r.x1, r.y1),
-                        a * TPointD(r.x0, r.y1)};
-  TRectD b(c[0], c[0]);
-  for (const TPointD &p : c) {
-    b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x);
-    b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
-  }
-  return b;
-}
-
 TAffine inverseOrIdentity(const TAffine &a) {
   const double d = a.det();
   return d == 0 || !std::isfinite(d) ? TAffine() : a.inv();
@@ -294,16 +283,9 @@ void TViewer::drawCameraBox() {
   const TRectD camera(-size.lx * 0.5, -size.ly * 0.5, size.lx * 0.5, size.ly * 0.5);
   const TRect clip = centredClipRect();
   const TRectD visible =
-      boundsOf(inverseOrIdentity(m), TRectD(clip.x0 - 5, clip.y0 - 5, clip.x1 + 5, clip.y1 + 5));
+      mappedBounds(inverseOrIdentity(m), TRectD(clip.x0 - 5, clip.y0 - 5, clip.x1 + 5, clip.y1 + 5));
   glColor3d(0.7, 0.7, 0.7);
-  for (const TRectD &strip : cameraBoxStrips(visible, camera)) {
-    glBegin(GL_POLYGON);
-    glVertex2d(strip.x0, strip.y0);
-    glVertex2d(strip.x1, strip.y0);
-    glVertex2d(strip.x1, strip.y1);
-    glVertex2d(strip.x0, strip.y1);
-    glEnd();
-  }
+  for (const TRectD &strip : cameraBoxStrips(visible, camera)) tglFillRect(strip);
   glColor3d(0, 0, 0);
   tglDrawRect(camera);
   glPopMatrix();
@@ -315,7 +297,7 @@ void TViewer::drawGridAndGuides() {
   const bool xShown = m_xRuler && !xGuides.empty(), yShown = m_yRuler && !yGuides.empty();
   if (!m_gridVisible && !xShown && !yShown) return;
   const TRect clip = centredClipRect();
-  const TRectD visible = boundsOf(inverseOrIdentity(is3DView() ? TAffine() : getViewAffine()),
+  const TRectD visible = mappedBounds(inverseOrIdentity(is3DView() ? TAffine() : getViewAffine()),
                                   TRectD(clip.x0, clip.y0, clip.x1, clip.y1));
   const ViewGrid::GridSpan span = ViewGrid::gridSpan(visible, m_view.getState().zoom);
   if (span.isEmpty()) return;
