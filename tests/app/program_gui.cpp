@@ -1,6 +1,7 @@
 // The program as a user meets it: kovstudio started on a copy of the bundled
 // root folder under the test's X server, driven with synthetic keys and
 // clicks, checked by its pixels, its files and its message boxes.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -117,9 +118,21 @@ public:
   }
 
   // The main window, shown and painted.
+  // The main window once its strip, its menu bar and its room bar show
+  // (the child windows paint after the main window, the viewer's OpenGL
+  // first paint among them).
   Window main() {
     Window w = waitFor(kTitle);
-    if (w) waitUntil([&] { return pixel(w, 400, 10) == kTitleColour; });
+    if (!w) return w;
+    waitUntil([&] { return pixel(w, 400, 10) == kTitleColour; });
+    waitUntil([&] { return pixel(w, 299, 20) == kMenubar; });
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    waitUntil([&] {
+      for (int x = std::max(0, a.width - 200); x < a.width; x += 3)
+        if (pixel(w, x, 10) == 0) return false;
+      return true;
+    });
     return w;
   }
 

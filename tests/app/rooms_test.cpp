@@ -62,7 +62,7 @@ TEST(Rooms, TheFolderGivesOneRoomPerLayoutFileInNameOrder) {
   TFilePath root = apptest::makeRoot(false);
   TFilePath layouts = root + "layouts";
   for (const char *name : {"zeta", "alpha", "mid"}) {
-    writeText(layouts + (std::string(name) + ".layout"), layoutText("W_Drawing_Room", "<panel>P_LevelView</panel>"));
+    writeText(layouts + (std::string(name) + ".layout"), layoutText("W_Drawing_Room", "<panel>P_NoSuchPane</panel>"));
     writeIcons(layouts, name);
   }
   writeText(layouts + "notes.txt", "not a layout");
@@ -73,7 +73,7 @@ TEST(Rooms, TheFolderGivesOneRoomPerLayoutFileInNameOrder) {
   EXPECT_TRUE(takeMessages().empty());
   // Undeclared pane ids give plain titled frames.
   ASSERT_EQ(r.rooms[0]->m_panes.size(), 1u);
-  EXPECT_EQ(r.rooms[0]->m_panes[0]->getName(), "P_LevelView");
+  EXPECT_EQ(r.rooms[0]->m_panes[0]->getName(), "P_NoSuchPane");
   EXPECT_EQ(r.rooms[0]->m_panes[0]->getFlags(), 11);
   EXPECT_EQ(r.rooms[0]->m_displayName, L"Drawing ");
   EXPECT_EQ(r.rooms[0]->m_toggle->getShortHelp(), L"Drawing (1)");
