@@ -193,6 +193,7 @@ private:
   int m_rowShown = -1, m_skippedRow = -1;
   std::chrono::steady_clock::time_point m_rowShownAt;
   double m_aheadCostMs = 0;
+  int m_aheadBuilds = 0;
   std::function<void(int, double)> m_paintListener;
   static TPoint m_lastMiddlePosition;
 };

@@ -203,7 +203,7 @@ int TViewer::prepareAhead(int maxPictures) {
   if (shown + m_aheadCostMs + 5 > Playback::periodMs) {
     // One slow picture (the renderer's first use of a state) must not stop
     // drawing ahead for good: the estimate drops a little each row.
-    if (m_skippedRow != m_rowShown) m_aheadCostMs *= 0.9;
+    if (m_skippedRow != m_rowShown) m_aheadCostMs *= 0.7;
     m_skippedRow = m_rowShown;
     return 0;
   }
@@ -227,7 +227,9 @@ int TViewer::prepareAhead(int maxPictures) {
     glFinish();
     const double cost =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    m_aheadCostMs = m_aheadCostMs == 0 ? cost : 0.7 * m_aheadCostMs + 0.3 * cost;
+    // The first picture pays the renderer's start-up (compiling its
+    // programs): it does not count.
+    if (m_aheadBuilds++ > 0) m_aheadCostMs = m_aheadCostMs == 0 ? cost : 0.7 * m_aheadCostMs + 0.3 * cost;
     if (++drawn >= maxPictures) break;
   }
   TColorStyle::m_currentFrame = savedFrame;
