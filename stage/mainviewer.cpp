@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "qkconsts.h"
 #include "ruler.h"
@@ -16,19 +15,6 @@
 
 namespace {
 TFrameDeclaration<MainViewer> g_declaration("P_LevelView");
-
-// Set at exit before the change registry (made after the static main
-// shell that owns the panes) is destroyed: the panes then must not touch it.
-bool g_exiting = false;
-
-void registerExitFlag() {
-  static const bool registered = [] {
-    TObserverRegistry::instance();
-    std::atexit([] { g_exiting = true; });
-    return true;
-  }();
-  (void)registered;
-}
 }  // namespace
 
 MainViewer::MainViewer(TWidget *parent, const std::string &paneId, int flags)
@@ -53,7 +39,7 @@ MainViewer::MainViewer(TWidget *parent, const std::string &paneId, int flags)
 }
 
 MainViewer::~MainViewer() {
-  if (m_attached && !g_exiting) TObserverRegistry::instance()->detach(this);
+  if (m_attached) TObserverRegistry::instance()->detach(this);
 }
 
 void MainViewer::activate() {
@@ -64,7 +50,6 @@ void MainViewer::activate() {
   m_detached = false;
   // A room activated twice must not attach the pane twice.
   if (!m_attached) {
-    registerExitFlag();
     m_attached = true;
     TObserverRegistry::instance()->attach(this);
   }
