@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,9 +296,14 @@ TEST(Program, StartsInTheStoredRoomWithItsStripAndRoomBar) {
 
 // What a window manager shows of the program (its class and icon), and
 // what the start-up leaves for later: the GL driver and the movie libraries
-// are loaded by the first view or movie that needs them.
+// are loaded by the first view or movie that needs them. The program starts
+// in the browser room alone, which holds no OpenGL view (the viewer of the
+// other rooms is one).
 TEST(Program, MainWindowHasTheProgramIconAndStartsWithoutGLOrMovieLibraries) {
   Program p;
+  const passwd *user = getpwuid(geteuid());
+  std::ofstream(p.root + "/layouts/" + (user && user->pw_name ? user->pw_name : "user") + ".txt")
+      << "browser.layout\n";
   p.start();
   Window w = p.main();
   ASSERT_NE(w, 0u);
