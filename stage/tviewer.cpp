@@ -269,7 +269,9 @@ void TViewer::middleButtonDrag(const TMouseEvent &event) {
 void TViewer::middleButtonUp(const TMouseEvent &) {}
 
 void TViewer::mouseWheel(const TMouseEvent &event, int delta) {
-  zoom(event.m_pos, std::exp(0.001 * delta));
+  // Wheel events count y from the window's bottom edge, one more than the
+  // pixel under the pointer as the other mouse events give it.
+  zoom(event.m_pos - TPoint(0, 1), std::exp(0.001 * delta));
 }
 
 void TViewer::onFocusChange(bool on) {
