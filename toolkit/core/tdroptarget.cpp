@@ -12,9 +12,11 @@
 
 namespace {
 
+// Never destroyed: a static main shell revokes its drop targets at exit,
+// after the statics made later than it are gone.
 std::map<unsigned long, TDropTargetImp *> &registered() {
-  static std::map<unsigned long, TDropTargetImp *> targets;
-  return targets;
+  static auto *targets = new std::map<unsigned long, TDropTargetImp *>;
+  return *targets;
 }
 
 const size_t kMaxDroppedFileCharacters = 1024;

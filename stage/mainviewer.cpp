@@ -1,0 +1,151 @@
+#include "mainviewer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "qkconsts.h"
+#include "ruler.h"
+#include "tapplication.h"
+#include "tscenemodel.h"
+#include "ttoolmanager.h"
+#include "tviewer.h"
+#include "viewertitle.h"
+#include "viewertoggle.h"
+#include "viewmodel.h"
+
+namespace {
+TFrameDeclaration<MainViewer> g_declaration("P_LevelView");
+
+// Set at exit before the change registry (made after the static main
+// shell that owns the panes) is destroyed: the panes then must not touch it.
+bool g_exiting = false;
+
+void registerExitFlag() {
+  static const bool registered = [] {
+    TObserverRegistry::instance();
+    std::atexit([] { g_exiting = true; });
+    return true;
+  }();
+  (void)registered;
+}
+}  // namespace
+
+MainViewer::MainViewer(TWidget *parent, const std::string &paneId, int flags)
+    : TFrame(parent, paneId, flags) {
+  m_viewer = new TViewer(this, "levelViewer");
+  setContent(m_viewer);
+  m_gridToggle = new ViewerToggle(this, "W_Grid", ViewerToggle::Picture::Grid, m_viewer,
+                                  &TViewer::setGridVisible);
+  addTitleButton(10, m_gridToggle);
+  m_gridToggle->setContextHelpReference("W_Grid");
+  m_sketchToggle = new ViewerToggle(this, "W_Sketches", ViewerToggle::Picture::Pencil, m_viewer,
+                                    &TViewer::setSketchesVisible);
+  addTitleButton(0, m_sketchToggle);
+  m_sketchToggle->setContextHelpReference("W_Sketches");
+  m_viewer->setSketchToggle(m_sketchToggle);
+  m_yRuler = new Ruler(this, m_viewer, true);
+  m_xRuler = new Ruler(this, m_viewer, false);
+  m_viewer->setRulers(m_xRuler, m_yRuler);
+  updateTitle();
+  setContextHelpReference("W_Standard_View");
+  setBackgroundColor(QkConsts::VembaBgColor);
+}
+
+MainViewer::~MainViewer() {
+  if (m_attached && !g_exiting) TObserverRegistry::instance()->detach(this);
+}
+
+void MainViewer::activate() {
+  if (getLx() <= 1 || getLy() <= 1) {
+    m_detached = true;
+    return;
+  }
+  m_detached = false;
+  // A room activated twice must not attach the pane twice.
+  if (!m_attached) {
+    registerExitFlag();
+    m_attached = true;
+    TObserverRegistry::instance()->attach(this);
+  }
+  syncLevelView();
+  updateTitle();
+}
+
+void MainViewer::deactivate() {
+  if (!m_detached && m_attached) {
+    TObserverRegistry::instance()->detach(this);
+    m_attached = false;
+  }
+  m_detached = false;
+}
+
+void MainViewer::setContentGeometry(const TRect &r) {
+  m_viewer->setGeometry(TRect(r.x0 + 10, r.y0, r.x1, r.y1 - 10));
+  m_yRuler->setGeometry(TRect(r.x0, r.y0, r.x0 + 9, r.y1 - 10));
+  m_xRuler->setGeometry(TRect(r.x0 + 10, r.y1 - 9, r.x1, r.y1));
+  if (m_detached && r.getLx() > 1 && r.getLy() > 1) activate();
+}
+
+void MainViewer::onChange(const TGlobalChange &change) {
+  if (!change.m_sceneChanged) {
+    m_viewer->invalidate();
+    return;
+  }
+  m_viewer->setViewMode(TViewModel::StandardView);
+  updateTitle();
+  m_viewer->resetAllViews();
+  m_viewer->invalidateRulers();
+}
+
+void MainViewer::onChange(const TPaletteChange &) { m_viewer->invalidate(); }
+
+void MainViewer::onChange(const TStageChange &change) {
+  if (change.isWholeStage()) {
+    m_viewer->invalidate();
+  } else {
+    const TAffine a = m_viewer->getWorld2WinMatrix();
+    const TRectD &r = change.m_rect;
+    const TPointD c[4] = {a * TPointD(r.x0, r.y0), a * TPointD(r.x1, r.y0),
+                          a * TPointD(r.x1, r.y1), a * TPointD(r.x0, r.y1)};
+    double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
+    for (const TPointD &p : c) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const double lx = m_viewer->getLx(), ly = m_viewer->getLy();
+    auto round = [](double v, double hi) { return int(std::clamp(v, -1.0, hi + 1) + 0.5); };
+    if (std::isfinite(x0 + x1 + y0 + y1))
+      m_viewer->invalidate(TRect(round(x0, lx), round(y0, ly), round(x1, lx), round(y1, ly)));
+    else
+      m_viewer->invalidate();
+  }
+  syncLevelView();
+  updateTitle();
+}
+
+void MainViewer::onChange(const TToolChange &) {
+  if (TToolManager::instance()->getCurrentTool())
+    m_viewer->onToolChanged();
+  else
+    m_viewer->invalidate();
+}
+
+void MainViewer::syncLevelView() {
+  const int mode = m_viewer->getViewMode();
+  const bool levelView = (mode & TViewModel::LevelViewBit) != 0;
+  const bool levelMode = TApplication::instance()->isLevelMode();
+  if (levelMode == levelView) return;
+  m_viewer->setViewMode(levelMode ? mode | TViewModel::LevelViewBit
+                                  : mode & ~TViewModel::LevelViewBit);
+  updateTitle();
+  invalidate();
+}
+
+void MainViewer::updateTitle() {
+  TApplication *app = TApplication::instance();
+  const std::wstring title =
+      viewerTitle(app->isLevelMode(), app->getScene().getPath().getWideName(),
+                  app->getCurrentRow(), app->getCurrentImagePath());
+  if (title != getTitle()) setTitle(title);
+}

@@ -1,0 +1,407 @@
+#include "tviewer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "depthplacement.h"
+#include "sceneproperties.h"
+#include "tapplication.h"
+#include "tkeyboard.h"
+#include "tmouseevent.h"
+#include "tscenemodel.h"
+#include "ttoolmanager.h"
+#include "txsheet.h"
+
+TPoint TViewer::m_lastMiddlePosition;
+
+namespace {
+
+TTool *currentTool() { return TToolManager::instance()->getCurrentTool(); }
+
+// Toolkit key codes of the arrows.
+constexpr int KeyUp = 20, KeyDown = 21;
+
+}  // namespace
+
+TViewer::TViewer(TWidget *parent, const std::string &name) : TGLArea(parent, name) {
+  enableDropTarget(this);
+}
+
+TViewer::~TViewer() {
+  TTool *tool = currentTool();
+  if (tool && tool->m_viewer == this) tool->m_viewer = nullptr;
+}
+
+// --- view
+
+TAffine TViewer::cameraPlacement() const {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  return sheet ? sheet->getPlacement(TPegbarId::CameraId, app->getCurrentRow()) : TAffine();
+}
+
+TDimension TViewer::cameraSize() const {
+  return TApplication::instance()->getScene().getProperties()->getCameraSize();
+}
+
+TAffine TViewer::getViewAffine() const { return m_view.getViewAffine(cameraPlacement()); }
+
+TAffine TViewer::getObjectPlacement(double &z, bool forInput) const {
+  z = 0;
+  TTool *tool = currentTool();
+  if (!tool || tool->getTargetType() == 2 || m_view.isLevelView()) return TAffine();
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  const TPegbarId id = app->getCurrentPegbarId();
+  if (!sheet || id.isNone()) return TAffine();
+  const int row = app->getCurrentRow();
+  z = sheet->getZ(id, row);
+  const bool parent = (forInput && tool->getTargetType() == 1) || app->isSplineMode();
+  const TAffine pegbar = parent ? sheet->getParentPlacement(id, row) : sheet->getPlacement(id, row);
+  if (m_view.is3DView()) return pegbar;
+  TAffine out;
+  if (!computeDepthPlacement(out, cameraPlacement(), sheet->getZ(TPegbarId::CameraId, row), pegbar, z))
+    out = TAffine();
+  return out;
+}
+
+void TViewer::viewChanged(bool rulers) {
+  invalidate();
+  if (rulers) invalidateRulers();
+}
+
+void TViewer::setViewMode(int mode) {
+  if (!m_view.setViewMode(mode, cameraSize())) return;
+  updateViewAffine();
+  viewChanged(true);
+}
+
+void TViewer::resetView() {
+  m_view.resetView(cameraSize());
+  viewChanged(true);
+}
+
+void TViewer::resetAllViews() {
+  m_view.resetAllViews(cameraSize());
+  invalidate();
+}
+
+void TViewer::updateViewAffine() { m_view.updateViewAffine(cameraPlacement()); }
+
+void TViewer::zoom(const TPoint &center, double factor) {
+  m_view.zoom(center, factor);
+  viewChanged(true);
+}
+
+void TViewer::pan(const TPoint &delta) {
+  m_view.pan(delta);
+  viewChanged(true);
+}
+
+void TViewer::rotate(double degrees) {
+  m_view.rotate(degrees);
+  viewChanged(false);
+}
+
+void TViewer::tilt(double aboutVertical, double aboutHorizontal) {
+  m_view.tilt(aboutVertical, aboutHorizontal);
+  viewChanged(false);
+}
+
+double TViewer::windowDeltaToZ(const TPointD &delta) const { return m_view.windowDeltaToZ(delta); }
+
+TPointD TViewer::winToWorld(const TPoint &p) const {
+  double z = 0;
+  const TAffine object = getObjectPlacement(z, true);
+  return m_view.winToWorld(p, cameraPlacement(), object, z);
+}
+
+TPoint TViewer::worldToWin(const TPointD &p) const {
+  double z = 0;
+  const TAffine object = getObjectPlacement(z, true);
+  return m_view.worldToWin(p, cameraPlacement(), object);
+}
+
+void TViewer::configureNotify(const TDimension &size) {
+  TGLArea::configureNotify(size);
+  m_view.setWindowSize(size);
+  invalidateRulers();
+}
+
+// --- toggles, rulers
+
+void TViewer::setGridVisible(bool on) {
+  if (on == m_gridVisible) return;
+  m_gridVisible = on;
+  invalidate();
+}
+
+void TViewer::setSketchesVisible(bool on) {
+  if (on == m_sketchesVisible) return;
+  m_sketchesVisible = on;
+  invalidate();
+}
+
+void TViewer::setRulers(TWidget *xRuler, TWidget *yRuler) {
+  m_xRuler = xRuler;
+  m_yRuler = yRuler;
+}
+
+void TViewer::invalidateRulers() {
+  if (m_xRuler) m_xRuler->invalidate();
+  if (m_yRuler) m_yRuler->invalidate();
+}
+
+// --- tool host
+
+bool TViewer::computeToolActive() const {
+  TTool *tool = currentTool();
+  if (!tool) return false;
+  return tool->getTargetType() == 2 || TApplication::instance()->isCurrentImageEditable();
+}
+
+void TViewer::bindCurrentTool() {
+  if (TTool *tool = currentTool()) tool->m_viewer = this;
+}
+
+void TViewer::updateCursor() {
+  TTool *tool = currentTool();
+  if (!tool) return;
+  changeCursor(m_toolActive ? unsigned(tool->getCursorId()) : 4u);
+}
+
+void TViewer::onToolChanged() {
+  TTool *tool = currentTool();
+  if (tool) {
+    tool->m_viewer = this;
+    m_toolActive = m_pointerInside && computeToolActive();
+    if (m_pointerInside) tool->onEnter();
+    updateCursor();
+  }
+  invalidate();
+}
+
+void TViewer::enableIme(bool on) { ::enableIme(this, on); }
+
+void TViewer::enter(const TMouseEvent &) {
+  m_pointerInside = true;
+  m_toolActive = false;
+  TTool *tool = currentTool();
+  if (!tool) return;
+  m_toolActive = computeToolActive();
+  updateCursor();
+  if (m_toolActive) {
+    tool->m_viewer = this;
+    tool->onEnter();
+  }
+}
+
+void TViewer::leave(const TMouseEvent &) {
+  m_pointerInside = false;
+  TTool *tool = currentTool();
+  if (!tool) return;
+  if (m_toolActive) tool->onLeave();
+  invalidate();
+  if (tool->getTargetType() == 0) TApplication::instance()->commitCurrentImage();
+}
+
+void TViewer::mouseMove(const TMouseEvent &event) {
+  TTool *tool = currentTool();
+  if (m_toolActive && tool) tool->mouseMove(winToWorld(event.m_pos), event);
+}
+
+void TViewer::leftButtonDown(const TMouseEvent &event) {
+  TTool *tool = currentTool();
+  if (!tool) return;
+  // The image may have become read-only (a locked column, another frame)
+  // since the pointer entered: ask again at every press.
+  const bool active = computeToolActive();
+  if (active != m_toolActive) {
+    m_toolActive = active;
+    updateCursor();
+  }
+  if (!m_toolActive) return;
+  tool->m_viewer = this;
+  TToolManager::instance()->lockCurrentTool();
+  tool->leftButtonDown(winToWorld(event.m_pos), event);
+}
+
+void TViewer::leftButtonDrag(const TMouseEvent &event) {
+  if (!m_toolActive) return;
+  updateViewAffine();
+  if (TTool *tool = currentTool()) tool->leftButtonDrag(winToWorld(event.m_pos), event);
+}
+
+void TViewer::leftButtonUp(const TMouseEvent &event) {
+  TToolManager::instance()->unlockCurrentTool();
+  TTool *tool = currentTool();
+  if (m_toolActive && tool) tool->leftButtonUp(winToWorld(event.m_pos), event);
+}
+
+void TViewer::leftButtonDoubleClick(const TMouseEvent &event) { leftButtonDown(event); }
+
+void TViewer::rightButtonDown(const TMouseEvent &event) {
+  TTool *tool = currentTool();
+  if (!tool) return;
+  const bool active = computeToolActive();
+  if (active != m_toolActive) {
+    m_toolActive = active;
+    updateCursor();
+  }
+  if (!m_toolActive) return;
+  tool->m_viewer = this;
+  tool->rightButtonDown(winToWorld(event.m_pos), event);
+}
+
+void TViewer::rightButtonUp(const TMouseEvent &event) { openContextMenu(event.m_pos); }
+
+void TViewer::middleButtonDown(const TMouseEvent &event) { m_lastMiddlePosition = event.m_pos; }
+
+void TViewer::middleButtonDrag(const TMouseEvent &event) {
+  const TPoint delta = event.m_pos - m_lastMiddlePosition;
+  m_lastMiddlePosition = event.m_pos;
+  if (delta == TPoint()) return;
+  pan(delta);
+}
+
+void TViewer::middleButtonUp(const TMouseEvent &) {}
+
+void TViewer::mouseWheel(const TMouseEvent &event, int delta) {
+  // Wheel events count y from the window's bottom edge, one more than the
+  // pixel under the pointer as the other mouse events give it.
+  zoom(event.m_pos - TPoint(0, 1), std::exp(0.001 * delta));
+}
+
+void TViewer::onFocusChange(bool on) {
+  TTool *tool = currentTool();
+  if (m_toolActive && tool) tool->onFocusChange(on);
+}
+
+void TViewer::keyDown(int key, unsigned long shift, const TPoint &pos) {
+  if (TTool *tool = currentTool())
+    if (tool->keyDown(key, unsigned(shift), pos)) return;
+  TApplication *app = TApplication::instance();
+  switch (key) {
+  case KeyUp: app->goToPrevFrame(); break;
+  case KeyDown: app->goToNextFrame(); break;
+  case '+':
+  case 'z': zoom(pos, 1.1); break;
+  case '-':
+  case 'x': zoom(pos, 1 / 1.1); break;
+  case '0':
+  case 'n': resetView(); break;
+  default: break;
+  }
+}
+
+// --- front buffer, invalidate, pick
+
+void TViewer::apply3DView() const {
+  const TViewState &s = m_view.getState();
+  glTranslated(s.pan.x, s.pan.y, 0);
+  glScaled(s.zoom, s.zoom, 1);
+  glRotated(s.tiltX, 1, 0, 0);
+  glRotated(s.tiltY, 0, 1, 0);
+}
+
+namespace {
+void multMatrix(const TAffine &a) {
+  const GLdouble m[16] = {a.a11, a.a21, 0, 0, a.a12, a.a22, 0, 0, 0, 0, 1, 0, a.a13, a.a23, 0, 1};
+  glMultMatrixd(m);
+}
+}  // namespace
+
+void TViewer::beginFrontDraw() {
+  makeCurrent();
+  glPushMatrix();
+  glTranslated(getLx() / 2, getLy() / 2, 0);
+  if (is3DView()) apply3DView();
+  double z = 0;
+  const TAffine object = getObjectPlacement(z, false);
+  multMatrix((is3DView() ? TAffine() : getViewAffine()) * object);
+  glTranslated(0, 0, z);
+  // The front buffer of a double-buffered window may not hold the picture
+  // shown (software renderers keep their own): start it from the back
+  // buffer, which does, so the feedback lands on the picture.
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT |
+               GL_TRANSFORM_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, getLx(), 0, getLy(), -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_STENCIL_TEST);
+  glReadBuffer(GL_BACK);
+  glDrawBuffer(GL_FRONT);
+  glRasterPos2i(0, 0);
+  glCopyPixels(0, 0, getLx(), getLy(), GL_COLOR);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+  glDrawBuffer(GL_FRONT);
+  m_frontDrawing = true;
+}
+
+void TViewer::endFrontDraw() {
+  makeCurrent();
+  glFlush();
+  glDrawBuffer(GL_BACK);
+  glPopMatrix();
+  m_frontDrawing = false;
+}
+
+void TViewer::invalidate(TTool *, const TRectD &rect) {
+  const TAffine v = is3DView() ? TAffine() : getViewAffine();
+  const TPointD corners[4] = {v * TPointD(rect.x0, rect.y0), v * TPointD(rect.x1, rect.y0),
+                              v * TPointD(rect.x1, rect.y1), v * TPointD(rect.x0, rect.y1)};
+  double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+  for (const TPointD &c : corners) {
+    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+  }
+  if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+    TGLArea::invalidate();
+    return;
+  }
+  // Clamped to the window, so far-off rectangles stay representable.
+  const double lx = getLx(), ly = getLy();
+  auto round = [](double v, double lo, double hi) { return int(std::clamp(v, lo, hi) + 0.5); };
+  const int hx = getLx() / 2, hy = getLy() / 2;
+  TRect r(round(x0 + hx, -1, lx + 1), round(y0 + hy, -1, ly + 1), round(x1 + hx, -1, lx + 1),
+          round(y1 + hy, -1, ly + 1));
+  TGLArea::invalidate(r);
+}
+
+void TViewer::drawForPick() {
+  TTool *tool = currentTool();
+  if (!tool || tool->m_viewer != this) return;
+  glPushMatrix();
+  if (is3DView()) apply3DView();
+  double z = 0;
+  const TAffine object = getObjectPlacement(z, false);
+  multMatrix((is3DView() ? TAffine() : getViewAffine()) * object);
+  if (is3DView()) glTranslated(0, 0, z);
+  tool->draw();
+  glPopMatrix();
+}
+
+int TViewer::pick(const TPoint &p) {
+  std::vector<PickItem> items;
+  TGLArea::pick(p, items);
+  return items.empty() ? -1 : items.front().m_name;
+}
+
+void TViewer::drawIncrementally() {
+  glPushMatrix();
+  TTool *tool = currentTool();
+  if (tool && tool->m_viewer == this) tool->draw();
+  glPopMatrix();
+}

@@ -1,0 +1,151 @@
+#pragma once
+// TViewer: the level viewer, the OpenGL work area of the level view pane.
+// It draws the scene at the current row (or, in level editing, the edited
+// level frame) with the camera frame, grid and guides, hosts the current
+// tool (mouse, keys and focus in world coordinates, feedback, picking),
+// zooms and pans its own view (TViewModel), takes dropped files and opens
+// its context menu. The GL area's own pan and zoom stay centred at level 0:
+// the viewer overrides the middle button, the wheel and the keys.
+// GUI thread only.
+#include <memory>
+#include <vector>
+
+#include "tdragdrop.h"
+#include "tfilepath.h"
+#include "tglarea.h"
+#include "ttool.h"
+#include "viewmodel.h"
+
+class TIconToggle;
+
+class TViewer final : public TGLArea, public TTool::Viewer, public TDragDropListener {
+public:
+  TViewer(TWidget *parent, const std::string &name = "levelViewer");
+  ~TViewer() override;
+
+  // --- view (see TViewModel)
+  TAffine getViewAffine() const;
+  // The placement of the object the current tool works on, and its depth.
+  TAffine getObjectPlacement(double &z, bool forInput) const;
+  const TViewModel &getViewModel() const { return m_view; }
+  int getViewMode() const { return m_view.getMode(); }
+  const TViewState &getViewState() const { return m_view.getState(); }
+  void setViewMode(int mode);
+  // Fits the current view to the window; repaints the viewer and rulers.
+  void resetView();
+  // Every saved view fresh, the current one fitted.
+  void resetAllViews();
+
+  // --- toggles and pane parts
+  void setGridVisible(bool on);
+  bool isGridVisible() const { return m_gridVisible; }
+  void setSketchesVisible(bool on);
+  void setSketchToggle(TIconToggle *toggle) { m_sketchToggle = toggle; }
+  void setRulers(TWidget *xRuler, TWidget *yRuler);
+  TWidget *getXRuler() const { return m_xRuler; }
+  TWidget *getYRuler() const { return m_yRuler; }
+  void invalidateRulers();
+
+  // --- tool host
+  bool isPointerInside() const { return m_pointerInside; }
+  bool isToolActive() const { return m_toolActive; }
+  // The current tool is told it works in this viewer.
+  void bindCurrentTool();
+  // The current tool's cursor, or 4 when it may not act here.
+  void updateCursor();
+  // The current tool changed: it is bound here, told it entered when the
+  // pointer is inside, and its cursor shows.
+  void onToolChanged();
+
+  // --- TTool::Viewer
+  bool areSketchesVisible() const override { return m_sketchesVisible; }
+  void enableIme(bool on) override;
+  bool isCameraView() const override { return m_view.isCameraView(); }
+  double windowDeltaToZ(const TPointD &delta) const override;
+  TPointD winToWorld(const TPoint &p) const override;
+  TPoint worldToWin(const TPointD &p) const override;
+  void beginFrontDraw() override;
+  void endFrontDraw() override;
+  void makeCurrent() override { TGLArea::makeCurrent(); }
+  void updateViewAffine() override;
+  void zoom(const TPoint &center, double factor) override;
+  void pan(const TPoint &delta) override;
+  void rotate(double degrees) override;
+  void tilt(double aboutVertical, double aboutHorizontal) override;
+  bool is3DView() const override { return m_view.is3DView(); }
+  TPoint getViewCenter() const override { return m_view.getViewCenter(); }
+  void invalidate(TTool *tool, const TRectD &rect) override;
+  int pick(const TPoint &p) override;
+  TIconToggle *getSketchToggle() override { return m_sketchToggle; }
+
+  // --- widget
+  using TGLArea::invalidate;
+  void configureNotify(const TDimension &size) override;
+  void draw() override;
+  void enter(const TMouseEvent &event) override;
+  void leave(const TMouseEvent &event) override;
+  void mouseMove(const TMouseEvent &event) override;
+  void leftButtonDown(const TMouseEvent &event) override;
+  void leftButtonDrag(const TMouseEvent &event) override;
+  void leftButtonUp(const TMouseEvent &event) override;
+  void leftButtonDoubleClick(const TMouseEvent &event) override;
+  void rightButtonDown(const TMouseEvent &event) override;
+  void rightButtonUp(const TMouseEvent &event) override;
+  void middleButtonDown(const TMouseEvent &event) override;
+  void middleButtonDrag(const TMouseEvent &event) override;
+  void middleButtonUp(const TMouseEvent &event) override;
+  void mouseWheel(const TMouseEvent &event, int delta) override;
+  void onFocusChange(bool on) override;
+  void keyDown(int key, unsigned long shift, const TPoint &pos) override;
+  void onTimer(int ms) override;
+  std::string getContextHelpReference(const TPoint &) override { return "W_Viewer"; }
+  std::wstring getTooltipString(const TPoint &) override { return L""; }
+
+  // --- TGLArea
+  void onZoomChange() override { invalidateRulers(); }
+  void drawIncrementally() override;
+  void drawForPick() override;
+
+  // --- drop (TDragDropListener)
+  bool onDragEnter(const Event &event) override;
+  bool onDragOver(const Event &event) override;
+  bool onDragDrop(const Event &event) override;
+  void onDragLeave() override;
+  const std::vector<TFilePath> &getPendingFiles() const { return m_pendingFiles; }
+
+  // --- context menu
+  // The column drawn under a widget point, -1 for none.
+  int pickColumn(const TPoint &p);
+  // Opens the menu at the point.
+  void openContextMenu(const TPoint &p);
+
+private:
+  TAffine cameraPlacement() const;
+  TDimension cameraSize() const;
+  // toolActive for the current tool and image.
+  bool computeToolActive() const;
+  void viewChanged(bool rulers);
+  // Paint layers.
+  void drawStageLayer(const TRect &clip);
+  void drawStageDirect(const TRect &clip);
+  void drawStage(const TRect &clip);
+  void drawMotionPath(const TRect &clip);
+  void draw3DAxes();
+  void drawCameraBox();
+  void drawGridAndGuides();
+  void drawCameraFrame();
+  void drawToolOverlay();
+  // Multiplies the model-view by the 3-D view's pan, zoom and tilts.
+  void apply3DView() const;
+  TRect centredClipRect() const;
+
+  TViewModel m_view;
+  bool m_gridVisible = false, m_sketchesVisible = false;
+  TIconToggle *m_sketchToggle = nullptr;
+  TWidget *m_xRuler = nullptr, *m_yRuler = nullptr;
+  bool m_pointerInside = false, m_toolActive = false;
+  std::vector<TFilePath> m_pendingFiles;
+  bool m_dropAccepted = false;
+  bool m_frontDrawing = false;
+  static TPoint m_lastMiddlePosition;
+};

@@ -1,0 +1,299 @@
+// The level viewer's paint: the stage, the motion path, the camera box or
+// frame, grid and guides, then the current tool's overlay.
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "camerabox.h"
+#include "depthplacement.h"
+#include "onionskinmask.h"
+#include "sceneproperties.h"
+#include "stagepainter.h"
+#include "tapplication.h"
+#include "tgl.h"
+#include "tpixel.h"
+#include "tscenemodel.h"
+#include "tstroke.h"
+#include "ttoolmanager.h"
+#include "tvectorrenderdata.h"
+#include "tviewer.h"
+#include "txsheet.h"
+#include "viewgrid.h"
+
+namespace {
+
+void multMatrix(const TAffine &a) {
+  const GLdouble m[16] = {a.a11, a.a21, 0, 0, a.a12, a.a22, 0, 0, 0, 0, 1, 0, a.a13, a.a23, 0, 1};
+  glMultMatrixd(m);
+}
+
+TRectD boundsOf(const TAffine &a, const TRectD &r) {
+  const TPointD c[4] = {a * TPointD(r.x0, r.y0), a * TPointD(r.x1, r.y0), a * TPointD(r.x1, r.y1),
+                        a * TPointD(r.x0, r.y1)};
+  TRectD b(c[0], c[0]);
+  for (const TPointD &p : c) {
+    b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x);
+    b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
+  }
+  return b;
+}
+
+TAffine inverseOrIdentity(const TAffine &a) {
+  const double d = a.det();
+  return d == 0 || !std::isfinite(d) ? TAffine() : a.inv();
+}
+
+SceneProperties *properties() { return TApplication::instance()->getScene().getProperties(); }
+
+}  // namespace
+
+TRect TViewer::centredClipRect() const {
+  TRect clip;
+  getClipRect(clip);
+  if (clip.isEmpty()) clip = getBounds();
+  const int hx = getLx() / 2, hy = getLy() / 2;
+  return TRect(clip.x0 - hx, clip.y0 - hy, clip.x1 - hx, clip.y1 - hy);
+}
+
+void TViewer::draw() {
+  updateViewAffine();
+  TRect clip;
+  getClipRect(clip);
+  if (clip.isEmpty()) clip = getBounds();
+  const bool is3D = is3DView();
+  glPushMatrix();
+  if (is3D) apply3DView();
+  drawStageLayer(clip);
+  drawMotionPath(clip);
+  if (is3D) {
+    glDepthFunc(GL_LEQUAL);
+    draw3DAxes();
+  }
+  if (isCameraView()) drawCameraBox();
+  glPushMatrix();
+  multMatrix(is3D ? TAffine() : getViewAffine());
+  drawGridAndGuides();
+  drawCameraFrame();
+  glPopMatrix();
+  if (is3D) glDisable(GL_DEPTH_TEST);
+  drawToolOverlay();
+  glPopMatrix();
+}
+
+// The clear and the players: what the picture cache keeps. Called with the
+// 3-D view's matrix already applied.
+void TViewer::drawStageLayer(const TRect &clip) {
+  drawStageDirect(clip);
+}
+
+void TViewer::drawStageDirect(const TRect &clip) {
+  const TPixelRGBM32 bg = TApplication::instance()->getScene().getBackgroundColor();
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+  if (is3DView()) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  drawStage(clip);
+}
+
+void TViewer::drawStage(const TRect &clip) {
+  TApplication *app = TApplication::instance();
+  const bool is3D = is3DView();
+  // The painter's clip is a scissor box in window pixels.
+  Stage::OpenGlPainter painter(is3D ? TAffine() : getViewAffine(), is3D ? TRect() : clip);
+  painter.showSketches(m_sketchesVisible);
+  if (app->isLevelMode()) {
+    visitLevelFrame(painter, app->getCurrentLevel(), app->getCurrentLevelFrame(),
+                    app->getOnionSkinMask(true));
+    return;
+  }
+  painter.enable3D(is3D);
+  painter.setSideAngle(m_view.getState().tiltY);
+  visitStage(painter, app->getXsheet(), app->getCurrentRow(), app->getCurrentColumn(),
+             app->getOnionSkinMask(false), is3D);
+}
+
+void TViewer::drawMotionPath(const TRect &clip) {
+  TApplication *app = TApplication::instance();
+  TStroke *spline = app->getCurrentPegbarSpline();
+  if (!spline || !(spline->getLength(0, 1) > 0) || m_view.isLevelView()) return;
+  TXsheet *sheet = app->getXsheet();
+  if (!sheet) return;
+  const TPegbarId id = app->getCurrentPegbarId();
+  const int row = app->getCurrentRow();
+  const TAffine parent = sheet->getParentPlacement(id, row);
+  TVectorPalette *palette = app->getScene().getPalette();
+  glPushMatrix();
+  if (is3DView()) {
+    multMatrix(parent);
+    glTranslated(0, 0, sheet->getZ(id, row));
+    tglDraw(TVectorRenderData(nullptr, palette, TAffine(), TRect()), spline);
+  } else {
+    TAffine placement;
+    if (computeDepthPlacement(placement, cameraPlacement(),
+                              sheet->getZ(TPegbarId::CameraId, row), parent, sheet->getZ(id, row)))
+      tglDraw(TVectorRenderData(nullptr, palette, getViewAffine() * placement, clip), spline);
+  }
+  glPopMatrix();
+}
+
+void TViewer::draw3DAxes() {
+  const double x = 500, y = 500, z = 1000;
+  glColor3d(0.9, 0.9, 0.86);
+  glBegin(GL_LINE_STRIP);
+  glVertex3d(0, 0, z);
+  glVertex3d(0, 0, -10 * z);
+  glEnd();
+  glBegin(GL_LINE_STRIP);
+  glVertex3d(-x, 0, z);
+  glVertex3d(x, 0, z);
+  glEnd();
+  glBegin(GL_LINE_STRIP);
+  glVertex3d(0, -y, z);
+  glVertex3d(0, y, z);
+  glEnd();
+}
+
+void TViewer::drawCameraBox() {
+  const TAffine m = getViewAffine() * cameraPlacement();
+  glPushMatrix();
+  multMatrix(m);
+  const TDimension size = cameraSize();
+  const TRectD camera(-size.lx * 0.5, -size.ly * 0.5, size.lx * 0.5, size.ly * 0.5);
+  const TRect clip = centredClipRect();
+  const TRectD visible =
+      boundsOf(inverseOrIdentity(m), TRectD(clip.x0 - 5, clip.y0 - 5, clip.x1 + 5, clip.y1 + 5));
+  glColor3d(0.7, 0.7, 0.7);
+  for (const TRectD &strip : cameraBoxStrips(visible, camera)) {
+    glBegin(GL_POLYGON);
+    glVertex2d(strip.x0, strip.y0);
+    glVertex2d(strip.x1, strip.y0);
+    glVertex2d(strip.x1, strip.y1);
+    glVertex2d(strip.x0, strip.y1);
+    glEnd();
+  }
+  glColor3d(0, 0, 0);
+  tglDrawRect(camera);
+  glPopMatrix();
+}
+
+void TViewer::drawGridAndGuides() {
+  const std::vector<double> &xGuides = properties()->getHGuides();
+  const std::vector<double> &yGuides = properties()->getVGuides();
+  const bool xShown = m_xRuler && !xGuides.empty(), yShown = m_yRuler && !yGuides.empty();
+  if (!m_gridVisible && !xShown && !yShown) return;
+  const TRect clip = centredClipRect();
+  const TRectD visible = boundsOf(inverseOrIdentity(is3DView() ? TAffine() : getViewAffine()),
+                                  TRectD(clip.x0, clip.y0, clip.x1, clip.y1));
+  const ViewGrid::GridSpan span = ViewGrid::gridSpan(visible, m_view.getState().zoom);
+  if (span.isEmpty()) return;
+  const double step = span.step;
+  const double x0 = span.iMin * step, x1 = span.iMax * step;
+  const double y0 = span.jMin * step, y1 = span.jMax * step;
+  if (m_gridVisible) {
+    glColor3d(0.7, 0.7, 0.7);
+    tglDrawSegment(TPointD(0, y0), TPointD(0, y1));
+    tglDrawSegment(TPointD(x0, 0), TPointD(x1, 0));
+    glLineStipple(1, 0xAAAA);
+    glEnable(GL_LINE_STIPPLE);
+    for (long long i = span.iMin; i <= span.iMax; ++i) {
+      if (i == 0) continue;
+      const double g = i % 10 == 0 ? 0.8 : 0.9;
+      glColor3d(g, g, g);
+      tglDrawSegment(TPointD(i * step, y0), TPointD(i * step, y1));
+    }
+    for (long long j = span.jMin; j <= span.jMax; ++j) {
+      if (j == 0) continue;
+      const double g = j % 10 == 0 ? 0.8 : 0.9;
+      glColor3d(g, g, g);
+      tglDrawSegment(TPointD(x0, j * step), TPointD(x1, j * step));
+    }
+    glDisable(GL_LINE_STIPPLE);
+  }
+  if (xShown || yShown) {
+    glColor3d(0.7, 0.7, 0.7);
+    glLineStipple(1, 0xAAAA);
+    glEnable(GL_LINE_STIPPLE);
+    if (xShown)
+      for (double g : xGuides) tglDrawSegment(TPointD(g, y0), TPointD(g, y1));
+    if (yShown)
+      for (double g : yGuides) tglDrawSegment(TPointD(x0, g), TPointD(x1, g));
+    glDisable(GL_LINE_STIPPLE);
+  }
+}
+
+void TViewer::drawCameraFrame() {
+  TApplication *app = TApplication::instance();
+  const TDimension size = cameraSize();
+  const int hx = size.lx / 2, hy = size.ly / 2;
+  const bool camera = isCameraView();
+  if (camera)
+    glColor3d(1, 0, 1);
+  else
+    glColor3d(1, 0, 0);
+  glLineStipple(1, camera ? 0xFFFC : 0xCCCC);
+  glEnable(GL_LINE_STIPPLE);
+  glPushMatrix();
+  if (!is3DView()) {
+    multMatrix(cameraPlacement());
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(-hx, -hy);
+    glVertex2d(size.lx - hx, -hy);
+    glVertex2d(size.lx - hx, size.ly - hy);
+    glVertex2d(-hx, size.ly - hy);
+    glEnd();
+  } else {
+    TXsheet *sheet = app->getXsheet();
+    const int row = app->getCurrentRow();
+    const TPegbarId id = app->getCurrentPegbarId();
+    const double cz = sheet ? sheet->getZ(TPegbarId::CameraId, row) : 0;
+    const double oz = sheet && !id.isNone() ? sheet->getZ(id, row) : 0;
+    T3DPointT<double> far[4], near[4], object[4];
+    app->getCameraBox(far, row, -1000);
+    app->getCameraBox(near, row, cz + 900);
+    app->getCameraBox(object, row, oz);
+    auto loop = [](const T3DPointT<double> *box) {
+      glBegin(GL_LINE_LOOP);
+      for (int i = 0; i < 4; ++i) glVertex3d(box[i].x, box[i].y, box[i].z);
+      glEnd();
+    };
+    loop(far);
+    loop(near);
+    glBegin(GL_LINES);
+    for (int i = 0; i < 4; ++i) {
+      glVertex3d(far[i].x, far[i].y, far[i].z);
+      glVertex3d(near[i].x, near[i].y, near[i].z);
+    }
+    glEnd();
+    if (!(id == TPegbarId::CameraId)) {
+      glColor3d(1, 0, 1);
+      loop(object);
+    }
+  }
+  const double a = hx * 0.05, b = hy * 0.05;
+  tglDrawSegment(TPointD(-a, -b), TPointD(a, b));
+  tglDrawSegment(TPointD(-a, b), TPointD(a, -b));
+  glDisable(GL_LINE_STIPPLE);
+  glPopMatrix();
+}
+
+void TViewer::drawToolOverlay() {
+  TTool *tool = TToolManager::instance()->getCurrentTool();
+  if (!tool || tool->m_viewer != this) return;
+  glPushMatrix();
+  double z = 0;
+  const TAffine object = getObjectPlacement(z, false);
+  multMatrix((is3DView() ? TAffine() : getViewAffine()) * object);
+  if (is3DView() && tool->getTargetType() != 2) {
+    TApplication *app = TApplication::instance();
+    const TPegbarId id = app->getCurrentPegbarId();
+    TXsheet *sheet = app->getXsheet();
+    if (sheet && (id.isColumn() || id == TPegbarId::CameraId))
+      glTranslated(0, 0, sheet->getZ(id, app->getCurrentRow()));
+  }
+  tool->draw();
+  glPopMatrix();
+}

@@ -1,0 +1,311 @@
+// The level viewer in a running toolkit, driven by XTest: the camera frame
+// on screen, zoom, pan and fit, and a recording tool that gets the mouse in
+// world coordinates, draws feedback and is picked.
+#include "tviewer.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <list>
+#include <sstream>
+
+#include "../toolkit/core/toolkitrun.h"
+#include "drawings.h"
+#include "stagetestutil.h"
+#include "tapplication.h"
+#include "tgl.h"
+#include "ttoolmanager.h"
+#include "txshcolumn.h"
+
+namespace {
+
+using namespace toolkitrun;
+using namespace stagetest;
+
+// Logs what it gets; draws a pickable square named 42 around (100, 80)
+// when picked, and a blue square around (-150, -100) as its overlay once
+// asked to.
+class RecordingTool final : public TTool {
+public:
+  RecordingTool() : TTool("T_ViewerTest") { bind(-1); }
+  int getTargetType() const override { return 0; }
+  int getCursorId() const override { return 7; }
+  void leftButtonDown(const TPointD &p, const TMouseEvent &) override {
+    log("down", p);
+    lockedAtPress = TToolManager::instance()->isLocked();
+  }
+  void leftButtonUp(const TPointD &p, const TMouseEvent &) override { log("up", p); }
+  void onEnter() override { events << "enter;"; }
+  void draw() override {
+    if (m_picking) {
+      glPushName(42);
+      tglFillRect(TRectD(90, 70, 110, 90));
+      glPopName();
+    } else if (overlay) {
+      drawFeedback();
+    }
+  }
+  static void drawFeedback() {
+    glColor3d(0, 0, 1);
+    tglFillRect(TRectD(-160, -110, -140, -90));
+  }
+  void log(const char *what, const TPointD &p) {
+    events << what << "(" << std::lround(p.x) << "," << std::lround(p.y) << ");";
+  }
+  std::ostringstream events;
+  bool lockedAtPress = false;
+  bool overlay = false;
+};
+
+// All pixels of a widget's window, rows from the top.
+struct Grab {
+  int lx = 0, ly = 0;
+  std::vector<uint32_t> pixels;
+  explicit Grab(TWidget *w) : lx(w->getLx()), ly(w->getLy()) {
+    XSync(display(), False);
+    XImage *image = XGetImage(display(), windowOf(w), 0, 0, lx, ly, AllPlanes, ZPixmap);
+    pixels.resize(size_t(lx) * ly, 0xDEADBEEF);
+    if (!image) return;
+    for (int y = 0; y < ly; ++y)
+      for (int x = 0; x < lx; ++x) pixels[size_t(y) * lx + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+  }
+  // y up, as widgets count.
+  uint32_t at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= lx || y >= ly) return 0xDEADBEEF;
+    return pixels[size_t(ly - 1 - y) * lx + x];
+  }
+  int countIn(int x0, int y0, int x1, int y1, uint32_t colour) const {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += at(x, y) == colour;
+    return n;
+  }
+  // Pixels of the colour along a segment, on the best of the lines one
+  // pixel either side of it (rounding may move a line by a pixel).
+  int countNear(int x0, int y0, int x1, int y1, uint32_t colour) const {
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    int best = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) {
+        int n = 0;
+        for (int i = 0; i <= steps; ++i) {
+          const int x = x0 + (x1 - x0) * i / std::max(steps, 1);
+          const int y = y0 + (y1 - y0) * i / std::max(steps, 1);
+          n += at(x + dx, y + dy) == colour;
+        }
+        best = std::max(best, n);
+      }
+    return best;
+  }
+};
+
+std::string point(const TPointD &p) {
+  std::ostringstream out;
+  out.precision(3);
+  out << std::fixed << p.x << "," << p.y;
+  return out.str();
+}
+
+constexpr uint32_t Red = 0xff0000, Blue = 0x0000ff;
+
+}  // namespace
+
+// An 800 x 640 viewer fitted to the default 640 x 480 camera shows it at
+// zoom 1 around the window centre (400, 320).
+TEST(ViewerInAWindow, CameraFrameZoomPanFitAndToolHost) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static RecordingTool tool;
+    static TViewer *viewer = nullptr;
+    static Level level(L"A");
+    shell.onInit = [](StepShell &s) {
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 809, 649));
+      // A drawing in column 1 (the current column) at row 0.
+      Drawing d;
+      d.fillPolygon(square(TPointD(0, 0), 30), d.style(TPixelRGBM32(0, 200, 0)), 1, 1);
+      level.add(1, d.image.getPointer());
+      TApplication::instance()->getXsheet()->setCell(0, 1, level.cell(1));
+      TApplication::instance()->setCurrentRow(0);
+      TToolManager::instance()->setCurrentTool("T_ViewerTest");
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; },
+        [] {
+          viewer->resetView();
+          return true;
+        },
+        wait(300),
+        [] {
+          Grab g(viewer);
+          record("zoom", viewer->getViewState().zoom);
+          // The four dashed sides, about half of each side's pixels red.
+          record("left", g.countNear(80, 80, 80, 560, Red) * 100 / 481);
+          record("right", g.countNear(720, 80, 720, 560, Red) * 100 / 481);
+          record("bottom", g.countNear(80, 80, 720, 80, Red) * 100 / 641);
+          record("top", g.countNear(80, 560, 720, 560, Red) * 100 / 641);
+          record("outsideFrame", g.countNear(60, 60, 60, 580, Red));
+          // The centre cross: half sizes 16 x 12.
+          record("cross", g.countIn(383, 307, 417, 333, Red));
+          record("crossCorners", g.countIn(392, 316, 408, 324, Red) > 0);
+          record("crossEnd", g.countIn(419, 309, 440, 350, Red));
+          record("drawing", hex(g.at(400 + 10, 320 + 10)));
+          return true;
+        },
+        // The wheel zooms about the pointer.
+        [] {
+          moveTo(viewer, 600, 400);
+          record("before", point(viewer->winToWorld(TPoint(600, 400))));
+          press(4, true);
+          press(4, false);
+          return true;
+        },
+        wait(200),
+        [] {
+          record("wheelZoom", std::to_string(viewer->getViewState().zoom * 1e6));
+          record("after", point(viewer->winToWorld(TPoint(600, 400))));
+          tap(XK_0);
+          return true;
+        },
+        wait(200),
+        [] {
+          record("fitZoom", viewer->getViewState().zoom);
+          record("fitPan", point(viewer->getViewState().pan));
+          // A middle drag pans by the pointer's move.
+          moveTo(viewer, 400, 320);
+          press(2, true);
+          return true;
+        },
+        wait(50),
+        [] {
+          moveTo(viewer, 430, 330);
+          return true;
+        },
+        wait(50),
+        [] {
+          moveTo(viewer, 450, 300);
+          return true;
+        },
+        wait(50),
+        [] {
+          press(2, false);
+          return true;
+        },
+        wait(100),
+        [] {
+          record("pan", point(viewer->getViewState().pan));
+          tap(XK_0);
+          return true;
+        },
+        wait(200),
+        // The tool: entered, a press and release in world coordinates.
+        [] {
+          moveTo(viewer, 300, 200);
+          return true;
+        },
+        wait(100),
+        [] {
+          record("cursor", viewer->getCurrentCursor());
+          record("active", viewer->isToolActive());
+          moveTo(viewer, 500, 400);
+          press(1, true);
+          return true;
+        },
+        wait(100),
+        [] {
+          press(1, false);
+          return true;
+        },
+        wait(100),
+        [] {
+          record("events", tool.events.str());
+          record("lockedAtPress", tool.lockedAtPress);
+          record("lockedAfter", TToolManager::instance()->isLocked());
+          record("pickHit", tool.pick(TPoint(500, 400)));
+          record("pickMiss", tool.pick(TPoint(100, 100)));
+          record("pickingAfter", tool.m_picking);
+          // Feedback straight into the front buffer, over the picture.
+          viewer->beginFrontDraw();
+          RecordingTool::drawFeedback();
+          viewer->endFrontDraw();
+          return true;
+        },
+        wait(100),
+        [] {
+          Grab g(viewer);
+          record("feedback", hex(g.at(400 - 150, 320 - 100)));
+          record("frameKept", g.countNear(80, 80, 80, 560, Red) > 100);
+          // The next paint draws it again, as the overlay.
+          tool.overlay = true;
+          viewer->invalidate();
+          return true;
+        },
+        wait(300),
+        [] {
+          Grab g(viewer);
+          record("overlay", hex(g.at(400 - 150, 320 - 100)));
+          // Column 1 gets locked while the pointer stays inside: the next
+          // press does not reach the tool, the pointer shows cursor 4.
+          TApplication::instance()->getXsheet()->getColumn(1)->setStatus(TXshColumn::Locked);
+          tool.events.str("");
+          press(1, true);
+          return true;
+        },
+        wait(100),
+        [] {
+          record("lockedCursor", viewer->getCurrentCursor());
+          record("managerLockedOnLocked", TToolManager::instance()->isLocked());
+          press(1, false);
+          return true;
+        },
+        wait(100),
+        [] {
+          record("lockedEvents", tool.events.str());
+          record("unlockedAfterRelease", !TToolManager::instance()->isLocked());
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["zoom"], "1");
+  // Dashes of two pixels on, two off.
+  for (const char *side : {"left", "right", "bottom", "top"}) {
+    EXPECT_GE(std::stoi(run[side]), 45) << side;
+    EXPECT_LE(std::stoi(run[side]), 55) << side;
+  }
+  EXPECT_EQ(run["outsideFrame"], "0");
+  EXPECT_GE(std::stoi(run["cross"]), 24);
+  EXPECT_LE(std::stoi(run["cross"]), 48);
+  EXPECT_EQ(run["crossCorners"], "1");
+  EXPECT_EQ(run["crossEnd"], "0");
+  EXPECT_EQ(run["drawing"], "00c800");
+
+  // e^0.12 for one notch of 120; the world point under the pointer stays.
+  EXPECT_NEAR(std::stod(run["wheelZoom"]) / 1e6, std::exp(0.12), 1e-7);
+  EXPECT_EQ(run["before"], "200.000,80.000");
+  EXPECT_EQ(run["after"], run["before"]);
+  EXPECT_EQ(run["fitZoom"], "1");
+  EXPECT_EQ(run["fitPan"], "0.000,0.000");
+  EXPECT_EQ(run["pan"], "50.000,-20.000");
+
+  EXPECT_EQ(run["cursor"], "7");
+  EXPECT_EQ(run["active"], "1");
+  EXPECT_EQ(run["events"], "enter;down(100,80);up(100,80);");
+  EXPECT_EQ(run["lockedAtPress"], "1");
+  EXPECT_EQ(run["lockedAfter"], "0");
+  EXPECT_EQ(run["pickHit"], "42");
+  EXPECT_EQ(run["pickMiss"], "-1");
+  EXPECT_EQ(run["pickingAfter"], "0");
+  EXPECT_EQ(run["feedback"], "0000ff");
+  EXPECT_EQ(run["frameKept"], "1");
+  EXPECT_EQ(run["overlay"], "0000ff");
+
+  EXPECT_EQ(run["lockedCursor"], "4");
+  EXPECT_EQ(run["managerLockedOnLocked"], "0");
+  EXPECT_EQ(run["lockedEvents"], "");
+  EXPECT_EQ(run["unlockedAfterRelease"], "1");
+}
