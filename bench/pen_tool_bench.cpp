@@ -211,6 +211,7 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   v->resetView();
   pump();
   int n = 0;
+  double releaseSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     v->leftButtonDown(at(v, wave(0, n)));
@@ -220,6 +221,7 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
     v->leftButtonUp(e);
+    releaseSeconds += seconds(t0);
     pump();
     glFinish();
     state.SetIterationTime(seconds(t0));
@@ -227,9 +229,12 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     TUndoManager::manager()->undo();
     v->invalidate();
     pump();
+    glFinish();
     ++n;
     state.ResumeTiming();
   }
+  // The release alone (fit, fills, stroke, record), before the repaint.
+  state.counters["release ms"] = 1000 * releaseSeconds / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_PenReleaseToRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
