@@ -12,6 +12,7 @@
 #include "tmouseevent.h"
 #include "tscenemodel.h"
 #include "ttoolmanager.h"
+#include "viewerpaintcache.h"
 #include "txsheet.h"
 
 TPoint TViewer::m_lastMiddlePosition;
@@ -32,6 +33,23 @@ TViewer::TViewer(TWidget *parent, const std::string &name) : TGLArea(parent, nam
 TViewer::~TViewer() {
   TTool *tool = currentTool();
   if (tool && tool->m_viewer == this) tool->m_viewer = nullptr;
+  releaseCache();
+}
+
+void TViewer::destroyImp() {
+  releaseCache();
+  TGLArea::destroyImp();
+}
+
+// The pictures live in the context, which dies with the window.
+void TViewer::releaseCache() {
+  if (!m_cache) return;
+  if (hasContext()) {
+    makeCurrent();
+    m_cache->release();
+  } else {
+    m_cache->forget();
+  }
 }
 
 // --- view

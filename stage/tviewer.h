@@ -17,6 +17,8 @@
 #include "viewmodel.h"
 
 class TIconToggle;
+class TViewerPaintCache;
+struct TStagePictureInputs;
 
 class TViewer final : public TGLArea, public TTool::Viewer, public TDragDropListener {
 public:
@@ -98,6 +100,7 @@ public:
   void onFocusChange(bool on) override;
   void keyDown(int key, unsigned long shift, const TPoint &pos) override;
   void onTimer(int ms) override;
+  void destroyImp() override;
   std::string getContextHelpReference(const TPoint &) override { return "W_Viewer"; }
   std::wstring getTooltipString(const TPoint &) override { return L""; }
 
@@ -105,6 +108,21 @@ public:
   void onZoomChange() override { invalidateRulers(); }
   void drawIncrementally() override;
   void drawForPick() override;
+
+  // --- painting
+  // The stage layer (the clear and the players) through the picture cache
+  // when on (the default), else drawn directly at every paint. The 3-D
+  // view always draws directly.
+  void enablePaintCache(bool on);
+  bool isPaintCacheEnabled() const { return m_cacheEnabled; }
+  TViewerPaintCache *getPaintCache() const { return m_cache.get(); }
+  // While playing, the pictures of the next rows are drawn ahead in idle
+  // time (the viewer's timer), so the row's paint only copies it.
+  static constexpr int AheadRows = 2;
+  // Draws the pictures of the next rows that are missing; the number drawn.
+  int prepareAhead(int maxPictures);
+  // The rows playback shows after the current one, in order.
+  std::vector<int> nextPlayRows(int count) const;
 
   // --- drop (TDragDropListener)
   bool onDragEnter(const Event &event) override;
@@ -127,8 +145,14 @@ private:
   void viewChanged(bool rulers);
   // Paint layers.
   void drawStageLayer(const TRect &clip);
-  void drawStageDirect(const TRect &clip);
-  void drawStage(const TRect &clip);
+  // The inputs of the stage picture of a row (the current level frame in
+  // level editing).
+  TStagePictureInputs pictureInputs(int row, const TRect &clip) const;
+  // The clear and the players of a 2-D picture.
+  void paintPicture(const TStagePictureInputs &inputs);
+  void paint3DStage();
+  bool hasAheadWork() const;
+  void releaseCache();
   void drawMotionPath(const TRect &clip);
   void draw3DAxes();
   void drawCameraBox();
@@ -147,5 +171,8 @@ private:
   std::vector<TFilePath> m_pendingFiles;
   bool m_dropAccepted = false;
   bool m_frontDrawing = false;
+  bool m_cacheEnabled = true;
+  std::unique_ptr<TViewerPaintCache> m_cache;
+  bool m_aheadPending = false;
   static TPoint m_lastMiddlePosition;
 };
