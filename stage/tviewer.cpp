@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "depthplacement.h"
@@ -140,6 +141,17 @@ TPoint TViewer::worldToWin(const TPointD &p) const {
   double z = 0;
   const TAffine object = getObjectPlacement(z, true);
   return m_view.worldToWin(p, cameraPlacement(), object);
+}
+
+void TViewer::repaint() {
+  if (!m_paintListener) {
+    TGLArea::repaint();
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  TGLArea::repaint();
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  m_paintListener(TApplication::instance()->getCurrentRow(), took.count());
 }
 
 void TViewer::configureNotify(const TDimension &size) {

@@ -7,6 +7,8 @@
 // its context menu. The GL area's own pan and zoom stay centred at level 0:
 // the viewer overrides the middle button, the wheel and the keys.
 // GUI thread only.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +85,7 @@ public:
   // --- widget
   using TGLArea::invalidate;
   void configureNotify(const TDimension &size) override;
+  void repaint() override;
   void draw() override;
   void enter(const TMouseEvent &event) override;
   void leave(const TMouseEvent &event) override;
@@ -123,6 +126,11 @@ public:
   int prepareAhead(int maxPictures);
   // The rows playback shows after the current one, in order.
   std::vector<int> nextPlayRows(int count) const;
+  // Told after every paint with the row shown and the milliseconds the
+  // paint took, finished on the renderer and shown (for measurements).
+  void setPaintListener(std::function<void(int row, double ms)> listener) {
+    m_paintListener = std::move(listener);
+  }
 
   // --- drop (TDragDropListener)
   bool onDragEnter(const Event &event) override;
@@ -174,5 +182,11 @@ private:
   bool m_cacheEnabled = true;
   std::unique_ptr<TViewerPaintCache> m_cache;
   bool m_aheadPending = false;
+  // Playing: the row shown last and when it came, and what drawing a
+  // picture ahead costs (a running mean).
+  int m_rowShown = -1, m_skippedRow = -1;
+  std::chrono::steady_clock::time_point m_rowShownAt;
+  double m_aheadCostMs = 0;
+  std::function<void(int, double)> m_paintListener;
   static TPoint m_lastMiddlePosition;
 };

@@ -3,11 +3,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "camerabox.h"
 #include "depthplacement.h"
 #include "onionskinmask.h"
+#include "playback.h"
 #include "sceneproperties.h"
 #include "stagepainter.h"
 #include "tapplication.h"
@@ -91,16 +93,27 @@ void TViewer::drawStageLayer(const TRect &clip) {
     paint3DStage();
     return;
   }
-  const TStagePictureInputs inputs = pictureInputs(TApplication::instance()->getCurrentRow(), clip);
+  TApplication *app = TApplication::instance();
+  const TStagePictureInputs inputs = pictureInputs(app->getCurrentRow(), clip);
   if (m_cacheEnabled) {
     if (!m_cache) m_cache = std::make_unique<TViewerPaintCache>();
-    if (m_cache->draw(stagePictureFingerprint(inputs), getSize(), [&] { paintPicture(inputs); })) {
-      // Playing: the next rows are drawn while the viewer waits for them.
-      if (TApplication::instance()->isPlaying() && !m_aheadPending) {
-        m_aheadPending = true;
-        startTimer(5);
+    const std::uint64_t fingerprint = stagePictureFingerprint(inputs);
+    const bool playing = app->isPlaying();
+    if (playing && app->getCurrentRow() != m_rowShown) {
+      m_rowShown = app->getCurrentRow();
+      m_rowShownAt = std::chrono::steady_clock::now();
+    }
+    // Playing, a missing picture is drawn straight to the window: drawing
+    // it into the cache first would only delay the row.
+    if (!playing || m_cache->contains(fingerprint, getSize())) {
+      if (m_cache->draw(fingerprint, getSize(), [&] { paintPicture(inputs); })) {
+        // The next rows are drawn while the viewer waits for them.
+        if (playing && !m_aheadPending) {
+          m_aheadPending = true;
+          startTimer(5);
+        }
+        return;
       }
-      return;
     }
   }
   paintPicture(inputs);
@@ -194,6 +207,17 @@ bool TViewer::hasAheadWork() const {
 
 int TViewer::prepareAhead(int maxPictures) {
   if (!hasAheadWork() || maxPictures <= 0) return 0;
+  // Only while the picture can be done before the next row is due:
+  // playback's next tick waits for whatever runs when it is due.
+  const double shown =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_rowShownAt).count();
+  if (shown + m_aheadCostMs + 5 > Playback::periodMs) {
+    // One slow picture (the renderer's first use of a state) must not stop
+    // drawing ahead for good: the estimate drops a little each row.
+    if (m_skippedRow != m_rowShown) m_aheadCostMs *= 0.9;
+    m_skippedRow = m_rowShown;
+    return 0;
+  }
   TRect clip = getBounds();
   int drawn = 0;
   makeCurrent();
@@ -206,8 +230,15 @@ int TViewer::prepareAhead(int maxPictures) {
     // Outside a paint the model-view starts at the bottom-left corner.
     glPushMatrix();
     glTranslated(getLx() / 2, getLy() / 2, 0);
+    const auto start = std::chrono::steady_clock::now();
     m_cache->prepare(fingerprint, getSize(), [&] { paintPicture(inputs); });
     glPopMatrix();
+    // The renderer may work behind the calls: finish here, in the idle
+    // time, not in the next paint.
+    glFinish();
+    const double cost =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_aheadCostMs = m_aheadCostMs == 0 ? cost : 0.7 * m_aheadCostMs + 0.3 * cost;
     if (++drawn >= maxPictures) break;
   }
   TColorStyle::m_currentFrame = savedFrame;

@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <chrono>
+
 namespace {
 
 std::size_t bytesOf(const TDimension &size) { return std::size_t(size.lx) * size.ly * 4; }
@@ -113,7 +115,9 @@ TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, co
   entry.fingerprint = fingerprint;
   entry.size = size;
   glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+  const auto start = std::chrono::steady_clock::now();
   render();
+  m_buildMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   ++m_misses;
   m_entries.push_front(entry);
   return &m_entries.front();

@@ -42,6 +42,8 @@ public:
   // Pictures found and pictures drawn since the start.
   long getHits() const { return m_hits; }
   long getMisses() const { return m_misses; }
+  // Milliseconds spent issuing the drawing of missing pictures.
+  double getBuildMilliseconds() const { return m_buildMs; }
 
 private:
   struct Entry {
@@ -61,4 +63,5 @@ private:
   TDimension m_depthStencilSize;
   bool m_unsupported = false;
   long m_hits = 0, m_misses = 0;
+  double m_buildMs = 0;
 };
