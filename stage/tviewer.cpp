@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "depthplacement.h"
@@ -12,6 +13,7 @@
 #include "tmouseevent.h"
 #include "tscenemodel.h"
 #include "ttoolmanager.h"
+#include "viewerpaintcache.h"
 #include "txsheet.h"
 
 TPoint TViewer::m_lastMiddlePosition;
@@ -32,6 +34,23 @@ TViewer::TViewer(TWidget *parent, const std::string &name) : TGLArea(parent, nam
 TViewer::~TViewer() {
   TTool *tool = currentTool();
   if (tool && tool->m_viewer == this) tool->m_viewer = nullptr;
+  releaseCache();
+}
+
+void TViewer::destroyImp() {
+  releaseCache();
+  TGLArea::destroyImp();
+}
+
+// The pictures live in the context, which dies with the window.
+void TViewer::releaseCache() {
+  if (!m_cache) return;
+  if (hasContext()) {
+    makeCurrent();
+    m_cache->release();
+  } else {
+    m_cache->forget();
+  }
 }
 
 // --- view
@@ -122,6 +141,17 @@ TPoint TViewer::worldToWin(const TPointD &p) const {
   double z = 0;
   const TAffine object = getObjectPlacement(z, true);
   return m_view.worldToWin(p, cameraPlacement(), object);
+}
+
+void TViewer::repaint() {
+  if (!m_paintListener) {
+    TGLArea::repaint();
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  TGLArea::repaint();
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  m_paintListener(TApplication::instance()->getCurrentRow(), took.count());
 }
 
 void TViewer::configureNotify(const TDimension &size) {

@@ -7,6 +7,8 @@
 // its context menu. The GL area's own pan and zoom stay centred at level 0:
 // the viewer overrides the middle button, the wheel and the keys.
 // GUI thread only.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "viewmodel.h"
 
 class TIconToggle;
+class TViewerPaintCache;
+struct TStagePictureInputs;
 
 class TViewer final : public TGLArea, public TTool::Viewer, public TDragDropListener {
 public:
@@ -81,6 +85,7 @@ public:
   // --- widget
   using TGLArea::invalidate;
   void configureNotify(const TDimension &size) override;
+  void repaint() override;
   void draw() override;
   void enter(const TMouseEvent &event) override;
   void leave(const TMouseEvent &event) override;
@@ -98,6 +103,7 @@ public:
   void onFocusChange(bool on) override;
   void keyDown(int key, unsigned long shift, const TPoint &pos) override;
   void onTimer(int ms) override;
+  void destroyImp() override;
   std::string getContextHelpReference(const TPoint &) override { return "W_Viewer"; }
   std::wstring getTooltipString(const TPoint &) override { return L""; }
 
@@ -105,6 +111,26 @@ public:
   void onZoomChange() override { invalidateRulers(); }
   void drawIncrementally() override;
   void drawForPick() override;
+
+  // --- painting
+  // The stage layer (the clear and the players) through the picture cache
+  // when on (the default), else drawn directly at every paint. The 3-D
+  // view always draws directly.
+  void enablePaintCache(bool on);
+  bool isPaintCacheEnabled() const { return m_cacheEnabled; }
+  TViewerPaintCache *getPaintCache() const { return m_cache.get(); }
+  // While playing, the pictures of the next rows are drawn ahead in idle
+  // time (the viewer's timer), so the row's paint only copies it.
+  static constexpr int AheadRows = 2;
+  // Draws the pictures of the next rows that are missing; the number drawn.
+  int prepareAhead(int maxPictures);
+  // The rows playback shows after the current one, in order.
+  std::vector<int> nextPlayRows(int count) const;
+  // Told after every paint with the row shown and the milliseconds the
+  // paint took, finished on the renderer and shown (for measurements).
+  void setPaintListener(std::function<void(int row, double ms)> listener) {
+    m_paintListener = std::move(listener);
+  }
 
   // --- drop (TDragDropListener)
   bool onDragEnter(const Event &event) override;
@@ -127,8 +153,14 @@ private:
   void viewChanged(bool rulers);
   // Paint layers.
   void drawStageLayer(const TRect &clip);
-  void drawStageDirect(const TRect &clip);
-  void drawStage(const TRect &clip);
+  // The inputs of the stage picture of a row (the current level frame in
+  // level editing).
+  TStagePictureInputs pictureInputs(int row, const TRect &clip) const;
+  // The clear and the players of a 2-D picture.
+  void paintPicture(const TStagePictureInputs &inputs);
+  void paint3DStage();
+  bool hasAheadWork() const;
+  void releaseCache();
   void drawMotionPath(const TRect &clip);
   void draw3DAxes();
   void drawCameraBox();
@@ -147,5 +179,14 @@ private:
   std::vector<TFilePath> m_pendingFiles;
   bool m_dropAccepted = false;
   bool m_frontDrawing = false;
+  bool m_cacheEnabled = true;
+  std::unique_ptr<TViewerPaintCache> m_cache;
+  bool m_aheadPending = false;
+  // Playing: the row shown last and when it came, and what drawing a
+  // picture ahead costs (a running mean).
+  int m_rowShown = -1, m_skippedRow = -1;
+  std::chrono::steady_clock::time_point m_rowShownAt;
+  double m_aheadCostMs = 0;
+  std::function<void(int, double)> m_paintListener;
   static TPoint m_lastMiddlePosition;
 };

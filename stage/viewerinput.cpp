@@ -51,6 +51,9 @@ void TViewer::onDragLeave() { m_dropAccepted = false; }
 
 void TViewer::onTimer(int) {
   if (m_pendingFiles.empty()) {
+    // Idle while playing: the next rows' pictures, one a tick.
+    if (m_aheadPending && prepareAhead(1) > 0) return;
+    m_aheadPending = false;
     stopTimer();
     return;
   }

@@ -3,13 +3,17 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include "camerabox.h"
 #include "depthplacement.h"
 #include "onionskinmask.h"
+#include "playback.h"
 #include "sceneproperties.h"
 #include "stagepainter.h"
 #include "tapplication.h"
+#include "tcolorstyle.h"
 #include "tgl.h"
 #include "tpixel.h"
 #include "tscenemodel.h"
@@ -18,6 +22,8 @@
 #include "tvectorrenderdata.h"
 #include "tviewer.h"
 #include "txsheet.h"
+#include "viewerfingerprint.h"
+#include "viewerpaintcache.h"
 #include "viewgrid.h"
 
 namespace {
@@ -83,37 +89,160 @@ void TViewer::draw() {
 // The clear and the players: what the picture cache keeps. Called with the
 // 3-D view's matrix already applied.
 void TViewer::drawStageLayer(const TRect &clip) {
-  drawStageDirect(clip);
-}
-
-void TViewer::drawStageDirect(const TRect &clip) {
-  const TPixelRGBM32 bg = TApplication::instance()->getScene().getBackgroundColor();
-  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
   if (is3DView()) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else {
-    glClear(GL_COLOR_BUFFER_BIT);
+    paint3DStage();
+    return;
   }
-  drawStage(clip);
+  TApplication *app = TApplication::instance();
+  const TStagePictureInputs inputs = pictureInputs(app->getCurrentRow(), clip);
+  if (m_cacheEnabled) {
+    if (!m_cache) m_cache = std::make_unique<TViewerPaintCache>();
+    const std::uint64_t fingerprint = stagePictureFingerprint(inputs);
+    const bool playing = app->isPlaying();
+    if (playing && app->getCurrentRow() != m_rowShown) {
+      m_rowShown = app->getCurrentRow();
+      m_rowShownAt = std::chrono::steady_clock::now();
+    }
+    // Playing, a missing picture is drawn straight to the window: drawing
+    // it into the cache first would only delay the row.
+    if (!playing || m_cache->contains(fingerprint, getSize())) {
+      if (m_cache->draw(fingerprint, getSize(), [&] { paintPicture(inputs); })) {
+        // The next rows are drawn while the viewer waits for them.
+        if (playing && !m_aheadPending) {
+          m_aheadPending = true;
+          startTimer(5);
+        }
+        return;
+      }
+    }
+  }
+  paintPicture(inputs);
 }
 
-void TViewer::drawStage(const TRect &clip) {
+TStagePictureInputs TViewer::pictureInputs(int row, const TRect &clip) const {
   TApplication *app = TApplication::instance();
-  const bool is3D = is3DView();
+  TStagePictureInputs in;
+  in.xsheet = app->getXsheet();
+  in.row = row;
+  if (app->isLevelMode()) {
+    in.level = app->getCurrentLevel();
+    in.levelFrame = app->getCurrentLevelFrame();
+    in.mask = app->getOnionSkinMask(true);
+  } else {
+    in.currentColumn = app->getCurrentColumn();
+    in.mask = app->getOnionSkinMask(false);
+  }
+  const TAffine camera =
+      in.xsheet ? in.xsheet->getPlacement(TPegbarId::CameraId, row) : TAffine();
+  in.view = m_view.getViewAffine(camera);
+  in.size = getSize();
+  in.clip = clip;
+  in.background = app->getScene().getBackgroundColor();
+  in.showSketches = m_sketchesVisible;
+  return in;
+}
+
+void TViewer::paintPicture(const TStagePictureInputs &in) {
+  const TPixelRGBM32 bg = in.background;
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
   // The painter's clip is a scissor box in window pixels.
-  Stage::OpenGlPainter painter(is3D ? TAffine() : getViewAffine(), is3D ? TRect() : clip);
+  Stage::OpenGlPainter painter(in.view, in.clip);
+  painter.showSketches(in.showSketches);
+  if (in.level)
+    visitLevelFrame(painter, in.level, in.levelFrame, in.mask);
+  else
+    visitStage(painter, in.xsheet, in.row, in.currentColumn, in.mask, false);
+}
+
+void TViewer::paint3DStage() {
+  TApplication *app = TApplication::instance();
+  const TPixelRGBM32 bg = app->getScene().getBackgroundColor();
+  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Stage::OpenGlPainter painter{TAffine(), TRect()};
   painter.showSketches(m_sketchesVisible);
   if (app->isLevelMode()) {
     visitLevelFrame(painter, app->getCurrentLevel(), app->getCurrentLevelFrame(),
                     app->getOnionSkinMask(true));
     return;
   }
-  painter.enable3D(is3D);
+  painter.enable3D(true);
   painter.setSideAngle(m_view.getState().tiltY);
   visitStage(painter, app->getXsheet(), app->getCurrentRow(), app->getCurrentColumn(),
-             app->getOnionSkinMask(false), is3D);
+             app->getOnionSkinMask(false), true);
+}
+
+void TViewer::enablePaintCache(bool on) {
+  if (on == m_cacheEnabled) return;
+  m_cacheEnabled = on;
+  if (!on && m_cache) {
+    makeCurrent();
+    m_cache->release();
+  }
+  invalidate();
+}
+
+std::vector<int> TViewer::nextPlayRows(int count) const {
+  std::vector<int> rows;
+  TSceneModel &scene = TApplication::instance()->getScene();
+  int r0 = 0, r1 = scene.getFrameCount() - 1;
+  if (scene.getProperties()->getPlayRangeFlag()) scene.getProperties()->getPlayRange(r0, r1);
+  if (r1 < r0) return rows;
+  int row = TApplication::instance()->getCurrentRow();
+  for (int i = 0; i < count && i <= r1 - r0; ++i) {
+    row = row + 1 > r1 || row + 1 < r0 ? r0 : row + 1;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+bool TViewer::hasAheadWork() const {
+  TApplication *app = TApplication::instance();
+  return m_cacheEnabled && m_cache && app->isPlaying() && !app->isLevelMode() && !is3DView() &&
+         hasContext();
+}
+
+int TViewer::prepareAhead(int maxPictures) {
+  if (!hasAheadWork() || maxPictures <= 0) return 0;
+  // Only while the picture can be done before the next row is due:
+  // playback's next tick waits for whatever runs when it is due.
+  const double shown =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_rowShownAt).count();
+  if (shown + m_aheadCostMs + 5 > Playback::periodMs) {
+    // One slow picture (the renderer's first use of a state) must not stop
+    // drawing ahead for good: the estimate drops a little each row.
+    if (m_skippedRow != m_rowShown) m_aheadCostMs *= 0.9;
+    m_skippedRow = m_rowShown;
+    return 0;
+  }
+  TRect clip = getBounds();
+  int drawn = 0;
+  makeCurrent();
+  const int savedFrame = TColorStyle::m_currentFrame;
+  for (int row : nextPlayRows(AheadRows)) {
+    TColorStyle::m_currentFrame = row;
+    const TStagePictureInputs inputs = pictureInputs(row, clip);
+    const std::uint64_t fingerprint = stagePictureFingerprint(inputs);
+    if (m_cache->contains(fingerprint, getSize())) continue;
+    // Outside a paint the model-view starts at the bottom-left corner.
+    glPushMatrix();
+    glTranslated(getLx() / 2, getLy() / 2, 0);
+    const auto start = std::chrono::steady_clock::now();
+    m_cache->prepare(fingerprint, getSize(), [&] { paintPicture(inputs); });
+    glPopMatrix();
+    // The renderer may work behind the calls: finish here, in the idle
+    // time, not in the next paint.
+    glFinish();
+    const double cost =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_aheadCostMs = m_aheadCostMs == 0 ? cost : 0.7 * m_aheadCostMs + 0.3 * cost;
+    if (++drawn >= maxPictures) break;
+  }
+  TColorStyle::m_currentFrame = savedFrame;
+  return drawn;
 }
 
 void TViewer::drawMotionPath(const TRect &clip) {

@@ -96,6 +96,7 @@ TPixelRGBM32 TVembaImage::previewColor(TPixelCM16 pixel,
 }
 
 void TVembaImage::updateRas32(const TRect &rect) {
+  contentChanged();
   if (!m_raster || !m_ras32) return;
   const TRect r = rect * m_raster->getBounds();
   if (r.isEmpty()) return;

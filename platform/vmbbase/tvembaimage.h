@@ -37,12 +37,16 @@ public:
 
   void getDpi(double &x, double &y) const { x = m_dpiX, y = m_dpiY; }
   TPointD getDpi() const { return {m_dpiX, m_dpiY}; }
-  void setDpi(double x, double y) { m_dpiX = x, m_dpiY = y; }
+  void setDpi(double x, double y) {
+    m_dpiX = x, m_dpiY = y;
+    contentChanged();
+  }
 
   // The preview, as large as the raster (null without raster).
   const TRaster32P &getRas32() const { return m_ras32; }
   // Recomputes the preview of the pixels in `rect` (raster pixels, inclusive,
-  // clipped to the raster), after the caller changed them.
+  // clipped to the raster), after the caller changed them; both raise the
+  // content version.
   void updateRas32(const TRect &rect);
   // Recomputes the whole preview.
   void updateRas32();

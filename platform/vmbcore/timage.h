@@ -27,9 +27,18 @@ public:
   // A deep copy, owned by the caller (hold it in a TImageP at once).
   virtual TImage *cloneImage() const = 0;
 
+  // Raised by every change of what the image shows, so that pictures kept
+  // elsewhere can tell they are stale. The image's setters raise it; code
+  // that edits pixels in place calls contentChanged itself.
+  unsigned getContentVersion() const { return m_contentVersion; }
+  void contentChanged() { ++m_contentVersion; }
+
 protected:
   TImage(const TImage &) = default;
   TImage &operator=(const TImage &) = default;
+
+private:
+  unsigned m_contentVersion = 0;
 };
 
 using TImageP = TSmartPointerT<TImage>;

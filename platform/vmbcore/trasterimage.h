@@ -21,11 +21,17 @@ public:
   TImage *cloneImage() const override;
 
   const TRasterP &getRaster() const { return m_raster; }
-  void setRaster(const TRasterP &raster) { m_raster = raster; }
+  void setRaster(const TRasterP &raster) {
+    m_raster = raster;
+    contentChanged();
+  }
 
   void getDpi(double &x, double &y) const { x = m_dpiX, y = m_dpiY; }
   TPointD getDpi() const { return {m_dpiX, m_dpiY}; }
-  void setDpi(double x, double y) { m_dpiX = x, m_dpiY = y; }
+  void setDpi(double x, double y) {
+    m_dpiX = x, m_dpiY = y;
+    contentChanged();
+  }
 
   // Fills `icon` with the image scaled to fit inside it, centred, keeping its
   // proportions; the rest of the icon becomes transparent. Grey rasters are

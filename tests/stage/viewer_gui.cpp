@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <list>
+#include <map>
 #include <sstream>
 
 #include "../toolkit/core/toolkitrun.h"
@@ -16,6 +17,7 @@
 #include "tapplication.h"
 #include "tgl.h"
 #include "ttoolmanager.h"
+#include "viewerpaintcache.h"
 #include "txshcolumn.h"
 
 namespace {
@@ -308,4 +310,164 @@ TEST(ViewerInAWindow, CameraFrameZoomPanFitAndToolHost) {
   EXPECT_EQ(run["managerLockedOnLocked"], "0");
   EXPECT_EQ(run["lockedEvents"], "");
   EXPECT_EQ(run["unlockedAfterRelease"], "1");
+}
+
+namespace {
+
+std::uint64_t hashOf(const Grab &g) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (uint32_t p : g.pixels) h = (h ^ p) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+// The stage picture drawn directly, drawn into the cache and copied, found
+// in the cache, and drawn ahead while playing: the same pixels each time.
+// Edits after caching show at the next paint.
+TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static std::list<Level> levels;
+    static std::list<Drawing> drawings;
+    static std::map<std::string, std::uint64_t> shots;
+    shell.onInit = [](StepShell &s) {
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 409, 309));
+      TXsheet *sheet = TApplication::instance()->getXsheet();
+      // Column 0 masks column 1 to a disk; column 1 changes every row.
+      Drawing &mask = drawings.emplace_back();
+      const int blue = mask.style(TPixelRGBM32(0, 0, 255));
+      mask.fillDisk(TPointD(0, 0), 120, blue, blue, 1);
+      Level &maskLevel = levels.emplace_back(L"M");
+      maskLevel.add(1, mask.image.getPointer());
+      Level &level = levels.emplace_back(L"A");
+      for (int r = 0; r < 3; ++r) {
+        Drawing &d = drawings.emplace_back();
+        const int fill = d.style(TPixelRGBM32(200, 50 * r, 0));
+        d.fillPolygon(square(TPointD(-60 + 60 * r, 0), 80), fill, fill, 3);
+        d.line({{-150, -100}, {150, 100.0 - 40 * r}}, fill, 4);
+        level.add(r + 1, d.image.getPointer());
+        sheet->setCell(r, 0, maskLevel.cell(1));
+        sheet->setCell(r, 1, level.cell(r + 1));
+      }
+      sheet->setColumnStatus(0, TXshColumn::MaskMode);
+      TApplication::instance()->setCurrentRow(0);
+      viewer->enablePaintCache(false);
+    };
+    auto shot = [](const char *name) {
+      return [name] {
+        shots[name] = hashOf(Grab(viewer));
+        return true;
+      };
+    };
+    auto repaint = [] {
+      viewer->invalidate();
+      return true;
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 400; },
+        [] {
+          viewer->resetView();
+          return true;
+        },
+        wait(300),
+        shot("direct0"),
+        [] {
+          viewer->enablePaintCache(true);
+          return true;
+        },
+        wait(300),
+        shot("built0"),
+        repaint,
+        wait(300),
+        shot("found0"),
+        [] {
+          record("count0", viewer->getPaintCache()->getCount());
+          record("hits0", viewer->getPaintCache()->getHits() > 0);
+          // Playing: the next rows are drawn ahead in idle time.
+          TApplication::instance()->setPlaying(true);
+          viewer->invalidate();
+          return true;
+        },
+        wait(600),
+        [] {
+          record("countAhead", viewer->getPaintCache()->getCount());
+          record("missesAhead", viewer->getPaintCache()->getMisses());
+          TApplication::instance()->setCurrentRow(1);
+          viewer->invalidate();
+          return true;
+        },
+        wait(300),
+        shot("ahead1"),
+        [] {
+          record("missesAfterStep", viewer->getPaintCache()->getMisses());
+          TApplication::instance()->setPlaying(false);
+          viewer->enablePaintCache(false);
+          return true;
+        },
+        wait(300),
+        shot("direct1"),
+        [] {
+          record("rowsDiffer", shots["direct1"] != shots["direct0"]);
+          // Back to row 0 with the cache: found again, then edited.
+          TApplication::instance()->setCurrentRow(0);
+          viewer->enablePaintCache(true);
+          return true;
+        },
+        wait(300),
+        repaint,
+        wait(300),
+        shot("again0"),
+        [] {
+          // A stroke added to the drawing of row 0, inside the mask, around
+          // the world point (10, -45).
+          Drawing &d = *std::next(drawings.begin());
+          d.line({{-30, -45}, {50, -45}}, d.style(TPixelRGBM32(0, 120, 0)), 16);
+          viewer->invalidate();
+          return true;
+        },
+        wait(300),
+        [] {
+          Grab g(viewer);
+          const double z = viewer->getViewState().zoom;
+          const int x = 200 + int(10 * z), y = 150 - int(45 * z);
+          record("strokeAdded", g.countIn(x - 5, y - 2, x + 5, y + 2, 0x007800) > 20);
+          // A palette colour changed.
+          Drawing &d = *std::next(drawings.begin());
+          d.palette->setStyle(d.palette->getStyleCount() - 1, TPixelRGBM32(0, 0, 90));
+          viewer->invalidate();
+          return true;
+        },
+        wait(300),
+        [] {
+          Grab g(viewer);
+          const double z = viewer->getViewState().zoom;
+          const int x = 200 + int(10 * z), y = 150 - int(45 * z);
+          record("colourChanged", g.countIn(x - 5, y - 2, x + 5, y + 2, 0x00005a) > 20);
+          record("direct0=built0", shots["direct0"] == shots["built0"]);
+          record("direct0=found0", shots["direct0"] == shots["found0"]);
+          record("direct0=again0", shots["direct0"] == shots["again0"]);
+          record("direct1=ahead1", shots["direct1"] == shots["ahead1"]);
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["count0"], "1");
+  EXPECT_EQ(run["hits0"], "1");
+  // Rows 1 and 2 drawn ahead; stepping to row 1 draws nothing new.
+  EXPECT_EQ(run["countAhead"], "3");
+  EXPECT_EQ(run["missesAhead"], "3");
+  EXPECT_EQ(run["missesAfterStep"], "3");
+  EXPECT_EQ(run["rowsDiffer"], "1");
+  EXPECT_EQ(run["direct0=built0"], "1");
+  EXPECT_EQ(run["direct0=found0"], "1");
+  EXPECT_EQ(run["direct0=again0"], "1");
+  EXPECT_EQ(run["direct1=ahead1"], "1");
+  EXPECT_EQ(run["strokeAdded"], "1");
+  EXPECT_EQ(run["colourChanged"], "1");
 }

@@ -1,0 +1,252 @@
+// Playback in the level viewer under X: 48 rows of ten columns, each
+// column a 1,000-stroke drawing (four per column, the columns moving from
+// row to row so every row is a picture of its own), played at 12 frames a
+// second in a 1000 x 701 viewer of the level view pane, with the picture
+// cache and rows drawn ahead (as the program plays) and with the stage
+// drawn directly at every paint. Reported: the time of the 48 playback
+// steps against 48 x 83 ms, the paints of each row, and the viewer's paint
+// times (median and 95th percentile). Needs an X display.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "benchdrawings.h"
+#include "mainviewer.h"
+#include "playback.h"
+#include "tapplication.h"
+#include "tlevel.h"
+#include "tmainshell.h"
+#include "tpegbar.h"
+#include "tundo.h"
+#include "tviewer.h"
+#include "twidgetimp.h"
+#include "txshcell.h"
+#include "txsheet.h"
+#include "txshlevel.h"
+#include "viewerpaintcache.h"
+#include "wswindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rows = 48, Columns = 10, Pool = 4;
+
+double since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5))];
+}
+
+void buildScene() {
+  static TVectorPaletteP palette = new TVectorPalette();
+  int styles[5];
+  for (int i = 0; i < 5; ++i)
+    styles[i] = palette->addStyle(TPixelRGBM32(40 * i + 30, 200 - 35 * i, 90 + 30 * i));
+  TXsheet *sheet = TApplication::instance()->getXsheet();
+  for (int c = 0; c < Columns; ++c) {
+    TLevelP level = new TLevel();
+    for (int f = 1; f <= Pool; ++f)
+      level->setFrame(TFrameId(f), thousandStrokes(palette.getPointer(), styles, 100 * c + f));
+    TXshLevelP xl = new TXshLevel(L"L" + std::to_wstring(c), level);
+    for (int r = 0; r < Rows; ++r) sheet->setCell(r, c, TXshCell(xl, TFrameId(1 + r % Pool)));
+    for (int key : {0, Rows - 1}) {
+      PegbarKeyframe k;
+      k.m_values[PegbarKeyframe::X] = 3 * c + (key ? 40 : 0);
+      k.m_values[PegbarKeyframe::Y] = -2 * c;
+      k.m_values[PegbarKeyframe::SX] = k.m_values[PegbarKeyframe::SY] = 1;
+      sheet->getPegbar(TPegbarId::getColumnId(c))->setKeyframe(key, k);
+    }
+  }
+  TUndoManager::manager()->reset();
+}
+
+// The shell of the child: a 15 ms timer walks the set-up, then the same
+// timer runs playback at 83 ms for one run with the cache, one without.
+class PlaybackShell final : public TMainshell, private Playback::Timer {
+public:
+  PlaybackShell() : TMainshell("viewer bench"), m_playback(this) {}
+  std::string getEnvPrefix() override { return "ViewerBench"; }
+  std::string resultFile;
+
+  void init() override {
+    m_pane = static_cast<MainViewer *>(TFrame::create(this, "P_LevelView", TFrame::TitleText));
+    m_pane->setPlacement(TRect(0, 0, 1011, 731));
+    buildScene();
+    m_pane->getViewer()->setPaintListener([this](int row, double ms) {
+      if (m_playback.isPlaying()) m_paints[m_run].push_back({row, ms});
+      m_lastPaint = Clock::now();
+      m_lastMs = ms;
+      ++m_paintCount;
+    });
+  }
+  bool beforeShow() override {
+    TWidget::startTimer(15);
+    return true;
+  }
+  void onTimer(int) override {
+    if (m_playback.isPlaying()) {
+      m_ticks[m_run].push_back(since(m_t0));
+      m_playback.step();
+      if (!m_playback.isPlaying()) m_phase = Settle;
+      return;
+    }
+    TViewer *viewer = m_pane->getViewer();
+    switch (m_phase) {
+    case Wait:
+      if (!ws::isVisible(TWidgetImp::getMainWindow()) || viewer->getLx() < 900) return;
+      m_pane->activate();
+      m_phase = Probe;
+      return;
+    case Probe: {
+      // Direct paints and paints that draw into the cache, of row 0.
+      if (m_probe < 6) {
+        if (m_probe > 0) m_probeMs[m_probe - 1] = m_lastMs;
+        viewer->enablePaintCache(m_probe >= 3);
+        if (viewer->getPaintCache()) {
+          viewer->makeCurrent();
+          viewer->getPaintCache()->release();
+        }
+        viewer->invalidate();
+        ++m_probe;
+        return;
+      }
+      m_probeMs[5] = m_lastMs;
+      m_phase = Start;
+      return;
+    }
+    case Start:
+      viewer->enablePaintCache(m_run == 0);
+      TApplication::instance()->setCurrentRow(0);
+      viewer->invalidate();
+      m_paintCount = 0;
+      m_phase = Play;
+      return;
+    case Play:
+      // The first picture shown, then playback (its timer replaces this one).
+      if (m_paintCount == 0 || since(m_lastPaint) < 300) return;
+      m_t0 = Clock::now();
+      m_playback.play();
+      return;
+    case Settle:
+      if (since(m_lastPaint) < 300) return;
+      if (const TViewerPaintCache *cache = viewer->getPaintCache()) {
+        m_cacheHits[m_run] = cache->getHits();
+        m_cacheMisses[m_run] = cache->getMisses();
+        m_cachePictures[m_run] = cache->getCount();
+        m_buildMs = cache->getBuildMilliseconds();
+      }
+      TWidget::startTimer(15);
+      if (++m_run < 2) {
+        m_phase = Start;
+        return;
+      }
+      write();
+      TWidget::stopTimer();
+      close();
+      return;
+    }
+  }
+
+private:
+  void startTimer(int ms) override { TWidget::startTimer(ms); }
+  void stopTimer() override {}
+
+  void write() {
+    std::ofstream out(resultFile);
+    for (int run = 0; run < 2; ++run) {
+      const char *name = run == 0 ? "cached" : "direct";
+      const std::vector<double> &ticks = m_ticks[run];
+      std::vector<double> ms;
+      std::map<int, int> perRow;
+      for (const auto &[row, t] : m_paints[run]) {
+        ms.push_back(t);
+        ++perRow[row];
+      }
+      int once = 0;
+      for (int r = 1; r < Rows; ++r) once += perRow[r] == 1;
+      out << name << "_steps " << ticks.size() << "\n";
+      out << name << "_total_ms " << (ticks.empty() ? 0 : ticks.back()) << "\n";
+      out << name << "_rows_painted_once " << once << "\n";
+      out << name << "_paints " << ms.size() << "\n";
+      out << name << "_paint_median_ms " << percentile(ms, 0.5) << "\n";
+      out << name << "_paint_p95_ms " << percentile(ms, 0.95) << "\n";
+      out << name << "_paint_max_ms " << percentile(ms, 1) << "\n";
+    }
+ for (int i = 0; i < 6; ++i) out << "probe" << i << "_ms " << m_probeMs[i] << "\n";
+    out << "cache_hits " << m_cacheHits[0] << "\n";
+    out << "cache_misses " << m_cacheMisses[0] << "\n";
+    out << "cache_pictures " << m_cachePictures[0] << "\n";
+    out << "cache_build_mean_ms " << (m_cacheMisses[0] ? m_buildMs / m_cacheMisses[0] : 0) << "\n";
+  }
+
+  enum Phase { Wait, Probe, Start, Play, Settle };
+  int m_probe = 0;
+  double m_probeMs[6] = {}, m_lastMs = 0;
+  Phase m_phase = Wait;
+  int m_run = 0;
+  MainViewer *m_pane = nullptr;
+  Playback m_playback;
+  Clock::time_point m_t0, m_lastPaint = Clock::now();
+  int m_paintCount = 0;
+  std::vector<double> m_ticks[2];
+  long m_cacheHits[2] = {}, m_cacheMisses[2] = {}, m_cachePictures[2] = {};
+  double m_buildMs = 0;
+  std::vector<std::pair<int, double>> m_paints[2];
+};
+
+void BM_ViewerPlayback48Rows(benchmark::State &state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no X display");
+    return;
+  }
+  const fs::path base = fs::temp_directory_path() / ("kovbench-viewer-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "root" / "languages");
+  fs::copy_file(fs::path(KOV_BENCH_ROOT_DIR) / "languages" / "current.txt",
+                base / "root" / "languages" / "current.txt");
+  const std::string results = (base / "results.txt").string();
+  std::map<std::string, double> values;
+  for (auto _ : state) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("KOVSTUDIO_ROOT", (base / "root").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+      static PlaybackShell shell;
+      shell.resultFile = results;
+      _exit(TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(results);
+    std::string key;
+    double value;
+    while (in >> key >> value) values[key] = value;
+  }
+  fs::remove_all(base);
+  if (values.empty()) {
+    state.SkipWithError("the viewer did not report");
+    return;
+  }
+  for (const auto &[key, value] : values) state.counters[key] = value;
+  state.counters["goal_total_ms"] = Rows * Playback::periodMs;
+}
+BENCHMARK(BM_ViewerPlayback48Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

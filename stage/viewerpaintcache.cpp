@@ -1,0 +1,162 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include "viewerpaintcache.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <chrono>
+
+namespace {
+
+std::size_t bytesOf(const TDimension &size) { return std::size_t(size.lx) * size.ly * 4; }
+
+// Restores the framebuffer bindings of the caller.
+struct FramebufferBindings {
+  GLint draw = 0, read = 0;
+  FramebufferBindings() {
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  }
+  ~FramebufferBindings() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+  }
+};
+
+}  // namespace
+
+TViewerPaintCache::TViewerPaintCache(std::size_t budgetBytes) : m_budget(budgetBytes) {}
+
+TViewerPaintCache::~TViewerPaintCache() = default;
+
+std::size_t TViewerPaintCache::getBytes() const {
+  std::size_t n = 0;
+  for (const Entry &e : m_entries) n += bytesOf(e.size);
+  return n;
+}
+
+bool TViewerPaintCache::contains(std::uint64_t fingerprint, const TDimension &size) const {
+  for (const Entry &e : m_entries)
+    if (e.fingerprint == fingerprint && e.size == size) return true;
+  return false;
+}
+
+TViewerPaintCache::Entry *TViewerPaintCache::find(std::uint64_t fingerprint, const TDimension &size) {
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+    if (it->fingerprint == fingerprint && it->size == size) {
+      m_entries.splice(m_entries.begin(), m_entries, it);
+      return &m_entries.front();
+    }
+  return nullptr;
+}
+
+bool TViewerPaintCache::ensureDepthStencil(const TDimension &size) {
+  if (m_depthStencil && m_depthStencilSize == size) return true;
+  if (!m_depthStencil) glGenRenderbuffers(1, &m_depthStencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.lx, size.ly);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  m_depthStencilSize = size;
+  return glGetError() == GL_NO_ERROR;
+}
+
+void TViewerPaintCache::destroy(Entry &e) {
+  if (e.framebuffer) glDeleteFramebuffers(1, &e.framebuffer);
+  if (e.texture) glDeleteTextures(1, &e.texture);
+  e.framebuffer = e.texture = 0;
+}
+
+TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, const TDimension &size,
+                                                   const std::function<void()> &render) {
+  if (m_unsupported || size.lx <= 0 || size.ly <= 0) return nullptr;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  // Pictures of another window size are never shown again.
+  for (auto it = m_entries.begin(); it != m_entries.end();)
+    if (it->size != size) {
+      destroy(*it);
+      it = m_entries.erase(it);
+    } else {
+      ++it;
+    }
+  if (!ensureDepthStencil(size)) {
+    m_unsupported = true;
+    return nullptr;
+  }
+  // Room for one more: the least recently used picture is drawn over.
+  const std::size_t each = bytesOf(size);
+  Entry entry;
+  if (!m_entries.empty() && (m_entries.size() + 1) * each > m_budget) {
+    entry = m_entries.back();
+    m_entries.pop_back();
+  }
+  FramebufferBindings saved;
+  if (!entry.texture) {
+    glGenTextures(1, &entry.texture);
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.lx, size.ly, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+    glGenFramebuffers(1, &entry.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry.texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              m_depthStencil);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE ||
+        glGetError() != GL_NO_ERROR) {
+      destroy(entry);
+      m_unsupported = true;
+      return nullptr;
+    }
+  }
+  entry.fingerprint = fingerprint;
+  entry.size = size;
+  glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+  const auto start = std::chrono::steady_clock::now();
+  render();
+  m_buildMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  ++m_misses;
+  m_entries.push_front(entry);
+  return &m_entries.front();
+}
+
+bool TViewerPaintCache::draw(std::uint64_t fingerprint, const TDimension &size,
+                             const std::function<void()> &render) {
+  Entry *e = find(fingerprint, size);
+  if (e)
+    ++m_hits;
+  else
+    e = build(fingerprint, size, render);
+  if (!e) return false;
+  FramebufferBindings saved;
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, e->framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(saved.draw));
+  glBlitFramebuffer(0, 0, size.lx, size.ly, 0, 0, size.lx, size.ly, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  return true;
+}
+
+bool TViewerPaintCache::prepare(std::uint64_t fingerprint, const TDimension &size,
+                                const std::function<void()> &render) {
+  if (find(fingerprint, size)) return true;
+  return build(fingerprint, size, render) != nullptr;
+}
+
+void TViewerPaintCache::release() {
+  for (Entry &e : m_entries) destroy(e);
+  m_entries.clear();
+  if (m_depthStencil) glDeleteRenderbuffers(1, &m_depthStencil);
+  m_depthStencil = 0;
+  m_depthStencilSize = TDimension();
+}
+
+void TViewerPaintCache::forget() {
+  m_entries.clear();
+  m_depthStencil = 0;
+  m_depthStencilSize = TDimension();
+}

@@ -1,0 +1,174 @@
+// The level view pane in a running toolkit: title, toggles, a guide dragged
+// out of a ruler and back, the context menu and keys.
+#include "mainviewer.h"
+
+#include <gtest/gtest.h>
+
+#include "ruler.h"
+#include "sceneproperties.h"
+#include "tapplication.h"
+#include "tcontextmenu.h"
+#include "tobserverregistry.h"
+#include "tpopupmenu.h"
+#include "tscenemodel.h"
+#include "tviewer.h"
+#include "viewertoggle.h"
+// Last: the X headers define None.
+#include "../toolkit/core/toolkitrun.h"
+
+namespace {
+
+using namespace toolkitrun;
+
+std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
+
+// The grey of the guides' dashed lines.
+constexpr uint32_t GuideGrey = 0xb2b2b2;
+
+// Pixels of the colour in the columns x - 1 to x + 1.
+int countColumn(TWidget *w, int x, uint32_t colour) {
+  XSync(display(), False);
+  XImage *image = XGetImage(display(), windowOf(w), x - 1, 0, 3, w->getLy(), AllPlanes, ZPixmap);
+  if (!image) return -1;
+  int n = 0;
+  for (int y = 0; y < w->getLy(); ++y)
+    for (int i = 0; i < 3; ++i) n += (XGetPixel(image, i, y) & 0xFFFFFF) == colour;
+  XDestroyImage(image);
+  return n;
+}
+
+}  // namespace
+
+TEST(LevelViewPane, TitleTogglesGuidesMenuAndKeys) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static MainViewer *pane = nullptr;
+    shell.onInit = [](StepShell &s) {
+      pane = static_cast<MainViewer *>(TFrame::create(&s, "P_LevelView", TFrame::TitleText));
+      pane->setPlacement(TRect(10, 10, 609, 459));
+      TApplication::instance()->getScene().getProperties()->setPlayRange(0, 5);
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(pane->getViewer())) && pane->getViewer()->getLx() > 500; },
+        [] {
+          pane->activate();
+          record("attached", pane->isAttached());
+          record("title", narrow(pane->getTitle()));
+          record("viewer", pane->getViewer()->getGeometry().x0);
+          record("xRulerHeight", pane->getXRuler()->getLy());
+          record("yRulerWidth", pane->getYRuler()->getLx());
+          TObserverRegistry::instance()->setSceneModified(false);
+          // The grid toggle.
+          click(pane->getGridToggle(), 3, 3);
+          return true;
+        },
+        wait(200),
+        [] {
+          record("gridOn", pane->getViewer()->isGridVisible() && pane->getGridToggle()->getStatus());
+          click(pane->getGridToggle(), 3, 3);
+          return true;
+        },
+        wait(200),
+        [] {
+          record("gridOff", !pane->getViewer()->isGridVisible() && !pane->getGridToggle()->getStatus());
+          // A guide dragged from the top ruler 100 pixels right of the
+          // centre down into the view.
+          Ruler *r = pane->getXRuler();
+          moveTo(r, r->getLx() / 2 + 100, 5);
+          press(1, true);
+          return true;
+        },
+        wait(100),
+        [] {
+          moveTo(pane->getViewer(), pane->getXRuler()->getLx() / 2 + 100, 200);
+          return true;
+        },
+        wait(100),
+        [] {
+          press(1, false);
+          return true;
+        },
+        wait(300),
+        [] {
+          const auto &guides = TApplication::instance()->getScene().getProperties()->getHGuides();
+          record("guides", guides.size());
+          const double zoom = pane->getViewer()->getViewState().zoom;
+          record("guide", guides.empty() ? 0 : std::lround(guides[0] * zoom));
+          record("modified", TObserverRegistry::instance()->isSceneModified());
+          const int x = pane->getXRuler()->getLx() / 2 + 100;
+          record("dashed", countColumn(pane->getViewer(), x, GuideGrey) > 50);
+          record("onRuler", hex(pixel(pane->getXRuler(), x, 5)));
+          // Picked up 3 pixels off and dragged out past the top edge.
+          Ruler *r = pane->getXRuler();
+          moveTo(r, x + 2, 5);
+          press(1, true);
+          return true;
+        },
+        wait(100),
+        [] {
+          Ruler *r = pane->getXRuler();
+          moveTo(r, r->getLx() / 2 + 100, r->getLy() + 10);
+          return true;
+        },
+        wait(100),
+        [] {
+          press(1, false);
+          return true;
+        },
+        wait(300),
+        [] {
+          record("guidesAfter",
+                 TApplication::instance()->getScene().getProperties()->getHGuides().size());
+          const int x = pane->getXRuler()->getLx() / 2 + 100;
+          record("dashedAfter", countColumn(pane->getViewer(), x, GuideGrey));
+          // The context menu.
+          moveTo(pane->getViewer(), 50, 50);
+          press(3, true);
+          press(3, false);
+          return true;
+        },
+        wait(300),
+        [] {
+          std::string names;
+          if (TContextMenu *menu = TContextMenu::getLastMenu())
+            for (int i = 0; i < menu->getSonCount(); ++i)
+              if (auto *item = dynamic_cast<TPopupMenuItem *>(menu->getSon(i)))
+                if (!item->getTitle().empty()) names += narrow(item->getTitle()) + ";";
+          record("menu", names);
+          tap(XK_Escape);
+          return true;
+        },
+        wait(200),
+        // Down steps a frame: the title follows.
+        [] {
+          moveTo(pane->getViewer(), 300, 200);
+          tap(XK_Down);
+          return true;
+        },
+        wait(300),
+        [] {
+          record("titleAfterDown", narrow(pane->getTitle()));
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["attached"], "1");
+  EXPECT_EQ(run["title"], "Scene: noname  ::  Frame: 1");
+  EXPECT_EQ(run["viewer"], "11");
+  EXPECT_EQ(run["xRulerHeight"], "10");
+  EXPECT_EQ(run["yRulerWidth"], "10");
+  EXPECT_EQ(run["gridOn"], "1");
+  EXPECT_EQ(run["gridOff"], "1");
+  EXPECT_EQ(run["guides"], "1");
+  EXPECT_EQ(run["guide"], "100");
+  EXPECT_EQ(run["modified"], "1");
+  EXPECT_EQ(run["dashed"], "1");
+  EXPECT_EQ(run["onRuler"], "0000ff");
+  EXPECT_EQ(run["guidesAfter"], "0");
+  EXPECT_EQ(run["dashedAfter"], "0");
+  EXPECT_EQ(run["menu"], "Reset View;Activate Onion Skin;");
+  EXPECT_EQ(run["titleAfterDown"], "Scene: noname  ::  Frame: 2");
+}
