@@ -101,8 +101,9 @@ GREY = (150, 150, 150)
 PINK = (230, 120, 150)
 
 
-def arc(cx, cy, r, a0, a1, n=16):
-    return [(cx + r * math.cos(math.radians(a0 + (a1 - a0) * k / n)),
+def arc(cx, cy, r, a0, a1, n=16, aspect=1.0):
+    """Points of a circular arc; aspect is the icon's width over its height."""
+    return [(cx + r / aspect * math.cos(math.radians(a0 + (a1 - a0) * k / n)),
              cy - r * math.sin(math.radians(a0 + (a1 - a0) * k / n))) for k in range(n + 1)]
 
 
@@ -269,8 +270,8 @@ def tri(c, x0, x1, color, left=False):
 
 
 def vcr_loop(c, col):
-    c.line(arc(0.5, 0.5, 0.3, 30, 330, 24), 0.1, col)
-    arrow_head(c, (0.56, 0.22), (0.6, 0.4), 0.12, col)
+    c.line(arc(0.5, 0.5, 0.3, 40, 320, 24, c.w / c.h), 0.1, col)
+    arrow_head(c, (0.58, 0.27), (0.54, 0.08), 0.12, col)
 
 
 def vcr_play(c, col):
