@@ -14,6 +14,7 @@
 #include "tmessage.h"
 #include "tsystem.h"
 #include "toolcursors.h"
+#include "ttoolmanager.h"
 #include "vectorizer.h"
 
 namespace {
@@ -58,6 +59,7 @@ void TAppMainshell::init() {
   IoManager::instance();
   TApplication::instance();
   createCommands();
+  TToolManager::initToolPalette();
   loadLayouts();
   loadToolCursors();
   m_initDone = true;

@@ -1,10 +1,14 @@
 #include "ttool.h"
 
+#include "tapplication.h"
 #include "ticonbutton.h"
 #include "tmouseevent.h"
 #include "tobserverregistry.h"
 #include "tstroke.h"
 #include "ttoolmanager.h"
+
+TImageP TTool::getCurrentImage() { return TApplication::instance()->getCurrentImage(); }
+TImageP TTool::getOrCreateCurrentImage() { return TApplication::instance()->getOrCreateCurrentImage(); }
 
 void TTool::bind(int targetType) { TToolManager::instance()->addTool(m_name, targetType, this); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tgeometry.h"
+#include "timage.h"
 
 class TIconToggle;
 class TMouseEvent;
@@ -74,6 +75,11 @@ public:
   // 0 the current image, 1 the current pegbar, 2 the view only.
   virtual int getTargetType() const = 0;
   virtual int getCursorId() const { return 0; }
+
+  // The application's current image; the second makes an empty vector
+  // drawing in the current cell when it has none.
+  static TImageP getCurrentImage();
+  static TImageP getOrCreateCurrentImage();
 
   // Registers the tool under its name for an image kind (-1: any kind).
   void bind(int targetType);

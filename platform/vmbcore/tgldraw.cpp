@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "tcolorstyle.h"
@@ -148,10 +149,11 @@ public:
   static Mesh join(std::vector<Mesh> &pieces) {
     if (pieces.size() == 1) return std::move(pieces[0]);
     Mesh mesh;
-    size_t vertices = 0, indices = 0, runs = 0;
+    size_t vertices = 0, indices = 0, runs = 0, parts = 0;
     for (const Mesh &piece : pieces)
       vertices += piece.m_vertices.size(), indices += piece.m_indices.size(),
-          runs += piece.m_runs.size();
+          runs += piece.m_runs.size(), parts += piece.m_parts.size();
+    mesh.m_parts.reserve(parts);
     mesh.m_vertices.reserve(vertices);
     mesh.m_coverage.reserve(vertices);
     mesh.m_indices.reserve(indices);
@@ -165,9 +167,55 @@ public:
     const unsigned offset = unsigned(m_vertices.size());
     m_vertices.insert(m_vertices.end(), other.m_vertices.begin(), other.m_vertices.end());
     m_coverage.insert(m_coverage.end(), other.m_coverage.begin(), other.m_coverage.end());
+    const unsigned indexOffset = unsigned(m_indices.size()), runOffset = unsigned(m_runs.size());
     for (unsigned i : other.m_indices) m_indices.push_back(i + offset);
     for (const auto &run : other.m_runs) m_runs.push_back({run.first + offset, run.second});
+    for (Part part : other.m_parts) {
+      part.v0 += offset, part.v1 += offset;
+      part.i0 += indexOffset, part.i1 += indexOffset;
+      part.r0 += runOffset, part.r1 += runOffset;
+      m_parts.push_back(part);
+    }
     m_color = other.m_color;
+  }
+
+  // Parts: the triangles of one region's fill or one stroke, named by a
+  // key of what they were made from, so that a rebuild after an edit
+  // copies the parts that did not change.
+  struct Part {
+    uint64_t key;
+    unsigned v0, v1, i0, i1, r0, r1;  // vertex, index and run ranges
+  };
+  void beginPart() {
+    m_partStart = {0, unsigned(m_vertices.size()), 0, unsigned(m_indices.size()), 0, unsigned(m_runs.size()), 0};
+  }
+  void endPart(uint64_t key) {
+    Part part = m_partStart;
+    part.key = key;
+    part.v1 = unsigned(m_vertices.size());
+    part.i1 = unsigned(m_indices.size());
+    part.r1 = unsigned(m_runs.size());
+    m_parts.push_back(part);
+  }
+  const std::vector<Part> &parts() const { return m_parts; }
+  // Adds a part of `other` after these triangles.
+  void appendPart(const Mesh &other, const Part &part) {
+    const unsigned offset = unsigned(m_vertices.size()) - part.v0;
+    beginPart();
+    m_vertices.insert(m_vertices.end(), other.m_vertices.begin() + part.v0, other.m_vertices.begin() + part.v1);
+    m_coverage.insert(m_coverage.end(), other.m_coverage.begin() + part.v0, other.m_coverage.begin() + part.v1);
+    for (unsigned i = part.i0; i < part.i1; ++i) m_indices.push_back(other.m_indices[i] + offset);
+    for (unsigned r = part.r0; r < part.r1; ++r)
+      m_runs.push_back({other.m_runs[r].first + offset, other.m_runs[r].second});
+    if (part.r1 > part.r0) m_color = other.m_runs[part.r1 - 1].second;
+    endPart(part.key);
+  }
+  void reserveLike(const Mesh &other) {
+    m_vertices.reserve(other.m_vertices.size() + 1024);
+    m_coverage.reserve(other.m_coverage.size() + 1024);
+    m_indices.reserve(other.m_indices.size() + 2048);
+    m_runs.reserve(other.m_runs.size() + 16);
+    m_parts.reserve(other.m_parts.size() + 16);
   }
 
   // Gives back spare room beyond a quarter of what is used.
@@ -179,11 +227,12 @@ public:
     fit(m_indices);
     fit(m_coverage);
     fit(m_runs);
+    fit(m_parts);
   }
 
   size_t bytes() const {
     return m_vertices.capacity() * sizeof(Vertex) + m_indices.capacity() * sizeof(unsigned) +
-           m_coverage.capacity() + m_runs.capacity() * sizeof(m_runs[0]);
+           m_coverage.capacity() + m_runs.capacity() * sizeof(m_runs[0]) + m_parts.capacity() * sizeof(Part);
   }
 
   void flush(bool colored, bool smooth, bool edges = true) {
@@ -192,6 +241,7 @@ public:
     m_indices.clear();
     m_coverage.clear();
     m_runs.clear();
+    m_parts.clear();
   }
 
   // Without colours the current colour is used. With `edges` the edge
@@ -229,6 +279,8 @@ private:
   std::vector<unsigned> m_indices;
   std::vector<unsigned char> m_coverage;  // per vertex
   std::vector<std::pair<unsigned, TPixelRGBM32>> m_runs;  // first vertex, colour
+  std::vector<Part> m_parts;  // in drawing order, when built by parts
+  Part m_partStart{};
   TPixelRGBM32 m_color;
 };
 
@@ -258,12 +310,15 @@ public:
     return cache;
   }
 
-  std::shared_ptr<Mesh> find(const Key &key, uint64_t hash) {
+  // The kept mesh; when the image changed since, none, and the outdated
+  // mesh (dropped from the cache) in `stale`.
+  std::shared_ptr<Mesh> find(const Key &key, uint64_t hash, std::shared_ptr<Mesh> *stale = nullptr) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
       if (it->key == key) {
         if (it->hash != hash) {
           m_bytes -= it->mesh->bytes();
+          if (stale) *stale = std::move(it->mesh);
           m_entries.erase(it);
           return nullptr;
         }
@@ -706,9 +761,11 @@ public:
     }
     MeshCache &cache = MeshCache::instance();
     const MeshCache::Key key{&image, m_pixel, smooth(), m_mask};
-    std::shared_ptr<Mesh> mesh = cache.find(key, hasher.h);
+    std::shared_ptr<Mesh> stale;
+    std::shared_ptr<Mesh> mesh = cache.find(key, hasher.h, &stale);
     if (!mesh) {
-      mesh = std::make_shared<Mesh>(buildMesh(image));
+      // The parts of the outdated mesh that did not change are copied.
+      mesh = std::make_shared<Mesh>(buildMesh(image, stale.get()));
       mesh->shrink();
       cache.insert(key, hasher.h, mesh);
     }
@@ -766,13 +823,16 @@ private:
 
   // The triangles of an image drawn in plain colours (see plan), in
   // drawing order: fills, outer regions before inner ones, then strokes.
-  // Large images are split in runs of parts of about equal work (outline
-  // points of fills, chunks of strokes), built on several threads.
-  Mesh buildMesh(const TVectorImage &image) const {
+  // Parts found in `old` (the image's mesh before its last change) are
+  // copied from it; the others are built, in runs of about equal work
+  // (outline points of fills, chunks of strokes) on several threads when
+  // there are many.
+  Mesh buildMesh(const TVectorImage &image, const Mesh *old = nullptr) const {
     struct Part {
       const TRegion *region;
       const TStroke *stroke;
       size_t work;
+      uint64_t key;
     };
     std::vector<Part> parts;
     std::vector<const TRegion *> regions;  // depth first, as drawRegion goes
@@ -782,26 +842,47 @@ private:
       regions.pop_back();
       if (drawsRegion(region->getStyle())) {
         size_t points = region->getOutline().size();
-        for (int i = 0; i < region->getSubregionCount(); ++i)
-          points += region->getSubregion(i)->getOutline().size();
-        parts.push_back({region, nullptr, points});
+        Hasher key;
+        key.add(1);
+        key.add(region->getSerial());
+        if (smooth()) key.add(uint64_t(edgesCovered(*region)));
+        for (int i = 0; i < region->getSubregionCount(); ++i) {
+          const TRegion &sub = *region->getSubregion(i);
+          points += sub.getOutline().size();
+          key.add(sub.getSerial());
+          if (smooth()) key.add(uint64_t(edgesCovered(sub)));
+        }
+        parts.push_back({region, nullptr, points, key.h});
       }
       for (int i = region->getSubregionCount() - 1; i >= 0; --i)
         regions.push_back(region->getSubregion(i));
     }
     for (int i = 0; i < image.getStrokeCount(); ++i) {
       const TStroke *stroke = image.getStroke(i);
-      if (!stroke->isSketch() || m_rd.m_showSketches)
-        parts.push_back({nullptr, stroke, 3 * size_t(stroke->getChunkCount())});
+      if (stroke->isSketch() && !m_rd.m_showSketches) continue;
+      Hasher key;
+      key.add(2);
+      key.add(uint64_t(reinterpret_cast<uintptr_t>(stroke)));
+      key.add(uint64_t(unsigned(stroke->getId())));
+      key.add(stroke->getVersion());
+      key.add(uint64_t(stroke->getControlPointCount()));
+      parts.push_back({nullptr, stroke, 3 * size_t(stroke->getChunkCount()), key.h});
     }
-    const size_t count = parts.size();
+    std::unordered_map<uint64_t, const Mesh::Part *> kept;
+    if (old)
+      for (const Mesh::Part &part : old->parts()) kept.emplace(part.key, &part);
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < parts.size(); ++i)
+      if (!kept.count(parts[i].key)) missing.push_back(i);
+
+    const size_t count = missing.size();
     const size_t workers = count < 512 ? 1 : Workers::instance().size();
-    // Worker w builds parts [bounds[w], bounds[w + 1]).
+    // Worker w builds missing parts [bounds[w], bounds[w + 1]).
     size_t total = 0;
-    for (const Part &part : parts) total += part.work + 1;
+    for (size_t i : missing) total += parts[i].work + 1;
     std::vector<size_t> bounds = {0};
     for (size_t i = 0, done = 0; i < count && bounds.size() < workers; ++i) {
-      done += parts[i].work + 1;
+      done += parts[missing[i]].work + 1;
       if (done * workers >= total * bounds.size()) bounds.push_back(i + 1);
     }
     while (bounds.size() <= workers) bounds.push_back(count);
@@ -810,12 +891,15 @@ private:
     auto build = [&](size_t w) {
       try {
         Tessellator tessellator;
-        for (size_t i = bounds[w]; i < bounds[w + 1]; ++i)
-          if (parts[i].region)
-            addFill(pieces[w], tessellator, *parts[i].region,
-                    pointers(contoursOf(*parts[i].region)));
+        for (size_t k = bounds[w]; k < bounds[w + 1]; ++k) {
+          const Part &part = parts[missing[k]];
+          pieces[w].beginPart();
+          if (part.region)
+            addFill(pieces[w], tessellator, *part.region, pointers(contoursOf(*part.region)));
           else
-            addStroke(pieces[w], *parts[i].stroke);
+            addStroke(pieces[w], *part.stroke);
+          pieces[w].endPart(part.key);
+        }
       } catch (...) {
         failures[w] = std::current_exception();
       }
@@ -823,7 +907,22 @@ private:
     Workers::instance().run(workers, build);
     for (const std::exception_ptr &failure : failures)
       if (failure) std::rethrow_exception(failure);
-    return Mesh::join(pieces);
+    if (count == parts.size()) return Mesh::join(pieces);
+
+    // Old and new parts in drawing order.
+    std::unordered_map<uint64_t, std::pair<const Mesh *, const Mesh::Part *>> built;
+    for (const Mesh &piece : pieces)
+      for (const Mesh::Part &part : piece.parts()) built.emplace(part.key, std::make_pair(&piece, &part));
+    Mesh mesh;
+    mesh.reserveLike(*old);
+    for (const Part &part : parts) {
+      auto b = built.find(part.key);
+      if (b != built.end())
+        mesh.appendPart(*b->second.first, *b->second.second);
+      else
+        mesh.appendPart(*old, *kept.at(part.key));
+    }
+    return mesh;
   }
 
   void drawParts(const TVectorImage &image) {

@@ -395,6 +395,11 @@ TEST(TglDraw, RepaintsShowEveryChangeOfTheDrawing) {
   // Regions redone.
   d.image->deleteStroke(2);
   expectSameAsACopy("deleted stroke");
+  // A stroke drawn across the fills: the kept parts are reused around it.
+  d.image->addStroke(polyline({TPointD(-44, 2), TPointD(44, 12)}, 1.5));
+  expectSameAsACopy("added stroke");
+  d.image->deleteStroke(d.image->getStrokeCount() - 1);
+  expectSameAsACopy("added stroke undone");
 }
 
 // A fill whose outline stroke is hidden (a sketch): smoothed outside its

@@ -1,0 +1,341 @@
+// The pen: thickness by pressure, point spacing, trimming, fitting error,
+// strokes with undo and fills, raster painting, and the presets file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "brushpresets.h"
+#include "pentool.h"
+#include "testpaths.h"
+#include "tistream.h"
+#include "tobserverregistry.h"
+#include "tooltest.h"
+#include "tregion.h"
+#include "tstroke.h"
+#include "tvembaimage.h"
+
+using namespace tooltest;
+
+namespace {
+
+PenTool *pen() {
+  TToolManager::instance()->setCurrentTool("T_Pen");
+  return dynamic_cast<PenTool *>(TToolManager::instance()->getCurrentTool());
+}
+
+std::vector<TThickPoint> line(int n, double thick) {
+  std::vector<TThickPoint> points;
+  for (int i = 0; i < n; ++i) points.push_back(TThickPoint(i * 10.0, 0, thick));
+  return points;
+}
+
+}  // namespace
+
+TEST(PenMath, ThicknessFollowsTheCubeOfThePressure) {
+  struct Case {
+    int pressure;
+    double min, max, expected;
+  } cases[] = {
+      {255, 0, 5, 5},          {0, 1, 5, 1},      {128, 0, 1, std::pow(128 / 255.0, 3)},
+      {255, 2, 0.00009, 0},    {255, 0, 0, 0},    {0, 4, 2, 4},
+      {255, 4, 2, 2},          {64, 1, 3, 1 + 2 * std::pow(64 / 255.0, 3)},
+  };
+  for (const Case &c : cases)
+    EXPECT_NEAR(PenMath::thickness(c.pressure, c.min, c.max), c.expected, 1e-12) << c.pressure << " " << c.max;
+}
+
+TEST(PenMath, TrimsPressureJumpsOnlyFromTenPoints) {
+  // A landing blob: thickness jumps by 8 over 10 units between points 0 and 1.
+  auto nine = line(9, 1);
+  nine[0].thick = 9;
+  PenMath::trim(nine);
+  EXPECT_EQ(nine.size(), 9u);
+
+  auto ten = line(10, 1);
+  ten[0].thick = 9;
+  PenMath::trim(ten);
+  ASSERT_EQ(ten.size(), 9u);
+  EXPECT_EQ(ten[0].x, 10);
+
+  // A lifting blob at the end cuts from the jump on.
+  auto tail = line(12, 1);
+  tail[10].thick = 9;
+  PenMath::trim(tail);
+  ASSERT_EQ(tail.size(), 10u);
+  EXPECT_EQ(tail.back().x, 90);
+
+  // The start cut takes the last jump among the first five points.
+  auto both = line(12, 1);
+  both[1].thick = 9;
+  PenMath::trim(both);
+  EXPECT_EQ(both.front().x, 20);
+}
+
+TEST(PenMath, ErrorFollowsAccuracyAndSplineMode) {
+  EXPECT_NEAR(PenMath::fitError(1, false, 20), 30.0 / 11, 1e-12);
+  EXPECT_NEAR(PenMath::fitError(1, false, 100), 30.0 / 51, 1e-12);
+  EXPECT_NEAR(PenMath::fitError(1, false, 1), 20, 1e-12);
+  EXPECT_NEAR(PenMath::fitError(0.5, false, 20), 15.0 / 11, 1e-12);
+  EXPECT_NEAR(PenMath::fitError(2, true, 50), 40, 1e-12);
+}
+
+TEST(PenMath, RasterRectangleMapsHalfPixelsAndClips) {
+  // Odd width: the origin lies on a half pixel.
+  EXPECT_EQ(PenMath::rasterRect(TRectD(0, 0, 0, 0), 5, 5, 100, 100), TRect(2, 2, 3, 3));
+  EXPECT_EQ(PenMath::rasterRect(TRectD(0, 0, 0, 0), 4, 4, 100, 100), TRect(2, 2, 2, 2));
+  // Resolution scales world units.
+  EXPECT_EQ(PenMath::rasterRect(TRectD(-1, -1, 1, 1), 100, 100, 200, 100), TRect(48, 49, 52, 51));
+  // Clipped, and empty wholly outside.
+  EXPECT_EQ(PenMath::rasterRect(TRectD(-100, -1, 0, 1), 10, 10, 100, 100), TRect(0, 4, 5, 6));
+  EXPECT_TRUE(PenMath::rasterRect(TRectD(50, 50, 60, 60), 10, 10, 100, 100).isEmpty());
+  EXPECT_TRUE(PenMath::rasterRect(TRectD(), 10, 10, 100, 100).isEmpty());
+}
+
+TEST(PenMath, CoverageInksOnlyCoveredPixels) {
+  TRasterCM16P raster(4, 1);
+  raster->pixels(0)[0] = TPixelCM16(5, 3, 15);  // ink 5, paint 3, paper
+  raster->pixels(0)[1] = TPixelCM16(5, 3, 15);
+  raster->pixels(0)[2] = TPixelCM16(7, 2, 4);   // darker than the new ink
+  raster->pixels(0)[3] = TPixelCM16(9, 1, 15);
+  TRaster32P coverage(3, 1);
+  coverage->pixels(0)[0] = TPixelRGBM32(0, 0, 0, 255);
+  coverage->pixels(0)[1] = TPixelRGBM32(0, 0, 0, 0);
+  coverage->pixels(0)[2] = TPixelRGBM32(0, 0, 0, 100);
+  PenMath::applyCoverage(raster, TRect(1, 0, 3, 0), coverage);
+  EXPECT_EQ(raster->pixels(0)[0], TPixelCM16(5, 3, 15));  // outside the rectangle
+  EXPECT_EQ(raster->pixels(0)[1], TPixelCM16(0, 3, 0));   // covered: full ink
+  EXPECT_EQ(raster->pixels(0)[2], TPixelCM16(7, 2, 4));   // not covered: every bit kept
+  EXPECT_EQ(raster->pixels(0)[3], TPixelCM16(0, 1, 9));   // 15 - 100 / 16
+}
+
+class PenToolTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    makeScene(3);
+    m_pen = pen();
+    ASSERT_NE(m_pen, nullptr);
+    m_pen->m_viewer = &m_viewer;
+    m_pen->setPixelSize2(1);
+    auto *props = m_pen->getProperties(0);
+    static_cast<TRangeProperty<double> *>(props->getProperty("W_ToolOptions_BrushThickness_min"))->setValue(0);
+    static_cast<TRangeProperty<double> *>(props->getProperty("W_ToolOptions_BrushThickness_max"))->setValue(5);
+    static_cast<TRangeProperty<double> *>(props->getProperty("W_ToolOptions_Accuracy"))->setValue(20);
+  }
+  void TearDown() override { m_pen->m_viewer = nullptr; }
+
+  PenTool *m_pen = nullptr;
+  FakeViewer m_viewer;
+};
+
+TEST_F(PenToolTest, KeepsPointsTwoPixelsApartAndThickensTheLastOne) {
+  TToolManager::instance()->lockCurrentTool();
+  m_pen->leftButtonDown(TPointD(0, 0), pressure(0));
+  m_pen->leftButtonDrag(TPointD(1, 1), pressure(255));    // 1.4 px: thickens point 0
+  m_pen->leftButtonDrag(TPointD(2, 0), pressure(128));    // 2 px: kept
+  m_pen->leftButtonDrag(TPointD(3.9, 0), pressure(255));  // 1.9 px: thickens
+  TToolManager::instance()->unlockCurrentTool();
+  const auto &points = m_pen->getPoints();
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_DOUBLE_EQ(points[0].thick, 5);
+  EXPECT_DOUBLE_EQ(points[1].thick, 5);
+  EXPECT_GE(m_viewer.m_frontDraws, 4);
+  // The ribbon reached the front buffer in the drawing colour.
+  TRaster32P pixels = m_viewer.pixels();
+  EXPECT_GT(pixels->pixels(100)[101].m, 0);
+  m_pen->leftButtonUp(TPointD(3.9, 0), pressure(255));
+  EXPECT_TRUE(m_pen->getPoints().empty());
+}
+
+TEST_F(PenToolTest, AClickMakesAOnePointStrokeInTheCurrentStyle) {
+  TApplication::instance()->setCurrentStyleIndex(2);
+  drag({TPointD(10, 10)});
+  TVectorImageP image = currentVectorImage();
+  ASSERT_EQ(image->getStrokeCount(), 1);
+  TStroke *stroke = image->getStroke(0);
+  EXPECT_EQ(stroke->getStyle(), 2);
+  TRectD box = stroke->getBBox(0, 1);
+  EXPECT_NEAR(box.x0, 5, 0.01);
+  EXPECT_NEAR(box.x1, 15, 0.01);
+  ASSERT_FALSE(m_viewer.m_invalidated.empty());
+  EXPECT_TRUE(m_viewer.m_invalidated.back().contains(box));
+}
+
+TEST_F(PenToolTest, APressDropsPointsOfAnUnfinishedDrag) {
+  TToolManager::instance()->lockCurrentTool();
+  m_pen->leftButtonDown(TPointD(-50, -50), pressure(255));
+  m_pen->leftButtonDrag(TPointD(-40, -50), pressure(255));
+  TToolManager::instance()->unlockCurrentTool();
+  drag({TPointD(30, 30)});
+  TVectorImageP image = currentVectorImage();
+  ASSERT_EQ(image->getStrokeCount(), 1);
+  EXPECT_GT(image->getStroke(0)->getBBox(0, 1).x0, 20);
+}
+
+TEST_F(PenToolTest, StrokeFollowsThePointsWithinTheError) {
+  std::vector<TPointD> zigzag;
+  for (int i = 0; i <= 40; ++i) zigzag.push_back(TPointD(i * 2.0 - 40, (i / 10) % 2 ? 20 - (i % 10) * 2.0 : (i % 10) * 2.0));
+  drag(zigzag);
+  TVectorImageP image = currentVectorImage();
+  ASSERT_EQ(image->getStrokeCount(), 1);
+  TStroke *stroke = image->getStroke(0);
+  double error = 30.0 / 11;
+  for (const TPointD &p : zigzag) {
+    double best = 1e9;
+    for (int k = 0; k <= 2000; ++k) {
+      TThickPoint q = stroke->getThickPoint(k / 2000.0);
+      best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+    }
+    EXPECT_LE(best, error + 0.05) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(PenToolTest, UndoAndRedoKeepIdAndTheFillsOfASplitRegion) {
+  TVectorImageP image = currentVectorImage();
+  // A filled square.
+  image->addStroke(new TStroke({TThickPoint(-40, -40, 1), TThickPoint(0, -40, 1), TThickPoint(40, -40, 1),
+                                TThickPoint(40, 0, 1), TThickPoint(40, 40, 1), TThickPoint(0, 40, 1),
+                                TThickPoint(-40, 40, 1), TThickPoint(-40, 0, 1), TThickPoint(-40, -40, 1)}));
+  image->findRegions();
+  ASSERT_TRUE(image->fill(TPointD(0, 0), 2));
+  // A stroke across it splits it; both halves keep the fill.
+  drag({TPointD(0, -60), TPointD(0, -20), TPointD(0, 20), TPointD(0, 60)});
+  ASSERT_EQ(image->getStrokeCount(), 2);
+  int id = image->getStroke(1)->getId();
+  EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), 2);
+  EXPECT_EQ(image->getRegionStyle(TPointD(20, 0)), 2);
+
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(image->getStrokeCount(), 1);
+  EXPECT_EQ(image->getRegionStyle(TPointD(0, 0)), 2);
+  EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), 2);
+
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  ASSERT_EQ(image->getStrokeCount(), 2);
+  EXPECT_EQ(image->getStroke(1)->getId(), id);
+  EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), 2);
+  EXPECT_EQ(image->getRegionStyle(TPointD(20, 0)), 2);
+}
+
+TEST_F(PenToolTest, EveryCommittedStrokeMarksTheSceneModified) {
+  TApplication *app = TApplication::instance();
+  app->setCurrentCell(2, 1);
+  app->updateCurrentImage();
+  TObserverRegistry::instance()->setSceneModified(false);
+  drag({TPointD(0, 0), TPointD(10, 0)});
+  EXPECT_TRUE(TObserverRegistry::instance()->isSceneModified());
+  TObserverRegistry::instance()->setSceneModified(false);
+  TUndoManager::manager()->undo();
+  EXPECT_TRUE(TObserverRegistry::instance()->isSceneModified());
+}
+
+TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {
+  drag({TPointD(0, 0), TPointD(10, 0)});
+  TApplication *app = TApplication::instance();
+  // The cell now holds a colour-mapped drawing.
+  TLevelP level(new TLevel());
+  level->setFrame(TFrameId(1), TImageP(new TVembaImage(10, 10)));
+  TXshLevel *xl = app->getScene().getLevelSet()->createLevelNamed(L"r", level);
+  app->getXsheet()->setCell(0, 1, TXshCell(TXshLevelP(xl), TFrameId(1)));
+  app->updateCurrentImage();
+  EXPECT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_TRUE(TUndoManager::manager()->redo());
+  // Emptied.
+  app->getXsheet()->setCell(0, 1, TXshCell());
+  app->updateCurrentImage();
+  EXPECT_TRUE(TUndoManager::manager()->undo());
+}
+
+TEST_F(PenToolTest, PaintsAColourMappedRasterOnlyWhereTheStrokeCovers) {
+  TApplication *app = TApplication::instance();
+  TRasterCM16P raster(41, 21);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 41; ++x) raster->pixels(y)[x] = TPixelCM16(3, 0, 15);
+  TLevelP level(new TLevel());
+  level->setFrame(TFrameId(1), TImageP(new TVembaImage(raster)));
+  TXshLevel *xl = app->getScene().getLevelSet()->createLevelNamed(L"r", level);
+  app->getXsheet()->setCell(0, 1, TXshCell(TXshLevelP(xl), TFrameId(1)));
+  app->updateCurrentImage();
+  ASSERT_EQ(TToolManager::instance()->getTargetType(), 2);
+  m_pen = pen();
+  m_pen->m_viewer = &m_viewer;
+  // A horizontal stroke 4 units wide through the middle, from x -10 to 10.
+  drag({TPointD(-10, 0), TPointD(-5, 0), TPointD(0, 0), TPointD(5, 0), TPointD(10, 0)});
+  // Raster pixel (x, y) centres at world (x - 20, y - 10).
+  EXPECT_EQ(raster->pixels(10)[20], TPixelCM16(0, 0, 0));          // on the stroke
+  EXPECT_EQ(raster->pixels(10)[20 - 5], TPixelCM16(0, 0, 0));
+  EXPECT_EQ(raster->pixels(10)[0], TPixelCM16(3, 0, 15));          // outside the box
+  // Inside the box, beside the stroke's round end, but not covered.
+  EXPECT_EQ(raster->pixels(14)[20 - 14], TPixelCM16(3, 0, 15));
+  EXPECT_EQ(raster->pixels(6)[20 + 14], TPixelCM16(3, 0, 15));
+  EXPECT_TRUE(TVectorImageP(app->getCurrentImage()).getPointer() == nullptr);
+}
+
+TEST(BrushPresets, ReadsHandWrittenFilesSafely) {
+  struct Case {
+    const char *text;
+    BrushPresetsResult result;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"<brushes><brush>\"a b\" 1 2 30</brush><brush>c 0 1 5</brush></brushes>", BrushPresetsResult::Finished,
+       {"a b", "c"}},
+      {"<brushes></brushes>", BrushPresetsResult::Finished, {}},
+      {"<presets><brush>a 1 2 3</brush></presets>", BrushPresetsResult::Finished, {}},
+      {"", BrushPresetsResult::Finished, {}},
+      {"<brushes><brush>a 1 2 3</brush><pen>b 1 2 3</pen></brushes>", BrushPresetsResult::Unfinished, {}},
+      {"<brushes><brush>a 1 2 3 <brush>b 1 2 3</brush></brush></brushes>", BrushPresetsResult::Unfinished, {}},
+      {"<brushes><brush>a 1 2 3 4</brush></brushes>", BrushPresetsResult::Unfinished, {}},
+      {"<brushes><brush>a 1 2 3</brush><brush>b one 2 3</brush></brushes>", BrushPresetsResult::Finished, {"a"}},
+      {"<brushes><brush>a 1 2 3</brush><brush>b 1 2", BrushPresetsResult::Finished, {"a"}},
+      {"<brushes><brush>a nan 2 3</brush><brush>b 1 2 3</brush></brushes>", BrushPresetsResult::Finished, {"b"}},
+      {"<brushes><brush>\"<custom>\" 1 2 3</brush><brush>\"\" 1 2 3</brush></brushes>",
+       BrushPresetsResult::Finished, {}},
+  };
+  for (const Case &c : cases) {
+    TIStream is = TIStream::fromText(c.text);
+    BrushPresetTable table;
+    EXPECT_EQ(readBrushPresets(is, table), c.result) << c.text;
+    std::vector<std::string> names;
+    for (auto &entry : table) names.push_back(entry.first);
+    EXPECT_EQ(names, c.names) << c.text;
+  }
+}
+
+TEST(BrushPresets, ClampsValuesAndTheLastOfTwoNamesWins) {
+  TIStream is = TIStream::fromText(
+      "<brushes><brush>a 1 2 3</brush><brush>a -4 99 0</brush><brush>b 1 2 1e9</brush></brushes>");
+  BrushPresetTable table;
+  ASSERT_EQ(readBrushPresets(is, table), BrushPresetsResult::Finished);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table["a"].m_minThickness, 0);
+  EXPECT_EQ(table["a"].m_maxThickness, 30);
+  EXPECT_EQ(table["a"].m_accuracy, 1);
+  EXPECT_EQ(table["b"].m_accuracy, 100);
+}
+
+TEST(BrushPresets, PenListsPresetsAndRetriesAMissingFile) {
+  namespace fs = std::filesystem;
+  std::string root = kovtest::makeTempDir("pen-root");
+  fs::create_directories(root + "/env");
+  setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+  PenTool *tool = pen();
+  tool->resetPresets();
+  TPropertyGroup *props = tool->getProperties(0);
+  auto *preset = static_cast<TEnumProperty *>(props->getProperty("preset"));
+  EXPECT_TRUE(preset->getRange().empty());
+
+  std::ofstream(root + "/env/brush.txt") << "<brushes><brush>zeta 1 2 3</brush><brush>Alpha 4 3 50</brush></brushes>";
+  tool->getProperties(0);
+  EXPECT_EQ(preset->getRange(), (std::vector<std::wstring>{L"<custom>", L"Alpha", L"zeta"}));
+
+  preset->setValue(L"Alpha");
+  EXPECT_TRUE(tool->onPropertyChanged("preset"));
+  EXPECT_EQ(static_cast<TRangeProperty<double> *>(props->getProperty("W_ToolOptions_BrushThickness_min"))->getValue(), 4);
+  EXPECT_EQ(static_cast<TRangeProperty<double> *>(props->getProperty("W_ToolOptions_Accuracy"))->getValue(), 50);
+  preset->setValue(L"<custom>");
+  EXPECT_FALSE(tool->onPropertyChanged("preset"));
+  EXPECT_EQ(static_cast<TRangeProperty<double> *>(props->getProperty("W_ToolOptions_BrushThickness_max"))->getValue(), 3);
+  EXPECT_FALSE(tool->onPropertyChanged("W_ToolOptions_Accuracy"));
+  tool->resetPresets();
+}

@@ -1,0 +1,254 @@
+// The pen in the running program: a stroke drawn in the drawing room is
+// saved with Ctrl+S into the level file; a held PageDown steps one frame; a
+// stroke on frame 3 makes quitting ask to save; the VCR buttons show the
+// playback state.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testpaths.h"
+#include "tlevel.h"
+#include "tlevelreader.h"
+#include "timagereader.h"
+#include "tvectorimage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class Program {
+public:
+  std::string root, config, log;
+
+  Program() {
+    d = XOpenDisplay(nullptr);
+    root = kovtest::makeTempDir("pen-program-root");
+    fs::copy(kovtest::sourceRootDir(), root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(fs::path(root) / "languages" / "current.dat");
+    fs::remove(fs::path(root) / "layouts" / "splash_startup.bmp");
+    config = kovtest::makeTempDir("pen-program-config");
+    log = config + "/messages.log";
+  }
+  ~Program() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (d) XCloseDisplay(d);
+  }
+
+  void start() {
+    fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "kovstudio";
+    pid = fork();
+    if (pid == 0) {
+      setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+      setenv("XDG_DATA_HOME", (config + "/data").c_str(), 1);
+      setenv("KOVSTUDIO_MESSAGE_LOG", log.c_str(), 1);
+      setenv("LD_LIBRARY_PATH", exe.parent_path().c_str(), 1);
+      execl(exe.c_str(), "kovstudio", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+  }
+
+  Window main() {
+    for (int t = 0; t < 15000; t += 50) {
+      Window rootWindow = DefaultRootWindow(d), parent, *children = nullptr;
+      unsigned count = 0;
+      Window found = 0;
+      if (XQueryTree(d, rootWindow, &rootWindow, &parent, &children, &count))
+        for (unsigned i = 0; i < count && !found; ++i) {
+          char *name = nullptr;
+          XWindowAttributes a;
+          if (XFetchName(d, children[i], &name) && name && std::string(name) == "the KOV 2.2 Kelm" &&
+              XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+          if (name) XFree(name);
+        }
+      if (children) XFree(children);
+      if (found) {
+        sleepMs(1500);
+        return found;
+      }
+      sleepMs(50);
+    }
+    return 0;
+  }
+
+  bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
+    for (int t = 0; t < ms; t += 30) {
+      if (test()) return true;
+      sleepMs(30);
+    }
+    return false;
+  }
+
+  uint32_t pixel(Window w, int x, int y) {
+    XSync(d, False);
+    XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    uint32_t value = image ? uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0xDEADBEEF;
+    if (image) XDestroyImage(image);
+    return value;
+  }
+
+  void keyDown(KeySym sym, bool down) {
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
+    XFlush(d);
+  }
+
+  void key(KeySym sym, std::vector<KeySym> modifiers = {}) {
+    for (KeySym m : modifiers) keyDown(m, true);
+    keyDown(sym, true);
+    sleepMs(modifiers.empty() ? 0 : 250);
+    keyDown(sym, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keyDown(*it, false);
+    sleepMs(200);
+  }
+
+  void moveTo(Window w, int x, int y) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(d, -1, sx, sy, CurrentTime);
+    XFlush(d);
+  }
+
+  // A drag through window points (y down).
+  void drag(Window w, const std::vector<std::pair<int, int>> &points) {
+    moveTo(w, points.front().first, points.front().second);
+    sleepMs(60);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    for (auto &p : points) {
+      sleepMs(25);
+      moveTo(w, p.first, p.second);
+    }
+    sleepMs(60);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    sleepMs(300);
+  }
+
+  void click(Window w, int x, int y) { drag(w, {{x, y}}); }
+
+  std::string lastMessage() {
+    std::ifstream in(log);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    return last.substr(0, last.find('\t'));
+  }
+
+  // The level files saved under the root.
+  std::vector<std::string> pliFiles() {
+    std::vector<std::string> files;
+    for (auto &e : fs::recursive_directory_iterator(root))
+      if (e.path().extension() == ".pli") files.push_back(e.path().string());
+    return files;
+  }
+
+  Display *d = nullptr;
+  pid_t pid = -1;
+};
+
+std::vector<std::pair<int, int>> zigzag(int x0, int y0) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i <= 20; ++i) points.push_back({x0 + i * 10, y0 + ((i % 4) < 2 ? (i % 4) : 4 - (i % 4)) * 20});
+  return points;
+}
+
+// Strokes of each frame of a level file.
+std::vector<int> strokesPerFrame(const std::string &path) {
+  std::vector<int> counts;
+  TLevelReaderP reader(TFilePath(path), 0);
+  TLevelP level = reader->loadInfo();
+  for (auto it = level->begin(); it != level->end(); ++it) {
+    TVectorImageP image(reader->getFrameReader(it->first)->load());
+    counts.push_back(image ? image->getStrokeCount() : -1);
+  }
+  return counts;
+}
+
+constexpr uint32_t kPressedVcr = 0x96aabe;
+
+}  // namespace
+
+TEST(PenProgram, DrawsSavesStepsAndAsksBeforeQuitting) {
+  Program p;
+  ASSERT_NE(p.d, nullptr);
+  p.start();
+  Window w = p.main();
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(p.d, w, RevertToParent, CurrentTime);
+  // The drawing room; a zig-zag in its viewer.
+  p.key(XK_3);
+  sleepMs(500);
+  p.drag(w, zigzag(300, 250));
+  p.key(XK_s, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }));
+  sleepMs(300);
+  std::string pli = p.pliFiles().front();
+  EXPECT_EQ(strokesPerFrame(pli), std::vector<int>{1});
+
+  // PageDown held steps once (20 rows); "." one more: frame 22.
+  p.keyDown(XK_Next, true);
+  sleepMs(900);
+  p.keyDown(XK_Next, false);
+  sleepMs(200);
+  p.key(XK_period);
+  p.drag(w, {{300, 400}, {400, 420}, {500, 400}});
+  p.key(XK_s, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return strokesPerFrame(pli).size() > 1; }));
+  std::vector<int> expected(22, 0);
+  expected.front() = expected.back() = 1;
+  EXPECT_EQ(strokesPerFrame(pli), expected);
+
+  // The animation room's VCR buttons: Loop stays pressed, Pause stops,
+  // Play once ends showing Pause.
+  p.key(XK_4);
+  sleepMs(600);
+  // Left edges of the 49-pixel buttons, in the room's bar.
+  const int vcrY = 577, playX = 202, loopX = 251, pauseX = 300;
+  EXPECT_EQ(p.pixel(w, pauseX + 4, vcrY), kPressedVcr);
+  p.click(w, loopX + 24, vcrY);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, loopX + 4, vcrY) == kPressedVcr; }));
+  EXPECT_NE(p.pixel(w, pauseX + 4, vcrY), kPressedVcr);
+  p.click(w, pauseX + 24, vcrY);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, pauseX + 4, vcrY) == kPressedVcr; }));
+  EXPECT_NE(p.pixel(w, loopX + 4, vcrY), kPressedVcr);
+  p.click(w, playX + 24, vcrY);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, pauseX + 4, vcrY) == kPressedVcr; }));
+
+  // A stroke on frame 3 (Home, then "." twice), then quitting asks to save.
+  p.key(XK_3);
+  sleepMs(400);
+  p.key(XK_Home);
+  p.key(XK_period);
+  p.key(XK_period);
+  p.drag(w, {{300, 500}, {400, 520}});
+  XEvent e = {};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(p.d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(p.d, "WM_DELETE_WINDOW", False));
+  XSendEvent(p.d, w, False, NoEventMask, &e);
+  XFlush(p.d);
+  EXPECT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_SaveBeforeQuit_%1"; }, 8000)) << p.lastMessage();
+}

@@ -1,0 +1,151 @@
+#pragma once
+// What the vector tools share: undo records for edits of the strokes of the
+// current vector image, the keeping and restoring of the fills of regions
+// around an edit, joining strokes, and small OpenGL drawing aids.
+//
+// Records follow the undo convention: the tool changes the image first,
+// then hands the record to TUndoManager. Each record keeps the edit
+// position and makes it current again before it reads the current image;
+// strokes are found again by id, regions by TRegionId. When the image is no
+// longer a vector image or the stroke is gone, undo and redo do nothing.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "editposition.h"
+#include "tgeometry.h"
+#include "tpixel.h"
+#include "tregion.h"
+#include "tthickpoint.h"
+#include "tundo.h"
+#include "tvectorimage.h"
+
+class TStroke;
+
+namespace ToolUtils {
+
+struct RegionStyle {
+  TRegionId m_regionId;
+  int m_style = 0;
+};
+using RegionStyles = std::vector<RegionStyle>;
+
+// Commits an edit of the current image (or motion path) and marks the scene
+// modified, whatever frame was edited.
+void commitEdit();
+
+// The stroke of a record: the single style-3 stroke of a motion path being
+// edited, else the stroke with that id; null when gone.
+TStroke *findStroke(const TVectorImageP &image, int strokeId);
+
+// One stroke's control points before and after an edit. Part of the two
+// records below, not used alone.
+class UndoModifyStroke : public TUndo {
+public:
+  // Built before the stroke changes.
+  explicit UndoModifyStroke(TStroke *stroke);
+  int getSize() const override;
+  void undo() const override;
+  void redo() const override;
+  void onAdd() override;
+
+  int getStrokeId() const { return m_strokeId; }
+  const EditPosition &getPosition() const { return m_position; }
+
+protected:
+  void restore(const std::vector<TThickPoint> &points, bool selfLoop) const;
+
+  std::vector<TThickPoint> m_before, m_after;
+  bool m_beforeSelfLoop = false, m_afterSelfLoop = false;
+  EditPosition m_position;
+  int m_strokeId = -1;
+};
+
+// A reshaped stroke and the fills of the regions around it.
+class UndoModifyStrokeAndPaint final : public UndoModifyStroke {
+public:
+  explicit UndoModifyStrokeAndPaint(TStroke *stroke);
+  int getSize() const override;
+  void undo() const override;
+  void onAdd() override;
+
+private:
+  std::unique_ptr<RegionStyles> m_regionStyles;
+  TRectD m_beforeBox;
+};
+
+// Several reshaped strokes, undone as one step.
+class UndoModifyListStroke final : public TUndo {
+public:
+  explicit UndoModifyListStroke(const std::vector<TStroke *> &strokes);
+  int getSize() const override;
+  void undo() const override;
+  void redo() const override;
+  void onAdd() override;
+
+private:
+  std::vector<std::unique_ptr<UndoModifyStroke>> m_records;
+  TRectD m_beforeBox;
+  std::unique_ptr<RegionStyles> m_regionStyles;
+};
+
+// A stroke added by drawing. Built after the stroke was added; takes the
+// fills saved before it was added.
+class UndoPencil final : public TUndo {
+public:
+  UndoPencil(TStroke *stroke, RegionStyles *regionStyles);
+  int getSize() const override;
+  void undo() const override;
+  void redo() const override;
+
+private:
+  EditPosition m_position;
+  int m_strokeId;
+  std::unique_ptr<TStroke> m_stroke;
+  std::unique_ptr<RegionStyles> m_regionStyles;
+};
+
+// The motion path being edited replaced by another. Built before the change.
+class UndoPath final : public TUndo {
+public:
+  UndoPath();
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override;
+  void redo() const override;
+  void onAdd() override;
+
+private:
+  void put(const TStroke *stroke) const;
+
+  EditPosition m_position;
+  std::unique_ptr<TStroke> m_before, m_after;
+};
+
+// Keeps the fills of the regions whose box touches either rectangle (an
+// empty rectangle touches nothing). Nothing for an image whose regions were
+// never computed.
+void saveRegionStyles(const TVectorImageP &image, RegionStyles *out, const TRectD &a, const TRectD &b);
+// Keeps the fills of the regions lying inside the rectangle.
+void saveRegionStylesInRect(const TVectorImageP &image, RegionStyles *out, const TRectD &r);
+// The recursive parts: a region's style is the first non-zero style of its
+// edges (0 when none), and all its edges are set to it; then the same for
+// its sub-regions, depth first.
+void addRegionStyles(TRegion *region, RegionStyles *out);
+void addRegionStylesInRect(TRegion *region, RegionStyles *out, const TRectD &r);
+// Gives the saved regions, found by id, their styles back (after
+// recomputing the regions).
+void restoreRegionStyles(const TVectorImageP &image, const RegionStyles &styles);
+
+// One stroke through the control points of the strokes in order (null ones
+// skipped), whose shared end and start points appear once. Owned by the
+// caller.
+TStroke *mergeStrokes(const std::vector<TStroke *> &strokes);
+
+void drawStippledRect(const TRectD &rect, const TPixelRGBM32 &color, unsigned short pattern);
+// A filled square of half side 2r.
+void drawSquare(const TPointD &center, double r);
+// A segment from the start point along scale x the direction, with a
+// triangular head.
+void drawArrow(const std::pair<TPointD, TPointD> &startAndDirection, double scale);
+
+}  // namespace ToolUtils
