@@ -1,8 +1,8 @@
 #include "tooloptionspanel.h"
 
 #include <algorithm>
-#include <iostream>
 
+#include "propertyguard.h"
 #include "qkconsts.h"
 #include "tcheckbox.h"
 #include "toptionmenu.h"
@@ -16,65 +16,10 @@ namespace {
 
 const std::wstring kCustom = L"<custom>";
 
-// A RangeError from a control's member ends at the toolkit's callback, not
-// in the message loop: the property keeps its value and the refusal is
-// logged.
-template <class F>
-void guarded(const std::string &name, F &&call) {
-  try {
-    call();
-  } catch (const TProperty::RangeError &) {
-    std::cerr << "kovstudio: value refused by option " << name << '\n';
-  }
-}
-
-template <class T>
-class ValueAction final : public TValueFieldActionInterface {
-public:
-  explicit ValueAction(T *target) : m_target(target) {}
-  void notify(TValueField *field, double value, bool changing) override {
-    guarded(field->getName(), [&] { m_target->onChange(field, value, changing); });
-  }
-
-private:
-  T *m_target;
-};
-
-template <class T>
-class PairAction final : public TValuePairFieldActionInterface {
-public:
-  explicit PairAction(T *target) : m_target(target) {}
-  void notify(TValuePairField *field, double v0, double v1, bool changing) override {
-    guarded(field->getName(), [&] { m_target->onChange(field, v0, v1, changing); });
-  }
-
-private:
-  T *m_target;
-};
-
-template <class T>
-class CheckAction final : public TCheckBoxActionInterface {
-public:
-  explicit CheckAction(T *target) : m_target(target) {}
-  void notify(TCheckBox *box, bool selected) override {
-    guarded(box->getName(), [&] { m_target->onChange(box, selected); });
-  }
-
-private:
-  T *m_target;
-};
-
-template <class T>
-class MenuAction final : public TGenericOptionMenuWAction {
-public:
-  explicit MenuAction(T *target) : m_target(target) {}
-  void notify(std::wstring value) override {
-    guarded(m_target->getName(), [&] { m_target->onChange(value); });
-  }
-
-private:
-  T *m_target;
-};
+using propertyguard::CheckAction;
+using propertyguard::MenuAction;
+using propertyguard::PairAction;
+using propertyguard::ValueAction;
 
 void checkRange(const TDoubleProperty *p, double value) {
   auto range = p->getRange();

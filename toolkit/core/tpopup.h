@@ -22,6 +22,18 @@ public:
   // Base: the geometry's size.
   virtual TDimension getPreferredSize();
 
+  // A popup that is no menu and has no caption gets no system frame: the
+  // toolkit calls its onNcPaint before each repaint, with the client
+  // rectangle inside a band of FrameBand pixels and a title band of
+  // TitleBand pixels along the top.
+  static const int FrameBand = 2, TitleBand = 18;
+  bool paintsOwnFrame() const { return !m_isMenu && !m_menuRelated && !m_hasCaption; }
+  // Widget coordinates, y up; the whole widget for a popup with a frame.
+  TRect getClientRect() const {
+    if (!paintsOwnFrame()) return getBounds();
+    return TRect(FrameBand, FrameBand, getLx() - 1 - FrameBand, getLy() - 1 - TitleBand);
+  }
+
   bool isOpen() const { return m_open; }
   bool isMenu() const { return m_isMenu; }
   bool hasCaption() const { return m_hasCaption; }

@@ -9,6 +9,7 @@
 #include "tfilestatus.h"
 #include "tmainshell.h"
 #include "tmessage.h"
+#include "tpopup.h"
 #include "tprogramicon.h"
 #include "tqeskstate.h"
 #include "tsplashwindow.h"
@@ -93,7 +94,16 @@ void paint(TWidget *w, TWidgetImp *imp, const ws::Message &m) {
   imp->m_paintContext = pc;
   imp->m_painting = true;
   imp->m_paintRect = TRect(update.left, update.top, update.right, update.bottom);
-  if (!update.isEmpty()) w->repaint();
+  if (update.isEmpty()) return;
+  // A popup without a system frame paints its own band first; its client
+  // area is painted over it.
+  auto *popup = dynamic_cast<TPopup *>(w);
+  if (popup && popup->paintsOwnFrame()) {
+    ws::WinId focus = ws::getFocus();
+    bool active = focus && ws::getTopLevel(focus) == m.window;
+    popup->onNcPaint(active, popup->getSize(), popup->getClientRect());
+  }
+  w->repaint();
 }
 
 intptr_t procedure(TWidget *w, TWidgetImp *imp, const ws::Message &m) {

@@ -1,0 +1,199 @@
+#include "formatoptions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "propertyguard.h"
+#include "qkconsts.h"
+#include "tiio.h"
+#include "toptionmenu.h"
+#include "tstringtable.h"
+
+namespace formatoptions {
+namespace {
+
+const int kLabelWidth = 63;
+const wchar_t kNoOptions[] = L"No options available";
+
+class PValueField final : public TValueField, public PWidget {
+public:
+  PValueField(TWidget *parent, TIntProperty *property)
+      : TValueField(parent, property->getName()), m_property(property) {
+    setGeometry(TRect(0, 0, 197, 17));
+    setLabelWidth(kLabelWidth);
+    addAction(new propertyguard::ValueAction<PValueField>(this));  // owned by the field
+    auto range = property->getRange();
+    setValueRange(range.first, range.second);
+  }
+  void update() override { setValue(double(m_property->getValue())); }
+  // Typed and dragged values alike are truncated toward zero.
+  void onChange(TValueField *, double value, bool) {
+    auto range = m_property->getRange();
+    double truncated = std::trunc(value);
+    if (!(truncated >= range.first && truncated <= range.second))
+      throw TProperty::RangeError("value outside the range of " + m_property->getName());
+    m_property->setValue(int(truncated));
+  }
+
+private:
+  TIntProperty *m_property;
+};
+
+class POptionMenu final : public TOptionMenuW, public PWidget {
+public:
+  POptionMenu(TWidget *parent, TEnumProperty *property)
+      : TOptionMenuW(parent, property->getName()), m_property(property) {
+    setGeometry(TRect(0, 0, 147, 12));
+    setLabelWidth(kLabelWidth);
+    setLabel(TStringTable::translate(property->getName()));
+    setAction(new propertyguard::MenuAction<POptionMenu>(this));  // owned by the menu
+    for (const std::wstring &item : property->getRange()) addOption(item);
+  }
+  void update() override { setText(m_property->getValue()); }
+  void onChange(const std::wstring &value) {
+    if (!m_property->isValue(value))
+      throw TProperty::RangeError("text outside the items of " + m_property->getName());
+    m_property->setValue(value);
+  }
+
+private:
+  TEnumProperty *m_property;
+};
+
+class PCheckBox final : public TCheckBox, public PWidget {
+public:
+  PCheckBox(TWidget *parent, TBoolProperty *property)
+      : TCheckBox(parent, property->getName()), m_property(property), m_action(this) {
+    setGeometry(TRect(0, 0, 147, 12));
+    addAction(&m_action);
+  }
+  void update() override { select(m_property->getValue()); }
+  int getIndent() const override { return kLabelWidth; }
+  void onChange(TCheckBox *, bool selected) { m_property->setValue(selected); }
+
+private:
+  TBoolProperty *m_property;
+  propertyguard::CheckAction<PCheckBox> m_action;
+};
+
+template <class C>
+void added(FileFormatOptionsPanel *panel, C *control) {
+  control->update();
+  panel->addPWidget(control);
+}
+
+}  // namespace
+}  // namespace formatoptions
+
+using namespace formatoptions;
+
+void PropertyGuiBuilder::visit(TIntProperty *property) {
+  added(m_panel, new PValueField(m_panel, property));
+}
+
+void PropertyGuiBuilder::visit(TEnumProperty *property) {
+  added(m_panel, new POptionMenu(m_panel, property));
+}
+
+void PropertyGuiBuilder::visit(TBoolProperty *property) {
+  added(m_panel, new PCheckBox(m_panel, property));
+}
+
+FileFormatOptionsPanel::FileFormatOptionsPanel(TWidget *parent, const std::string &extension)
+    : PWidgetSet(parent, extension), m_extension(extension),
+      m_properties(Tiio::makeWriterProperties(extension)) {
+  if (m_properties) {
+    PropertyGuiBuilder builder(this);
+    m_properties->accept(builder);
+  }
+  if (parent && parent->getImp()) create();
+}
+
+// The controls die as sons before the group they are bound to.
+FileFormatOptionsPanel::~FileFormatOptionsPanel() {
+  while (getSonCount() > 0) delete getSon(getSonCount() - 1);
+}
+
+void FileFormatOptionsPanel::configureNotify(const TDimension &size) {
+  int y = size.ly - RowStep;
+  for (int i = 0; i < getSonCount(); ++i) {
+    TWidget *son = getSon(i);
+    auto *control = dynamic_cast<PWidget *>(son);
+    son->setGeometry(TPoint(control ? control->getIndent() : 0, y), son->getSize());
+    y -= RowStep;
+  }
+}
+
+void FileFormatOptionsPanel::draw() {
+  if (getSonCount() > 0) return;
+  setColor(TWidget::Black);
+  drawText(TPoint(22, 43), std::wstring(kNoOptions));
+}
+
+FormatOptionsPopup::FormatOptionsPopup(TWidget *parent, const std::string &name)
+    : TPopup(parent, name) {
+  m_isMenu = false;
+  m_formatMenu = new TOptionMenu(this, "Format");
+  for (const std::string &ext : Tiio::getWritableTypes())
+    m_formatMenu->addOption(ext, std::wstring(ext.begin(), ext.end()));
+  m_formatMenu->setAction(new TOptionMenuAction<FormatOptionsPopup>(this, &FormatOptionsPopup::onFormatChange));
+}
+
+FormatOptionsPopup::~FormatOptionsPopup() = default;
+
+void FormatOptionsPopup::onFormatChange(std::string extension) {
+  if (m_shown) m_shown->hide();
+  auto it = m_panels.find(extension);
+  if (it == m_panels.end()) {
+    m_shown = new FileFormatOptionsPanel(this, extension);
+    m_panels[extension] = m_shown;
+  } else {
+    m_shown = it->second;
+    m_shown->show();
+  }
+  configureNotify(TDimension(std::max(0, getLx()), std::max(0, getLy())));
+  invalidate();
+}
+
+void FormatOptionsPopup::configureNotify(const TDimension &size) {
+  int h = size.ly;
+  m_formatMenu->setGeometry(TRect(0, h - 36, 147, h - 24));
+  if (m_shown) m_shown->setGeometry(panelRect(size));
+}
+
+void FormatOptionsPopup::repaint() {
+  TRect clip;
+  getClipRect(clip);
+  clear(paintsOwnFrame() ? getClientRect() * clip : clip);
+  draw();
+}
+
+void FormatOptionsPopup::draw() {
+  int w = getLx(), h = getLy();
+  setColor(QkConsts::Gray150);
+  drawLine(TPoint(-1, 47), TPoint(w, 47));
+  drawLine(TPoint(-1, h - 2), TPoint(w, h - 2));
+  drawLine(TPoint(43, 120), TPoint(w, 120));
+  setColor(TWidget::Black);
+  drawText(TPoint(3, 117), TStringTable::translate("Options"));
+  if (!m_shown || m_shown->getSonCount() == 0) drawText(TPoint(22, 89), std::wstring(kNoOptions));
+}
+
+bool FormatOptionsPopup::onNcPaint(bool, const TDimension &size, const TRect &clientRect) {
+  TRect client = clientRect;
+  setColor(TWidget::Black);
+  fillRect(0, 0, size.lx - 1, size.ly - 1);
+  setColor(QkConsts::VembaBgColor);
+  fillRect(client.enlarge(1));
+  setColor(TWidget::White);
+  drawText(TPoint(4, size.ly - TitleBand + 4), TStringTable::translate(getName()));
+  setColor(QkConsts::Gray210);
+  drawLine(TPoint(client.x0 - 1, client.y0), TPoint(client.x0 - 1, client.y1 + 1));
+  drawLine(TPoint(client.x1 + 1, client.y0), TPoint(client.x1 + 1, client.y1 + 1));
+  drawLine(TPoint(client.x0 - 1, client.y1 + 1), TPoint(client.x1 + 1, client.y1 + 1));
+  setColor(QkConsts::Gray150);
+  drawLine(TPoint(client.x0 - 2, client.y0), TPoint(client.x0 - 2, client.y1 + 2));
+  drawLine(TPoint(client.x1 + 2, client.y0), TPoint(client.x1 + 2, client.y1 + 2));
+  drawLine(TPoint(client.x0 - 2, client.y1 + 2), TPoint(client.x1 + 2, client.y1 + 2));
+  return true;
+}
