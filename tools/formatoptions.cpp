@@ -155,10 +155,11 @@ void FormatOptionsPopup::onFormatChange(std::string extension) {
   invalidate();
 }
 
-void FormatOptionsPopup::configureNotify(const TDimension &size) {
-  int h = size.ly;
-  m_formatMenu->setGeometry(TRect(0, h - 36, 147, h - 24));
-  if (m_shown) m_shown->setGeometry(panelRect(size));
+void FormatOptionsPopup::configureNotify(const TDimension &) {
+  TRect c = getClientRect();
+  int h = c.getLy();
+  m_formatMenu->setGeometry(TRect(c.x0, c.y0 + h - 36, c.x0 + 147, c.y0 + h - 24));
+  if (m_shown) m_shown->setGeometry(panelRect(c));
 }
 
 void FormatOptionsPopup::repaint() {
@@ -168,15 +169,18 @@ void FormatOptionsPopup::repaint() {
   draw();
 }
 
+// In client coordinates: the client rectangle starts inside the frame band.
 void FormatOptionsPopup::draw() {
-  int w = getLx(), h = getLy();
+  TRect c = getClientRect();
+  int w = c.getLx(), h = c.getLy();
+  auto at = [&c](int x, int y) { return TPoint(c.x0 + x, c.y0 + y); };
   setColor(QkConsts::Gray150);
-  drawLine(TPoint(-1, 47), TPoint(w, 47));
-  drawLine(TPoint(-1, h - 2), TPoint(w, h - 2));
-  drawLine(TPoint(43, 120), TPoint(w, 120));
+  drawLine(at(-1, 47), at(w, 47));
+  drawLine(at(-1, h - 2), at(w, h - 2));
+  drawLine(at(43, 120), at(w, 120));
   setColor(TWidget::Black);
-  drawText(TPoint(3, 117), TStringTable::translate("Options"));
-  if (!m_shown || m_shown->getSonCount() == 0) drawText(TPoint(22, 89), std::wstring(kNoOptions));
+  drawText(at(3, 117), TStringTable::translate("Options"));
+  if (!m_shown || m_shown->getSonCount() == 0) drawText(at(22, 89), std::wstring(kNoOptions));
 }
 
 bool FormatOptionsPopup::onNcPaint(bool, const TDimension &size, const TRect &clientRect) {

@@ -87,8 +87,10 @@ public:
   TOptionMenu *getFormatMenu() const { return m_formatMenu; }
   FileFormatOptionsPanel *getShownPanel() const { return m_shown; }
   int getPanelCount() const { return int(m_panels.size()); }
-  // Where the shown panel goes in a popup of that size.
-  static TRect panelRect(const TDimension &size) { return TRect(0, 50, size.lx - 5, 115); }
+  // Where the shown panel goes in a client rectangle.
+  static TRect panelRect(const TRect &client) {
+    return TRect(client.x0, client.y0 + 50, client.x1 - 5, client.y0 + 115);
+  }
 
 private:
   TOptionMenu *m_formatMenu;

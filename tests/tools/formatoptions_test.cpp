@@ -14,8 +14,8 @@
 namespace {
 
 TEST(FileFormatOptionsPanel, EveryWriterGroupFitsTheOptionsAreaOfThePopup) {
-  TDimension popup(300, 200);
-  TRect area = FormatOptionsPopup::panelRect(popup);
+  TRect area = FormatOptionsPopup::panelRect(TRect(0, 0, 299, 199));
+  ASSERT_EQ(area.getLy(), 66);
   for (const std::string &ext : Tiio::getWritableTypes()) {
     FileFormatOptionsPanel panel(nullptr, ext);
     panel.configureNotify(area.getSize());
@@ -100,8 +100,8 @@ TEST(FormatOptionsPopup, SwitchingBackShowsTheSamePanelWithItsValues) {
   popup.onFormatChange("jpg");
   FileFormatOptionsPanel *jpg = popup.getShownPanel();
   ASSERT_TRUE(jpg);
-  EXPECT_EQ(jpg->getGeometry(), TRect(0, 50, 295, 115));
-  EXPECT_EQ(popup.getFormatMenu()->getGeometry(), TRect(0, 164, 147, 176));
+  EXPECT_EQ(jpg->getGeometry(), TRect(2, 52, 292, 117));
+  EXPECT_EQ(popup.getFormatMenu()->getGeometry(), TRect(2, 146, 149, 158));
   dynamic_cast<TValueField *>(jpg->getSon(0))->setValue(42);
 
   popup.onFormatChange("bmp");
