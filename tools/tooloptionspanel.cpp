@@ -246,6 +246,7 @@ void ToolOptionsPanel::onChange(const TToolChange &) {
     invalidate();
     return;
   }
+  m_icon = manager->getToolIcon(tool->getName());
   TPropertyGroup *group = tool->getProperties(manager->getTargetType());
   if (!group) {
     setShownContent(nullptr);

@@ -1,0 +1,181 @@
+// The shape tool on a scene: strokes made by each shape with their undo,
+// the shape option, refused presses and the polyline's closing click.
+#include <gtest/gtest.h>
+
+#include "primitivetool.h"
+#include "tcolorstyle.h"
+#include "tooltest.h"
+#include "tstringtable.h"
+#include "tstroke.h"
+#include "tvectorpalette.h"
+
+using namespace tooltest;
+
+namespace {
+
+class PrimitiveToolTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    makeScene(3);
+    TApplication *app = TApplication::instance();
+    m_red = app->getScene().getPalette()->addStyle(TPixelRGBM32(200, 0, 0));
+    app->setCurrentStyleIndex(m_red);
+    m_tool = use("T_Primitive");
+  }
+  void TearDown() override {
+    for (const char *id : {"T_Primitive", "T_Square"})
+      if (auto *t = use(id)) t->m_viewer = nullptr;
+  }
+  PrimitiveTool *use(const std::string &id) {
+    TToolManager::instance()->setCurrentTool("T_Pen");
+    TToolManager::instance()->setCurrentTool(id);
+    auto *tool = dynamic_cast<PrimitiveTool *>(TToolManager::instance()->getCurrentTool());
+    if (tool) tool->m_viewer = &m_viewer;
+    return tool;
+  }
+  void choose(const std::string &key) {
+    m_tool->getShapeType().setValue(TStringTable::translate(key));
+    m_tool->onPropertyChanged("W_ToolOptions_ShapeType");
+  }
+  void click(const TPointD &p, bool right = false) {
+    TMouseEvent e;
+    if (right) {
+      m_tool->rightButtonDown(p, e);
+      return;
+    }
+    m_tool->leftButtonDown(p, e);
+    m_tool->leftButtonUp(p, e);
+  }
+  void move(const TPointD &p) { m_tool->mouseMove(p, TMouseEvent()); }
+  int strokes() {
+    TVectorImageP image = currentVectorImage();
+    return image ? image->getStrokeCount() : -1;
+  }
+  TStroke *lastStroke() { return currentVectorImage()->getStroke(strokes() - 1); }
+
+  PrimitiveTool *m_tool = nullptr;
+  FakeViewer m_viewer;
+  int m_red = 0;
+};
+
+TEST_F(PrimitiveToolTest, ListsTheFourShapesAndStartsOnTheRectangle) {
+  ASSERT_NE(m_tool, nullptr);
+  const auto &names = m_tool->getShapeType().getRange();
+  std::vector<std::wstring> want;
+  for (const char *key : {"W_ToolOptions_ShapeRect", "W_ToolOptions_ShapeCircle", "W_ToolOptions_ShapeEllipse",
+                          "W_ToolOptions_ShapePolyline"})
+    want.push_back(TStringTable::translate(key));
+  EXPECT_EQ(names, want);
+  EXPECT_EQ(m_tool->getShapeType().getValue(), want[0]);
+  EXPECT_EQ(m_tool->getCurrentPrimitive()->getName(), "W_ToolOptions_ShapeRect");
+  EXPECT_EQ(m_tool->getProperties(2)->getProperty(0)->getName(), "W_ToolOptions_ShapeThickness");
+  EXPECT_EQ(m_tool->getCursorId(), 6);
+}
+
+TEST_F(PrimitiveToolTest, EachShapeMakesOneClosedStrokeInTheCurrentStyleWithUndo) {
+  struct Case {
+    const char *shape;
+    int points;
+  };
+  m_tool->getThickness().setValue(2.5);
+  int made = 0;
+  for (Case c : {Case{"W_ToolOptions_ShapeRect", 9}, Case{"W_ToolOptions_ShapeCircle", 17},
+                 Case{"W_ToolOptions_ShapeEllipse", 17}}) {
+    choose(c.shape);
+    drag({TPointD(0, 0), TPointD(20, 10), TPointD(40, 30)});
+    ASSERT_EQ(strokes(), ++made) << c.shape;
+    TStroke *s = lastStroke();
+    EXPECT_EQ(s->getControlPointCount(), c.points) << c.shape;
+    EXPECT_TRUE(s->isSelfLoop()) << c.shape;
+    EXPECT_EQ(s->getStyle(), m_red) << c.shape;
+    EXPECT_EQ(s->getControlPoint(0).thick, 2.5) << c.shape;
+  }
+  TUndoManager::manager()->undo();
+  EXPECT_EQ(strokes(), 2);
+  TUndoManager::manager()->redo();
+  EXPECT_EQ(strokes(), 3);
+  EXPECT_TRUE(TRectD(-3, -3, 43, 33).contains(lastStroke()->getBBox(0, 1)));  // the ellipse
+}
+
+TEST_F(PrimitiveToolTest, AClickMakesAOneByOneBoxOrRepeatsTheLastCircle) {
+  click(TPointD(5, 5));
+  ASSERT_EQ(strokes(), 1);
+  TRectD box = lastStroke()->getBBox(0, 1);
+  EXPECT_NEAR(box.x1 - box.x0, 1 + 2 * 1.0, 1e-6);  // one unit wide plus the thickness
+  choose("W_ToolOptions_ShapeCircle");
+  click(TPointD(5, 5));
+  EXPECT_EQ(strokes(), 1) << "a new circle has no radius";
+  drag({TPointD(0, 0), TPointD(6, 8)});
+  click(TPointD(50, 50));
+  ASSERT_EQ(strokes(), 3);
+  TThickPoint p = lastStroke()->getControlPoint(2);  // the top of the circle
+  EXPECT_NEAR(p.x, 50, 1e-9);
+  EXPECT_NEAR(p.y, 60, 1e-9);
+}
+
+TEST_F(PrimitiveToolTest, APressRefusedByTheStyleMakesNoDrawing) {
+  TApplication *app = TApplication::instance();
+  int texture = app->getScene().getPalette()->addStyle(new TTextureStyle(TRaster32P(), 0));
+  app->setCurrentStyleIndex(texture);
+  app->setCurrentCell(6, 1);  // an empty cell
+  app->updateCurrentImage();
+  for (const char *shape : {"W_ToolOptions_ShapeRect", "W_ToolOptions_ShapePolyline"}) {
+    choose(shape);
+    drag({TPointD(0, 0), TPointD(20, 10)});
+    click(TPointD(30, 30), true);
+    EXPECT_FALSE(currentVectorImage()) << shape;
+  }
+  EXPECT_FALSE(TUndoManager::manager()->undo()) << "no undo record either";
+}
+
+TEST_F(PrimitiveToolTest, PolylineClosesOnItsFirstVertexAndSurvivesARightClickWhileClosing) {
+  choose("W_ToolOptions_ShapePolyline");
+  m_viewer.makeCurrent();
+  m_tool->draw();  // one pixel a unit
+  click(TPointD(0, 0));
+  click(TPointD(40, 0));
+  click(TPointD(40, 40));
+  move(TPointD(2, 1));
+  click(TPointD(2, 1));
+  ASSERT_EQ(strokes(), 1);
+  EXPECT_TRUE(lastStroke()->isSelfLoop());
+  EXPECT_EQ(lastStroke()->getControlPointCount(), 7);
+
+  click(TPointD(0, 0));
+  click(TPointD(40, 0));
+  move(TPointD(1, 1));
+  click(TPointD(1, 1), true);  // ends the line open while the closing circle shows
+  ASSERT_EQ(strokes(), 2);
+  EXPECT_FALSE(lastStroke()->isSelfLoop());
+  click(TPointD(20, 20));  // read an empty vertex list before
+  click(TPointD(20, 20));  // a second click on the last vertex ends the line
+  ASSERT_EQ(strokes(), 3);
+  // A stroke at one point.
+  TRectD box = lastStroke()->getBBox(0, 1);
+  EXPECT_TRUE(TRectD(18.9, 18.9, 21.1, 21.1).contains(box));
+}
+
+TEST_F(PrimitiveToolTest, AnotherShapeKeepsAnUnfinishedPolylineAndReactivationDropsIt) {
+  choose("W_ToolOptions_ShapePolyline");
+  auto *polyline = dynamic_cast<MultiLinePrimitive *>(m_tool->getCurrentPrimitive());
+  ASSERT_TRUE(polyline);
+  click(TPointD(0, 0));
+  click(TPointD(40, 0));
+  choose("W_ToolOptions_ShapeRect");
+  choose("W_ToolOptions_ShapePolyline");
+  EXPECT_EQ(polyline->getGesture().getVertices().size(), 2u);
+  m_tool = use("T_Primitive");
+  EXPECT_TRUE(polyline->getGesture().getVertices().empty());
+}
+
+TEST_F(PrimitiveToolTest, TheLookAlikesHaveTheirOwnOptions) {
+  m_tool->getThickness().setValue(7);
+  PrimitiveTool *square = use("T_Square");
+  ASSERT_NE(square, nullptr);
+  EXPECT_NE(square, m_tool);
+  EXPECT_EQ(square->getThickness().getValue(), 1.0);
+  EXPECT_EQ(square->getCurrentPrimitive()->getName(), "W_ToolOptions_ShapeRect");
+  for (const char *id : {"T_Ellipse", "T_Polyline"}) EXPECT_NE(use(id), nullptr) << id;
+}
+
+}  // namespace
