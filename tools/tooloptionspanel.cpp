@@ -286,7 +286,6 @@ void ToolOptionsPanel::repaint() {
   int lx = getLx(), ly = getLy();
   setColor(getBackgroundColor());
   fillRect(1, 1, IconAreaWidth - 1, ly - 2);
-  if (m_icon) rectwrite(m_icon, TPoint(3, 1));
   setColor(QkConsts::Gray150);
   drawLine(TPoint(IconAreaWidth, 1), TPoint(IconAreaWidth, ly - 2));
   setColor(getBackgroundColor());
@@ -300,4 +299,6 @@ void ToolOptionsPanel::repaint() {
   drawLine(TPoint(lx - 1, 4), TPoint(lx - 1, ly - 5));
   drawLine(TPoint(4, 0), TPoint(lx - 5, 0));
   drawLine(TPoint(4, ly - 1), TPoint(lx - 5, ly - 1));
+  // Last, so that the bottom-left corner mark does not cover the icon.
+  if (m_icon) rectwrite(m_icon, TPoint(3, 1));
 }

@@ -116,6 +116,54 @@ TEST(ToolOptionsPane, ShowsTheCurrentToolsControlsAndSwitchesThePresetOnAnEdit) 
   EXPECT_EQ(run["menu"], "custom");
 }
 
+TEST(ToolOptionsPane, ShowsThePensIconAndThicknessPair) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    ToolOptionsPanel *pane = nullptr;
+    shell.onInit = [&](StepShell &s) {
+      TToolManager::initToolPalette();
+      pane = new ToolOptionsPanel(&s, "P_ToolOptionsPanel", 0);
+      pane->setPlacement(TRect(10, 100, 899, 159));
+    };
+    shell.steps = {
+        [&] { return ws::isVisible(windowOf(&shell)); },
+        [&] {
+          pane->activate();
+          TToolManager::instance()->setCurrentTool("T_Pen");
+          return true;
+        },
+        wait(150),
+        [&] {
+          const TRaster32P &icon = pane->getIcon();
+          record("icon", icon ? std::to_string(icon->getLx()) : std::string("none"));
+          if (icon) {
+            TPixelRGBM32 p = icon->pixels(0)[0];
+            TPixelRGBM32 q = icon->pixels(icon->getLy() - 1)[icon->getLx() - 1];
+            record("corner", pixel(pane, 3, 1) == ((uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b));
+            record("far", pixel(pane, 3 + icon->getLx() - 1, icon->getLy()) ==
+                              ((uint32_t(q.r) << 16) | (uint32_t(q.g) << 8) | q.b));
+          }
+          TWidget *content = pane->getShownContent();
+          std::string pairs;
+          for (int i = 0; content && i < content->getSonCount(); ++i)
+            if (auto *pair = dynamic_cast<TValuePairField *>(content->getSon(i))) {
+              double lo, hi;
+              pair->getValueRange(lo, hi);
+              pairs += pair->getName() + " " + std::to_string(int(lo)) + ".." + std::to_string(int(hi)) + ";";
+            }
+          record("pairs", pairs);
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["icon"], "20");
+  EXPECT_EQ(run["corner"], "1");
+  EXPECT_EQ(run["far"], "1");
+  EXPECT_EQ(run["pairs"], "W_ToolOptions_BrushThickness 0..30;");
+}
+
 TEST(FormatOptionsPopup, PaintsItsOwnFrameAroundTheOptionsArea) {
   ChildRun run = runChild([] {
     static StepShell shell;
