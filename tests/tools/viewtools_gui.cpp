@@ -1,0 +1,174 @@
+// The view tools and the shape tool driving a level viewer in a running
+// toolkit: XTest drags, the view state and the pixels they leave.
+#include "tviewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../toolkit/core/toolkitrun.h"
+#include "primitivetool.h"
+#include "tooltest.h"
+#include "tstringtable.h"
+#include "tstroke.h"
+#include "tvectorpalette.h"
+
+namespace {
+
+using namespace toolkitrun;
+
+// A drag of the left button through window points (y up), one point a step
+// (steps run every 15 ms or more), with extra waits where a tool throttles.
+void addDrag(std::vector<Step> &steps, TViewer *&viewer, std::vector<TPoint> points, double gap) {
+  steps.push_back([&viewer, points] {
+    moveTo(viewer, points[0].x, points[0].y);
+    return true;
+  });
+  steps.push_back(wait(50));
+  steps.push_back([] {
+    press(1, true);
+    return true;
+  });
+  for (size_t i = 1; i < points.size(); ++i) {
+    steps.push_back(wait(gap));
+    TPoint p = points[i];
+    steps.push_back([&viewer, p] {
+      moveTo(viewer, p.x, p.y);
+      return true;
+    });
+  }
+  steps.push_back(wait(gap));
+  steps.push_back([] {
+    press(1, false);
+    return true;
+  });
+  steps.push_back(wait(150));
+}
+
+TEST(ViewToolsInAViewer, ZoomPanAndRotateByDragging) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static double zoom0 = 0;
+    static TPointD pan0;
+    shell.onInit = [](StepShell &s) {
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 809, 649));
+      TToolManager::instance()->setCurrentTool("T_Zoom");
+    };
+    std::vector<Step> &steps = shell.steps;
+    steps.push_back([] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; });
+    steps.push_back([] {
+      viewer->resetView();
+      zoom0 = viewer->getViewState().zoom;
+      return true;
+    });
+    steps.push_back(wait(200));
+    addDrag(steps, viewer, {{400, 250}, {402, 280}, {404, 310}, {404, 350}}, 20);
+    steps.push_back([] {
+      record("zoom", viewer->getViewState().zoom / zoom0);
+      TToolManager::instance()->setCurrentTool("T_Pan");
+      pan0 = viewer->getViewState().pan;
+      return true;
+    });
+    addDrag(steps, viewer, {{400, 320}, {420, 320}, {430, 325}, {450, 330}}, 20);
+    steps.push_back([] {
+      TPointD d = viewer->getViewState().pan - pan0;
+      record("pan", std::to_string(std::lround(d.x)) + "," + std::to_string(std::lround(d.y)));
+      viewer->resetView();
+      TToolManager::instance()->setCurrentTool("T_Rotate");
+      return true;
+    });
+    steps.push_back(wait(200));
+    {
+      // A quarter circle about the view centre, counter-clockwise.
+      std::vector<TPoint> arc;
+      for (int i = 0; i <= 6; ++i) {
+        double a = M_PI / 2 * i / 6;
+        arc.push_back(TPoint(400 + int(std::lround(100 * std::cos(a))), 320 + int(std::lround(100 * std::sin(a)))));
+      }
+      addDrag(steps, viewer, arc, 70);
+    }
+    steps.push_back([] {
+      record("centre", std::to_string(viewer->getViewCenter().x) + "," + std::to_string(viewer->getViewCenter().y));
+      record("rotation", std::lround(viewer->getViewState().rotation));
+      return true;
+    });
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NEAR(std::stod(run["zoom"]), std::exp(1.0), 1e-4);
+  EXPECT_EQ(run["pan"], "50,10");
+  EXPECT_EQ(run["centre"], "400,320");
+  EXPECT_EQ(run["rotation"], "90");
+}
+
+TEST(ShapeToolInAViewer, AnEllipseDragMakesOneClosedStrokeInTheStyleColour) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static PrimitiveTool *tool = nullptr;
+    shell.onInit = [](StepShell &s) {
+      tooltest::makeScene(1);
+      TApplication *app = TApplication::instance();
+      TVectorPalette *palette = app->getScene().getPalette();
+      app->setCurrentStyleIndex(palette->addStyle(TPixelRGBM32(200, 0, 0)));
+      tooltest::currentVectorImage()->setPalette(palette);
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 809, 649));
+      TToolManager::instance()->setCurrentTool("T_Primitive");
+      tool = dynamic_cast<PrimitiveTool *>(TToolManager::instance()->getCurrentTool());
+      tool->getShapeType().setValue(TStringTable::translate("W_ToolOptions_ShapeEllipse"));
+      tool->onPropertyChanged("W_ToolOptions_ShapeType");
+      tool->getThickness().setValue(3);
+    };
+    std::vector<Step> &steps = shell.steps;
+    steps.push_back([] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; });
+    steps.push_back([] {
+      viewer->resetView();
+      return true;
+    });
+    steps.push_back(wait(200));
+    addDrag(steps, viewer, {{300, 250}, {350, 300}, {420, 350}, {500, 400}}, 30);
+    // The pane around a viewer repaints it on stage changes; here the test does.
+    steps.push_back([] {
+      viewer->invalidate();
+      return true;
+    });
+    steps.push_back(wait(300));
+    steps.push_back([] {
+      TVectorImageP image = tooltest::currentVectorImage();
+      record("strokes", image ? image->getStrokeCount() : -1);
+      if (image && image->getStrokeCount() == 1) {
+        record("closed", image->getStroke(0)->isSelfLoop());
+        record("points", image->getStroke(0)->getControlPointCount());
+      }
+      // Style-coloured pixels near the right-hand middle of the box and none
+      // in its centre.
+      auto reddish = [](int x, int y) {
+        int n = 0;
+        for (int dx = -4; dx <= 4; ++dx)
+          for (int dy = -4; dy <= 4; ++dy) {
+            uint32_t p = pixel(viewer, x + dx, y + dy);
+            // The style's red, not the camera marks' full red.
+            int r = (p >> 16) & 0xff;
+            n += r > 120 && r < 240 && ((p >> 8) & 0xff) < 80 && (p & 0xff) < 80;
+          }
+        return n;
+      };
+      if (getenv("KOV_SHOT")) system("import -window root /tmp/tooloptions_ellipse.png");
+      record("outline", reddish(500, 325) > 0);
+      record("inside", reddish(400, 325));
+      return true;
+    });
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["strokes"], "1");
+  EXPECT_EQ(run["closed"], "1");
+  EXPECT_EQ(run["points"], "17");
+  EXPECT_EQ(run["outline"], "1");
+  EXPECT_EQ(run["inside"], "0");
+}
+
+}  // namespace
