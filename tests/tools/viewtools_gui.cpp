@@ -171,4 +171,79 @@ TEST(ShapeToolInAViewer, AnEllipseDragMakesOneClosedStrokeInTheStyleColour) {
   EXPECT_EQ(run["inside"], "0");
 }
 
+// Clicks of one button at window points, each followed by a repaint (the
+// polyline learns the pixel size when it draws).
+void addClicks(std::vector<Step> &steps, TViewer *&viewer, std::vector<TPoint> points, unsigned button = 1) {
+  for (TPoint p : points) {
+    steps.push_back([&viewer, p] {
+      moveTo(viewer, p.x, p.y);
+      return true;
+    });
+    steps.push_back(wait(40));
+    steps.push_back([&viewer, button] {
+      press(button, true);
+      press(button, false);
+      return true;
+    });
+    steps.push_back(wait(60));
+    steps.push_back([&viewer] {
+      viewer->invalidate();
+      return true;
+    });
+    steps.push_back(wait(60));
+  }
+}
+
+TEST(ShapeToolInAViewer, ARightClickWhileClosingAPolylineThenAClickStartsANewLine) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    shell.onInit = [](StepShell &s) {
+      tooltest::makeScene(1);
+      TApplication *app = TApplication::instance();
+      TVectorPalette *palette = app->getScene().getPalette();
+      app->setCurrentStyleIndex(palette->addStyle(TPixelRGBM32(0, 0, 200)));
+      tooltest::currentVectorImage()->setPalette(palette);
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 809, 649));
+      TToolManager::instance()->setCurrentTool("T_Primitive");
+      auto *tool = dynamic_cast<PrimitiveTool *>(TToolManager::instance()->getCurrentTool());
+      tool->getShapeType().setValue(TStringTable::translate("W_ToolOptions_ShapePolyline"));
+      tool->onPropertyChanged("W_ToolOptions_ShapeType");
+    };
+    std::vector<Step> &steps = shell.steps;
+    steps.push_back([] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; });
+    steps.push_back([] {
+      viewer->resetView();
+      return true;
+    });
+    steps.push_back(wait(200));
+    addClicks(steps, viewer, {{300, 300}, {450, 300}, {450, 420}});
+    // Rest the pointer by the first vertex: the line would close there.
+    steps.push_back([] {
+      moveTo(viewer, 302, 301);
+      return true;
+    });
+    steps.push_back(wait(100));
+    addClicks(steps, viewer, {{302, 301}}, 3);
+    addClicks(steps, viewer, {{350, 350}, {500, 200}, {500, 200}});
+    steps.push_back([] {
+      TVectorImageP image = tooltest::currentVectorImage();
+      record("strokes", image ? image->getStrokeCount() : -1);
+      if (image && image->getStrokeCount() == 2) {
+        record("first.closed", image->getStroke(0)->isSelfLoop());
+        record("first.points", image->getStroke(0)->getControlPointCount());
+        record("second.points", image->getStroke(1)->getControlPointCount());
+      }
+      return true;
+    });
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["strokes"], "2");
+  EXPECT_EQ(run["first.closed"], "0");
+  EXPECT_EQ(run["first.points"], "5");
+  EXPECT_EQ(run["second.points"], "3");
+}
+
 }  // namespace
