@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "tmouseevent.h"
+#include "tofflinegl.h"
+
+#include <GL/gl.h>
 #include "ttoolmanager.h"
 #include "viewtools.h"
 
@@ -160,6 +163,28 @@ TEST(RotateTool, SweptAngleStaysWithinAQuarterTurn) {
                  Case{{1, 0}, {-1, 0.0001}, 0.0057295779}, Case{{0, 0}, {1, 0}, 0}, Case{{2, 2}, {2, 2}, 0}})
     EXPECT_NEAR(RotateTool::sweptAngle(TPointD(0, 0), c.from, c.to), c.degrees, 1e-6)
         << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
+}
+
+// Red pixels the rotate tool draws into a 200 x 200 buffer, world origin in
+// the middle.
+int axisCrossPixels(TTool *rotate) {
+  TOfflineGL gl(TDimension(200, 200));
+  gl.makeCurrent();
+  gl.initMatrix();
+  glTranslated(100, 100, 0);
+  rotate->draw();
+  TRaster32P r = gl.getRaster();
+  int n = 0;
+  for (int y = 0; y < r->getLy(); ++y)
+    for (int x = 0; x < r->getLx(); ++x) n += r->pixels(y)[x].r > 200 && r->pixels(y)[x].g < 50;
+  return n;
+}
+
+TEST_F(ViewTools, TheAxisCrossShowsOnlyOutsideTheThreeDView) {
+  TTool *rotate = tool("T_Rotate");
+  EXPECT_GE(axisCrossPixels(rotate), 290);  // 200 across the buffer, 100 up and down
+  viewer.threeD = true;
+  EXPECT_EQ(axisCrossPixels(rotate), 0);
 }
 
 }  // namespace
