@@ -178,4 +178,26 @@ TEST_F(PrimitiveToolTest, TheLookAlikesHaveTheirOwnOptions) {
   for (const char *id : {"T_Ellipse", "T_Polyline"}) EXPECT_NE(use(id), nullptr) << id;
 }
 
+TEST_F(PrimitiveToolTest, InSplineModeAShapeReplacesTheMotionPathWithUndo) {
+  TApplication *app = TApplication::instance();
+  TPegbarId pegbar = app->getCurrentPegbarId();
+  app->editPegbarSpline(pegbar);
+  ASSERT_TRUE(app->isSplineMode());
+  m_tool = use("T_Primitive");
+  EXPECT_TRUE(app->isSplineMode()) << "activation leaves a motion path edit alone";
+  drag({TPointD(0, 0), TPointD(30, 20)});
+  ASSERT_EQ(strokes(), 1);
+  EXPECT_EQ(lastStroke()->getStyle(), 3);
+  EXPECT_EQ(lastStroke()->getControlPointCount(), 9);
+  EXPECT_NE(app->getXsheet()->getPegbarSpline(pegbar), nullptr);
+  choose("W_ToolOptions_ShapeCircle");
+  drag({TPointD(0, 0), TPointD(10, 0)});
+  ASSERT_EQ(strokes(), 1) << "the circle replaced the rectangle";
+  EXPECT_EQ(lastStroke()->getControlPointCount(), 17);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  ASSERT_EQ(strokes(), 1);
+  EXPECT_EQ(lastStroke()->getControlPointCount(), 9);
+  app->enterCellMode();
+}
+
 }  // namespace
