@@ -11,6 +11,10 @@
 #include "ttool.h"
 #include "ttoolmanager.h"
 #include "tvaluefield.h"
+#include "tooltest.h"
+#include "tstroke.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -162,6 +166,81 @@ TEST(ToolOptionsPane, ShowsThePensIconAndThicknessPair) {
   EXPECT_EQ(run["corner"], "1");
   EXPECT_EQ(run["far"], "1");
   EXPECT_EQ(run["pairs"], "W_ToolOptions_BrushThickness 0..30;");
+}
+
+TEST(ToolOptionsPane, APenPresetChosenInItsMenuFillsTheFieldsAndWidensTheNextStroke) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static ToolOptionsPanel *pane = nullptr;
+    static TOptionMenuW *menu = nullptr;
+    std::string root = getenv("KOVSTUDIO_ROOT");
+    std::filesystem::create_directories(root + "/env");
+    std::filesystem::copy_file(kovtest::sourceRootDir() + "/env/brush.txt", root + "/env/brush.txt");
+    shell.onInit = [](StepShell &s) {
+      TToolManager::initToolPalette();
+      tooltest::makeScene(1);
+      pane = new ToolOptionsPanel(&s, "P_ToolOptionsPanel", 0);
+      pane->setPlacement(TRect(10, 100, 899, 159));
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(&shell)); },
+        [] {
+          pane->activate();
+          TToolManager::instance()->setCurrentTool("T_Pen");
+          return true;
+        },
+        wait(150),
+        [] {
+          menu = static_cast<PropertiesControl *>(pane->getShownContent())->getPresetMenu();
+          click(menu, 20, menu->getLy() / 2);
+          return true;
+        },
+        wait(300),
+        [] {
+          // The open popup has the current entry over the box; "Marker" is
+          // that many entries further down.
+          auto *preset = dynamic_cast<TEnumProperty *>(
+              TToolManager::instance()->getCurrentTool()->getProperties(0)->getProperty("preset"));
+          int current = preset->getIndex(), target = -1;
+          for (int i = 0; i < int(preset->getRange().size()); ++i)
+            if (preset->getRange()[i] == L"Marker") target = i;
+          record("target", target >= 0);
+          TPoint a = menu->getAbsolutePosition();
+          XTestFakeMotionEvent(display(), -1, a.x + 30, a.y + 20 * (target - current) + 6, CurrentTime);
+          flushX();
+          return true;
+        },
+        wait(150),
+        [] {
+          press(1, true);
+          press(1, false);
+          return true;
+        },
+        wait(300),
+        [] {
+          record("menu", std::string(menu->getText() == L"Marker" ? "Marker" : "other"));
+          auto *content = pane->getShownContent();
+          for (int i = 0; i < content->getSonCount(); ++i)
+            if (auto *pair = dynamic_cast<TValuePairField *>(content->getSon(i)))
+              record("fields", std::to_string(pair->getValue0()) + " " + std::to_string(pair->getValue1()));
+          tooltest::drag({TPointD(0, 0), TPointD(20, 0), TPointD(40, 0)});
+          TVectorImageP image = tooltest::currentVectorImage();
+          if (image && image->getStrokeCount() == 1) {
+            double widest = 0;
+            for (int i = 0; i < image->getStroke(0)->getControlPointCount(); ++i)
+              widest = std::max(widest, image->getStroke(0)->getControlPoint(i).thick);
+            record("thickness", widest);
+          }
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["target"], "1");
+  EXPECT_EQ(run["menu"], "Marker");
+  EXPECT_EQ(run["fields"], "6.000000 8.000000");
+  EXPECT_EQ(run["thickness"], "8");
 }
 
 TEST(FormatOptionsPopup, PaintsItsOwnFrameAroundTheOptionsArea) {
