@@ -1,7 +1,6 @@
 #include "tooloptionspanel.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "propertyguard.h"
 #include "qkconsts.h"
@@ -223,19 +222,6 @@ namespace {
 
 TFrameDeclaration<ToolOptionsPanel> g_declaration("P_ToolOptionsPanel");
 
-// Set at exit before the change registry (made after the static main shell
-// that owns the panes) is destroyed: the pane then must not touch it.
-bool g_exiting = false;
-
-void registerExitFlag() {
-  static const bool registered = [] {
-    TObserverRegistry::instance();
-    std::atexit([] { g_exiting = true; });
-    return true;
-  }();
-  (void)registered;
-}
-
 }  // namespace
 
 ToolOptionsPanel::ToolOptionsPanel(TWidget *parent, const std::string &paneId, int)
@@ -244,12 +230,11 @@ ToolOptionsPanel::ToolOptionsPanel(TWidget *parent, const std::string &paneId, i
 }
 
 ToolOptionsPanel::~ToolOptionsPanel() {
-  if (m_attached && !g_exiting) TObserverRegistry::instance()->detach(this);
+  if (m_attached) TObserverRegistry::instance()->detach(this);
 }
 
 void ToolOptionsPanel::activate() {
   if (!m_attached) {
-    registerExitFlag();
     TObserverRegistry::instance()->attach(this);
     m_attached = true;
   }
