@@ -262,7 +262,10 @@ void ArrowTool::draw() {
   const int row = app->getCurrentRow();
   const TPointD c = sheet->getPegbarCenter(id);
   const TPointD h0(-c.x, -c.y);
-  const double px = std::sqrt(tglGetPixelSize2());
+  // Under the pick matrix the GL pixel is the pick region's: keep the size
+  // of the last paint.
+  if (!m_picking) m_pixelSize = std::sqrt(tglGetPixelSize2());
+  const double px = m_pixelSize;
   auto colorOf = [&](int handle) { return m_hoverHandle == handle ? hoverColor : normalColor; };
 
   // Centre.

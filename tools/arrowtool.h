@@ -57,5 +57,6 @@ private:
   int m_dragMode = Move;
   int m_hoverHandle = -1;
   double m_scaleFactor = 1.0;
+  double m_pixelSize = 1.0;
   TPoint m_previousWinPos, m_dragWinPos, m_depthWinPos;
 };
