@@ -1,6 +1,7 @@
 // The pegbar arrow in a real level viewer, driven by XTest: a drag moves the
 // column's pegbar and its drawing on screen, the rotation handle is found by
-// GL picking and turns the pegbar, and undo restores both.
+// GL picking and turns the pegbar, and undo restores both. The level arrow
+// moves and mirrors every frame of a level, and undo brings the fills back.
 #include "tviewer.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,33 @@ double channel(int c) {
 
 std::string rounded(double v) { return std::to_string(std::lround(v)); }
 
+// A red square from (60, 60) to (140, 140) in every frame of the level.
+void addSquares(int red) {
+  TVectorPalette *palette = TApplication::instance()->getScene().getPalette();
+  for (const auto &[fid, frame] : *TApplication::instance()->getCurrentLevel()->getLevel()) {
+    TVectorImageP image = frame;
+    image->setPalette(palette);
+    image->addStroke(new TStroke({TThickPoint(60, 60, 1), TThickPoint(100, 60, 1), TThickPoint(140, 60, 1),
+                                  TThickPoint(140, 100, 1), TThickPoint(140, 140, 1), TThickPoint(100, 140, 1),
+                                  TThickPoint(60, 140, 1), TThickPoint(60, 100, 1), TThickPoint(60, 60, 1)}));
+    image->findRegions();
+    image->fill(TPointD(100, 100), red);
+  }
+}
+
+// Left edges of the frames' boxes, rounded.
+std::string lefts() {
+  std::string out;
+  for (const auto &[fid, frame] : *TApplication::instance()->getCurrentLevel()->getLevel())
+    out += rounded(TVectorImageP(frame)->getBBox().x0) + " ";
+  return out;
+}
+
+void repaint(TViewer *viewer) {
+  notifyStageChange();
+  viewer->invalidate();
+}
+
 }  // namespace
 
 TEST(ArrowInAViewer, DragsThePegbarAndUndoes) {
@@ -70,15 +98,7 @@ TEST(ArrowInAViewer, DragsThePegbarAndUndoes) {
     shell.onInit = [](StepShell &s) {
       TToolManager::initToolPalette();
       tooltest::makeScene(1);
-      TVectorPalette *palette = TApplication::instance()->getScene().getPalette();
-      const int red = palette->addStyle(TPixelRGBM32(255, 0, 0));
-      TVectorImageP image = currentVectorImage();
-      image->setPalette(palette);
-      image->addStroke(new TStroke({TThickPoint(60, 60, 1), TThickPoint(100, 60, 1), TThickPoint(140, 60, 1),
-                                    TThickPoint(140, 100, 1), TThickPoint(140, 140, 1), TThickPoint(100, 140, 1),
-                                    TThickPoint(60, 140, 1), TThickPoint(60, 100, 1), TThickPoint(60, 60, 1)}));
-      image->findRegions();
-      image->fill(TPointD(100, 100), red);
+      addSquares(TApplication::instance()->getScene().getPalette()->addStyle(TPixelRGBM32(255, 0, 0)));
       viewer = new TViewer(&s);
       viewer->setPlacement(TRect(10, 10, 809, 649));
     };
@@ -176,4 +196,82 @@ TEST(ArrowInAViewer, DragsThePegbarAndUndoes) {
   EXPECT_EQ(run["rotationUndone"], "0");
   EXPECT_EQ(run["undone"], "0,0");
   EXPECT_EQ(run["undonePixels"], "ff0000 ffffff");
+}
+
+TEST(LevelArrowInAViewer, MovesAndMirrorsEveryFrame) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static int red = 0;
+    shell.onInit = [](StepShell &s) {
+      TToolManager::initToolPalette();
+      tooltest::makeScene(3);
+      red = TApplication::instance()->getScene().getPalette()->addStyle(TPixelRGBM32(255, 0, 0));
+      addSquares(red);
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 809, 649));
+    };
+    std::vector<Step> &steps = shell.steps;
+    steps = {
+        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; },
+        [] {
+          viewer->setViewMode(TViewModel::StandardView);
+          viewer->resetView();
+          TToolManager::instance()->setCurrentTool("T_LevelArrow");
+          viewer->onToolChanged();
+          record("tool", TToolManager::instance()->getCurrentToolName());
+          return true;
+        },
+        wait(300),
+    };
+    // A 40-pixel drag inside the frame moves the three drawings.
+    addDrag(steps, &viewer, {{-100, -100}, {-90, -100}, {-75, -100}, {-60, -100}});
+    steps.push_back([] {
+      repaint(viewer);
+      return true;
+    });
+    steps.push_back(wait(250));
+    steps.push_back([] {
+      record("moved", lefts());
+      record("movedPixels", hex(at(viewer, TPointD(70, 100))) + " " + hex(at(viewer, TPointD(170, 100))));
+      return true;
+    });
+    // A click on the left-middle handle mirrors them about the frame's
+    // middle (x = -0.5).
+    addDrag(steps, &viewer, {{-320, 0}});
+    steps.push_back([] {
+      repaint(viewer);
+      return true;
+    });
+    steps.push_back(wait(250));
+    steps.push_back([] {
+      record("mirrored", lefts());
+      record("mirroredPixels", hex(at(viewer, TPointD(-170, 100))) + " " + hex(at(viewer, TPointD(170, 100))));
+      // As the shell's Ctrl+Z does.
+      TUndoManager::manager()->undo();
+      repaint(viewer);
+      return true;
+    });
+    steps.push_back(wait(250));
+    steps.push_back([] {
+      record("undone", lefts());
+      record("undonePixels", hex(at(viewer, TPointD(-170, 100))) + " " + hex(at(viewer, TPointD(170, 100))));
+      std::string fills;
+      for (const auto &[fid, frame] : *TApplication::instance()->getCurrentLevel()->getLevel())
+        fills += std::to_string(TVectorImageP(frame)->getRegionStyle(TPointD(140, 100)) == red);
+      record("undoneFills", fills);
+      return true;
+    });
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["tool"], "T_LevelArrow");
+  EXPECT_EQ(run["moved"], "99 99 99 ");
+  EXPECT_EQ(run["movedPixels"], "ffffff ff0000");
+  EXPECT_EQ(run["mirrored"], "-182 -182 -182 ");
+  EXPECT_EQ(run["mirroredPixels"], "ff0000 ffffff");
+  EXPECT_EQ(run["undone"], "99 99 99 ");
+  EXPECT_EQ(run["undonePixels"], "ffffff ff0000");
+  EXPECT_EQ(run["undoneFills"], "111");
 }
