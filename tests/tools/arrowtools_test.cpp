@@ -9,6 +9,7 @@
 #include "sceneproperties.h"
 #include "tobserverregistry.h"
 #include "tooltest.h"
+#include "trasterimage.h"
 #include "tregion.h"
 #include "tstroke.h"
 #include "txshsoundcolumn.h"
@@ -218,6 +219,24 @@ TEST_F(ArrowToolTest, BadPressesAndStepsRecordNothing) {
   EXPECT_DOUBLE_EQ(value(4), 1);
 }
 
+TEST_F(ArrowToolTest, SplineModeDuringADragOnlyMovesThePath) {
+  std::unique_ptr<TStroke> path(new TStroke({TThickPoint(0, 0, 0), TThickPoint(50, 0, 0), TThickPoint(100, 0, 0)}));
+  sheet()->setPegbarSpline(id(), path.get());
+  TUndoManager::manager()->reset();
+  TToolManager::instance()->lockCurrentTool();
+  m_tool->leftButtonDown(TPointD(0, 0), at(TPointD(0, 0)));
+  TApplication::instance()->editPegbarSpline(id());
+  ASSERT_TRUE(TApplication::instance()->isSplineMode());
+  m_tool->leftButtonDrag(TPointD(10, 20), at(TPointD(10, 20)));
+  TToolManager::instance()->unlockCurrentTool();
+  m_tool->leftButtonUp(TPointD(10, 20), at(TPointD(10, 20)));
+  const TThickPoint start = sheet()->getPegbarSpline(id())->getControlPoint(0);
+  EXPECT_NEAR(start.x, 10, 1e-9);
+  EXPECT_NEAR(start.y, 20, 1e-9);
+  EXPECT_DOUBLE_EQ(value(1), 0);
+  EXPECT_FALSE(undo());
+}
+
 TEST_F(ArrowToolTest, HoverPicksTheCursor) {
   struct Case {
     int handle, cursor;
@@ -364,6 +383,18 @@ TEST_F(LevelArrowTest, MirrorKeepsFillsThroughUndoAndRedo) {
   ASSERT_TRUE(TUndoManager::manager()->redo());
   ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(fills(), fillsBefore);
+}
+
+TEST_F(LevelArrowTest, OnlyVectorFramesChange) {
+  TLevelP level = TApplication::instance()->getCurrentLevel()->getLevel();
+  TRaster32P raster(4, 4);
+  raster->fill(TPixelRGBM32(1, 2, 3, 255));
+  level->setFrame(TFrameId(9), TImageP(new TRasterImage(raster)));
+  ASSERT_TRUE(m_tool->keyDown(19, 0, TPoint()));
+  TRasterImageP image = level->frame(TFrameId(9));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->getRaster().getPointer(), raster.getPointer());
+  EXPECT_EQ(raster->pixels(0)[0], TPixelRGBM32(1, 2, 3, 255));
 }
 
 TEST_F(LevelArrowTest, ArrowKeysNudgeTheLevel) {
