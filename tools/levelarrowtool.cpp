@@ -272,8 +272,6 @@ bool LevelArrowTool::keyDown(int key, unsigned, const TPoint &) {
   default:
     return false;
   }
-  // Only drawings move: nothing to do (and nothing to record) otherwise.
-  if (TApplication::instance()->isPegbarMode() || !TVectorImageP(getCurrentImage())) return true;
   const TAffine t = TTranslation(d);
   transformCurrent(t);
   commit(t);
