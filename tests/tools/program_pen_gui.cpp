@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "programtest.h"
 #include "testpaths.h"
 #include "tlevel.h"
 #include "tlevelreader.h"
@@ -29,143 +30,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class Program {
-public:
-  std::string root, config, log;
-
-  Program() {
-    d = XOpenDisplay(nullptr);
-    root = kovtest::makeTempDir("pen-program-root");
-    fs::copy(kovtest::sourceRootDir(), root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove(fs::path(root) / "languages" / "current.dat");
-    fs::remove(fs::path(root) / "layouts" / "splash_startup.bmp");
-    config = kovtest::makeTempDir("pen-program-config");
-    log = config + "/messages.log";
-  }
-  ~Program() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (d) XCloseDisplay(d);
-  }
-
-  void start() {
-    fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "kovstudio";
-    pid = fork();
-    if (pid == 0) {
-      setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-      setenv("XDG_DATA_HOME", (config + "/data").c_str(), 1);
-      setenv("KOVSTUDIO_MESSAGE_LOG", log.c_str(), 1);
-      setenv("LD_LIBRARY_PATH", exe.parent_path().c_str(), 1);
-      execl(exe.c_str(), "kovstudio", static_cast<char *>(nullptr));
-      _exit(127);
-    }
-  }
-
-  Window main() {
-    for (int t = 0; t < 15000; t += 50) {
-      Window rootWindow = DefaultRootWindow(d), parent, *children = nullptr;
-      unsigned count = 0;
-      Window found = 0;
-      if (XQueryTree(d, rootWindow, &rootWindow, &parent, &children, &count))
-        for (unsigned i = 0; i < count && !found; ++i) {
-          char *name = nullptr;
-          XWindowAttributes a;
-          if (XFetchName(d, children[i], &name) && name && std::string(name) == "the KOV 2.2 Kelm" &&
-              XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-            found = children[i];
-          if (name) XFree(name);
-        }
-      if (children) XFree(children);
-      if (found) {
-        sleepMs(1500);
-        return found;
-      }
-      sleepMs(50);
-    }
-    return 0;
-  }
-
-  bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
-    for (int t = 0; t < ms; t += 30) {
-      if (test()) return true;
-      sleepMs(30);
-    }
-    return false;
-  }
-
-  uint32_t pixel(Window w, int x, int y) {
-    XSync(d, False);
-    XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    uint32_t value = image ? uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0xDEADBEEF;
-    if (image) XDestroyImage(image);
-    return value;
-  }
-
-  void keyDown(KeySym sym, bool down) {
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
-    XFlush(d);
-  }
-
-  void key(KeySym sym, std::vector<KeySym> modifiers = {}) {
-    for (KeySym m : modifiers) keyDown(m, true);
-    keyDown(sym, true);
-    sleepMs(modifiers.empty() ? 0 : 250);
-    keyDown(sym, false);
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keyDown(*it, false);
-    sleepMs(200);
-  }
-
-  void moveTo(Window w, int x, int y) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(d, -1, sx, sy, CurrentTime);
-    XFlush(d);
-  }
-
-  // A drag through window points (y down).
-  void drag(Window w, const std::vector<std::pair<int, int>> &points) {
-    moveTo(w, points.front().first, points.front().second);
-    sleepMs(60);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XFlush(d);
-    for (auto &p : points) {
-      sleepMs(25);
-      moveTo(w, p.first, p.second);
-    }
-    sleepMs(60);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    sleepMs(300);
-  }
-
-  void click(Window w, int x, int y) { drag(w, {{x, y}}); }
-
-  std::string lastMessage() {
-    std::ifstream in(log);
-    std::string line, last;
-    while (std::getline(in, line)) last = line;
-    return last.substr(0, last.find('\t'));
-  }
-
-  // The level files saved under the root.
-  std::vector<std::string> pliFiles() {
-    std::vector<std::string> files;
-    for (auto &e : fs::recursive_directory_iterator(root))
-      if (e.path().extension() == ".pli") files.push_back(e.path().string());
-    return files;
-  }
-
-  Display *d = nullptr;
-  pid_t pid = -1;
-};
+using namespace programtest;
 
 std::vector<std::pair<int, int>> zigzag(int x0, int y0) {
   std::vector<std::pair<int, int>> points;
@@ -242,13 +107,6 @@ TEST(PenProgram, DrawsSavesStepsAndAsksBeforeQuitting) {
   p.key(XK_period);
   p.key(XK_period);
   p.drag(w, {{300, 500}, {400, 520}});
-  XEvent e = {};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(p.d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(p.d, "WM_DELETE_WINDOW", False));
-  XSendEvent(p.d, w, False, NoEventMask, &e);
-  XFlush(p.d);
+  p.requestClose(w);
   EXPECT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_SaveBeforeQuit_%1"; }, 8000)) << p.lastMessage();
 }

@@ -1,0 +1,31 @@
+// The pegbar arrow in the running program: its tool-bar button selects it,
+// a drag on the centre handle moves the centre, and quitting right after
+// asks to save (a centre move alone keys nothing but is still a change).
+#include <gtest/gtest.h>
+
+#include "programtest.h"
+
+using namespace programtest;
+
+TEST(ArrowProgram, CentreDragAsksToSaveAtQuit) {
+  Program p("arrow-program");
+  ASSERT_NE(p.d, nullptr);
+  p.start();
+  Window w = p.main();
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(p.d, w, RevertToParent, CurrentTime);
+  // The drawing room; the tool bar's first button is the pegbar arrow.
+  p.key(XK_3);
+  sleepMs(500);
+  p.click(w, 17, 55);
+  // The centre handle sits on the column's origin, the viewer's middle.
+  p.moveTo(w, 415, 406);
+  sleepMs(300);
+  // Hovered: the handle turns green.
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, 415 + 10, 406) == 0x96ff8c; }));
+  p.drag(w, {{415, 406}, {425, 410}, {440, 420}});
+  // The centre moved with the pointer.
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, 440 + 10, 420) == 0x96ff8c; }));
+  p.requestClose(w);
+  EXPECT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_SaveBeforeQuit_%1"; }, 8000)) << p.lastMessage();
+}

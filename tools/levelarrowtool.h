@@ -1,0 +1,68 @@
+#pragma once
+// The level arrow, "T_LevelArrow": moves, rotates, scales or mirrors the
+// drawing of the current frame by handles on the camera frame; at the
+// release every other vector drawing of the level gets the same transform,
+// one undo step. Arrow keys nudge the level by one unit.
+#include "editposition.h"
+#include "tgeometry.h"
+#include "tlevel.h"
+#include "tpixel.h"
+#include "ttool.h"
+#include "tundo.h"
+
+// An outlined square of half side h centred at p, in the colour.
+void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color);
+
+// A transform of every vector drawing of a level.
+class UndoLevelTransform final : public TUndo {
+public:
+  UndoLevelTransform(const EditPosition &position, const TLevelP &level, const TAffine &transform)
+      : m_position(position), m_level(level), m_transform(transform) {}
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override;
+  void redo() const override;
+
+private:
+  void apply(const TAffine &m) const;
+
+  EditPosition m_position;
+  TLevelP m_level;
+  TAffine m_transform;
+};
+
+class LevelArrowTool final : public TTool {
+public:
+  enum Handle { None = 0, Rotate = 1, Scale = 2, ScaleX = 3, ScaleY = 4, MirrorX = 5, MirrorY = 6 };
+
+  LevelArrowTool();
+  void leftButtonDown(const TPointD &pos, const TMouseEvent &e) override;
+  void leftButtonDrag(const TPointD &pos, const TMouseEvent &e) override;
+  void leftButtonUp(const TPointD &pos, const TMouseEvent &e) override;
+  void mouseMove(const TPointD &pos, const TMouseEvent &e) override;
+  bool keyDown(int key, unsigned modifiers, const TPoint &pos) override;
+  void onActivate() override;
+  void onImageChanged() override { updateBox(); }
+  void draw() override;
+  int getTargetType() const override { return 0; }
+  int getCursorId() const override;
+
+  // The handle at p on the box, for a pixel size (0 when none).
+  int handleAt(const TPointD &p) const;
+  int getHandle() const { return m_handle; }
+  const TRectD &getBox() const { return m_box; }
+  const TAffine &getAccumulated() const { return m_accumulated; }
+  void setPixelSize(double pixelSize) { m_pixelSize = pixelSize; }
+
+private:
+  void updateBox();
+  void transformCurrent(const TAffine &t);
+  void commit(const TAffine &t);
+  void finish();
+
+  TPointD m_lastPos, m_pos;
+  TAffine m_accumulated;
+  bool m_dragging = false, m_dragArmed = false;
+  int m_handle = None;
+  TRectD m_box;
+  double m_pixelSize = 1;
+};
