@@ -61,6 +61,8 @@ TEST_F(EraserToolTest, OneStepAtTheOrigin) {
       {"two crossings, start inside",
        polyline({{0, 2}, {15, 2}, {30, 2}, {30, 0}, {30, -2}, {15, -2}, {0, -2}}), 1, {{r, r}}},
       {"outside", segment(-20, 30, 20, 30), 1, {{std::hypot(20, 30), std::hypot(20, 30)}}},
+      {"tangent", segment(-20, EraserMath::radius(4), 20, EraserMath::radius(4)), 1,
+       {{std::hypot(20, EraserMath::radius(4)), std::hypot(20, EraserMath::radius(4))}}},
       {"one point", new TStroke({TThickPoint(6.5, 0, 0.5), TThickPoint(6.5, 0, 0.5), TThickPoint(6.5, 0, 0.5)}), 0, {}},
   };
   for (const Case &c : cases) {
