@@ -8,48 +8,15 @@
 
 #include <cmath>
 
-#include "../toolkit/core/toolkitrun.h"
 #include "cuttertool.h"
 #include "tooltest.h"
+#include "viewergui.h"
 #include "tscenemodel.h"
 #include "tstroke.h"
 #include "tvectorpalette.h"
 
-namespace {
-
-using namespace toolkitrun;
+using namespace viewergui;
 using tooltest::currentVectorImage;
-
-TPoint widgetPoint(const TPointD &p) { return TPoint(int(std::lround(p.x)) + 400, int(std::lround(p.y)) + 320); }
-
-Step moveStep(TViewer **viewer, TPointD p) {
-  return [viewer, p] {
-    TPoint q = widgetPoint(p);
-    moveTo(*viewer, q.x, q.y);
-    return true;
-  };
-}
-
-void addDrag(std::vector<Step> &steps, TViewer **viewer, std::vector<TPointD> points) {
-  steps.push_back(moveStep(viewer, points.front()));
-  steps.push_back(wait(60));
-  steps.push_back([] {
-    press(1, true);
-    return true;
-  });
-  steps.push_back(wait(40));
-  for (size_t i = 1; i < points.size(); ++i) {
-    steps.push_back(moveStep(viewer, points[i]));
-    steps.push_back(wait(25));
-  }
-  steps.push_back([] {
-    press(1, false);
-    return true;
-  });
-  steps.push_back(wait(250));
-}
-
-}  // namespace
 
 TEST(EditToolsInAViewer, CutJoinAndErase) {
   ChildRun run = runChild([] {

@@ -7,44 +7,14 @@
 
 #include <cmath>
 
-#include "../toolkit/core/toolkitrun.h"
 #include "tooltest.h"
+#include "viewergui.h"
 #include "tregion.h"
 #include "tscenemodel.h"
 #include "tvectorpalette.h"
 
-namespace {
-
-using namespace toolkitrun;
+using namespace viewergui;
 using tooltest::currentVectorImage;
-
-// World point (viewer fitted at zoom 1) to a viewer widget point (y up).
-TPoint widgetPoint(const TPointD &p) { return TPoint(int(std::lround(p.x)) + 400, int(std::lround(p.y)) + 320); }
-
-void addDrag(std::vector<Step> &steps, TViewer **viewer, std::vector<TPointD> points) {
-  steps.push_back([viewer, points] {
-    TPoint p = widgetPoint(points.front());
-    moveTo(*viewer, p.x, p.y);
-    press(1, true);
-    return true;
-  });
-  steps.push_back(wait(40));
-  for (size_t i = 1; i < points.size(); ++i) {
-    steps.push_back([viewer, points, i] {
-      TPoint p = widgetPoint(points[i]);
-      moveTo(*viewer, p.x, p.y);
-      return true;
-    });
-    steps.push_back(wait(25));
-  }
-  steps.push_back([] {
-    press(1, false);
-    return true;
-  });
-  steps.push_back(wait(250));
-}
-
-}  // namespace
 
 TEST(FillInAViewer, AClickFillsAClosedShapeAndUndoTakesItBack) {
   ChildRun run = runChild([] {
