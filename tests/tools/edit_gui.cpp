@@ -36,17 +36,11 @@ TEST(EditToolsInAViewer, CutJoinAndErase) {
       TVectorImageP image = currentVectorImage();
       image->setPalette(palette);
       image->addStroke(stroke);
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
     };
     std::vector<Step> &steps = shell.steps;
-    steps = {
-        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; },
-        [] {
-          viewer->resetView();
-          return true;
-        },
-        wait(300),
+    steps = viewerShown(&viewer);
+    steps.insert(steps.end(), {
         moveStep(&viewer, TPointD(0, 100)),
         wait(60),
         [] {
@@ -100,7 +94,7 @@ TEST(EditToolsInAViewer, CutJoinAndErase) {
           return true;
         },
         wait(150),
-    };
+    });
     // From the end of the left piece to the start of the right one.
     steps.push_back(moveStep(&viewer, TPointD(47, 0)));
     steps.push_back(wait(60));

@@ -29,18 +29,10 @@ TEST(FillInAViewer, AClickFillsAClosedShapeAndUndoTakesItBack) {
       green = palette->addStyle(TPixelRGBM32(0, 200, 0));
       TApplication::instance()->setCurrentStyleIndex(red);
       currentVectorImage()->setPalette(palette);
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
     };
     std::vector<Step> &steps = shell.steps;
-    steps = {
-        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; },
-        [] {
-          viewer->resetView();
-          return true;
-        },
-        wait(300),
-    };
+    steps = viewerShown(&viewer);
     // A square drawn with the pen, its end crossing its start.
     std::vector<TPointD> shape;
     for (int i = 0; i <= 10; ++i) shape.push_back(TPointD(-130 + 23 * i, -100));

@@ -34,19 +34,15 @@ TEST(RegionToolsInAViewer, SelectFillPickAndBend) {
       for (int i = 0; i < 3; ++i) image->addStroke(edittest::closedSquare(-150 + 100 * i, -40, -90 + 100 * i, 40));
       image->findRegions();
       TApplication::instance()->setCurrentStyleIndex(green);
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
     };
     std::vector<Step> &steps = shell.steps;
-    steps = {
-        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; },
-        [] {
-          viewer->resetView();
-          tap(XK_r);
-          return true;
-        },
-        wait(150),
-    };
+    steps = viewerShown(&viewer);
+    steps.push_back([] {
+      tap(XK_r);
+      return true;
+    });
+    steps.push_back(wait(150));
     addDrag(steps, &viewer, {TPointD(-170, 60), TPointD(0, 0), TPointD(170, -60)});
     steps.push_back([] {
       TVectorImageP image = currentVectorImage();

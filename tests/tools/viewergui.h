@@ -23,6 +23,23 @@ inline Step moveStep(TViewer **viewer, TPointD p) {
   };
 }
 
+// An 800 x 640 viewer in the shell.
+inline TViewer *makeViewer(TWidget *parent) {
+  auto *viewer = new TViewer(parent);
+  viewer->setPlacement(TRect(10, 10, 809, 649));
+  return viewer;
+}
+
+// Waits for the viewer on screen, then fits its view.
+inline std::vector<Step> viewerShown(TViewer **viewer) {
+  return {[viewer] { return ws::isVisible(windowOf(*viewer)) && (*viewer)->getLx() == 800; },
+          [viewer] {
+            (*viewer)->resetView();
+            return true;
+          },
+          wait(300)};
+}
+
 // Steps that drag the mouse through world points.
 inline void addDrag(std::vector<Step> &steps, TViewer **viewer, std::vector<TPointD> points) {
   steps.push_back(moveStep(viewer, points.front()));
