@@ -3,6 +3,7 @@
 // part of 5,000 strokes, and the undo of a 200-step eraser gesture.
 #include <benchmark/benchmark.h>
 
+#include "bendertool.h"
 #include "benchdrawings.h"
 #include "erasertool.h"
 #include "filltool.h"
@@ -103,3 +104,32 @@ static void BM_EraserUndo200Steps(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_EraserUndo200Steps)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void BM_BenderDragStep(benchmark::State &state) {
+  TApplication *app = TApplication::instance();
+  toolOn("T_Bender", 2);
+  TVectorImageP image(app->getCurrentImage());
+  image->removeStrokes({0, 1}, true, true);
+  // Long wavy strokes across the bend line x = 0.
+  for (int k = 0; k < state.range(0); ++k) {
+    std::vector<TThickPoint> points;
+    for (int i = 0; i <= 40; ++i) points.push_back(TThickPoint(-200 + 10 * i, k * 6.0 - 150 + 2 * std::sin(i * 0.7), 1));
+    image->addStroke(new TStroke(points));
+  }
+  auto *bender = static_cast<BenderTool *>(TToolManager::instance()->getCurrentTool());
+  bender->onActivate();
+  bender->setPixelSize(1);
+  bender->leftButtonDown(TPointD(0, -200), event);
+  bender->leftButtonUp(TPointD(0, -200), event);
+  bender->leftButtonDown(TPointD(0, 200), event);
+  for (const TPointD &p : {TPointD(10, 200), TPointD(20, 200), TPointD(30, 200)}) bender->leftButtonDrag(p, event);
+  int n = 0;
+  for (auto _ : state) {
+    // Back and forth on the drag side of the arm.
+    double a = 0.2 + 0.1 * (n++ % 2);
+    bender->leftButtonDrag(TPointD(400 * std::sin(a), -200 + 400 * std::cos(a)), event);
+  }
+  bender->leftButtonUp(TPointD(), event);
+  state.counters["strokes"] = double(state.range(0));
+}
+BENCHMARK(BM_BenderDragStep)->Arg(50)->Unit(benchmark::kMillisecond);
