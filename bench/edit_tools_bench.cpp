@@ -1,10 +1,11 @@
 // The editing tools on large drawings: the raster paper fill of a 2048 x
 // 2048 frame, a fill click on 5,000 strokes, an eraser step over a dense
-// part of 5,000 strokes, and the undo of a 200-step eraser gesture.
+// part of 5,000 strokes, the undo of a 200-step eraser gesture, and a
+// bender drag step over 50 touched strokes.
 #include <benchmark/benchmark.h>
 
-#include "bendertool.h"
 #include "benchdrawings.h"
+#include "bendertool.h"
 #include "erasertool.h"
 #include "filltool.h"
 #include "levelset.h"
