@@ -158,3 +158,19 @@ TEST_F(BenderToolTest, ABendAbandonedOverAnotherDrawingLeavesNothingPending) {
   EXPECT_EQ(image->getStroke(0)->getControlPoints(), before);
   EXPECT_FALSE(TUndoManager::manager()->undo());
 }
+
+TEST_F(BenderToolTest, ALineOfNoLengthBendsNothing) {
+  TVectorImageP image = currentVectorImage();
+  image->addStroke(line(0));
+  std::vector<TThickPoint> before = image->getStroke(0)->getControlPoints();
+  press(TPointD(0, 0));
+  release(TPointD(0, 0));
+  press(TPointD(0, 0));
+  for (const TPointD &p : {TPointD(10, 10), TPointD(15, 10), TPointD(20, 10), TPointD(25, 0)}) move(p);
+  EXPECT_FALSE(m_tool->hasPendingUndo());
+  EXPECT_TRUE(m_tool->getPieces().empty());
+  release(TPointD(25, 0));
+  EXPECT_EQ(m_tool->getState(), 1);
+  EXPECT_EQ(image->getStroke(0)->getControlPoints(), before);
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+}
