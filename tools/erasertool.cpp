@@ -24,7 +24,7 @@ class UndoEraser final : public TUndo {
 public:
   using Strokes = std::map<int, std::unique_ptr<TStroke>>;
 
-  explicit UndoEraser(const TVectorImageP &image) {
+  explicit UndoEraser(const TVectorImageP &image) : m_image(image) {
     TApplication::instance()->getEditPosition(m_position);
     ToolUtils::saveRegionStylesInRect(image, &m_before, image->getBBox());
   }
@@ -36,9 +36,11 @@ public:
   int getSize() const override {
     return int(sizeof(*this) + (m_before.capacity() + m_after.capacity()) * sizeof(ToolUtils::RegionStyle));
   }
+  // The fills after the gesture, of the drawing it worked on: handing the
+  // record over mid-drag (another frame became current) keeps the frame.
   void onAdd() override {
-    if (TVectorImageP image = currentImage())
-      ToolUtils::saveRegionStylesInRect(image, &m_after, image->getBBox());
+    if (m_image) ToolUtils::saveRegionStylesInRect(m_image, &m_after, m_image->getBBox());
+    m_image = TVectorImageP();
   }
   void undo() const override { put(m_final, m_prior, m_before); }
   void redo() const override { put(m_prior, m_final, m_after); }
@@ -70,6 +72,7 @@ private:
   }
 
   EditPosition m_position;
+  TVectorImageP m_image;
   ToolUtils::RegionStyles m_before, m_after;
   Strokes m_prior, m_final;
 };

@@ -139,6 +139,33 @@ TEST_F(EraserToolTest, APressOverARasterThenAVectorFrameMakesOneRecord) {
   EXPECT_FALSE(TUndoManager::manager()->undo());
 }
 
+TEST_F(EraserToolTest, AnotherFrameMidDragGetsARecordOfItsOwnAndStaysCurrent) {
+  TApplication *app = TApplication::instance();
+  TVectorImageP first = currentVectorImage();
+  first->addStroke(segment(-3, 0, 3, 0));
+  app->setCurrentCell(1, 1);
+  app->updateCurrentImage();
+  TVectorImageP second = currentVectorImage();
+  second->addStroke(segment(-3, 0, 3, 0));
+  app->setCurrentCell(0, 1);
+  app->updateCurrentImage();
+  TToolManager::instance()->lockCurrentTool();
+  m_tool->leftButtonDown(TPointD(0, 0), pressure(255));
+  app->setCurrentCell(1, 1);
+  app->updateCurrentImage();
+  m_tool->leftButtonDrag(TPointD(0, 0.5), pressure(255));
+  EXPECT_EQ(app->getCurrentRow(), 1);
+  TToolManager::instance()->unlockCurrentTool();
+  m_tool->leftButtonUp(TPointD(0, 0.5), pressure(255));
+  EXPECT_EQ(first->getStrokeCount(), 0);
+  EXPECT_EQ(second->getStrokeCount(), 0);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(second->getStrokeCount(), 1);
+  EXPECT_EQ(first->getStrokeCount(), 0);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(first->getStrokeCount(), 1);
+}
+
 TEST_F(EraserToolTest, UndoAfterTheCellWasEmptiedOrReplacedDoesNothing) {
   TVectorImageP image = currentVectorImage();
   image->addStroke(segment(-20, 0, 20, 0));
