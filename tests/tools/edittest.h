@@ -1,0 +1,56 @@
+#pragma once
+// Shapes and cells for the tests of the editing tools.
+#include <string>
+
+#include "tooltest.h"
+#include "tstroke.h"
+#include "tvembaimage.h"
+
+namespace edittest {
+
+// A closed square through nine control points, thickness 1.
+inline TStroke *square(double x0, double y0, double x1, double y1) {
+  double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+  return new TStroke({TThickPoint(x0, y0, 1), TThickPoint(mx, y0, 1), TThickPoint(x1, y0, 1),
+                      TThickPoint(x1, my, 1), TThickPoint(x1, y1, 1), TThickPoint(mx, y1, 1),
+                      TThickPoint(x0, y1, 1), TThickPoint(x0, my, 1), TThickPoint(x0, y0, 1)});
+}
+
+// The same square as a closed stroke.
+inline TStroke *closedSquare(double x0, double y0, double x1, double y1) {
+  TStroke *s = square(x0, y0, x1, y1);
+  s->setSelfLoop(true);
+  return s;
+}
+
+inline TStroke *segment(double x0, double y0, double x1, double y1, double thick = 1) {
+  return new TStroke({TThickPoint(x0, y0, thick), TThickPoint((x0 + x1) / 2, (y0 + y1) / 2, thick),
+                      TThickPoint(x1, y1, thick)});
+}
+
+// Makes the tool current and binds it to the viewer.
+template <class Tool>
+Tool *selectTool(const std::string &name, TTool::Viewer *viewer) {
+  TToolManager::instance()->setCurrentTool(name);
+  auto *tool = dynamic_cast<Tool *>(TToolManager::instance()->getCurrentTool());
+  if (tool) tool->m_viewer = viewer;
+  return tool;
+}
+
+// Puts a colour-mapped drawing sharing the raster in the current cell.
+inline void setRasterCell(const TRasterCM16P &raster) {
+  TApplication *app = TApplication::instance();
+  TLevelP level(new TLevel());
+  level->setFrame(TFrameId(1), TImageP(new TVembaImage(raster)));
+  TXshLevel *xl = app->getScene().getLevelSet()->createLevelNamed(L"r", level);
+  app->getXsheet()->setCell(0, 1, TXshCell(TXshLevelP(xl), TFrameId(1)));
+  app->updateCurrentImage();
+}
+
+inline void emptyCell() {
+  TApplication *app = TApplication::instance();
+  app->getXsheet()->setCell(0, 1, TXshCell());
+  app->updateCurrentImage();
+}
+
+}  // namespace edittest
