@@ -1,0 +1,200 @@
+// The cell area's geometry helpers, the cell selection's timing commands
+// and the cell clipboard, with undo and redo.
+#include <tuple>
+
+#include "tguicommand.h"
+#include "xshcellselection.h"
+#include "xshpastebuffer.h"
+#include "xshtestutil.h"
+
+namespace {
+
+using namespace xshtest;
+
+TEST(CellAreaGeometry, EaseHandles) {
+  struct Case {
+    int k0, k1;
+    double e0, e1;
+    bool has;
+    int h0, h1;
+  };
+  const Case cases[] = {
+      {10, 14, 0, 0, false, 0, 0},   // k1 = k0 + 4: no handles
+      {10, 15, 0, 0, true, 11, 14},  // zero eases
+      {0, 20, 100, 0, true, 18, 19}, // clamped to k1 - 2
+      {0, 20, 0, 5, true, 1, 15},    // e1 only
+      {0, 20, 5, 0, true, 5, 19},    // e0 only
+      {0, 20, 4, 6, true, 4, 14},    // both positive
+      {0, 20, 15, 15, true, 10, 11}, // both positive, limited by the midpoint
+      {0, 6, 10, 10, true, 3, 4},    // both positive, tight
+  };
+  for (const Case &c : cases) {
+    int h0 = -1, h1 = -1;
+    SCOPED_TRACE(testing::Message() << c.k0 << ".." << c.k1 << " e " << c.e0 << "/" << c.e1);
+    ASSERT_EQ(computeEaseHandles(c.k0, c.k1, c.e0, c.e1, h0, h1), c.has);
+    if (c.has) {
+      EXPECT_EQ(std::make_pair(h0, h1), std::make_pair(c.h0, c.h1));
+    }
+  }
+}
+
+TEST(CellAreaGeometry, WaveformOutlines) {
+  struct Case {
+    double low, high;
+    int lowX, highX;
+  };
+  // Cell x0 = 100, x1 = 158 (a 60-pixel column).
+  const Case cases[] = {{0, 0, 127, 127}, {-10, 10, 117, 137}, {-30, 30, 116, 138}, {-3, 2, 124, 129}};
+  for (const Case &c : cases) {
+    int lowX, highX;
+    waveformX(100, 158, c.low, c.high, lowX, highX);
+    EXPECT_EQ(std::make_pair(lowX, highX), std::make_pair(c.lowX, c.highX)) << c.low << " " << c.high;
+  }
+}
+
+class CellSelection : public Fixture {
+protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    cells = pane->getCellArea();
+    TXshLevel *b = sheet->getCell(0, 1).getLevel();
+    for (int r = 0; r < 4; ++r) sheet->setCell(r, 1, TXshCell(TXshLevelP(b), TFrameId(r + 1)));
+    TUndoManager::manager()->reset();
+  }
+  // The frames of rows 0..n-1 of a column, "." for an empty cell.
+  std::string frames(int c, int n = 10) {
+    std::string s;
+    for (int r = 0; r < n; ++r) {
+      const TXshCell &cell = sheet->getCell(r, c);
+      s += cell.isEmpty() ? "." : std::to_string(cell.getFrameId().getNumber());
+    }
+    while (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+  void select(int r0, int c0, int r1, int c1) {
+    XshCellSelection &s = cells->getCellSelection();
+    s.selectCells(r0, c0, r1, c1);
+    TSelection::makeCurrent(&s);
+  }
+  std::tuple<int, int, int, int> selection() {
+    int r0, c0, r1, c1;
+    cells->getCellSelection().getSelectedCells(r0, c0, r1, c1);
+    return {r0, c0, r1, c1};
+  }
+  TXshCellViewer22 *cells = nullptr;
+};
+
+TEST_F(CellSelection, TimingCommandsUndoAndRedo) {
+  struct Case {
+    const char *command;
+    int r0, r1;
+    const char *after;
+    int selR1;
+  };
+  const Case cases[] = {
+      {"MI_Reverse", 0, 3, "4321", 3}, {"MI_Reverse", 1, 2, "1324", 2}, {"MI_Swing", 0, 3, "1234321", 6},
+      {"MI_Step2", 0, 1, "112234", 3}, {"MI_Step3", 1, 3, "1222333444", 9}, {"MI_Each2", 0, 3, "13", 1},
+      {"MI_Each3", 0, 3, "14", 1},     {"MI_Each2", 1, 3, "124", 2},    {"MI_Insert", 1, 2, "1..234", 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.r0) + ".." + std::to_string(c.r1));
+    select(c.r0, 1, c.r1, 1);
+    TGuiCommand::execute(c.command);
+    EXPECT_EQ(frames(1), c.after);
+    EXPECT_EQ(selection(), std::make_tuple(c.r0, 1, c.selR1, 1));
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(frames(1), "1234");
+    EXPECT_EQ(selection(), std::make_tuple(c.r0, 1, c.r1, 1));
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(frames(1), c.after);
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    TUndoManager::manager()->reset();
+  }
+}
+
+TEST_F(CellSelection, NothingChangedAddsNoUndoStep) {
+  struct Case {
+    const char *command;
+    int r0, c0, r1, c1;
+  };
+  sheet->setColumnStatus(0, sheet->getColumnStatus(0) | TXshColumn::Locked);
+  const Case cases[] = {
+      {"MI_Reverse", 2, 1, 2, 1},  // one row
+      {"MI_Each3", 0, 1, 1, 1},    // fewer rows than n
+      {"MI_Step2", 0, 0, 0, 0},    // locked column
+      {"MI_Swing", 0, 2, 3, 2},    // sound column
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    select(c.r0, c.c0, c.r1, c.c1);
+    TGuiCommand::execute(c.command);
+    EXPECT_EQ(frames(1), "1234");
+    EXPECT_EQ(frames(0), "1");
+    EXPECT_FALSE(TUndoManager::manager()->undo());
+  }
+}
+
+TEST_F(CellSelection, ALockedColumnInTheBlockIsLeftAlone) {
+  TXshLevel *a = sheet->getCell(0, 0).getLevel();
+  sheet->setCell(1, 0, TXshCell(TXshLevelP(a), TFrameId(2)));
+  sheet->setColumnStatus(0, sheet->getColumnStatus(0) | TXshColumn::Locked);
+  select(0, 0, 1, 1);
+  TGuiCommand::execute("MI_Reverse");
+  EXPECT_EQ(frames(0), "12");
+  EXPECT_EQ(frames(1), "2134");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(frames(1), "1234");
+}
+
+TEST_F(CellSelection, CopyPasteCutAndDeleteWithUndo) {
+  select(1, 1, 2, 1);
+  TGuiCommand::execute("MI_Copy");
+  select(5, 1, 5, 1);
+  TGuiCommand::execute("MI_Paste");
+  EXPECT_EQ(frames(1), "1234.23");
+  EXPECT_EQ(selection(), std::make_tuple(5, 1, 6, 1));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(frames(1), "1234");
+
+  // Pasting inside a run inserts and pushes the rest down.
+  select(0, 1, 0, 1);
+  TGuiCommand::execute("MI_Paste");
+  EXPECT_EQ(frames(1), "231234");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+
+  select(0, 1, 1, 1);
+  TGuiCommand::execute("MI_Clear");
+  EXPECT_EQ(frames(1), "..34");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(frames(1), "1234");
+
+  // Cut pulls the cells below up; its undo uses what was cut, whatever the
+  // clipboard holds by then.
+  select(0, 1, 1, 1);
+  TGuiCommand::execute("MI_Cut");
+  EXPECT_EQ(frames(1), "34");
+  select(1, 1, 1, 1);
+  TGuiCommand::execute("MI_Copy");
+  ASSERT_TRUE(TUndoManager::manager()->undo());  // the copy
+  ASSERT_TRUE(TUndoManager::manager()->undo());  // the cut
+  EXPECT_EQ(frames(1), "1234");
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(frames(1), "34");
+}
+
+TEST_F(CellSelection, CutAndRestoreOfASoundColumnKeepTheTrackLength) {
+  TXshSoundColumn *sound = sheet->getColumn(2)->getSoundColumn();
+  TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 4000);
+  for (int i = 0; i < 4000; ++i) track->setSample(i, 0, (i * 37) % 2000 - 1000);
+  sound->setSoundTrack(0, track, 0.25);
+  int rows = sound->getRowCount();
+  ASSERT_GT(rows, 3);
+  select(0, 2, 1, 2);
+  TGuiCommand::execute("MI_Cut");
+  EXPECT_EQ(sound->getRowCount(), rows - 2);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(sound->getRowCount(), rows);
+  EXPECT_DOUBLE_EQ(sound->getVolume(), 0.25);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// A block of cells of the exposure sheet, rows r0..r1 of columns c0..c1,
+// and the timing commands that act on it. Empty is (0, 0, -1, -1).
+#include "tselection.h"
+
+class XshCellSelection final : public TSelection {
+public:
+  XshCellSelection() = default;
+
+  void selectCells(int r0, int c0, int r1, int c1);
+  void selectCell(int row, int col) { selectCells(row, col, row, col); }
+  bool isEmpty() const { return m_r1 < m_r0 || m_c1 < m_c0; }
+  bool isCellSelected(int row, int col) const {
+    return m_r0 <= row && row <= m_r1 && m_c0 <= col && col <= m_c1;
+  }
+  void getSelectedCells(int &r0, int &c0, int &r1, int &c1) const {
+    r0 = m_r0, c0 = m_c0, r1 = m_r1, c1 = m_c1;
+  }
+  int getRowCount() const { return isEmpty() ? 0 : m_r1 - m_r0 + 1; }
+
+  TSelection *clone() const override;
+  void selectNone() override { m_r0 = m_c0 = 0, m_r1 = m_c1 = -1; }
+  bool assign(TSelection *other) override;
+  TDataP copy() override;
+  TDataP cut() override;
+  TDataP deleteContent() override;
+  TDataP paste(const TDataP &data) override;
+  void restoreContent(const TDataP &data, bool insert) override;
+
+  // "MI_Reverse", "MI_Swing", "MI_Step2/3", "MI_Each2/3": each one undo
+  // record when the sheet changed.
+  void reverseCells();
+  void swingCells();
+  void stepCells(int n);
+  void eachCells(int n);
+  // "MI_Insert": empty cells above the selection in its level columns.
+  void insertCells();
+  void step2() { stepCells(2); }
+  void step3() { stepCells(3); }
+  void each2() { eachCells(2); }
+  void each3() { eachCells(3); }
+
+private:
+  int m_r0 = 0, m_c0 = 0, m_r1 = -1, m_c1 = -1;
+};
