@@ -213,12 +213,34 @@ void TXshCellViewer22::drawBand(const PaintRecord &rec, const TGuiColor &band, c
   fillPolygon(body, body, tri, 3);
 }
 
+// Empty cells away from the selection's borders, all visible rows at once:
+// a white fill under light grid lines.
+void TXshCellViewer22::drawPlainRows(const PaintRecord &rec) {
+  int x0 = columnX(rec.col) + 1, x1 = x0 + columnWidth - 2, top = getLy();
+  setColor(TWidget::White);
+  fillRect(x0, rec.clipY0, x1, rec.clipY1);
+  setColor(QkConsts::Gray210);
+  drawLine(TPoint(x0 - 1, rec.clipY0), TPoint(x0 - 1, rec.clipY1));
+  for (int row = rec.firstRow; row <= rec.lastRow; ++row) {
+    int y = top - rowHeight * (row + 1);
+    drawLine(TPoint(x0, y), TPoint(x1, y));
+  }
+}
+
+bool TXshCellViewer22::touchesSelection(const PaintRecord &rec) const {
+  return rec.r0 <= rec.r1 && rec.c0 <= rec.col && rec.col <= rec.c1 + 1;
+}
+
 void TXshCellViewer22::drawEmptyColumn(PaintRecord &rec) {
+  bool plain = !touchesSelection(rec);
+  if (plain) drawPlainRows(rec);
   for (int row = rec.firstRow; row <= rec.lastRow; ++row) {
     setCellRect(rec, row);
-    drawGridLines(rec, true);
-    setColor(TWidget::White);
-    fillRect(rec.cell);
+    if (!plain) {
+      drawGridLines(rec, true);
+      setColor(TWidget::White);
+      fillRect(rec.cell);
+    }
     if (!rec.keys.empty()) drawKeyframeStrip(rec);
   }
 }
@@ -226,11 +248,18 @@ void TXshCellViewer22::drawEmptyColumn(PaintRecord &rec) {
 void TXshCellViewer22::drawLevelColumn(PaintRecord &rec) {
   TXsheet *sheet = getCurrentXsheet();
   TXshCell prev = rec.firstRow > 0 ? sheet->getCell(rec.firstRow - 1, rec.col) : TXshCell();
+  bool plain = !touchesSelection(rec);
+  if (plain) drawPlainRows(rec);
   for (int row = rec.firstRow; row <= rec.lastRow; ++row) {
     setCellRect(rec, row);
     const TRect &r = rec.cell;
     TXshCell cell = sheet->getCell(row, rec.col);
     if (cell.isEmpty()) {
+      if (plain) {
+        if (!rec.keys.empty()) drawKeyframeStrip(rec);
+        prev = cell;
+        continue;
+      }
       drawGridLines(rec, true);
       setColor(TWidget::White);
       fillRect(r);

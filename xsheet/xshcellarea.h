@@ -66,6 +66,8 @@ private:
 
   void setCellRect(PaintRecord &rec, int row) const;
   void drawGridLines(const PaintRecord &rec, bool light);
+  void drawPlainRows(const PaintRecord &rec);
+  bool touchesSelection(const PaintRecord &rec) const;
   void drawEmptyColumn(PaintRecord &rec);
   void drawLevelColumn(PaintRecord &rec);
   void drawChildColumn(PaintRecord &rec, TXshColumn *column);
