@@ -6,6 +6,8 @@
 #include "sceneproperties.h"
 #include "tguicommand.h"
 #include "tmainshell.h"
+#include "tpegbar.h"
+#include "tpegbarid.h"
 #include "xshcolumnediting.h"
 #include "../toolkit/core/toolkitrun.h"
 
@@ -590,6 +592,64 @@ TEST(XshCellAreaGui, CellsAreDrawnSelectedByDragAndReversedWithUndo) {
   EXPECT_EQ(run["grip.edge"], black);
   EXPECT_EQ(run["reversed"], "2113.");
   EXPECT_EQ(run["undone"], "1123.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XshCellAreaGui, KeyframeStripsChildAndCameraColumns) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    static TXshCellViewer22 *cells = nullptr;
+    auto x0 = [](int c) { return TXshCellViewer::columnX(c) + 1 + cells->getScrollPosition().x; };
+    auto y0 = [](int r) { return cells->getLy() - 12 * (r + 1) + 1 + cells->getScrollPosition().y; };
+    return std::vector<Step>{
+        [&s] {
+          cells = s.pane->getCellArea();
+          TXsheet *sheet = getCurrentXsheet();
+          TPegbar *pegbar = sheet->getPegbar(TPegbarId::getColumnId(3));
+          pegbar->setKeyframe(10, PegbarKeyframe());
+          pegbar->setKeyframe(15, PegbarKeyframe());
+          TPegbar *camera = sheet->getPegbar(TPegbarId::CameraId);
+          camera->setKeyframe(2, PegbarKeyframe());
+          camera->setKeyframe(4, PegbarKeyframe());
+          sheet->insertChildColumn(5);
+          cells->invalidate();
+          return true;
+        },
+        wait(150),
+        [x0, y0] {
+          shot("xsheet_keyframes");
+          int x1 = x0(3) + 58;
+          record("key.outline", hex(pixel(cells, x1 - 10, y0(10) + 5)));
+          record("key.inside", hex(pixel(cells, x1 - 8, y0(10) + 2)));
+          record("span.line", hex(pixel(cells, x1 - 5, y0(12) + 5)));
+          record("span.beside", hex(pixel(cells, x1 - 3, y0(12) + 5)));
+          record("handle.first", hex(pixel(cells, x1 - 3, y0(11) + 8)));
+          record("handle.second", hex(pixel(cells, x1 - 3, y0(14) + 2)));
+          record("cycle.box", hex(pixel(cells, x1, y0(16) + 5)));
+          record("beforeFirst", hex(pixel(cells, x1 - 5, y0(8) + 5)));
+          record("camera.key", hex(pixel(cells, 19, y0(2) + 5)));
+          record("camera.span", hex(pixel(cells, 24, y0(3) + 5)));
+          record("child.outside", hex(pixel(cells, x0(5) + 30, y0(2) + 5)));
+          return true;
+        },
+    };
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  const std::string black = "000000", white = "ffffff", gray210 = colour(QkConsts::Gray210);
+  EXPECT_EQ(run["key.outline"], black);
+  EXPECT_EQ(run["key.inside"], white);
+  EXPECT_EQ(run["span.line"], black);
+  EXPECT_EQ(run["span.beside"], white);
+  EXPECT_EQ(run["handle.first"], gray210);
+  EXPECT_EQ(run["handle.second"], gray210);
+  EXPECT_EQ(run["cycle.box"], black);
+  EXPECT_EQ(run["beforeFirst"], white);
+  EXPECT_EQ(run["camera.key"], black);
+  EXPECT_EQ(run["camera.span"], black);
+  EXPECT_EQ(run["child.outside"], colour(QkConsts::Gray240));
 }
 
 }  // namespace
