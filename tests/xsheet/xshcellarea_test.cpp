@@ -198,3 +198,49 @@ TEST_F(CellSelection, CutAndRestoreOfASoundColumnKeepTheTrackLength) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace xshtest;
+
+class CellClicks : public Fixture {
+protected:
+  TPoint at(int row, int col) const {
+    TXshCellViewer22 *cells = pane->getCellArea();
+    return TPoint(TXshCellViewer::columnX(col) + 30, cells->rowBottom(row) + 6) + cells->getScrollPosition();
+  }
+  static TMouseEvent event(const TPoint &p, bool shift = false) {
+    return TMouseEvent(p, 255, TMouseEvent::LeftButton | (shift ? TMouseEvent::ShiftKey : 0));
+  }
+  std::tuple<int, int, int, int> selection() {
+    int r0, c0, r1, c1;
+    pane->getCellArea()->getCellSelection().getSelectedCells(r0, c0, r1, c1);
+    return {r0, c0, r1, c1};
+  }
+};
+
+TEST_F(CellClicks, ClickDragAndShiftClickSelect) {
+  TXshCellViewer22 *cells = pane->getCellArea();
+  cells->leftButtonDown(event(at(2, 1)));
+  cells->leftButtonUp(event(at(2, 1)));
+  EXPECT_EQ(selection(), std::make_tuple(2, 1, 2, 1));
+  EXPECT_EQ(TSelection::getCurrent(), &cells->getCellSelection());
+  EXPECT_EQ(app->getCurrentRow(), 2);
+  // Shift extends from the corner away from the click.
+  cells->leftButtonDown(event(at(5, 3), true));
+  cells->leftButtonUp(event(at(5, 3), true));
+  EXPECT_EQ(selection(), std::make_tuple(2, 1, 5, 3));
+  cells->leftButtonDown(event(at(0, 1), true));
+  cells->leftButtonUp(event(at(0, 1), true));
+  EXPECT_EQ(selection(), std::make_tuple(0, 1, 5, 3));
+  // A drag upwards from row 4 to row 1, across to column 0.
+  cells->leftButtonDown(event(at(4, 2)));
+  cells->leftButtonDrag(event(at(3, 1)));
+  cells->leftButtonUp(event(at(1, 0)));
+  EXPECT_EQ(selection(), std::make_tuple(1, 0, 4, 2));
+  // Choosing columns in the headers empties the cell selection.
+  clickHeader(1, 30, 40);
+  EXPECT_TRUE(cells->getCellSelection().isEmpty());
+}
+
+}  // namespace
