@@ -118,6 +118,12 @@ void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
   XshCellSelection &cells = m_imp->cells;
   int r0, c0, r1, c1;
   cells.getSelectedCells(r0, c0, r1, c1);
+  int xin = p.x - columnX(col);
+  if (!cells.isEmpty() && col == c1 && row == r1 + 1 && 2 < xin && xin < 20) {
+    // The grip under the selection.
+    cells.beginExtension();
+    return;
+  }
   if ((e.m_buttons & TMouseEvent::ShiftKey) && !cells.isEmpty()) {
     // Extends from the corner away from the click.
     m_imp->anchorRow = std::abs(row - r0) <= std::abs(row - r1) ? r1 : r0;
@@ -132,8 +138,12 @@ void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
 }
 
 void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
-  if (m_imp->anchorRow < 0) return;
   TPoint p = toContent(e.m_pos);
+  if (m_imp->cells.isExtending()) {
+    m_imp->cells.extendTo(rowAt(p.y) - 1);
+    return;
+  }
+  if (m_imp->anchorRow < 0) return;
   int row = std::max(0, rowAt(p.y)), col = std::max(0, columnAt(p.x));
   int r0, c0, r1, c1;
   m_imp->cells.getSelectedCells(r0, c0, r1, c1);
@@ -145,6 +155,7 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
 
 void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
   leftButtonDrag(e);
+  m_imp->cells.endExtension();
   m_imp->anchorRow = -1;
 }
 

@@ -156,6 +156,59 @@ void XshCellSelection::insertCells() {
   });
 }
 
+// ---- extension ----
+
+struct XshCellSelection::Extension {
+  ColumnTails before;
+  int r0, c0, r1, c1, last;
+  std::vector<std::vector<TXshCell>> block;  // per column, rows r0..r1
+};
+
+void XshCellSelection::beginExtension() {
+  if (isEmpty()) return;
+  auto e = std::make_shared<Extension>();
+  e->r0 = m_r0, e->c0 = m_c0, e->r1 = m_r1, e->c1 = m_c1, e->last = m_r1;
+  e->before = ColumnTails::read(m_r0, m_c0, m_c1);
+  TXsheet *sheet = getCurrentXsheet();
+  for (int c = m_c0; c <= m_c1; ++c) {
+    std::vector<TXshCell> cells;
+    for (int r = m_r0; r <= m_r1; ++r) cells.push_back(sheet->getCell(r, c));
+    e->block.push_back(std::move(cells));
+  }
+  m_extension = e;
+}
+
+void XshCellSelection::extendTo(int lastRow) {
+  Extension *e = m_extension.get();
+  if (!e) return;
+  lastRow = std::max(lastRow, e->r0);
+  if (lastRow == e->last) return;
+  TXsheet *sheet = getCurrentXsheet();
+  int rows = e->r1 - e->r0 + 1;
+  for (int c = e->c0; c <= e->c1; ++c) {
+    if (lastRow > e->last) {
+      sheet->insertCells(e->last + 1, c, lastRow - e->last);
+      for (int j = e->last + 1; j <= lastRow; ++j)
+        sheet->setCell(j, c, e->block[size_t(c - e->c0)][size_t((j - e->r0) % rows)]);
+    } else {
+      sheet->removeCells(lastRow + 1, c, e->last - lastRow);
+    }
+  }
+  e->last = lastRow;
+  selectCells(e->r0, e->c0, lastRow, e->c1);
+  notifySheet();
+  notifyOwner();
+}
+
+void XshCellSelection::endExtension() {
+  std::shared_ptr<Extension> e = std::move(m_extension);
+  if (!e) return;
+  ColumnTails after = ColumnTails::read(e->r0, e->c0, e->c1);
+  if (after == e->before) return;
+  int selBefore[4] = {e->r0, e->c0, e->r1, e->c1}, selAfter[4] = {e->r0, e->c0, e->last, e->c1};
+  TUndoManager::manager()->add(new CellTimingUndo(std::move(e->before), std::move(after), this, selBefore, selAfter));
+}
+
 // ---- clipboard ----
 
 TDataP XshCellSelection::copy() {

@@ -1,6 +1,8 @@
 #pragma once
 // A block of cells of the exposure sheet, rows r0..r1 of columns c0..c1,
 // and the timing commands that act on it. Empty is (0, 0, -1, -1).
+#include <memory>
+
 #include "tselection.h"
 
 class XshCellSelection final : public TSelection {
@@ -35,11 +37,21 @@ public:
   void eachCells(int n);
   // "MI_Insert": empty cells above the selection in its level columns.
   void insertCells();
+  // Pulling the grip under the block: from begin to end the block repeats
+  // (or is trimmed) to end at the last row given, never above r0; one undo
+  // record when the sheet changed.
+  void beginExtension();
+  void extendTo(int lastRow);
+  void endExtension();
+  bool isExtending() const { return m_extension != nullptr; }
+
   void step2() { stepCells(2); }
   void step3() { stepCells(3); }
   void each2() { eachCells(2); }
   void each3() { eachCells(3); }
 
 private:
+  struct Extension;
+  std::shared_ptr<Extension> m_extension;
   int m_r0 = 0, m_c0 = 0, m_r1 = -1, m_c1 = -1;
 };

@@ -182,6 +182,44 @@ TEST_F(CellSelection, CopyPasteCutAndDeleteWithUndo) {
   EXPECT_EQ(frames(1), "34");
 }
 
+TEST_F(CellSelection, TheGripRepeatsOrTrimsTheBlock) {
+  struct Case {
+    int r0, r1, dragRow;
+    const char *after;
+  };
+  const Case cases[] = {
+      {0, 1, 5, "1212134"},   // A1 A2 -> A1 A2 A1 A2 A1, the rest pushed down
+      {0, 3, 2, "12"},        // trimmed to the grip's row
+      {1, 2, 0, "124"},       // never above r0
+  };
+  auto at = [this](int row, int col, int xin) {
+    return TMouseEvent(TPoint(TXshCellViewer::columnX(col) + xin, cells->rowBottom(row) + 6) + cells->getScrollPosition(),
+                       255, TMouseEvent::LeftButton);
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.after);
+    select(c.r0, 1, c.r1, 1);
+    cells->leftButtonDown(at(c.r1 + 1, 1, 10));
+    cells->leftButtonDrag(at(c.dragRow, 1, 10));
+    cells->leftButtonUp(at(c.dragRow, 1, 10));
+    EXPECT_EQ(frames(1), c.after);
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(frames(1), "1234");
+    EXPECT_EQ(selection(), std::make_tuple(c.r0, 1, c.r1, 1));
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(frames(1), c.after);
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    TUndoManager::manager()->reset();
+  }
+  // Back where it started: no undo step.
+  select(0, 1, 1, 1);
+  cells->leftButtonDown(at(2, 1, 10));
+  cells->leftButtonDrag(at(5, 1, 10));
+  cells->leftButtonUp(at(2, 1, 10));
+  EXPECT_EQ(frames(1), "1234");
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+}
+
 TEST_F(CellSelection, CutAndRestoreOfASoundColumnKeepTheTrackLength) {
   TXshSoundColumn *sound = sheet->getColumn(2)->getSoundColumn();
   TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 4000);
