@@ -124,6 +124,17 @@ void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
     cells.beginExtension();
     return;
   }
+  int runR0, runR1;
+  TXshColumn *column = getCurrentXsheet()->getColumn(col);
+  if (xin < 6 && column && !column->isCellEmpty(row)) {
+    // The band: the block moves.
+    if (!cells.isCellSelected(row, col) && column->getLevelRange(row, runR0, runR1))
+      cells.selectCells(runR0, col, runR1, col);
+    TSelection::makeCurrent(&cells);
+    cells.beginMove(row, col);
+    invalidate();
+    return;
+  }
   if ((e.m_buttons & TMouseEvent::ShiftKey) && !cells.isEmpty()) {
     // Extends from the corner away from the click.
     m_imp->anchorRow = std::abs(row - r0) <= std::abs(row - r1) ? r1 : r0;
@@ -143,6 +154,10 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
     m_imp->cells.extendTo(rowAt(p.y) - 1);
     return;
   }
+  if (m_imp->cells.isMoving()) {
+    m_imp->cells.moveTo(rowAt(p.y), columnAt(p.x));
+    return;
+  }
   if (m_imp->anchorRow < 0) return;
   int row = std::max(0, rowAt(p.y)), col = std::max(0, columnAt(p.x));
   int r0, c0, r1, c1;
@@ -156,6 +171,7 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
 void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
   leftButtonDrag(e);
   m_imp->cells.endExtension();
+  m_imp->cells.endMove();
   m_imp->anchorRow = -1;
 }
 

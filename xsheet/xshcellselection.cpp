@@ -209,6 +209,125 @@ void XshCellSelection::endExtension() {
   TUndoManager::manager()->add(new CellTimingUndo(std::move(e->before), std::move(after), this, selBefore, selAfter));
 }
 
+// ---- moving ----
+
+namespace {
+
+struct MoveBlock {
+  int rows = 0, cols = 0;
+  std::vector<bool> skip;
+  bool shift = false;
+
+  // Moves the block at (a, b) to (c, d).
+  void move(int a, int b, int c, int d) const {
+    TXsheet *sheet = getCurrentXsheet();
+    if (shift) {
+      for (int i = 0; i < cols; ++i)
+        if (!skip[size_t(i)])
+          if (TXshColumn *column = sheet->getColumn(b + i)) column->shift(c - a);
+    } else {
+      std::vector<std::vector<TXshCell>> cells;
+      cells.resize(size_t(cols));
+      for (int i = 0; i < cols; ++i) {
+        if (skip[size_t(i)]) continue;
+        cells[size_t(i)].resize(size_t(rows));
+        sheet->getCells(a, b + i, rows, cells[size_t(i)].data());
+        sheet->removeCells(a, b + i, rows);
+      }
+      for (int i = 0; i < cols; ++i) {
+        if (skip[size_t(i)]) continue;
+        sheet->insertCells(c, d + i, rows);
+        sheet->setCells(c, d + i, rows, cells[size_t(i)].data());
+      }
+    }
+    sheet->updateFrameCount();
+    notifySheet();
+  }
+};
+
+class CellMovementUndo final : public TUndo {
+public:
+  CellMovementUndo(MoveBlock block, int a, int b, int c, int d, TSelectionOwner *owner)
+      : m_block(std::move(block)), m_a(a), m_b(b), m_c(c), m_d(d), m_owner(owner) {}
+  int getSize() const override { return int(sizeof(*this) + m_block.skip.size() / 8); }
+  void undo() const override { go(m_c, m_d, m_a, m_b); }
+  void redo() const override { go(m_a, m_b, m_c, m_d); }
+
+private:
+  void go(int a, int b, int c, int d) const {
+    m_block.move(a, b, c, d);
+    if (!m_owner) return;
+    XshCellSelection saved;
+    saved.selectCells(c, d, c + m_block.rows - 1, d + m_block.cols - 1);
+    m_owner->restoreSelection(&saved);
+  }
+  MoveBlock m_block;
+  int m_a, m_b, m_c, m_d;
+  TSelectionOwner *m_owner;
+};
+
+// A target column accepts moved level cells when it is missing, or an
+// unlocked empty or level column.
+bool accepts(int c) {
+  TXshColumn *column = getCurrentXsheet()->getColumn(c);
+  return !column || (!column->isLocked() && (column->isEmpty() || column->getLevelColumn()));
+}
+
+}  // namespace
+
+struct XshCellSelection::Move {
+  MoveBlock block;
+  int r0, c0;          // where the block started
+  int offR, offC;      // block origin minus the press cell
+  int lastRow, lastCol;
+  bool movable = false;
+};
+
+void XshCellSelection::beginMove(int pressRow, int pressCol) {
+  if (isEmpty()) return;
+  auto m = std::make_shared<Move>();
+  m->block.rows = getRowCount(), m->block.cols = m_c1 - m_c0 + 1;
+  for (int c = m_c0; c <= m_c1; ++c) {
+    TXshColumn *column = getCurrentXsheet()->getColumn(c);
+    bool skip = !column || column->isLocked() || column->isEmpty();
+    if (!skip && !column->getLevelColumn()) m->block.shift = true;
+    m->movable = m->movable || !skip;
+    m->block.skip.push_back(skip);
+  }
+  m->r0 = m_r0, m->c0 = m_c0, m->offR = m_r0 - pressRow, m->offC = m_c0 - pressCol;
+  m->lastRow = pressRow, m->lastCol = pressCol;
+  m_move = m;
+}
+
+void XshCellSelection::moveTo(int row, int col) {
+  Move *m = m_move.get();
+  if (!m || !m->movable) return;
+  row = std::max(row, -m->offR), col = std::max(col, -m->offC);
+  if (m->block.shift) col = m->lastCol;
+  if (row == m->lastRow && col == m->lastCol) return;
+  int from = m->lastCol + m->offC, to = col + m->offC;
+  auto fits = [m](int left) {
+    for (int i = 0; i < m->block.cols; ++i)
+      if (!m->block.skip[size_t(i)] && !accepts(left + i)) return false;
+    return true;
+  };
+  while (to != from && !fits(to)) to += to > from ? -1 : 1;
+  int newR = row + m->offR;
+  if (to == from && newR == m->lastRow + m->offR) return;
+  m->block.move(m->lastRow + m->offR, from, newR, to);
+  m->lastRow = row, m->lastCol = to - m->offC;
+  selectCells(newR, to, newR + m->block.rows - 1, to + m->block.cols - 1);
+  notifyOwner();
+}
+
+void XshCellSelection::endMove() {
+  std::shared_ptr<Move> m = std::move(m_move);
+  if (!m || !m->movable) return;
+  int r = m->lastRow + m->offR, c = m->lastCol + m->offC;
+  if (r == m->r0 && c == m->c0) return;
+  TUndoManager::manager()->add(new CellMovementUndo(m->block, m->r0, m->c0, r, c, getOwner()));
+}
+
 // ---- clipboard ----
 
 TDataP XshCellSelection::copy() {

@@ -45,6 +45,15 @@ public:
   void endExtension();
   bool isExtending() const { return m_extension != nullptr; }
 
+  // Dragging the block by its band from the press cell: level cells move
+  // with the rows below following; a block holding a child or sound column
+  // shifts whole columns up and down instead. Targets that are locked or of
+  // another kind make the move walk back towards the last place.
+  void beginMove(int pressRow, int pressCol);
+  void moveTo(int row, int col);
+  void endMove();
+  bool isMoving() const { return m_move != nullptr; }
+
   void step2() { stepCells(2); }
   void step3() { stepCells(3); }
   void each2() { eachCells(2); }
@@ -52,6 +61,8 @@ public:
 
 private:
   struct Extension;
+  struct Move;
+  std::shared_ptr<Move> m_move;
   std::shared_ptr<Extension> m_extension;
   int m_r0 = 0, m_c0 = 0, m_r1 = -1, m_c1 = -1;
 };

@@ -220,6 +220,63 @@ TEST_F(CellSelection, TheGripRepeatsOrTrimsTheBlock) {
   EXPECT_FALSE(TUndoManager::manager()->undo());
 }
 
+TEST_F(CellSelection, TheBandMovesTheBlockAndWalksBackFromLockedColumns) {
+  auto at = [this](int row, int col, int xin) {
+    return TMouseEvent(TPoint(TXshCellViewer::columnX(col) + xin, cells->rowBottom(row) + 6) + cells->getScrollPosition(),
+                       255, TMouseEvent::LeftButton);
+  };
+  auto drag = [&](int r0, int r1, int pressRow, int toRow, int toCol) {
+    select(r0, 1, r1, 1);
+    cells->leftButtonDown(at(pressRow, 1, 3));
+    cells->leftButtonDrag(at(toRow, toCol, 30));
+    cells->leftButtonUp(at(toRow, toCol, 30));
+  };
+  // Rows 1..2 down by three: the rows below follow.
+  drag(1, 2, 1, 4, 1);
+  EXPECT_EQ(frames(1), "14..23");
+  EXPECT_EQ(selection(), std::make_tuple(4, 1, 5, 1));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(frames(1), "1234");
+  EXPECT_EQ(selection(), std::make_tuple(1, 1, 2, 1));
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(frames(1), "14..23");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  TUndoManager::manager()->reset();
+
+  // Never above row 0.
+  drag(1, 2, 2, 0, 1);
+  EXPECT_EQ(frames(1), "2314");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+
+  // Towards the sound column (2) and a locked column (3): the block stops in
+  // column 1; onto the empty column 4 it goes.
+  sheet->setColumnStatus(3, sheet->getColumnStatus(3) | TXshColumn::Locked);
+  TUndoManager::manager()->reset();
+  drag(0, 0, 0, 0, 3);
+  EXPECT_EQ(frames(1), "1234");
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+  drag(0, 0, 0, 0, 4);
+  EXPECT_EQ(frames(1), "234");
+  EXPECT_EQ(frames(4), "1");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(frames(1), "1234");
+  EXPECT_EQ(frames(4), "");
+
+  // A block holding the sound column shifts whole columns, vertically only.
+  TUndoManager::manager()->reset();
+  TXshSoundColumn *sound = sheet->getColumn(2)->getSoundColumn();
+  select(0, 1, 1, 2);
+  cells->leftButtonDown(at(0, 2, 3));
+  cells->leftButtonDrag(at(3, 4, 30));
+  cells->leftButtonUp(at(3, 4, 30));
+  EXPECT_EQ(sound->getFirstRow(), 3);
+  EXPECT_EQ(frames(1), "...1234");
+  EXPECT_EQ(selection(), std::make_tuple(3, 1, 4, 2));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(sound->getFirstRow(), 0);
+  EXPECT_EQ(frames(1), "1234");
+}
+
 TEST_F(CellSelection, CutAndRestoreOfASoundColumnKeepTheTrackLength) {
   TXshSoundColumn *sound = sheet->getColumn(2)->getSoundColumn();
   TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 4000);
