@@ -21,6 +21,7 @@
 #include "xshkeyframeselection.h"
 
 namespace {
+constexpr int KeyUp = 20, KeyDown = 21;
 TGuiColor rgb(int r, int g, int b) { return TGuiColor(r * 257, g * 257, b * 257); }
 }  // namespace
 
@@ -202,6 +203,21 @@ void TXshCellViewer22::rightButtonUp(const TMouseEvent &e) {
   TContextMenu *menu = m_imp->pendingMenu;
   m_imp->pendingMenu = nullptr;
   if (menu) TContextMenu::open(menu, e.m_pos);
+}
+
+void TXshCellViewer22::keyDown(int key, unsigned long, const TPoint &) {
+  TApplication *app = TApplication::instance();
+  if (key == KeyUp)
+    app->goToPrevFrame();
+  else if (key == KeyDown)
+    app->goToNextFrame();
+  else
+    return;
+  invalidate();
+}
+
+void TXshCellViewer22::scrollTo(const TPoint &p) {
+  if (TXshScrollManager *manager = getScrollManager()) manager->scrollTo(p);
 }
 
 // ---- painting ----

@@ -37,6 +37,11 @@ public:
   void leftButtonDrag(const TMouseEvent &e) override;
   void leftButtonUp(const TMouseEvent &e) override;
   void rightButtonDown(const TMouseEvent &e) override;
+  // Up and Down step the current frame.
+  void keyDown(int key, unsigned long shift, const TPoint &pos) override;
+  // Middle-button panning moves the whole pane.
+  using TXshCellViewer::scrollTo;
+  void scrollTo(const TPoint &p) override;
   void rightButtonUp(const TMouseEvent &e) override;
 
   XshCellSelection &getCellSelection();
