@@ -18,6 +18,7 @@
 #include "selectioncommands.h"
 #include "tcontextmenu.h"
 #include "tguicommandtarget.h"
+#include "tstringtable.h"
 #include "xshkeyframeselection.h"
 
 namespace {
@@ -91,6 +92,33 @@ TXshCellViewer22::~TXshCellViewer22() {
     TSelection::makeCurrent(nullptr);
   m_imp->commands.deleteAll();
   delete m_imp->pendingMenu;
+}
+
+std::string TXshCellViewer22::zoneKey(const TPoint &pos) const {
+  TPoint p = toContent(pos);
+  int row = rowAt(p.y), col = columnAt(p.x);
+  if (col < 0 || row < 0) return "";
+  int xin = p.x - columnX(col);
+  if (xin >= columnWidth - 10) return "";
+  TXshColumn *column = getCurrentXsheet()->getColumn(col);
+  if (column && xin <= 5 && !column->isCellEmpty(row)) return "W_Level_Move";
+  int r0, c0, r1, c1;
+  m_imp->cells.getSelectedCells(r0, c0, r1, c1);
+  bool sound = column && column->getSoundColumn();
+  if (!m_imp->cells.isEmpty() && !sound && col == c1 && row == r1 + 1 && 4 < xin && xin < 20)
+    return "W_Level_CellsRepeat";
+  return "";
+}
+
+std::wstring TXshCellViewer22::getTooltipString(const TPoint &pos) {
+  std::string key = zoneKey(pos);
+  return key.empty() ? std::wstring() : TStringTable::translate(key);
+}
+
+std::string TXshCellViewer22::getContextHelpReference(const TPoint &pos) {
+  std::string key = zoneKey(pos);
+  if (!key.empty()) return key;
+  return getParent() ? getParent()->getContextHelpReference(pos) : std::string();
 }
 
 XshCellSelection &TXshCellViewer22::getCellSelection() { return m_imp->cells; }

@@ -44,6 +44,12 @@ public:
   void scrollTo(const TPoint &p) override;
   void rightButtonUp(const TMouseEvent &e) override;
 
+  // "W_Level_Move" over a band, "W_Level_CellsRepeat" over the grip, else
+  // empty; pos in widget coordinates.
+  std::string zoneKey(const TPoint &pos) const;
+  std::wstring getTooltipString(const TPoint &pos) override;
+  std::string getContextHelpReference(const TPoint &pos) override;
+
   XshCellSelection &getCellSelection();
   XshKeyFrameSelection &getKeyFrameSelection();
   // Repaints the cells of rows r0..r1 of columns c0..c1.

@@ -314,6 +314,22 @@ protected:
   }
 };
 
+TEST_F(CellClicks, TooltipKeysByZone) {
+  TXshCellViewer22 *cells = pane->getCellArea();
+  cells->getCellSelection().selectCells(0, 1, 0, 1);
+  auto key = [&](int row, int col, int xin) {
+    TPoint p = TPoint(TXshCellViewer::columnX(col) + xin, cells->rowBottom(row) + 6) + cells->getScrollPosition();
+    return cells->zoneKey(p);
+  };
+  EXPECT_EQ(key(0, 1, 3), "W_Level_Move");
+  EXPECT_EQ(key(0, 2, 3), "W_Level_Move");  // a sound cell
+  EXPECT_EQ(key(5, 1, 3), "");              // an empty cell
+  EXPECT_EQ(key(1, 1, 10), "W_Level_CellsRepeat");
+  EXPECT_EQ(key(1, 1, 4), "");  // the grip's press zone is wider than its tooltip
+  EXPECT_EQ(key(2, 1, 10), "");
+  EXPECT_EQ(key(0, 1, 30), "");
+}
+
 TEST_F(CellClicks, ClickDragAndShiftClickSelect) {
   TXshCellViewer22 *cells = pane->getCellArea();
   cells->leftButtonDown(event(at(2, 1)));
@@ -333,6 +349,13 @@ TEST_F(CellClicks, ClickDragAndShiftClickSelect) {
   cells->leftButtonDrag(event(at(3, 1)));
   cells->leftButtonUp(event(at(1, 0)));
   EXPECT_EQ(selection(), std::make_tuple(1, 0, 4, 2));
+  // Right-clicking a cell outside the selection selects only that cell.
+  cells->rightButtonDown(event(at(8, 2)));
+  EXPECT_EQ(selection(), std::make_tuple(8, 2, 8, 2));
+  cells->leftButtonDown(event(at(0, 1)));
+  cells->leftButtonUp(event(at(3, 1)));
+  cells->rightButtonDown(event(at(2, 1)));
+  EXPECT_EQ(selection(), std::make_tuple(0, 1, 3, 1));
   // Choosing columns in the headers empties the cell selection.
   clickHeader(1, 30, 40);
   EXPECT_TRUE(cells->getCellSelection().isEmpty());
