@@ -17,6 +17,8 @@
 #include "txshsoundcolumn.h"
 #include "selectioncommands.h"
 #include "tcontextmenu.h"
+#include "tobserverregistry.h"
+#include "tundo.h"
 #include "tguicommandtarget.h"
 #include "tstringtable.h"
 #include "xshkeyframeselection.h"
@@ -61,6 +63,37 @@ void waveformX(int x0, int x1, double low, double high, int &lowX, int &highX) {
   highX = base + std::clamp(int(high + h), quarter, half - 1);
 }
 
+namespace {
+
+void notifyKeys() {
+  TObserverRegistry::instance()->notify(TKeyFrameChange());
+  TObserverRegistry::instance()->notify(TStageChange());
+}
+
+// Selected keyframes moved in time: before and after, and the shift.
+class UndoMoveKeyFrame final : public TUndo {
+public:
+  UndoMoveKeyFrame(TSelectionOwner *owner, TSelection *before, TSelection *after, int shift)
+      : m_owner(owner), m_before(static_cast<XshKeyFrameSelection *>(before)),
+        m_after(static_cast<XshKeyFrameSelection *>(after)), m_shift(shift) {}
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override { go(*m_after, -m_shift, *m_before); }
+  void redo() const override { go(*m_before, m_shift, *m_after); }
+
+private:
+  void go(const XshKeyFrameSelection &from, int shift, XshKeyFrameSelection &to) const {
+    std::unique_ptr<XshKeyFrameSelection> moving(static_cast<XshKeyFrameSelection *>(from.clone()));
+    moving->shiftKeyframes(shift);
+    notifyKeys();
+    if (m_owner) m_owner->restoreSelection(&to);
+  }
+  TSelectionOwner *m_owner;
+  std::unique_ptr<XshKeyFrameSelection> m_before, m_after;
+  int m_shift;
+};
+
+}  // namespace
+
 struct TXshCellViewer22::Imp {
   XshCellSelection cells;
   XshKeyFrameSelection keys;
@@ -68,6 +101,9 @@ struct TXshCellViewer22::Imp {
   // The press's anchor cell while a selection drag runs; row -1 otherwise.
   int anchorRow = -1, anchorCol = 0;
   TContextMenu *pendingMenu = nullptr;
+  // The keyframe selection at the press while its keys are dragged.
+  std::unique_ptr<TSelection> keysAtPress;
+  int keyOffset = 0;
 };
 
 TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
@@ -140,9 +176,54 @@ void TXshCellViewer22::invalidateCells(int r0, int c0, int r1, int c1) {
 
 // ---- selecting ----
 
+// The keyframe strips and the camera column; false when the press goes on
+// to the cells.
+bool TXshCellViewer22::pressKeyframeZone(const TMouseEvent &e, int row, int col, int xin) {
+  TXsheet *sheet = getCurrentXsheet();
+  TXshColumn *column = col >= 0 ? sheet->getColumn(col) : nullptr;
+  // A sound column's strip is its scrub zone.
+  if (col >= 0 && (xin < 50 || (column && column->getSoundColumn()))) return col >= 0 && xin >= 50;
+  TPegbar *pegbar = sheet->findPegbar(col < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(col));
+  XshKeyFrameSelection &keys = m_imp->keys;
+  int first = 0, last = -1;
+  bool hasKeys = pegbar && pegbar->getKeyframeRange(first, last);
+  if (hasKeys && pegbar->isKeyframe(row)) {
+    if (e.m_buttons & TMouseEvent::ShiftKey) {
+      if (keys.isSelected(row, col))
+        keys.unselect(row, col);
+      else
+        keys.select(row, col);
+    } else if (!keys.isSelected(row, col)) {
+      keys.selectNone();
+      keys.select(row, col);
+    }
+    TSelection::makeCurrent(&keys);
+    m_imp->keysAtPress.reset(keys.clone());
+    m_imp->keyOffset = row - keys.getFirstFrame();
+    invalidate();
+    return true;
+  }
+  if (hasKeys && row == last + 1 && first < last) {
+    pegbar->enableCycle(!pegbar->isCycleEnabled());
+    notifyKeys();
+    invalidate();
+    return true;
+  }
+  if (hasKeys && first < row && row < last && col >= 0) return true;
+  if (col >= 0) return false;
+  keys.selectNone();
+  keys.select(row, -1);
+  TSelection::makeCurrent(&keys);
+  invalidate();
+  return true;
+}
+
 void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
   TPoint p = toContent(e.m_pos);
   int row = std::max(0, rowAt(p.y)), col = columnAt(p.x);
+  m_imp->keysAtPress.reset();
+  int xin0 = p.x - columnX(col);
+  if ((col < 0 || xin0 >= 50) && pressKeyframeZone(e, row, col, xin0)) return;
   if (col < 0) return;
   XshCellSelection &cells = m_imp->cells;
   int r0, c0, r1, c1;
@@ -187,6 +268,15 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
     m_imp->cells.moveTo(rowAt(p.y), columnAt(p.x));
     return;
   }
+  if (m_imp->keysAtPress) {
+    XshKeyFrameSelection &keys = m_imp->keys;
+    int wanted = std::max(0, rowAt(p.y)) - m_imp->keyOffset, current = keys.getFirstFrame();
+    if (wanted != current && keys.shiftKeyframes(wanted - current)) {
+      notifyKeys();
+      invalidate();
+    }
+    return;
+  }
   if (m_imp->anchorRow < 0) return;
   int row = std::max(0, rowAt(p.y)), col = std::max(0, columnAt(p.x));
   int r0, c0, r1, c1;
@@ -201,6 +291,11 @@ void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
   leftButtonDrag(e);
   m_imp->cells.endExtension();
   m_imp->cells.endMove();
+  if (std::unique_ptr<TSelection> before = std::move(m_imp->keysAtPress)) {
+    int shift = m_imp->keys.getFirstFrame() - static_cast<XshKeyFrameSelection *>(before.get())->getFirstFrame();
+    if (shift != 0)
+      TUndoManager::manager()->add(new UndoMoveKeyFrame(this, before.release(), m_imp->keys.clone(), shift));
+  }
   m_imp->anchorRow = -1;
 }
 

@@ -75,6 +75,7 @@ private:
   // The rows a sound scrub plays (column -2: none).
   int m_scrubColumn = -2, m_scrubR0 = 0, m_scrubR1 = -1;
 
+  bool pressKeyframeZone(const TMouseEvent &e, int row, int col, int xin);
   void setCellRect(PaintRecord &rec, int row) const;
   void drawGridLines(const PaintRecord &rec, bool light);
   void drawPlainRows(const PaintRecord &rec);

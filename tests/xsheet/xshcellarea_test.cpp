@@ -3,6 +3,9 @@
 #include <tuple>
 
 #include "tguicommand.h"
+#include "tpegbar.h"
+#include "tpegbarid.h"
+#include "xshkeyframeselection.h"
 #include "xshcellselection.h"
 #include "xshpastebuffer.h"
 #include "xshtestutil.h"
@@ -328,6 +331,51 @@ TEST_F(CellClicks, TooltipKeysByZone) {
   EXPECT_EQ(key(1, 1, 4), "");  // the grip's press zone is wider than its tooltip
   EXPECT_EQ(key(2, 1, 10), "");
   EXPECT_EQ(key(0, 1, 30), "");
+}
+
+TEST_F(CellClicks, KeysDragInTheirStripAndTheCycleToggles) {
+  TXshCellViewer22 *cells = pane->getCellArea();
+  TPegbar *pegbar = sheet->getPegbar(TPegbarId::getColumnId(3));
+  pegbar->setKeyframe(10, PegbarKeyframe());
+  pegbar->setKeyframe(15, PegbarKeyframe());
+  TUndoManager::manager()->reset();
+  auto strip = [&](int row) {
+    return event(TPoint(TXshCellViewer::columnX(3) + 55, cells->rowBottom(row) + 6) + cells->getScrollPosition());
+  };
+  auto keys = [&] {
+    std::map<int, PegbarKeyframe> k;
+    pegbar->getKeyframes(k);
+    std::string s;
+    for (auto &e : k) s += std::to_string(e.first) + " ";
+    return s;
+  };
+  cells->leftButtonDown(strip(10));
+  EXPECT_TRUE(cells->getKeyFrameSelection().isSelected(10, 3));
+  EXPECT_EQ(TSelection::getCurrent(), &cells->getKeyFrameSelection());
+  cells->leftButtonDrag(strip(11));
+  cells->leftButtonDrag(strip(12));
+  cells->leftButtonUp(strip(12));
+  EXPECT_EQ(keys(), "12 15 ");
+  EXPECT_TRUE(cells->getKeyFrameSelection().isSelected(12, 3));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(keys(), "10 15 ");
+  EXPECT_TRUE(cells->getKeyFrameSelection().isSelected(10, 3));
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(keys(), "12 15 ");
+  // A click on a key without moving it adds no undo step; the toggle under
+  // the last key switches the cycle, with no undo step either.
+  TUndoManager::manager()->reset();
+  cells->leftButtonDown(strip(15));
+  cells->leftButtonUp(strip(15));
+  EXPECT_FALSE(pegbar->isCycleEnabled());
+  cells->leftButtonDown(strip(16));
+  cells->leftButtonUp(strip(16));
+  EXPECT_TRUE(pegbar->isCycleEnabled());
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+  // A strip press where there is no key selects cells.
+  cells->leftButtonDown(strip(30));
+  cells->leftButtonUp(strip(30));
+  EXPECT_EQ(selection(), std::make_tuple(30, 3, 30, 3));
 }
 
 TEST_F(CellClicks, ClickDragAndShiftClickSelect) {
