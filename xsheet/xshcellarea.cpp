@@ -92,6 +92,25 @@ private:
   int m_shift;
 };
 
+// An ease of one keyframe changed by dragging its handle.
+class UndoEaseHandle final : public TUndo {
+public:
+  UndoEaseHandle(const TPegbarId &id, int frame, const PegbarKeyframe &before, const PegbarKeyframe &after)
+      : m_id(id), m_frame(frame), m_before(before), m_after(after) {}
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override { set(m_before); }
+  void redo() const override { set(m_after); }
+
+private:
+  void set(const PegbarKeyframe &k) const {
+    if (TPegbar *pegbar = getCurrentXsheet()->findPegbar(m_id)) pegbar->setKeyframe(m_frame, k);
+    notifyKeys();
+  }
+  TPegbarId m_id;
+  int m_frame;
+  PegbarKeyframe m_before, m_after;
+};
+
 }  // namespace
 
 struct TXshCellViewer22::Imp {
@@ -104,6 +123,11 @@ struct TXshCellViewer22::Imp {
   // The keyframe selection at the press while its keys are dragged.
   std::unique_ptr<TSelection> keysAtPress;
   int keyOffset = 0;
+  // An ease handle being dragged: its key and whether it is the first one.
+  TPegbarId handlePegbar;
+  int handleKey = -1;
+  bool firstHandle = true;
+  PegbarKeyframe handleAtPress;
 };
 
 TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
@@ -209,6 +233,16 @@ bool TXshCellViewer22::pressKeyframeZone(const TMouseEvent &e, int row, int col,
     invalidate();
     return true;
   }
+  int k0, k1, h0, h1;
+  double e0, e1;
+  if (hasKeys && first < row && row < last && pegbar->getKeyframeSpan(row, k0, e0, k1, e1) &&
+      computeEaseHandles(k0, k1, e0, e1, h0, h1) && (row == h0 || row == h1)) {
+    m_imp->handlePegbar = col < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(col);
+    m_imp->firstHandle = row == h0;
+    m_imp->handleKey = row == h0 ? k0 : k1;
+    m_imp->handleAtPress = pegbar->getKeyframe(m_imp->handleKey);
+    return true;
+  }
   if (hasKeys && first < row && row < last && col >= 0) return true;
   if (col >= 0) return false;
   keys.selectNone();
@@ -222,6 +256,7 @@ void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
   TPoint p = toContent(e.m_pos);
   int row = std::max(0, rowAt(p.y)), col = columnAt(p.x);
   m_imp->keysAtPress.reset();
+  m_imp->handleKey = -1;
   int xin0 = p.x - columnX(col);
   if ((col < 0 || xin0 >= 50) && pressKeyframeZone(e, row, col, xin0)) return;
   if (col < 0) return;
@@ -268,6 +303,22 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
     m_imp->cells.moveTo(rowAt(p.y), columnAt(p.x));
     return;
   }
+  if (m_imp->handleKey >= 0) {
+    // The first handle sets the first key's ease-out, the second the second
+    // key's ease-in.
+    int d = std::max(0, rowAt(p.y)) - m_imp->handleKey;
+    double value = m_imp->firstHandle ? std::max(d, 0) : std::max(-d, 0);
+    TPegbar *pegbar = getCurrentXsheet()->findPegbar(m_imp->handlePegbar);
+    if (!pegbar) return;
+    PegbarKeyframe k = pegbar->getKeyframe(m_imp->handleKey);
+    double &ease = m_imp->firstHandle ? k.m_easeOut : k.m_easeIn;
+    if (ease == value) return;
+    ease = value;
+    pegbar->setKeyframe(m_imp->handleKey, k);
+    notifyKeys();
+    invalidate();
+    return;
+  }
   if (m_imp->keysAtPress) {
     XshKeyFrameSelection &keys = m_imp->keys;
     int wanted = std::max(0, rowAt(p.y)) - m_imp->keyOffset, current = keys.getFirstFrame();
@@ -295,6 +346,13 @@ void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
     int shift = m_imp->keys.getFirstFrame() - static_cast<XshKeyFrameSelection *>(before.get())->getFirstFrame();
     if (shift != 0)
       TUndoManager::manager()->add(new UndoMoveKeyFrame(this, before.release(), m_imp->keys.clone(), shift));
+  }
+  if (m_imp->handleKey >= 0) {
+    TPegbar *pegbar = getCurrentXsheet()->findPegbar(m_imp->handlePegbar);
+    PegbarKeyframe now = pegbar ? pegbar->getKeyframe(m_imp->handleKey) : m_imp->handleAtPress;
+    if (!(now == m_imp->handleAtPress))
+      TUndoManager::manager()->add(new UndoEaseHandle(m_imp->handlePegbar, m_imp->handleKey, m_imp->handleAtPress, now));
+    m_imp->handleKey = -1;
   }
   m_imp->anchorRow = -1;
 }

@@ -372,6 +372,23 @@ TEST_F(CellClicks, KeysDragInTheirStripAndTheCycleToggles) {
   cells->leftButtonUp(strip(16));
   EXPECT_TRUE(pegbar->isCycleEnabled());
   EXPECT_FALSE(TUndoManager::manager()->undo());
+  // Keys 12 and 15 are too close for handles: those of 0..12 are dragged.
+  pegbar->setKeyframe(0, PegbarKeyframe());
+  TUndoManager::manager()->reset();
+  cells->leftButtonDown(strip(1));  // the first handle (zero eases)
+  cells->leftButtonDrag(strip(4));
+  cells->leftButtonUp(strip(5));
+  EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 5);
+  cells->leftButtonDown(strip(11));  // the second handle
+  cells->leftButtonDrag(strip(8));
+  cells->leftButtonUp(strip(8));
+  EXPECT_DOUBLE_EQ(pegbar->getKeyframe(12).m_easeIn, 4);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_DOUBLE_EQ(pegbar->getKeyframe(12).m_easeIn, 0);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 0);
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 5);
   // A strip press where there is no key selects cells.
   cells->leftButtonDown(strip(30));
   cells->leftButtonUp(strip(30));
