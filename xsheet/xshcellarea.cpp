@@ -111,7 +111,59 @@ private:
   PegbarKeyframe m_before, m_after;
 };
 
+class TransitionUndo final : public TUndo {
+public:
+  TransitionUndo(const TPegbarId &id, int k0, int k1, double out0, double in0, double out1, double in1)
+      : m_id(id), m_k0(k0), m_k1(k1), m_old{out0, in0}, m_new{out1, in1} {}
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override { set(m_old); }
+  void redo() const override { set(m_new); }
+
+private:
+  void set(const std::pair<double, double> &eases) const {
+    TPegbar *pegbar = getCurrentXsheet()->findPegbar(m_id);
+    if (!pegbar) return;
+    PegbarKeyframe a = pegbar->getKeyframe(m_k0), b = pegbar->getKeyframe(m_k1);
+    a.m_easeOut = eases.first, b.m_easeIn = eases.second;
+    pegbar->setKeyframe(m_k0, a);
+    pegbar->setKeyframe(m_k1, b);
+    notifyKeys();
+  }
+  TPegbarId m_id;
+  int m_k0, m_k1;
+  std::pair<double, double> m_old, m_new;
+};
+
+// The strip's menu between two keys.
+class TransitionContextMenu final : public TContextMenu {
+public:
+  TransitionContextMenu(TWidget *area, const TPegbarId &id, int k0, int k1)
+      : TContextMenu(area), m_id(id), m_k0(k0), m_k1(k1) {
+    using M = TransitionContextMenu;
+    addCommand("Set constant speed", new TCommandAction<M>(this, &M::constant));
+    addCommand("Set acceleration", new TCommandAction<M>(this, &M::acceleration));
+    addCommand("Set deceleration", new TCommandAction<M>(this, &M::deceleration));
+  }
+  void constant() { setTransition(m_id, m_k0, m_k1, 0, 0); }
+  void acceleration() { setTransition(m_id, m_k0, m_k1, m_k1 - m_k0, 0); }
+  void deceleration() { setTransition(m_id, m_k0, m_k1, 0, m_k1 - m_k0); }
+
+private:
+  TPegbarId m_id;
+  int m_k0, m_k1;
+};
+
 }  // namespace
+
+void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double easeIn) {
+  TPegbar *pegbar = getCurrentXsheet()->findPegbar(id);
+  if (!pegbar || !pegbar->isKeyframe(k0) || !pegbar->isKeyframe(k1)) return;
+  double out0 = pegbar->getKeyframe(k0).m_easeOut, in0 = pegbar->getKeyframe(k1).m_easeIn;
+  if (out0 == easeOut && in0 == easeIn) return;
+  auto *undo = new TransitionUndo(id, k0, k1, out0, in0, easeOut, easeIn);
+  undo->redo();
+  TUndoManager::manager()->add(undo);
+}
 
 struct TXshCellViewer22::Imp {
   XshCellSelection cells;
@@ -364,7 +416,11 @@ void TXshCellViewer22::rightButtonDown(const TMouseEvent &e) {
   m_imp->pendingMenu = nullptr;
   TPoint p = toContent(e.m_pos);
   int row = rowAt(p.y), col = columnAt(p.x);
-  if (col < 0 || row < 0 || p.x - columnX(col) >= columnWidth - 10) return;
+  if (row < 0) return;
+  if (col < 0 || p.x - columnX(col) >= columnWidth - 10) {
+    rightPressKeyframeZone(row, col);
+    return;
+  }
   XshCellSelection &cells = m_imp->cells;
   if (!cells.isCellSelected(row, col)) cells.selectCell(row, col);
   TSelection::makeCurrent(&cells);
@@ -378,6 +434,41 @@ void TXshCellViewer22::rightButtonDown(const TMouseEvent &e) {
       menu->addCommand(name);
   }
   m_imp->pendingMenu = menu;
+}
+
+// Keys get the clipboard menu, a span between keys the transition menu.
+void TXshCellViewer22::rightPressKeyframeZone(int row, int col) {
+  TPegbarId id = col < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(col);
+  TPegbar *pegbar = getCurrentXsheet()->findPegbar(id);
+  XshKeyFrameSelection &keys = m_imp->keys;
+  if (pegbar && pegbar->isKeyframe(row)) {
+    if (!keys.isSelected(row, col)) {
+      keys.selectNone();
+      keys.select(row, col);
+    }
+    TSelection::makeCurrent(&keys);
+    invalidate();
+    auto *menu = new TContextMenu(this);
+    for (const char *name : {"MI_Cut", "MI_Copy", "MI_Paste", "MI_Clear"}) menu->addCommand(name);
+    m_imp->pendingMenu = menu;
+    return;
+  }
+  if (col < 0) {
+    keys.selectNone();
+    keys.select(row, -1);
+    TSelection::makeCurrent(&keys);
+    invalidate();
+    if (XshKeyFrameSelection::isKeyFrameData(getClipboardData())) {
+      auto *menu = new TContextMenu(this);
+      menu->addCommand("MI_Paste");
+      m_imp->pendingMenu = menu;
+    }
+    return;
+  }
+  int k0, k1;
+  double e0, e1;
+  if (pegbar && pegbar->getKeyframeSpan(row, k0, e0, k1, e1))
+    m_imp->pendingMenu = new TransitionContextMenu(this, id, k0, k1);
 }
 
 void TXshCellViewer22::rightButtonUp(const TMouseEvent &e) {

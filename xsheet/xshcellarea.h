@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tpegbar.h"
+#include "tpegbarid.h"
 #include "xshcellselection.h"
 #include "xshcellviewer.h"
 
@@ -20,6 +21,11 @@ bool computeEaseHandles(int k0, int k1, double e0, double e1, int &h0, int &h1);
 // The x of a waveform point's low and high outline in a cell spanning
 // x0..x1, the point scaled so that the loudest sample is 10.
 void waveformX(int x0, int x1, double low, double high, int &lowX, int &highX);
+
+// Sets the ease-out of key k0 and the ease-in of key k1 of the pegbar, with
+// one undo step when they change ("Set constant speed", "Set acceleration",
+// "Set deceleration" of the strip's menu between two keys).
+void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double easeIn);
 
 class TXshCellViewer22 : public TXshCellViewer, public TSelectionOwner {
 public:
@@ -75,6 +81,7 @@ private:
   // The rows a sound scrub plays (column -2: none).
   int m_scrubColumn = -2, m_scrubR0 = 0, m_scrubR1 = -1;
 
+  void rightPressKeyframeZone(int row, int col);
   bool pressKeyframeZone(const TMouseEvent &e, int row, int col, int xin);
   void setCellRect(PaintRecord &rec, int row) const;
   void drawGridLines(const PaintRecord &rec, bool light);

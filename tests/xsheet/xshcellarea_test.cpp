@@ -389,6 +389,25 @@ TEST_F(CellClicks, KeysDragInTheirStripAndTheCycleToggles) {
   EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 0);
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 5);
+  // "Set acceleration" puts the handles at k1 - 2 and k1 - 1; undo brings
+  // both eases back; the same values again add no step.
+  TUndoManager::manager()->reset();
+  setTransition(TPegbarId::getColumnId(3), 0, 12, 12, 0);
+  int h0, h1, k0, k1;
+  double e0, e1;
+  ASSERT_TRUE(pegbar->getKeyframeSpan(5, k0, e0, k1, e1));
+  ASSERT_TRUE(computeEaseHandles(k0, k1, e0, e1, h0, h1));
+  EXPECT_EQ(std::make_pair(h0, h1), std::make_pair(10, 11));
+  setTransition(TPegbarId::getColumnId(3), 0, 12, 12, 0);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 5);
+  EXPECT_DOUBLE_EQ(pegbar->getKeyframe(12).m_easeIn, 0);
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+  // A right click on a key selects only it.
+  cells->getKeyFrameSelection().select(15, 3);
+  cells->rightButtonDown(strip(12));
+  EXPECT_TRUE(cells->getKeyFrameSelection().isSelected(12, 3));
+  EXPECT_FALSE(cells->getKeyFrameSelection().isSelected(15, 3));
   // A strip press where there is no key selects cells.
   cells->leftButtonDown(strip(30));
   cells->leftButtonUp(strip(30));
