@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "qkconsts.h"
 #include "sceneproperties.h"
@@ -153,7 +154,37 @@ private:
   int m_k0, m_k1;
 };
 
+// The menu of a key: every key of the columns that have a selected key,
+// and the clipboard.
+class KeyFrameContextMenu final : public TContextMenu {
+public:
+  explicit KeyFrameContextMenu(TWidget *area) : TContextMenu(area) {
+    addCommand("Select all column keyframes",
+               new TCommandAction<KeyFrameContextMenu>(this, &KeyFrameContextMenu::selectAll));
+    addSeparator();
+    for (const char *name : {"MI_Cut", "MI_Copy", "MI_Paste", "MI_Clear"}) addCommand(name);
+  }
+  void selectAll() { selectAllColumnKeyframes(); }
+};
+
 }  // namespace
+
+void selectAllColumnKeyframes() {
+  auto *keys = dynamic_cast<XshKeyFrameSelection *>(TSelection::getCurrent());
+  if (!keys) return;
+  std::set<int> columns;
+  for (const auto &p : keys->getPositions()) columns.insert(p.second);
+  keys->selectNone();
+  TXsheet *sheet = getCurrentXsheet();
+  for (int c : columns) {
+    TPegbar *pegbar = sheet->findPegbar(c < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(c));
+    if (!pegbar) continue;
+    std::map<int, PegbarKeyframe> frames;
+    pegbar->getKeyframes(frames);
+    for (const auto &f : frames) keys->select(f.first, c);
+  }
+  keys->notifyOwner();
+}
 
 void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double easeIn) {
   TPegbar *pegbar = getCurrentXsheet()->findPegbar(id);
@@ -448,9 +479,7 @@ void TXshCellViewer22::rightPressKeyframeZone(int row, int col) {
     }
     TSelection::makeCurrent(&keys);
     invalidate();
-    auto *menu = new TContextMenu(this);
-    for (const char *name : {"MI_Cut", "MI_Copy", "MI_Paste", "MI_Clear"}) menu->addCommand(name);
-    m_imp->pendingMenu = menu;
+    m_imp->pendingMenu = new KeyFrameContextMenu(this);
     return;
   }
   if (col < 0) {

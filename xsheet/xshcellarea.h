@@ -27,6 +27,10 @@ void waveformX(int x0, int x1, double low, double high, int &lowX, int &highX);
 // "Set deceleration" of the strip's menu between two keys).
 void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double easeIn);
 
+// When the current selection holds keyframes: every key of their columns
+// becomes selected.
+void selectAllColumnKeyframes();
+
 class TXshCellViewer22 : public TXshCellViewer, public TSelectionOwner {
 public:
   static const TGuiColor LevelColor, LevelBandColor, ChildColor, ChildBandColor, SoundColor,

@@ -408,6 +408,18 @@ TEST_F(CellClicks, KeysDragInTheirStripAndTheCycleToggles) {
   cells->rightButtonDown(strip(12));
   EXPECT_TRUE(cells->getKeyFrameSelection().isSelected(12, 3));
   EXPECT_FALSE(cells->getKeyFrameSelection().isSelected(15, 3));
+  // With one key of column 3 and one of the camera selected, every key of
+  // both becomes selected.
+  TPegbar *camera = sheet->getPegbar(TPegbarId::CameraId);
+  camera->setKeyframe(2, PegbarKeyframe());
+  camera->setKeyframe(7, PegbarKeyframe());
+  XshKeyFrameSelection &ks = cells->getKeyFrameSelection();
+  ks.selectNone();
+  ks.select(12, 3);
+  ks.select(7, -1);
+  TSelection::makeCurrent(&ks);
+  selectAllColumnKeyframes();
+  EXPECT_EQ(ks.getPositions(), (std::set<XshKeyFrameSelection::Position>{{0, 3}, {12, 3}, {15, 3}, {2, -1}, {7, -1}}));
   // A strip press where there is no key selects cells.
   cells->leftButtonDown(strip(30));
   cells->leftButtonUp(strip(30));
