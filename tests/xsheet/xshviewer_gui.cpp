@@ -4,6 +4,10 @@
 #include "onionskinmask.h"
 #include "qkconsts.h"
 #include "sceneproperties.h"
+#include "tguicommand.h"
+#include "tmainshell.h"
+#include "tpegbar.h"
+#include "tpegbarid.h"
 #include "xshcolumnediting.h"
 #include "../toolkit/core/toolkitrun.h"
 
@@ -442,6 +446,210 @@ TEST(XshPaneGui, BarButtonsScrollPastTheEndOfANarrowSheet) {
   EXPECT_GT(y, 0);
   EXPECT_EQ(y % 10, 0);
   EXPECT_EQ(run["cells.y"], run["rows.y"]);
+}
+
+}  // namespace
+
+namespace {
+
+void ctrl(bool down) {
+  XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XK_Control_L), down ? True : False, CurrentTime);
+  flushX();
+}
+
+struct UndoStep {
+  void undo() { TUndoManager::manager()->undo(); }
+};
+
+// The frames of rows 0..n-1 of a column, "." for an empty cell.
+std::string framesOf(int c, int n) {
+  std::string s;
+  for (int r = 0; r < n; ++r) {
+    const TXshCell &cell = getCurrentXsheet()->getCell(r, c);
+    s += cell.isEmpty() ? "." : std::to_string(cell.getFrameId().getNumber());
+  }
+  return s;
+}
+
+TEST(XshCellAreaGui, CellsAreDrawnSelectedByDragAndReversedWithUndo) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    static UndoStep undoStep;
+    static TXshCellViewer22 *cells = nullptr;
+    // A cell's left-bottom inside corner, widget coordinates.
+    auto x0 = [](int c) { return TXshCellViewer::columnX(c) + 1 + cells->getScrollPosition().x; };
+    auto y0 = [](int r) { return cells->getLy() - 12 * (r + 1) + 1 + cells->getScrollPosition().y; };
+    TGuiCommand("MI_Undo").setAction(new TCommandAction<UndoStep>(&undoStep, &UndoStep::undo));
+    TMainshell::setAccelerator("Ctrl+Z", "MI_Undo");
+    TMainshell::setAccelerator("Ctrl+R", "MI_Reverse");
+    return std::vector<Step>{
+        [&s] {
+          cells = s.pane->getCellArea();
+          TXsheet *sheet = getCurrentXsheet();
+          TXshLevelP b(sheet->getCell(0, 1).getLevel());
+          const int frames[] = {1, 1, 2, 3};
+          for (int r = 0; r < 4; ++r) sheet->setCell(r, 1, TXshCell(b, TFrameId(frames[r])));
+          TUndoManager::manager()->reset();
+          cells->invalidate();
+          return true;
+        },
+        wait(150),
+        [x0, y0] {
+          shot("xsheet_cells");
+          record("level.body", hex(pixel(cells, x0(1) + 40, y0(0) + 5)));
+          record("level.band", hex(pixel(cells, x0(1) + 2, y0(0) + 5)));
+          record("level.bandJoin", hex(pixel(cells, x0(1) + 2, y0(0) - 1)));
+          record("level.bevel", hex(pixel(cells, x0(1) + 3, y0(3) + 1)));
+          record("level.gridNew", hex(pixel(cells, x0(1) - 1, y0(0) + 5)));
+          record("held.dot", hex(pixel(cells, x0(1) + 29, y0(1) + 1)));
+          record("held.gap", hex(pixel(cells, x0(1) + 29, y0(1) + 2)));
+          record("held.grid", hex(pixel(cells, x0(1) - 1, y0(1) + 5)));
+          record("new.rowLine", hex(pixel(cells, x0(1) + 40, y0(2) - 1)));
+          record("empty.body", hex(pixel(cells, x0(1) + 40, y0(6) + 5)));
+          record("sound.body", hex(pixel(cells, x0(2) + 45, y0(0) + 5)));
+          record("sound.wave", hex(pixel(cells, x0(2) + 27, y0(0) + 5)));
+          record("sound.band", hex(pixel(cells, x0(2) + 2, y0(0) + 5)));
+          record("camera.body", hex(pixel(cells, 15, y0(0) + 5)));
+          return true;
+        },
+        // Drag from row 0 to row 2 of column 1.
+        [x0, y0] {
+          moveTo(cells, x0(1) + 30, y0(0) + 5);
+          press(1, true);
+          return true;
+        },
+        wait(50),
+        [x0, y0] {
+          moveTo(cells, x0(1) + 30, y0(1) + 5);
+          return true;
+        },
+        wait(50),
+        [x0, y0] {
+          moveTo(cells, x0(1) + 30, y0(2) + 5);
+          return true;
+        },
+        wait(50),
+        [] {
+          press(1, false);
+          return true;
+        },
+        wait(150),
+        [x0, y0] {
+          shot("xsheet_cells_selected");
+          int r0, c0, r1, c1;
+          cells->getCellSelection().getSelectedCells(r0, c0, r1, c1);
+          record("selection", std::to_string(r0) + "," + std::to_string(c0) + "," + std::to_string(r1) + "," +
+                                  std::to_string(c1));
+          record("selected.body", hex(pixel(cells, x0(1) + 40, y0(1) + 5)));
+          record("selected.left", hex(pixel(cells, x0(1) - 1, y0(1) + 5)));
+          record("selected.right", hex(pixel(cells, x0(2) - 1, y0(1) + 5)));
+          record("selected.bottom", hex(pixel(cells, x0(1) + 40, y0(2) - 1)));
+          record("grip.edge", hex(pixel(cells, x0(1) + 6, y0(3) + 8)));
+          // Ctrl stays held until its key has been handled.
+          ctrl(true);
+          tap(XK_r);
+          return true;
+        },
+        wait(150),
+        [] {
+          ctrl(false);
+          record("reversed", framesOf(1, 5));
+          ctrl(true);
+          tap(XK_z);
+          return true;
+        },
+        wait(150),
+        [] {
+          ctrl(false);
+          record("undone", framesOf(1, 5));
+          return true;
+        },
+    };
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  const std::string level = "c9ff75", band = "8fb553", black = "000000", white = "ffffff";
+  const std::string gray150 = colour(QkConsts::Gray150), gray210 = colour(QkConsts::Gray210);
+  EXPECT_EQ(run["level.body"], level);
+  EXPECT_EQ(run["level.band"], band);
+  EXPECT_EQ(run["level.bandJoin"], band);
+  EXPECT_EQ(run["level.bevel"], level);
+  EXPECT_EQ(run["level.gridNew"], gray150);
+  EXPECT_EQ(run["held.dot"], black);
+  EXPECT_EQ(run["held.gap"], level);
+  EXPECT_EQ(run["held.grid"], gray210);
+  EXPECT_EQ(run["new.rowLine"], gray210);
+  EXPECT_EQ(run["empty.body"], white);
+  EXPECT_EQ(run["sound.body"], "ebff73");
+  EXPECT_EQ(run["sound.wave"], "5a642d");
+  EXPECT_EQ(run["sound.band"], "b4c85a");
+  EXPECT_EQ(run["camera.body"], white);
+  EXPECT_EQ(run["selection"], "0,1,2,1");
+  EXPECT_NE(run["selected.body"], level);
+  EXPECT_NE(run["selected.body"], white);
+  EXPECT_EQ(run["selected.left"], black);
+  EXPECT_EQ(run["selected.right"], black);
+  EXPECT_EQ(run["selected.bottom"], black);
+  EXPECT_EQ(run["grip.edge"], black);
+  EXPECT_EQ(run["reversed"], "2113.");
+  EXPECT_EQ(run["undone"], "1123.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XshCellAreaGui, KeyframeStripsChildAndCameraColumns) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    static TXshCellViewer22 *cells = nullptr;
+    auto x0 = [](int c) { return TXshCellViewer::columnX(c) + 1 + cells->getScrollPosition().x; };
+    auto y0 = [](int r) { return cells->getLy() - 12 * (r + 1) + 1 + cells->getScrollPosition().y; };
+    return std::vector<Step>{
+        [&s] {
+          cells = s.pane->getCellArea();
+          TXsheet *sheet = getCurrentXsheet();
+          TPegbar *pegbar = sheet->getPegbar(TPegbarId::getColumnId(3));
+          pegbar->setKeyframe(10, PegbarKeyframe());
+          pegbar->setKeyframe(15, PegbarKeyframe());
+          TPegbar *camera = sheet->getPegbar(TPegbarId::CameraId);
+          camera->setKeyframe(2, PegbarKeyframe());
+          camera->setKeyframe(4, PegbarKeyframe());
+          sheet->insertChildColumn(5);
+          cells->invalidate();
+          return true;
+        },
+        wait(150),
+        [x0, y0] {
+          shot("xsheet_keyframes");
+          int x1 = x0(3) + 58;
+          record("key.outline", hex(pixel(cells, x1 - 10, y0(10) + 5)));
+          record("key.inside", hex(pixel(cells, x1 - 8, y0(10) + 2)));
+          record("span.line", hex(pixel(cells, x1 - 5, y0(12) + 5)));
+          record("span.beside", hex(pixel(cells, x1 - 3, y0(12) + 5)));
+          record("handle.first", hex(pixel(cells, x1 - 3, y0(11) + 8)));
+          record("handle.second", hex(pixel(cells, x1 - 3, y0(14) + 2)));
+          record("cycle.box", hex(pixel(cells, x1, y0(16) + 5)));
+          record("beforeFirst", hex(pixel(cells, x1 - 5, y0(8) + 5)));
+          record("camera.key", hex(pixel(cells, 19, y0(2) + 5)));
+          record("camera.span", hex(pixel(cells, 24, y0(3) + 5)));
+          record("child.outside", hex(pixel(cells, x0(5) + 30, y0(2) + 5)));
+          return true;
+        },
+    };
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  const std::string black = "000000", white = "ffffff", gray210 = colour(QkConsts::Gray210);
+  EXPECT_EQ(run["key.outline"], black);
+  EXPECT_EQ(run["key.inside"], white);
+  EXPECT_EQ(run["span.line"], black);
+  EXPECT_EQ(run["span.beside"], white);
+  EXPECT_EQ(run["handle.first"], gray210);
+  EXPECT_EQ(run["handle.second"], gray210);
+  EXPECT_EQ(run["cycle.box"], black);
+  EXPECT_EQ(run["beforeFirst"], white);
+  EXPECT_EQ(run["camera.key"], black);
+  EXPECT_EQ(run["camera.span"], black);
+  EXPECT_EQ(run["child.outside"], colour(QkConsts::Gray240));
 }
 
 }  // namespace

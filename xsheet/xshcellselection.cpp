@@ -1,0 +1,406 @@
+#include "xshcellselection.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "tapplication.h"
+#include "tobserverregistry.h"
+#include "tundo.h"
+#include "txshcell.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
+#include "txshlevelcolumn.h"
+#include "txshsoundcolumn.h"
+#include "xshpastebuffer.h"
+
+namespace {
+
+void notifySheet() { TObserverRegistry::instance()->notify(TXsheetChange()); }
+
+// The cells of columns c0..c1 from row r0 to each column's end.
+struct ColumnTails {
+  int r0 = 0, c0 = 0;
+  std::vector<std::vector<TXshCell>> cells;
+
+  static ColumnTails read(int r0, int c0, int c1) {
+    ColumnTails t;
+    t.r0 = r0, t.c0 = c0;
+    TXsheet *sheet = getCurrentXsheet();
+    for (int c = c0; c <= c1; ++c) {
+      std::vector<TXshCell> tail;
+      TXshColumn *column = sheet->getColumn(c);
+      TXshLevelColumn *lc = column ? column->getLevelColumn() : nullptr;
+      if (lc && !lc->isEmpty())
+        for (int r = r0; r <= lc->getMaxFrame(); ++r) tail.push_back(lc->getCell(r));
+      while (!tail.empty() && tail.back().isEmpty()) tail.pop_back();
+      t.cells.push_back(std::move(tail));
+    }
+    return t;
+  }
+  bool operator==(const ColumnTails &o) const { return r0 == o.r0 && c0 == o.c0 && cells == o.cells; }
+  // Writes the tails back, clearing what another tail of the column covered.
+  void write(const ColumnTails &other) const {
+    TXsheet *sheet = getCurrentXsheet();
+    for (size_t k = 0; k < cells.size(); ++k) {
+      int c = c0 + int(k);
+      if (cells[k] == other.cells[k]) continue;
+      int n = int(std::max(cells[k].size(), other.cells[k].size()));
+      sheet->clearCells(r0, c, n);
+      if (!cells[k].empty()) sheet->setCells(r0, c, int(cells[k].size()), cells[k].data());
+    }
+    sheet->updateFrameCount();
+    notifySheet();
+  }
+};
+
+// Undo of a timing command: the columns' tails and the selection before
+// and after.
+class CellTimingUndo final : public TUndo {
+public:
+  CellTimingUndo(ColumnTails before, ColumnTails after, XshCellSelection *owner, int before4[4], int after4[4])
+      : m_before(std::move(before)), m_after(std::move(after)), m_owner(owner->getOwner()) {
+    std::copy(before4, before4 + 4, m_selBefore);
+    std::copy(after4, after4 + 4, m_selAfter);
+  }
+  int getSize() const override {
+    size_t n = 0;
+    for (auto &v : m_before.cells) n += v.size();
+    for (auto &v : m_after.cells) n += v.size();
+    return int(sizeof(*this) + n * sizeof(TXshCell));
+  }
+  void undo() const override {
+    m_before.write(m_after);
+    restore(m_selBefore);
+  }
+  void redo() const override {
+    m_after.write(m_before);
+    restore(m_selAfter);
+  }
+
+private:
+  void restore(const int s[4]) const {
+    if (!m_owner) return;
+    XshCellSelection saved;
+    saved.selectCells(s[0], s[1], s[2], s[3]);
+    m_owner->restoreSelection(&saved);
+  }
+  ColumnTails m_before, m_after;
+  TSelectionOwner *m_owner;
+  int m_selBefore[4], m_selAfter[4];
+};
+
+}  // namespace
+
+void XshCellSelection::selectCells(int r0, int c0, int r1, int c1) {
+  m_r0 = std::min(r0, r1), m_r1 = std::max(r0, r1);
+  m_c0 = std::min(c0, c1), m_c1 = std::max(c0, c1);
+}
+
+TSelection *XshCellSelection::clone() const {
+  auto *s = new XshCellSelection();
+  s->m_r0 = m_r0, s->m_c0 = m_c0, s->m_r1 = m_r1, s->m_c1 = m_c1;
+  return s;
+}
+
+bool XshCellSelection::assign(TSelection *other) {
+  auto *cells = dynamic_cast<XshCellSelection *>(other);
+  if (!cells) return false;
+  if (cells != this) m_r0 = cells->m_r0, m_c0 = cells->m_c0, m_r1 = cells->m_r1, m_c1 = cells->m_c1;
+  makeCurrent(this);
+  notifyOwner();
+  return true;
+}
+
+// Runs a timing edit; one undo record when it changed the sheet.
+template <class Edit>
+static void timingCommand(XshCellSelection *s, int newR1, Edit edit) {
+  if (s->isEmpty()) return;
+  int r0, c0, r1, c1;
+  s->getSelectedCells(r0, c0, r1, c1);
+  ColumnTails before = ColumnTails::read(r0, c0, c1);
+  edit(r0, c0, r1, c1);
+  ColumnTails after = ColumnTails::read(r0, c0, c1);
+  if (before == after) return;
+  int selBefore[4] = {r0, c0, r1, c1}, selAfter[4] = {r0, c0, newR1, c1};
+  s->selectCells(r0, c0, newR1, c1);
+  notifySheet();
+  s->notifyOwner();
+  TUndoManager::manager()->add(new CellTimingUndo(std::move(before), std::move(after), s, selBefore, selAfter));
+}
+
+void XshCellSelection::reverseCells() {
+  timingCommand(this, m_r1, [](int r0, int c0, int r1, int c1) { getCurrentXsheet()->reverseCells(r0, c0, r1, c1); });
+}
+
+void XshCellSelection::swingCells() {
+  timingCommand(this, m_r1 + (m_r1 - m_r0),
+                [](int r0, int c0, int r1, int c1) { getCurrentXsheet()->swingCells(r0, c0, r1, c1); });
+}
+
+void XshCellSelection::stepCells(int n) {
+  timingCommand(this, m_r0 + n * getRowCount() - 1,
+                [n](int r0, int c0, int r1, int c1) { getCurrentXsheet()->stepCells(r0, c0, r1, c1, n); });
+}
+
+void XshCellSelection::eachCells(int n) {
+  int rows = getRowCount();
+  if (rows < n) return;
+  int kept = (rows + n - 1) / n;
+  timingCommand(this, m_r0 + kept - 1,
+                [n](int r0, int c0, int r1, int c1) { getCurrentXsheet()->eachCells(r0, c0, r1, c1, n); });
+}
+
+void XshCellSelection::insertCells() {
+  timingCommand(this, m_r1, [](int r0, int c0, int r1, int c1) {
+    for (int c = c0; c <= c1; ++c) getCurrentXsheet()->insertCells(r0, c, r1 - r0 + 1);
+  });
+}
+
+// ---- extension ----
+
+struct XshCellSelection::Extension {
+  ColumnTails before;
+  int r0, c0, r1, c1, last;
+  std::vector<std::vector<TXshCell>> block;  // per column, rows r0..r1
+};
+
+void XshCellSelection::beginExtension() {
+  if (isEmpty()) return;
+  auto e = std::make_shared<Extension>();
+  e->r0 = m_r0, e->c0 = m_c0, e->r1 = m_r1, e->c1 = m_c1, e->last = m_r1;
+  e->before = ColumnTails::read(m_r0, m_c0, m_c1);
+  TXsheet *sheet = getCurrentXsheet();
+  for (int c = m_c0; c <= m_c1; ++c) {
+    std::vector<TXshCell> cells;
+    for (int r = m_r0; r <= m_r1; ++r) cells.push_back(sheet->getCell(r, c));
+    e->block.push_back(std::move(cells));
+  }
+  m_extension = e;
+}
+
+void XshCellSelection::extendTo(int lastRow) {
+  Extension *e = m_extension.get();
+  if (!e) return;
+  lastRow = std::max(lastRow, e->r0);
+  if (lastRow == e->last) return;
+  TXsheet *sheet = getCurrentXsheet();
+  int rows = e->r1 - e->r0 + 1;
+  for (int c = e->c0; c <= e->c1; ++c) {
+    if (lastRow > e->last) {
+      sheet->insertCells(e->last + 1, c, lastRow - e->last);
+      for (int j = e->last + 1; j <= lastRow; ++j)
+        sheet->setCell(j, c, e->block[size_t(c - e->c0)][size_t((j - e->r0) % rows)]);
+    } else {
+      sheet->removeCells(lastRow + 1, c, e->last - lastRow);
+    }
+  }
+  e->last = lastRow;
+  selectCells(e->r0, e->c0, lastRow, e->c1);
+  notifySheet();
+  notifyOwner();
+}
+
+void XshCellSelection::endExtension() {
+  std::shared_ptr<Extension> e = std::move(m_extension);
+  if (!e) return;
+  ColumnTails after = ColumnTails::read(e->r0, e->c0, e->c1);
+  if (after == e->before) return;
+  int selBefore[4] = {e->r0, e->c0, e->r1, e->c1}, selAfter[4] = {e->r0, e->c0, e->last, e->c1};
+  TUndoManager::manager()->add(new CellTimingUndo(std::move(e->before), std::move(after), this, selBefore, selAfter));
+}
+
+// ---- moving ----
+
+namespace {
+
+struct MoveBlock {
+  int rows = 0, cols = 0;
+  std::vector<bool> skip;
+  bool shift = false;
+
+  // Moves the block at (a, b) to (c, d).
+  void move(int a, int b, int c, int d) const {
+    TXsheet *sheet = getCurrentXsheet();
+    if (shift) {
+      for (int i = 0; i < cols; ++i)
+        if (!skip[size_t(i)])
+          if (TXshColumn *column = sheet->getColumn(b + i)) column->shift(c - a);
+    } else {
+      std::vector<std::vector<TXshCell>> cells;
+      cells.resize(size_t(cols));
+      for (int i = 0; i < cols; ++i) {
+        if (skip[size_t(i)]) continue;
+        cells[size_t(i)].resize(size_t(rows));
+        sheet->getCells(a, b + i, rows, cells[size_t(i)].data());
+        sheet->removeCells(a, b + i, rows);
+      }
+      for (int i = 0; i < cols; ++i) {
+        if (skip[size_t(i)]) continue;
+        sheet->insertCells(c, d + i, rows);
+        sheet->setCells(c, d + i, rows, cells[size_t(i)].data());
+      }
+    }
+    sheet->updateFrameCount();
+    notifySheet();
+  }
+};
+
+class CellMovementUndo final : public TUndo {
+public:
+  CellMovementUndo(MoveBlock block, int a, int b, int c, int d, TSelectionOwner *owner)
+      : m_block(std::move(block)), m_a(a), m_b(b), m_c(c), m_d(d), m_owner(owner) {}
+  int getSize() const override { return int(sizeof(*this) + m_block.skip.size() / 8); }
+  void undo() const override { go(m_c, m_d, m_a, m_b); }
+  void redo() const override { go(m_a, m_b, m_c, m_d); }
+
+private:
+  void go(int a, int b, int c, int d) const {
+    m_block.move(a, b, c, d);
+    if (!m_owner) return;
+    XshCellSelection saved;
+    saved.selectCells(c, d, c + m_block.rows - 1, d + m_block.cols - 1);
+    m_owner->restoreSelection(&saved);
+  }
+  MoveBlock m_block;
+  int m_a, m_b, m_c, m_d;
+  TSelectionOwner *m_owner;
+};
+
+// A target column accepts moved level cells when it is missing, or an
+// unlocked empty or level column.
+bool accepts(int c) {
+  TXshColumn *column = getCurrentXsheet()->getColumn(c);
+  return !column || (!column->isLocked() && (column->isEmpty() || column->getLevelColumn()));
+}
+
+}  // namespace
+
+struct XshCellSelection::Move {
+  MoveBlock block;
+  int r0, c0;          // where the block started
+  int offR, offC;      // block origin minus the press cell
+  int lastRow, lastCol;
+  bool movable = false;
+};
+
+void XshCellSelection::beginMove(int pressRow, int pressCol) {
+  if (isEmpty()) return;
+  auto m = std::make_shared<Move>();
+  m->block.rows = getRowCount(), m->block.cols = m_c1 - m_c0 + 1;
+  for (int c = m_c0; c <= m_c1; ++c) {
+    TXshColumn *column = getCurrentXsheet()->getColumn(c);
+    bool skip = !column || column->isLocked() || column->isEmpty();
+    if (!skip && !column->getLevelColumn()) m->block.shift = true;
+    m->movable = m->movable || !skip;
+    m->block.skip.push_back(skip);
+  }
+  m->r0 = m_r0, m->c0 = m_c0, m->offR = m_r0 - pressRow, m->offC = m_c0 - pressCol;
+  m->lastRow = pressRow, m->lastCol = pressCol;
+  m_move = m;
+}
+
+void XshCellSelection::moveTo(int row, int col) {
+  Move *m = m_move.get();
+  if (!m || !m->movable) return;
+  row = std::max(row, -m->offR), col = std::max(col, -m->offC);
+  if (m->block.shift) col = m->lastCol;
+  if (row == m->lastRow && col == m->lastCol) return;
+  int from = m->lastCol + m->offC, to = col + m->offC;
+  auto fits = [m](int left) {
+    for (int i = 0; i < m->block.cols; ++i)
+      if (!m->block.skip[size_t(i)] && !accepts(left + i)) return false;
+    return true;
+  };
+  while (to != from && !fits(to)) to += to > from ? -1 : 1;
+  int newR = row + m->offR;
+  if (to == from && newR == m->lastRow + m->offR) return;
+  m->block.move(m->lastRow + m->offR, from, newR, to);
+  m->lastRow = row, m->lastCol = to - m->offC;
+  selectCells(newR, to, newR + m->block.rows - 1, to + m->block.cols - 1);
+  notifyOwner();
+}
+
+void XshCellSelection::endMove() {
+  std::shared_ptr<Move> m = std::move(m_move);
+  if (!m || !m->movable) return;
+  int r = m->lastRow + m->offR, c = m->lastCol + m->offC;
+  if (r == m->r0 && c == m->c0) return;
+  TUndoManager::manager()->add(new CellMovementUndo(m->block, m->r0, m->c0, r, c, getOwner()));
+}
+
+// ---- clipboard ----
+
+TDataP XshCellSelection::copy() {
+  if (isEmpty()) return TDataP();
+  TXsheet *sheet = getCurrentXsheet();
+  int rows = getRowCount(), cols = m_c1 - m_c0 + 1;
+  auto *buffer = new XshPasteBuffer(cols, rows);
+  for (int k = 0; k < cols; ++k) {
+    for (int i = 0; i < rows; ++i) buffer->setCell(i, k, sheet->getCell(m_r0 + i, m_c0 + k));
+    TXshColumn *column = sheet->getColumn(m_c0 + k);
+    if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+      buffer->setSoundTrack(k, sound->extractSoundTrack(m_r0, rows));
+  }
+  return TDataP(buffer);
+}
+
+TDataP XshCellSelection::cut() {
+  TDataP data = copy();
+  if (!data) return data;
+  TXsheet *sheet = getCurrentXsheet();
+  int rows = getRowCount();
+  for (int c = m_c0; c <= m_c1; ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+      sound->cutSoundTrack(m_r0, rows);
+    else
+      sheet->removeCells(m_r0, c, rows);
+  }
+  sheet->updateFrameCount();
+  notifySheet();
+  return data;
+}
+
+TDataP XshCellSelection::deleteContent() {
+  TDataP data = copy();
+  if (!data) return data;
+  TXsheet *sheet = getCurrentXsheet();
+  int rows = getRowCount();
+  for (int c = m_c0; c <= m_c1; ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+      sound->removeRows(m_r0, rows);
+    else
+      sheet->clearCells(m_r0, c, rows);
+  }
+  notifySheet();
+  return data;
+}
+
+TDataP XshCellSelection::paste(const TDataP &data) {
+  auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());
+  if (!buffer || isEmpty() || buffer->getRowCount() <= 0) return TDataP();
+  restoreContent(data, true);
+  selectCells(m_r0, m_c0, m_r0 + buffer->getRowCount() - 1, m_c0 + buffer->getColumnCount() - 1);
+  notifyOwner();
+  return TDataP();
+}
+
+void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
+  auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());
+  if (!buffer || isEmpty()) return;
+  TXsheet *sheet = getCurrentXsheet();
+  int rows = buffer->getRowCount();
+  for (int k = 0; k < buffer->getColumnCount(); ++k) {
+    TXshColumn *column = sheet->getColumn(m_c0 + k);
+    TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
+    if (sound && buffer->getSoundTrack(k)) {
+      if (!insert) sound->removeRows(m_r0, rows);
+      sound->insertSoundTrack(m_r0, buffer->getSoundTrack(k), rows);
+      continue;
+    }
+    if (insert) sheet->insertCells(m_r0, m_c0 + k, rows);
+    for (int i = 0; i < rows; ++i) sheet->setCell(m_r0 + i, m_c0 + k, buffer->getCell(i, k));
+  }
+  notifySheet();
+}
