@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -226,25 +227,45 @@ void PaintContext::drawTextBottomEllipsis(const Rect &rect, const std::wstring &
   g_object_unref(layout);
 }
 
+namespace {
+
+// One image surface reused by every blit, grown as needed.
+cairo_surface_t *scratchImage(int width, int height) {
+  static cairo_surface_t *image = nullptr;
+  if (image && cairo_image_surface_get_width(image) >= width &&
+      cairo_image_surface_get_height(image) >= height)
+    return image;
+  int w = width, h = height;
+  if (image) {
+    w = std::max(w, cairo_image_surface_get_width(image));
+    h = std::max(h, cairo_image_surface_get_height(image));
+    cairo_surface_destroy(image);
+  }
+  image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  return image;
+}
+
+}  // namespace
+
 void PaintContext::blitBottomUp(int x, int y, int width, int height, const uint8_t *bottomRow,
                                 int bytesPerRow) {
   if (!m_cairo || width <= 0 || height <= 0 || !bottomRow) return;
-  cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_t *image = scratchImage(width, height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return;
+  cairo_surface_flush(image);
   unsigned char *data = cairo_image_surface_get_data(image);
   int stride = cairo_image_surface_get_stride(image);
-  cairo_surface_flush(image);
   for (int row = 0; row < height; ++row) {
     const uint8_t *source = bottomRow + ptrdiff_t(height - 1 - row) * bytesPerRow;
     std::memcpy(data + ptrdiff_t(row) * stride, source, size_t(width) * 4);
   }
-  cairo_surface_mark_dirty(image);
+  cairo_surface_mark_dirty_rectangle(image, 0, 0, width, height);
   cairo_save(m_cairo);
   cairo_set_operator(m_cairo, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(m_cairo, image, x, y);
   cairo_rectangle(m_cairo, x, y, width, height);
   cairo_fill(m_cairo);
   cairo_restore(m_cairo);
-  cairo_surface_destroy(image);
 }
 
 PaintContext *beginPaint(WinId window, Rect &update) {
@@ -255,7 +276,14 @@ PaintContext *beginPaint(WinId window, Rect &update) {
   update = w->update;
   w->update = Rect();
   w->painting = true;
-  w->surface = cairo_xlib_surface_create(s.display, w->xid, s.visual, w->width, w->height);
+  // The surface lives as long as the window: making one per paint costs
+  // its server-side picture and shared-memory image every time.
+  if (!w->surface) {
+    w->surface = cairo_xlib_surface_create(s.display, w->xid, s.visual, w->width, w->height);
+  } else if (w->surfaceWidth != w->width || w->surfaceHeight != w->height) {
+    cairo_xlib_surface_set_size(w->surface, w->width, w->height);
+  }
+  w->surfaceWidth = w->width, w->surfaceHeight = w->height;
   cairo_t *cr = cairo_create(w->surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_rectangle(cr, update.left, update.top, update.width(), update.height());
@@ -270,9 +298,14 @@ void endPaint(WinId window) {
   if (cairo_t *cr = w->context.cairo()) cairo_destroy(cr);
   w->context.setCairo(nullptr);
   cairo_surface_flush(w->surface);
-  cairo_surface_destroy(w->surface);
-  w->surface = nullptr;
   w->painting = false;
+}
+
+void releasePaintSurface(WindowData &w) {
+  if (!w.surface) return;
+  cairo_surface_finish(w.surface);
+  cairo_surface_destroy(w.surface);
+  w.surface = nullptr;
 }
 
 }  // namespace ws

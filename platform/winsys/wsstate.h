@@ -37,7 +37,8 @@ struct WindowData {
   std::string title;
   PaintContext context;
   bool painting = false;
-  cairo_surface_t *surface = nullptr;  // while painting
+  cairo_surface_t *surface = nullptr;  // the window's drawing surface, made at its first paint
+  int surfaceWidth = 0, surfaceHeight = 0;
   WinId focusChild = 0;  // top-levels: the window that had the focus in it
   bool inputMethod = false;
   XIC inputContext = nullptr;  // top-levels: made when an input-method window gets the focus
@@ -98,5 +99,7 @@ void showCurrentCursorOn(WinId window);
 WindowData *findWindow(WinId window);
 // The window's GL surface (made with its first context), for events from it.
 WinId ownerOfGLSurface(Window xid);
+// Frees the window's drawing surface; before the X window goes.
+void releasePaintSurface(WindowData &w);
 
 }  // namespace ws

@@ -657,6 +657,7 @@ void destroyTree(WinId window) {
   w = findWindow(window);
   if (!w) return;
   if (w->painting) endPaint(window);
+  releasePaintSurface(*w);
   if (w->inputContext) XDestroyIC(w->inputContext);
   std::vector<WinId> children = w->children;
   for (WinId child : children) destroyTree(child);
