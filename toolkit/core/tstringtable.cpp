@@ -123,11 +123,16 @@ TStringTable::Font TStringTableImp::getDefaultFont() const {
 
 void TStringTableImp::load(const TFilePath &folder) {
   TFilePath cache = folder + "current.dat";
-  if (TFileStatus(cache).doesExist()) {
+  TFilePath text = folder + "current.txt";
+  TFileStatus cacheStatus(cache), textStatus(text);
+  // A text edited (or updated) after the cache was made wins over it.
+  bool stale = textStatus.doesExist() &&
+               textStatus.getLastModificationTime() > cacheStatus.getLastModificationTime();
+  if (cacheStatus.doesExist() && !stale) {
     loadCache(cache);
     return;
   }
-  if (loadText(folder + "current.txt")) saveCache(cache);
+  if (loadText(text)) saveCache(cache);
 }
 
 bool TStringTableImp::loadText(const TFilePath &path) {

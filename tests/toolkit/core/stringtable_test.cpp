@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,25 @@ TEST_F(StringTable, AKeyOfEightBytesHasNoPadding) {
   std::string expected = "stab.001" + u16(0) + u16(0) + u16(1) + u16(1) + u16(8) + "ABCDEFGH" +
                          u16(1) + std::string("x\0", 2) + "90";
   EXPECT_EQ(read("current.dat"), expected);
+}
+
+TEST_F(StringTable, ACacheOlderThanTheTextIsMadeAgainAndANewerOneIsKept) {
+  namespace fs = std::filesystem;
+  write("current.txt", "<stringtable>\n  <item>K \"old\"</item>\n</stringtable>\n");
+  { TStringTableImp first; first.load(TFilePath(m_dir)); }
+  write("current.txt", "<stringtable>\n  <item>K \"new\"</item>\n</stringtable>\n");
+  fs::path dat = m_dir + "/current.dat", txt = m_dir + "/current.txt";
+  // The text edited after the cache was made: the cache is stale.
+  fs::last_write_time(dat, fs::last_write_time(txt) - std::chrono::seconds(10));
+  TStringTableImp edited;
+  edited.load(TFilePath(m_dir));
+  EXPECT_EQ(edited.getItem("K")->m_text, L"new");
+  // A cache as new as the text is read, not the text.
+  write("current.txt", "<stringtable>\n  <item>K \"newer\"</item>\n</stringtable>\n");
+  fs::last_write_time(txt, fs::last_write_time(dat));
+  TStringTableImp cached;
+  cached.load(TFilePath(m_dir));
+  EXPECT_EQ(cached.getItem("K")->m_text, L"new");
 }
 
 TEST_F(StringTable, TextFailuresAreShownAndKeepTheItemsReadBefore) {
