@@ -18,14 +18,15 @@ TEST(ArrowProgram, CentreDragAsksToSaveAtQuit) {
   p.key(XK_3);
   sleepMs(500);
   p.click(w, 17, 55);
-  // The centre handle sits on the column's origin, the viewer's middle.
-  p.moveTo(w, 415, 406);
+  // The centre handle sits on the column's origin, the viewer's middle
+  // (below the tool options strip).
+  p.moveTo(w, 415, 424);
   sleepMs(300);
   // Hovered: the handle turns green.
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, 415 + 10, 406) == 0x96ff8c; }));
-  p.drag(w, {{415, 406}, {425, 410}, {440, 420}});
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, 415 + 10, 424) == 0x96ff8c; }));
+  p.drag(w, {{415, 424}, {425, 428}, {440, 438}});
   // The centre moved with the pointer.
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, 440 + 10, 420) == 0x96ff8c; }));
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, 440 + 10, 438) == 0x96ff8c; }));
   p.requestClose(w);
   EXPECT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_SaveBeforeQuit_%1"; }, 8000)) << p.lastMessage();
 }
