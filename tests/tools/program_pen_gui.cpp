@@ -69,7 +69,7 @@ TEST(PenProgram, DrawsSavesStepsAndAsksBeforeQuitting) {
   ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }));
   sleepMs(300);
   std::string pli = p.pliFiles().front();
-  EXPECT_EQ(strokesPerFrame(pli), std::vector<int>{1});
+  EXPECT_EQ(strokesPerFrame(pli), std::vector<int>{1}) << pli;
 
   // PageDown held steps once (20 rows); "." one more: frame 22.
   p.keyDown(XK_Next, true);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,7 @@ public:
     fs::remove(fs::path(root) / "layouts" / "splash_startup.bmp");
     config = kovtest::makeTempDir(name + "-config");
     log = config + "/messages.log";
+    bundledPli = pliFiles();
   }
   ~Program() {
     if (pid > 0) {
@@ -161,16 +163,20 @@ public:
     return last.substr(0, last.find('\t'));
   }
 
-  // The level files saved under the root.
+  // The level files saved under the root, leaving out the ones it ships
+  // with (the style library's shapes are .pli files too).
   std::vector<std::string> pliFiles() {
     std::vector<std::string> files;
     for (auto &e : fs::recursive_directory_iterator(root))
-      if (e.path().extension() == ".pli") files.push_back(e.path().string());
+      if (e.path().extension() == ".pli" &&
+          std::find(bundledPli.begin(), bundledPli.end(), e.path().string()) == bundledPli.end())
+        files.push_back(e.path().string());
     return files;
   }
 
   Display *d = nullptr;
   pid_t pid = -1;
+  std::vector<std::string> bundledPli;
 };
 
 }  // namespace programtest
