@@ -1,0 +1,202 @@
+// A scanned drawing dropped on the running program's viewer from another
+// program: after a yes to the vectorize question it is a vector level in
+// column 1, saved with Ctrl+S as a level file of strokes, and the viewer
+// shows its lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testpaths.h"
+#include "timagereader.h"
+#include "timagewriter.h"
+#include "tlevel.h"
+#include "tlevelreader.h"
+#include "traster.h"
+#include "tscenemodel.h"
+#include "tvectorimage.h"
+#include "txsheet.h"
+#include "txshcell.h"
+#include "txshlevel.h"
+// Last: the X headers define None.
+#include "../tools/programtest.h"
+#include "xdndsource.h"
+
+namespace {
+
+using namespace programtest;
+
+std::string readAll(const std::string &path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Strokes of each frame of a level file.
+std::vector<int> strokesPerFrame(const std::string &path) {
+  std::vector<int> counts;
+  TLevelReaderP reader(TFilePath(path), 0);
+  TLevelP level = reader->loadInfo();
+  for (auto it = level->begin(); it != level->end(); ++it) {
+    TVectorImageP image(reader->getFrameReader(it->first)->load());
+    counts.push_back(image ? image->getStrokeCount() : -1);
+  }
+  return counts;
+}
+
+// A shown top-level window of this title.
+Window findTopLevel(Display *d, const std::string &title) {
+  Window rootWindow = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(d, rootWindow, &rootWindow, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char *name = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(d, children[i], &name) && name && title == name && XGetWindowAttributes(d, children[i], &a) &&
+        a.map_state == IsViewable)
+      found = children[i];
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Dark pixels of a window area, row by row (y down).
+struct Shot {
+  int lx = 0, ly = 0;
+  std::vector<bool> dark;
+  bool at(int x, int y) const { return dark[size_t(y * lx + x)]; }
+  // The longest run of dark pixels along a row or a column.
+  int longestRun(bool rows, int *where = nullptr) const {
+    int best = 0;
+    for (int a = 0; a < (rows ? ly : lx); ++a) {
+      int run = 0;
+      for (int b = 0; b < (rows ? lx : ly); ++b) {
+        run = (rows ? at(b, a) : at(a, b)) ? run + 1 : 0;
+        if (run > best) {
+          best = run;
+          if (where) *where = a;
+        }
+      }
+    }
+    return best;
+  }
+};
+
+Shot shoot(Display *d, Window w, int x, int y, int lx, int ly) {
+  Shot shot;
+  XSync(d, False);
+  XImage *image = XGetImage(d, w, x, y, unsigned(lx), unsigned(ly), AllPlanes, ZPixmap);
+  if (!image) return shot;
+  shot.lx = lx, shot.ly = ly;
+  for (int j = 0; j < ly; ++j)
+    for (int i = 0; i < lx; ++i) {
+      const unsigned long p = XGetPixel(image, i, j);
+      const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+      shot.dark.push_back(r + g + b < 3 * 80);
+    }
+  XDestroyImage(image);
+  return shot;
+}
+
+}  // namespace
+
+TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
+  Program p("scandrop");
+  ASSERT_NE(p.d, nullptr);
+  // The scan: a long horizontal line over a vertical one half as long,
+  // apart from each other, black on white (rows count from the bottom).
+  const std::string scan = kovtest::makeTempDir("scandrop-scan") + "/scan.png";
+  {
+    TRaster32P raster(240, 200);
+    raster->fill(TPixelRGBM32::White);
+    for (int y = 148; y < 153; ++y)
+      for (int x = 40; x < 200; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
+    for (int y = 30; y < 110; ++y)
+      for (int x = 118; x < 123; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
+    TImageWriter::save(TFilePath(scan), TRasterP(raster));
+  }
+  p.start();
+  Window w = p.main();
+  ASSERT_NE(w, 0u);
+  XSetInputFocus(p.d, w, RevertToParent, CurrentTime);
+  // The drawing room's viewer, around the point the drop goes to.
+  p.key(XK_3);
+  sleepMs(800);
+  const int dropX = 300, dropY = 250;
+  const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
+  const Shot before = shoot(p.d, w, areaX, areaY, areaLx, areaLy);
+  ASSERT_EQ(before.lx, areaLx);
+
+  int sx = 0, sy = 0;
+  Window child;
+  XTranslateCoordinates(p.d, w, DefaultRootWindow(p.d), dropX, dropY, &sx, &sy, &child);
+  kovtest::XdndSourceRun drop;
+  std::thread source([&] { drop = kovtest::runXdndSource("file://" + scan + "\r\n", "", sx, sy, false); });
+  // The question comes once the drop is taken; the drag ends first.
+  source.join();
+  EXPECT_TRUE(drop.targetFound);
+  EXPECT_TRUE(drop.accepted);
+  EXPECT_TRUE(drop.finishedAccepted);
+  ASSERT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_Vectorize_%1"; }, 8000)) << readAll(p.log);
+  EXPECT_NE(readAll(p.log).find("Q_Vectorize_%1\t" + scan), std::string::npos) << readAll(p.log);
+
+  // Yes: the first of the box's three buttons.
+  Window box = 0;
+  ASSERT_TRUE(p.waitUntil([&] { return (box = findTopLevel(p.d, "Question")) != 0; }, 8000));
+  sleepMs(200);
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, box, &a);
+  const int gap = (a.width - 3 * 60) / 4;
+  p.click(box, gap + 30, a.height - 22);
+  ASSERT_TRUE(p.waitUntil([&] { return findTopLevel(p.d, "Question") != box; }));
+
+  // The viewer shows the lines: a dark row run about twice the longest
+  // dark column run, where none was before.
+  Shot after;
+  int row = -1, column = -1, horizontal = 0, vertical = 0;
+  p.waitUntil([&] {
+    after = shoot(p.d, w, areaX, areaY, areaLx, areaLy);
+    horizontal = after.longestRun(true, &row);
+    vertical = after.longestRun(false, &column);
+    return horizontal > before.longestRun(true) + 20 && vertical > before.longestRun(false) + 10;
+  }, 8000);
+  EXPECT_GT(horizontal, before.longestRun(true) + 20);
+  EXPECT_GT(vertical, before.longestRun(false) + 10);
+  EXPECT_NEAR(double(horizontal) / std::max(vertical, 1), 2.0, 0.4) << horizontal << " " << vertical;
+  // The horizontal line is above the vertical one, which stands under
+  // its middle.
+  if (row >= 0 && column >= 0) {
+    int bottom = -1, left = -1;
+    for (int y = 0; y < areaLy; ++y)
+      if (after.at(column, y)) bottom = y;
+    for (int x = 0; x < areaLx && left < 0; ++x)
+      if (after.at(x, row)) left = x;
+    EXPECT_GT(bottom - vertical + 1, row + 2) << "column " << column << " row " << row;
+    EXPECT_NEAR(column - left, horizontal / 2, 6) << "column " << column << " row " << row;
+  }
+
+  // Saved: one level of two strokes on one frame, in column 1 of the scene.
+  p.key(XK_s, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }, 8000)) << readAll(p.log);
+  sleepMs(300);
+  const std::vector<std::string> levels = p.pliFiles();
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(strokesPerFrame(levels.front()), std::vector<int>{2}) << levels.front();
+  EXPECT_EQ(p.lastMessage(), "Q_Vectorize_%1");
+  // The saved scene has the level in column 1, column 0 left empty.
+  TSceneModel scene;
+  ASSERT_NO_THROW(scene.load(TFilePath(p.root + "/work/noname.kov")));
+  const TXsheet *sheet = scene.getXsheet();
+  ASSERT_EQ(sheet->getColumnCount(), 2);
+  EXPECT_TRUE(sheet->getCell(0, 0).isEmpty());
+  const TXshLevel *level = sheet->getCell(0, 1).getLevel();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->getName(), L"scan");
+  const TVectorImageP frame(level->getLevel()->frame(sheet->getCell(0, 1).getFrameId()));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->getStrokeCount(), 2);
+}
