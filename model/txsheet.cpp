@@ -159,8 +159,9 @@ const TXshCell &TXsheet::getCell(int row, int col) const {
   return column ? column->getCell(row) : emptyCell();
 }
 
-void TXsheet::setCell(int row, int col, const TXshCell &cell) {
+void TXsheet::setCell(int row, int col, const TXshCell &newCell) {
   if (row < 0 || col < 0) return;
+  const TXshCell cell = newCell;  // the caller's cell may live in the column
   extendTo(col);
   TXshLevelColumn *column = m_imp->editableLevelColumn(col);
   if (!column) return;

@@ -67,6 +67,10 @@ TEST_F(SheetTest, SetCellExtendsWithLinkedEmptyLevelColumns) {
   sheet->setCell(-1, 0, A(1));
   sheet->setCell(0, -1, A(1));
   EXPECT_EQ(sheet->getColumnCount(), 6);
+  // A cell of the same column, whose storage the write reallocates.
+  sheet->setCell(99, 5, sheet->getCell(3, 5));
+  EXPECT_EQ(sheet->getCell(99, 5), A(1));
+  EXPECT_EQ(sheet->getFrameCount(), 100);
 }
 
 TEST_F(SheetTest, OnlySetCellSendsTheChangeAndLockedColumnsStayUntouched) {
