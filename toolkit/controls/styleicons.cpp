@@ -175,39 +175,22 @@ TRaster32P make(const char *const (&rows)[H]) {
   return ras;
 }
 
+// Each table's raster, made on first use.
+template <const auto &Rows>
+TRaster32P cached() {
+  static TRaster32P icon = make(Rows);
+  return icon;
+}
+
 }  // namespace
 
 namespace StyleIcons {
-TRaster32P emptyCircle() {
-  static TRaster32P icon = make(kEmptyCircle);
-  return icon;
-}
-TRaster32P filledCircle() {
-  static TRaster32P icon = make(kFilledCircle);
-  return icon;
-}
-TRaster32P plainColorHeader() {
-  static TRaster32P icon = make(kPlainHeader);
-  return icon;
-}
-TRaster32P textureHeader() {
-  static TRaster32P icon = make(kTextureHeader);
-  return icon;
-}
-TRaster32P specialHeader() {
-  static TRaster32P icon = make(kSpecialHeader);
-  return icon;
-}
-TRaster32P customHeader() {
-  static TRaster32P icon = make(kCustomHeader);
-  return icon;
-}
-TRaster32P settingsHeader() {
-  static TRaster32P icon = make(kSettingsHeader);
-  return icon;
-}
-TRaster32P backToPlain() {
-  static TRaster32P icon = make(kBackToPlain);
-  return icon;
-}
+TRaster32P emptyCircle() { return cached<kEmptyCircle>(); }
+TRaster32P filledCircle() { return cached<kFilledCircle>(); }
+TRaster32P plainColorHeader() { return cached<kPlainHeader>(); }
+TRaster32P textureHeader() { return cached<kTextureHeader>(); }
+TRaster32P specialHeader() { return cached<kSpecialHeader>(); }
+TRaster32P customHeader() { return cached<kCustomHeader>(); }
+TRaster32P settingsHeader() { return cached<kSettingsHeader>(); }
+TRaster32P backToPlain() { return cached<kBackToPlain>(); }
 }  // namespace StyleIcons
