@@ -77,68 +77,52 @@ void Primitive::commit(const std::vector<TThickPoint> &points, bool closed, bool
   ToolUtils::commitEdit();
 }
 
-// --- rectangle
+// --- press, drag and release
 
-void RectanglePrimitive::leftButtonDown(const TPointD &p, const TMouseEvent &) {
+void DragPrimitive::leftButtonDown(const TPointD &p, const TMouseEvent &) {
   m_active = true;
   checkStyle(true);
   if (!m_active || !takeImage()) return;
+  start(p);
+}
+
+void DragPrimitive::leftButtonDrag(const TPointD &p, const TMouseEvent &e) {
+  if (m_active) drag(p, e);
+}
+
+void DragPrimitive::leftButtonUp(const TPointD &, const TMouseEvent &) {
+  if (!m_active) return;
+  m_active = false;
+  commit(points(), true, true);
+}
+
+void DragPrimitive::mouseMove(const TPointD &, const TMouseEvent &) { notifyStageChange(); }
+
+void BoxPrimitive::start(const TPointD &p) {
   m_start = p;
   m_box = {p.x, p.y, p.x + 1, p.y + 1};
 }
 
-void RectanglePrimitive::leftButtonDrag(const TPointD &p, const TMouseEvent &e) {
-  if (!m_active) return;
+void BoxPrimitive::drag(const TPointD &p, const TMouseEvent &e) {
   m_box = dragBox(m_start, p, e.isShiftPressed(), e.isAltPressed());
 }
 
-void RectanglePrimitive::leftButtonUp(const TPointD &, const TMouseEvent &) {
-  if (!m_active) return;
-  m_active = false;
-  commit(rectanglePoints(m_box, thickness()), true, true);
-}
+// --- rectangle
 
-void RectanglePrimitive::mouseMove(const TPointD &p, const TMouseEvent &) {
-  m_lastPos = p;
-  notifyStageChange();
-}
+std::vector<TThickPoint> RectanglePrimitive::points() const { return rectanglePoints(m_box, thickness()); }
 
 void RectanglePrimitive::draw() {
   glColor(m_color);
-  if (!m_active) return;
-  glBegin(GL_LINE_LOOP);
-  glVertex2d(m_box.x0, m_box.y0);
-  glVertex2d(m_box.x0, m_box.y1);
-  glVertex2d(m_box.x1, m_box.y1);
-  glVertex2d(m_box.x1, m_box.y0);
-  glEnd();
+  if (m_active) tglDrawRect(TRectD(m_box.x0, m_box.y0, m_box.x1, m_box.y1));
 }
 
 // --- circle
 
-void CirclePrimitive::leftButtonDown(const TPointD &p, const TMouseEvent &) {
-  m_active = true;
-  checkStyle(true);
-  if (!m_active || !takeImage()) return;
-  m_centre = m_current = p;
-}
+void CirclePrimitive::start(const TPointD &p) { m_centre = p; }
 
-void CirclePrimitive::leftButtonDrag(const TPointD &p, const TMouseEvent &) {
-  if (!m_active) return;
-  m_current = p;
-  m_radius = tdistance(p, m_centre);
-}
+void CirclePrimitive::drag(const TPointD &p, const TMouseEvent &) { m_radius = tdistance(p, m_centre); }
 
-void CirclePrimitive::leftButtonUp(const TPointD &, const TMouseEvent &) {
-  if (!m_active) return;
-  m_active = false;
-  commit(circlePoints(m_centre, m_radius, thickness()), true, true);
-}
-
-void CirclePrimitive::mouseMove(const TPointD &p, const TMouseEvent &) {
-  m_current = p;
-  notifyStageChange();
-}
+std::vector<TThickPoint> CirclePrimitive::points() const { return circlePoints(m_centre, m_radius, thickness()); }
 
 void CirclePrimitive::draw() {
   glColor(m_color);
@@ -147,30 +131,7 @@ void CirclePrimitive::draw() {
 
 // --- ellipse
 
-void EllipsePrimitive::leftButtonDown(const TPointD &p, const TMouseEvent &) {
-  m_active = true;
-  checkStyle(true);
-  if (!m_active || !takeImage()) return;
-  m_start = p;
-  m_box = {p.x, p.y, p.x + 1, p.y + 1};
-}
-
-void EllipsePrimitive::leftButtonDrag(const TPointD &p, const TMouseEvent &e) {
-  if (!m_active) return;
-  m_box = dragBox(m_start, p, e.isShiftPressed(), e.isAltPressed());
-  m_currentCorner = TPointD(m_box.x1, m_box.y1);
-}
-
-void EllipsePrimitive::leftButtonUp(const TPointD &, const TMouseEvent &) {
-  if (!m_active) return;
-  m_active = false;
-  commit(ellipsePoints(m_box, thickness()), true, true);
-}
-
-void EllipsePrimitive::mouseMove(const TPointD &p, const TMouseEvent &) {
-  m_currentCorner = p;
-  notifyStageChange();
-}
+std::vector<TThickPoint> EllipsePrimitive::points() const { return ellipsePoints(m_box, thickness()); }
 
 void EllipsePrimitive::draw() {
   glColor(m_color);
@@ -181,16 +142,7 @@ void EllipsePrimitive::draw() {
   glScaled(m_box.x1 - m_box.x0, m_box.y1 - m_box.y0, 1);
   tglDrawCircle(TPointD(0, 0), 0.5);
   glPopMatrix();
-  glEnable(GL_LINE_STIPPLE);
-  glLineStipple(1, 0x5555);
-  glBegin(GL_LINE_STRIP);
-  glVertex2d(m_box.x0, m_box.y0);
-  glVertex2d(m_box.x1, m_box.y0);
-  glVertex2d(m_box.x1, m_box.y1);
-  glVertex2d(m_box.x0, m_box.y1);
-  glVertex2d(m_box.x0, m_box.y0);
-  glEnd();
-  glDisable(GL_LINE_STIPPLE);
+  ToolUtils::drawStippledRect(TRectD(m_box.x0, m_box.y0, m_box.x1, m_box.y1), m_color, 0x5555);
 }
 
 // --- polyline
@@ -288,28 +240,21 @@ bool PrimitiveTool::onPropertyChanged(std::string) {
   return false;
 }
 
-void PrimitiveTool::leftButtonDown(const TPointD &p, const TMouseEvent &e) {
+void PrimitiveTool::forward(void (Primitive::*handler)(const TPointD &, const TMouseEvent &), const TPointD &p,
+                            const TMouseEvent &e) {
   if (!m_current) return;
-  m_current->leftButtonDown(p, e);
+  (m_current->*handler)(p, e);
   notifyStageChange();
 }
 
-void PrimitiveTool::leftButtonDrag(const TPointD &p, const TMouseEvent &e) {
-  if (!m_current) return;
-  m_current->leftButtonDrag(p, e);
-  notifyStageChange();
-}
+void PrimitiveTool::leftButtonDown(const TPointD &p, const TMouseEvent &e) { forward(&Primitive::leftButtonDown, p, e); }
 
-void PrimitiveTool::leftButtonUp(const TPointD &p, const TMouseEvent &e) {
-  if (!m_current) return;
-  m_current->leftButtonUp(p, e);
-  notifyStageChange();
-}
+void PrimitiveTool::leftButtonDrag(const TPointD &p, const TMouseEvent &e) { forward(&Primitive::leftButtonDrag, p, e); }
+
+void PrimitiveTool::leftButtonUp(const TPointD &p, const TMouseEvent &e) { forward(&Primitive::leftButtonUp, p, e); }
 
 void PrimitiveTool::rightButtonDown(const TPointD &p, const TMouseEvent &e) {
-  if (!m_current) return;
-  m_current->rightButtonDown(p, e);
-  notifyStageChange();
+  forward(&Primitive::rightButtonDown, p, e);
 }
 
 void PrimitiveTool::mouseMove(const TPointD &p, const TMouseEvent &e) {
@@ -330,22 +275,10 @@ void PrimitiveTool::draw() {
 
 namespace {
 
-class SquareTool final : public PrimitiveTool {
-public:
-  SquareTool() : PrimitiveTool("T_Square") {}
-};
-class EllipseTool final : public PrimitiveTool {
-public:
-  EllipseTool() : PrimitiveTool("T_Ellipse") {}
-};
-class PolylineTool final : public PrimitiveTool {
-public:
-  PolylineTool() : PrimitiveTool("T_Polyline") {}
-};
-
+// The look-alikes are the same tool under other names.
 PrimitiveTool g_primitiveTool("T_Primitive");
-SquareTool g_squareTool;
-EllipseTool g_ellipseTool;
-PolylineTool g_polylineTool;
+PrimitiveTool g_squareTool("T_Square");
+PrimitiveTool g_ellipseTool("T_Ellipse");
+PrimitiveTool g_polylineTool("T_Polyline");
 
 }  // namespace

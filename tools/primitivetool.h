@@ -51,53 +51,69 @@ protected:
   TPixelRGBM32 m_color = TPixelRGBM32::Black;
 };
 
-class RectanglePrimitive final : public Primitive {
+// A shape made by one press, drag and release, closed at the release.
+class DragPrimitive : public Primitive {
 public:
   using Primitive::Primitive;
-  std::string getName() const override { return "W_ToolOptions_ShapeRect"; }
   void leftButtonDown(const TPointD &p, const TMouseEvent &e) override;
   void leftButtonDrag(const TPointD &p, const TMouseEvent &e) override;
   void leftButtonUp(const TPointD &p, const TMouseEvent &e) override;
   void mouseMove(const TPointD &p, const TMouseEvent &e) override;
   void onEnter() override { checkStyle(false); }
-  void draw() override;
 
-private:
-  PrimitiveGeometry::Box m_box{0, 0, 0, 0};
-  TPointD m_lastPos, m_start;
+protected:
+  virtual void start(const TPointD &p) = 0;
+  virtual void drag(const TPointD &p, const TMouseEvent &e) = 0;
+  // The stroke's points at the release.
+  virtual std::vector<TThickPoint> points() const = 0;
 };
 
-class CirclePrimitive final : public Primitive {
+// A shape inside the box the drag spans (Shift: square, Alt: from the centre).
+class BoxPrimitive : public DragPrimitive {
 public:
-  using Primitive::Primitive;
-  std::string getName() const override { return "W_ToolOptions_ShapeCircle"; }
-  void leftButtonDown(const TPointD &p, const TMouseEvent &e) override;
-  void leftButtonDrag(const TPointD &p, const TMouseEvent &e) override;
-  void leftButtonUp(const TPointD &p, const TMouseEvent &e) override;
-  void mouseMove(const TPointD &p, const TMouseEvent &e) override;
-  void onEnter() override { checkStyle(false); }
+  using DragPrimitive::DragPrimitive;
+
+protected:
+  void start(const TPointD &p) override;
+  void drag(const TPointD &p, const TMouseEvent &e) override;
+
+  PrimitiveGeometry::Box m_box{0, 0, 0, 0};
+  TPointD m_start;
+};
+
+class RectanglePrimitive final : public BoxPrimitive {
+public:
+  using BoxPrimitive::BoxPrimitive;
+  std::string getName() const override { return "W_ToolOptions_ShapeRect"; }
   void draw() override;
 
 private:
-  TPointD m_centre, m_current;
+  std::vector<TThickPoint> points() const override;
+};
+
+class CirclePrimitive final : public DragPrimitive {
+public:
+  using DragPrimitive::DragPrimitive;
+  std::string getName() const override { return "W_ToolOptions_ShapeCircle"; }
+  void draw() override;
+
+private:
+  void start(const TPointD &p) override;
+  void drag(const TPointD &p, const TMouseEvent &e) override;
+  std::vector<TThickPoint> points() const override;
+
+  TPointD m_centre;
   double m_radius = 0;
 };
 
-class EllipsePrimitive final : public Primitive {
+class EllipsePrimitive final : public BoxPrimitive {
 public:
-  using Primitive::Primitive;
+  using BoxPrimitive::BoxPrimitive;
   std::string getName() const override { return "W_ToolOptions_ShapeEllipse"; }
-  void leftButtonDown(const TPointD &p, const TMouseEvent &e) override;
-  void leftButtonDrag(const TPointD &p, const TMouseEvent &e) override;
-  void leftButtonUp(const TPointD &p, const TMouseEvent &e) override;
-  void mouseMove(const TPointD &p, const TMouseEvent &e) override;
-  void onEnter() override { checkStyle(false); }
   void draw() override;
 
 private:
-  TPointD m_currentCorner;
-  PrimitiveGeometry::Box m_box{0, 0, 0, 0};
-  TPointD m_start;
+  std::vector<TThickPoint> points() const override;
 };
 
 class MultiLinePrimitive final : public Primitive {
@@ -145,6 +161,10 @@ public:
   TEnumProperty &getShapeType() { return m_shapeType; }
 
 private:
+  // Passes a button event to the current shape and repaints.
+  void forward(void (Primitive::*handler)(const TPointD &, const TMouseEvent &), const TPointD &p,
+               const TMouseEvent &e);
+
   Primitive *m_current = nullptr;
   std::map<std::wstring, std::unique_ptr<Primitive>> m_primitives;
   TDoubleProperty m_thickness;
