@@ -900,12 +900,8 @@ void TSceneModel::loadVectorizedLevel(int row, int column, const TFilePath &path
       if (frameReader) store(frameReader->load());
     }
   } else {
-    TImageP image;
-    try {
-      image = TImageReader::load(path);
-    } catch (const TException &) {
-      return;
-    }
+    // A read error goes to the caller, which reports it.
+    TImageP image = TImageReader::load(path);
     if (!image) return;
     store(image);
   }

@@ -131,6 +131,21 @@ TEST_F(Files, AFailingLoadIsReportedWithoutARecord) {
   EXPECT_FALSE(TUndoManager::manager()->undo());
 }
 
+TEST_F(Files, ADamagedPictureToVectorizeIsReportedWithoutARecord) {
+  apptest::writeText(dir + "damaged.png", "not a picture");
+  TObserverRegistry::instance()->setSceneModified(false);
+  g_answer = TMessage::Yes;
+  EXPECT_FALSE(IoManager::instance()->loadLevel(dir + "damaged.png"));
+  EXPECT_EQ(g_asked, std::vector<std::string>{"Q_Vectorize_%1"});
+  std::vector<std::string> messages = apptest::takeMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("E_Loading_%1_%2\t", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("damaged.png"), std::string::npos) << messages[0];
+  EXPECT_EQ(scene().getMainLevel(), nullptr);
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+  EXPECT_FALSE(TObserverRegistry::instance()->isSceneModified());
+}
+
 TEST_F(Files, ExposingALevelByNameFillsRowsAndUndoRemovesThem) {
   TLevelP level(new TLevel());
   for (int i = 1; i <= 12; ++i) level->setFrame(TFrameId(i), TImageP(new TVectorImage()));
