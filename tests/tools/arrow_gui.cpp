@@ -8,52 +8,16 @@
 
 #include <cmath>
 
-#include "../toolkit/core/toolkitrun.h"
 #include "arrowtool.h"
 #include "tooltest.h"
 #include "tscenemodel.h"
 #include "tstroke.h"
 #include "tvectorpalette.h"
+#include "viewergui.h"
 
 namespace {
 
-using namespace toolkitrun;
-using tooltest::currentVectorImage;
-
-// World point (viewer fitted at zoom 1) to a viewer widget point (y up).
-TPoint widgetPoint(const TPointD &p) { return TPoint(int(std::lround(p.x)) + 400, int(std::lround(p.y)) + 320); }
-
-uint32_t at(TWidget *w, const TPointD &world) {
-  TPoint p = widgetPoint(world);
-  return pixel(w, p.x, p.y);
-}
-
-void addDrag(std::vector<Step> &steps, TViewer **viewer, std::vector<TPointD> points) {
-  steps.push_back([viewer, points] {
-    TPoint p = widgetPoint(points.front());
-    moveTo(*viewer, p.x, p.y);
-    return true;
-  });
-  steps.push_back(wait(60));
-  steps.push_back([] {
-    press(1, true);
-    return true;
-  });
-  steps.push_back(wait(40));
-  for (size_t i = 1; i < points.size(); ++i) {
-    steps.push_back([viewer, points, i] {
-      TPoint p = widgetPoint(points[i]);
-      moveTo(*viewer, p.x, p.y);
-      return true;
-    });
-    steps.push_back(wait(25));
-  }
-  steps.push_back([] {
-    press(1, false);
-    return true;
-  });
-  steps.push_back(wait(250));
-}
+using namespace viewergui;
 
 double channel(int c) {
   TApplication *app = TApplication::instance();
@@ -84,9 +48,19 @@ std::string lefts() {
   return out;
 }
 
-void repaint(TViewer *viewer) {
-  notifyStageChange();
-  viewer->invalidate();
+// Waits for the viewer, shows the standard view fitted and makes the tool
+// current.
+std::vector<Step> shownWithTool(TViewer **viewer, const char *tool) {
+  return {[viewer] { return ws::isVisible(windowOf(*viewer)) && (*viewer)->getLx() == 800; },
+          [viewer, tool] {
+            (*viewer)->setViewMode(TViewModel::StandardView);
+            (*viewer)->resetView();
+            TToolManager::instance()->setCurrentTool(tool);
+            (*viewer)->onToolChanged();
+            record("tool", TToolManager::instance()->getCurrentToolName());
+            return true;
+          },
+          wait(300)};
 }
 
 }  // namespace
@@ -99,34 +73,18 @@ TEST(ArrowInAViewer, DragsThePegbarAndUndoes) {
       TToolManager::initToolPalette();
       tooltest::makeScene(1);
       addSquares(TApplication::instance()->getScene().getPalette()->addStyle(TPixelRGBM32(255, 0, 0)));
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
     };
     std::vector<Step> &steps = shell.steps;
-    steps = {
-        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; },
-        [] {
-          viewer->setViewMode(TViewModel::StandardView);
-          viewer->resetView();
-          TToolManager::instance()->setCurrentTool("T_Arrow");
-          viewer->onToolChanged();
-          record("tool", TToolManager::instance()->getCurrentToolName());
-          record("pegbarMode", TApplication::instance()->isPegbarMode());
-          return true;
-        },
-        wait(300),
-        [] {
-          record("before", hex(at(viewer, TPointD(70, 100))) + " " + hex(at(viewer, TPointD(170, 100))));
-          return true;
-        },
-    };
-    // A 40-pixel drag away from the handles.
-    addDrag(steps, &viewer, {{-150, 150}, {-140, 150}, {-125, 150}, {-110, 150}});
+    steps = shownWithTool(&viewer, "T_Arrow");
     steps.push_back([] {
-      viewer->invalidate();
+      record("pegbarMode", TApplication::instance()->isPegbarMode());
+      record("before", hex(at(viewer, TPointD(70, 100))) + " " + hex(at(viewer, TPointD(170, 100))));
       return true;
     });
-    steps.push_back(wait(250));
+    // A 40-pixel drag away from the handles.
+    addDrag(steps, &viewer, {{-150, 150}, {-140, 150}, {-125, 150}, {-110, 150}});
+    addRepaint(steps, &viewer);
     steps.push_back([] {
       record("moved", rounded(channel(1)) + "," + rounded(channel(2)));
       record("movedPixels", hex(at(viewer, TPointD(70, 100))) + " " + hex(at(viewer, TPointD(170, 100))));
@@ -134,17 +92,9 @@ TEST(ArrowInAViewer, DragsThePegbarAndUndoes) {
     });
     // Hover the rotation handle (30 pixels up and right of the centre, which
     // moved with the pegbar), then turn it a quarter about the centre.
-    steps.push_back([] {
-      TPoint p = widgetPoint(TPointD(70, 30));
-      moveTo(viewer, p.x, p.y);
-      return true;
-    });
+    steps.push_back(moveStep(&viewer, TPointD(70, 30)));
     steps.push_back(wait(100));
-    steps.push_back([] {
-      viewer->invalidate();
-      return true;
-    });
-    steps.push_back(wait(250));
+    addRepaint(steps, &viewer);
     steps.push_back([] {
       TTool *tool = TToolManager::instance()->getCurrentTool();
       record("hoverCursor", tool->getCursorId());
@@ -161,16 +111,14 @@ TEST(ArrowInAViewer, DragsThePegbarAndUndoes) {
       record("rotation", rounded(channel(0)));
       // As the shell's Ctrl+Z does.
       TUndoManager::manager()->undo();
-      notifyStageChange();
-      viewer->invalidate();
+      showChange(viewer);
       return true;
     });
     steps.push_back(wait(250));
     steps.push_back([] {
       record("rotationUndone", rounded(channel(0)));
       TUndoManager::manager()->undo();
-      notifyStageChange();
-      viewer->invalidate();
+      showChange(viewer);
       return true;
     });
     steps.push_back(wait(250));
@@ -208,26 +156,14 @@ TEST(LevelArrowInAViewer, MovesAndMirrorsEveryFrame) {
       tooltest::makeScene(3);
       red = TApplication::instance()->getScene().getPalette()->addStyle(TPixelRGBM32(255, 0, 0));
       addSquares(red);
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
     };
     std::vector<Step> &steps = shell.steps;
-    steps = {
-        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; },
-        [] {
-          viewer->setViewMode(TViewModel::StandardView);
-          viewer->resetView();
-          TToolManager::instance()->setCurrentTool("T_LevelArrow");
-          viewer->onToolChanged();
-          record("tool", TToolManager::instance()->getCurrentToolName());
-          return true;
-        },
-        wait(300),
-    };
+    steps = shownWithTool(&viewer, "T_LevelArrow");
     // A 40-pixel drag inside the frame moves the three drawings.
     addDrag(steps, &viewer, {{-100, -100}, {-90, -100}, {-75, -100}, {-60, -100}});
     steps.push_back([] {
-      repaint(viewer);
+      showChange(viewer);
       return true;
     });
     steps.push_back(wait(250));
@@ -240,7 +176,7 @@ TEST(LevelArrowInAViewer, MovesAndMirrorsEveryFrame) {
     // middle (x = -0.5).
     addDrag(steps, &viewer, {{-320, 0}});
     steps.push_back([] {
-      repaint(viewer);
+      showChange(viewer);
       return true;
     });
     steps.push_back(wait(250));
@@ -249,7 +185,7 @@ TEST(LevelArrowInAViewer, MovesAndMirrorsEveryFrame) {
       record("mirroredPixels", hex(at(viewer, TPointD(-170, 100))) + " " + hex(at(viewer, TPointD(170, 100))));
       // As the shell's Ctrl+Z does.
       TUndoManager::manager()->undo();
-      repaint(viewer);
+      showChange(viewer);
       return true;
     });
     steps.push_back(wait(250));

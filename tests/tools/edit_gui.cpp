@@ -49,10 +49,7 @@ TEST(EditToolsInAViewer, CutJoinAndErase) {
         },
         wait(150),
         // Out of the viewer and back: entering binds the new tool to it.
-        [] {
-          moveTo(viewer, -20, 320);
-          return true;
-        },
+        moveStep(&viewer, TPoint(-20, 320)),
         wait(100),
         moveStep(&viewer, TPointD(50, 6)),
         wait(60),

@@ -55,30 +55,22 @@ TEST(FillInAViewer, AClickFillsAClosedShapeAndUndoTakesItBack) {
       return true;
     });
     steps.push_back(wait(300));
-    steps.push_back([] {
-      // The bare viewer repaints when told (the pane follows stage changes).
-      viewer->invalidate();
-      return true;
-    });
-    steps.push_back(wait(250));
+    addRepaint(steps, &viewer);
     steps.push_back([] {
       TVectorImageP image = currentVectorImage();
       record("filled", image->getRegionStyle(TPointD(0, 0)) == green);
       record("outside", image->getRegionStyle(TPointD(150, 0)));
-      TPoint p = widgetPoint(TPointD(0, 0)), q = widgetPoint(TPointD(150, 0));
-      record("pixels", hex(pixel(viewer, p.x, p.y)) + " " + hex(pixel(viewer, q.x, q.y)));
+      record("pixels", hex(at(viewer, TPointD(0, 0))) + " " + hex(at(viewer, TPointD(150, 0))));
       // As the shell's Ctrl+Z does (the bare viewer repaints when told).
       TUndoManager::manager()->undo();
-      notifyStageChange();
-      viewer->invalidate();
+      showChange(viewer);
       return true;
     });
     steps.push_back(wait(250));
     steps.push_back([] {
       TVectorImageP image = currentVectorImage();
-      TPoint p = widgetPoint(TPointD(0, 0));
       record("undone", image->getRegionStyle(TPointD(0, 0)));
-      record("undonePixel", hex(pixel(viewer, p.x, p.y)));
+      record("undonePixel", hex(at(viewer, TPointD(0, 0))));
       record("strokesAfterUndo", image->getStrokeCount());
       return true;
     });

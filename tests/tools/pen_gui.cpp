@@ -10,7 +10,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "../toolkit/core/toolkitrun.h"
 #include "kovtabletfake.h"
 #include "pentool.h"
 #include "ticonbutton.h"
@@ -23,10 +22,11 @@
 #include "ttablet.h"
 #include "tvectorpalette.h"
 #include "twintab.h"
+#include "viewergui.h"
 
 namespace {
 
-using namespace toolkitrun;
+using namespace viewergui;
 using tooltest::currentVectorImage;
 
 // Stands in for a tool the key 'x' selects; logs its presses.
@@ -40,38 +40,6 @@ public:
 };
 
 constexpr uint32_t Red = 0xff0000, Green = 0x00c800;
-
-// World point (viewer fitted at zoom 1) to a viewer widget point (y up).
-TPoint widgetPoint(const TPointD &p) { return TPoint(int(std::lround(p.x)) + 400, int(std::lround(p.y)) + 320); }
-
-uint32_t at(TWidget *w, const TPointD &world) {
-  TPoint p = widgetPoint(world);
-  return pixel(w, p.x, p.y);
-}
-
-// Steps that drag the mouse through world points.
-void addDrag(std::vector<Step> &steps, TViewer **viewer, std::vector<TPointD> points) {
-  steps.push_back([viewer, points] {
-    TPoint p = widgetPoint(points.front());
-    moveTo(*viewer, p.x, p.y);
-    press(1, true);
-    return true;
-  });
-  steps.push_back(wait(40));
-  for (size_t i = 1; i < points.size(); ++i) {
-    steps.push_back([viewer, points, i] {
-      TPoint p = widgetPoint(points[i]);
-      moveTo(*viewer, p.x, p.y);
-      return true;
-    });
-    steps.push_back(wait(25));
-  }
-  steps.push_back([] {
-    press(1, false);
-    return true;
-  });
-  steps.push_back(wait(250));
-}
 
 double distanceToStroke(const TStroke *stroke, const TPointD &p) {
   double best = 1e9;
@@ -118,21 +86,16 @@ TEST(PenInAViewer, DrawsUndoesAndSwitchesTools) {
       green = palette->addStyle(TPixelRGBM32(0, 200, 0));
       TApplication::instance()->setCurrentStyleIndex(red);
       currentVectorImage()->setPalette(palette);
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
       zoomButton = TToolManager::instance()->createButton(&s, "T_Zoom");
       zoomButton->setPlacement(TRect(830, 10, 830 + zoomButton->getLx() - 1, 10 + zoomButton->getLy() - 1));
     };
     std::vector<Step> &steps = shell.steps;
-    steps = {
-        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; },
-        [] {
-          viewer->resetView();
-          record("startTool", TToolManager::instance()->getCurrentToolName());
-          return true;
-        },
-        wait(300),
-    };
+    steps = viewerShown(&viewer);
+    steps.push_back([] {
+      record("startTool", TToolManager::instance()->getCurrentToolName());
+      return true;
+    });
     // A zig-zag with the mouse.
     addDrag(steps, &viewer, zigzag());
     steps.push_back([] {
@@ -185,8 +148,7 @@ TEST(PenInAViewer, DrawsUndoesAndSwitchesTools) {
       // As the shell's Ctrl+Z does (the bare viewer repaints when told).
       TUndoManager::manager()->undo();
       TUndoManager::manager()->undo();
-      notifyStageChange();
-      viewer->invalidate();
+      showChange(viewer);
       return true;
     });
     steps.push_back(wait(250));
@@ -197,8 +159,7 @@ TEST(PenInAViewer, DrawsUndoesAndSwitchesTools) {
       record("undonePixels", hex(at(viewer, TPointD(50, -50))) + " " + hex(at(viewer, TPointD(-200, -150))));
       TUndoManager::manager()->redo();
       TUndoManager::manager()->redo();
-      notifyStageChange();
-      viewer->invalidate();
+      showChange(viewer);
       return true;
     });
     steps.push_back(wait(250));

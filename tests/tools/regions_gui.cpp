@@ -50,13 +50,11 @@ TEST(RegionToolsInAViewer, SelectFillPickAndBend) {
       std::string fills;
       for (int i = 0; i < 3; ++i) fills += std::to_string(image->getRegionStyle(TPointD(-120 + 100 * i, 0)) == green);
       record("selected", fills);
-      viewer->invalidate();
       return true;
     });
-    steps.push_back(wait(250));
+    addRepaint(steps, &viewer);
     steps.push_back([] {
-      TPoint p = widgetPoint(TPointD(80, 0));
-      record("selectedPixel", hex(pixel(viewer, p.x, p.y)));
+      record("selectedPixel", hex(at(viewer, TPointD(80, 0))));
       TUndoManager::manager()->undo();
       TVectorImageP image = currentVectorImage();
       std::string fills;

@@ -6,44 +6,20 @@
 
 #include <cmath>
 
-#include "../toolkit/core/toolkitrun.h"
 #include "primitivetool.h"
 #include "tooltest.h"
 #include "tstringtable.h"
 #include "tstroke.h"
 #include "tvectorpalette.h"
+#include "viewergui.h"
 
 namespace {
 
-using namespace toolkitrun;
+using namespace viewergui;
 
-// A drag of the left button through window points (y up), one point a step
-// (steps run every 15 ms or more), with extra waits where a tool throttles.
-void addDrag(std::vector<Step> &steps, TViewer *&viewer, std::vector<TPoint> points, double gap) {
-  steps.push_back([&viewer, points] {
-    moveTo(viewer, points[0].x, points[0].y);
-    return true;
-  });
-  steps.push_back(wait(50));
-  steps.push_back([] {
-    press(1, true);
-    return true;
-  });
-  for (size_t i = 1; i < points.size(); ++i) {
-    steps.push_back(wait(gap));
-    TPoint p = points[i];
-    steps.push_back([&viewer, p] {
-      moveTo(viewer, p.x, p.y);
-      return true;
-    });
-  }
-  steps.push_back(wait(gap));
-  steps.push_back([] {
-    press(1, false);
-    return true;
-  });
-  steps.push_back(wait(150));
-}
+// One point a step (steps run every 15 ms or more), with longer waits
+// where a tool throttles.
+DragPace paced(double gap) { return {50, gap, gap, 150}; }
 
 TEST(ViewToolsInAViewer, ZoomPanAndRotateByDragging) {
   ChildRun run = runChild([] {
@@ -52,8 +28,7 @@ TEST(ViewToolsInAViewer, ZoomPanAndRotateByDragging) {
     static double zoom0 = 0;
     static TPointD pan0;
     shell.onInit = [](StepShell &s) {
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
       TToolManager::instance()->setCurrentTool("T_Zoom");
     };
     std::vector<Step> &steps = shell.steps;
@@ -64,14 +39,14 @@ TEST(ViewToolsInAViewer, ZoomPanAndRotateByDragging) {
       return true;
     });
     steps.push_back(wait(200));
-    addDrag(steps, viewer, {{400, 250}, {402, 280}, {404, 310}, {404, 350}}, 20);
+    addWidgetDrag(steps, &viewer, {{400, 250}, {402, 280}, {404, 310}, {404, 350}}, paced(20));
     steps.push_back([] {
       record("zoom", viewer->getViewState().zoom / zoom0);
       TToolManager::instance()->setCurrentTool("T_Pan");
       pan0 = viewer->getViewState().pan;
       return true;
     });
-    addDrag(steps, viewer, {{400, 320}, {420, 320}, {430, 325}, {450, 330}}, 20);
+    addWidgetDrag(steps, &viewer, {{400, 320}, {420, 320}, {430, 325}, {450, 330}}, paced(20));
     steps.push_back([] {
       TPointD d = viewer->getViewState().pan - pan0;
       record("pan", std::to_string(std::lround(d.x)) + "," + std::to_string(std::lround(d.y)));
@@ -87,7 +62,7 @@ TEST(ViewToolsInAViewer, ZoomPanAndRotateByDragging) {
         double a = M_PI / 2 * i / 6;
         arc.push_back(TPoint(400 + int(std::lround(100 * std::cos(a))), 320 + int(std::lround(100 * std::sin(a)))));
       }
-      addDrag(steps, viewer, arc, 70);
+      addWidgetDrag(steps, &viewer, arc, paced(70));
     }
     steps.push_back([] {
       record("centre", std::to_string(viewer->getViewCenter().x) + "," + std::to_string(viewer->getViewCenter().y));
@@ -114,8 +89,7 @@ TEST(ShapeToolInAViewer, AnEllipseDragMakesOneClosedStrokeInTheStyleColour) {
       TVectorPalette *palette = app->getScene().getPalette();
       app->setCurrentStyleIndex(palette->addStyle(TPixelRGBM32(200, 0, 0)));
       tooltest::currentVectorImage()->setPalette(palette);
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
       TToolManager::instance()->setCurrentTool("T_Primitive");
       tool = dynamic_cast<PrimitiveTool *>(TToolManager::instance()->getCurrentTool());
       tool->getShapeType().setValue(TStringTable::translate("W_ToolOptions_ShapeEllipse"));
@@ -123,19 +97,9 @@ TEST(ShapeToolInAViewer, AnEllipseDragMakesOneClosedStrokeInTheStyleColour) {
       tool->getThickness().setValue(3);
     };
     std::vector<Step> &steps = shell.steps;
-    steps.push_back([] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; });
-    steps.push_back([] {
-      viewer->resetView();
-      return true;
-    });
-    steps.push_back(wait(200));
-    addDrag(steps, viewer, {{300, 250}, {350, 300}, {420, 350}, {500, 400}}, 30);
-    // The pane around a viewer repaints it on stage changes; here the test does.
-    steps.push_back([] {
-      viewer->invalidate();
-      return true;
-    });
-    steps.push_back(wait(300));
+    steps = viewerShown(&viewer, 200);
+    addWidgetDrag(steps, &viewer, {{300, 250}, {350, 300}, {420, 350}, {500, 400}}, paced(30));
+    addRepaint(steps, &viewer, 300);
     steps.push_back([] {
       TVectorImageP image = tooltest::currentVectorImage();
       record("strokes", image ? image->getStrokeCount() : -1);
@@ -173,24 +137,17 @@ TEST(ShapeToolInAViewer, AnEllipseDragMakesOneClosedStrokeInTheStyleColour) {
 
 // Clicks of one button at window points, each followed by a repaint (the
 // polyline learns the pixel size when it draws).
-void addClicks(std::vector<Step> &steps, TViewer *&viewer, std::vector<TPoint> points, unsigned button = 1) {
+void addClicks(std::vector<Step> &steps, TViewer **viewer, std::vector<TPoint> points, unsigned button = 1) {
   for (TPoint p : points) {
-    steps.push_back([&viewer, p] {
-      moveTo(viewer, p.x, p.y);
-      return true;
-    });
+    steps.push_back(moveStep(viewer, p));
     steps.push_back(wait(40));
-    steps.push_back([&viewer, button] {
+    steps.push_back([button] {
       press(button, true);
       press(button, false);
       return true;
     });
     steps.push_back(wait(60));
-    steps.push_back([&viewer] {
-      viewer->invalidate();
-      return true;
-    });
-    steps.push_back(wait(60));
+    addRepaint(steps, viewer, 60);
   }
 }
 
@@ -204,29 +161,20 @@ TEST(ShapeToolInAViewer, ARightClickWhileClosingAPolylineThenAClickStartsANewLin
       TVectorPalette *palette = app->getScene().getPalette();
       app->setCurrentStyleIndex(palette->addStyle(TPixelRGBM32(0, 0, 200)));
       tooltest::currentVectorImage()->setPalette(palette);
-      viewer = new TViewer(&s);
-      viewer->setPlacement(TRect(10, 10, 809, 649));
+      viewer = makeViewer(&s);
       TToolManager::instance()->setCurrentTool("T_Primitive");
       auto *tool = dynamic_cast<PrimitiveTool *>(TToolManager::instance()->getCurrentTool());
       tool->getShapeType().setValue(TStringTable::translate("W_ToolOptions_ShapePolyline"));
       tool->onPropertyChanged("W_ToolOptions_ShapeType");
     };
     std::vector<Step> &steps = shell.steps;
-    steps.push_back([] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 800; });
-    steps.push_back([] {
-      viewer->resetView();
-      return true;
-    });
-    steps.push_back(wait(200));
-    addClicks(steps, viewer, {{300, 300}, {450, 300}, {450, 420}});
+    steps = viewerShown(&viewer, 200);
+    addClicks(steps, &viewer, {{300, 300}, {450, 300}, {450, 420}});
     // Rest the pointer by the first vertex: the line would close there.
-    steps.push_back([] {
-      moveTo(viewer, 302, 301);
-      return true;
-    });
+    steps.push_back(moveStep(&viewer, TPoint(302, 301)));
     steps.push_back(wait(100));
-    addClicks(steps, viewer, {{302, 301}}, 3);
-    addClicks(steps, viewer, {{350, 350}, {500, 200}, {500, 200}});
+    addClicks(steps, &viewer, {{302, 301}}, 3);
+    addClicks(steps, &viewer, {{350, 350}, {500, 200}, {500, 200}});
     steps.push_back([] {
       TVectorImageP image = tooltest::currentVectorImage();
       record("strokes", image ? image->getStrokeCount() : -1);
