@@ -138,12 +138,7 @@ TEST_F(CutterToolTest, UndoAfterTheCellWasEmptiedOrReplacedDoesNothing) {
   TVectorImageP image = currentVectorImage();
   image->addStroke(segment(-50, 0, 50, 0));
   click(TPointD(0, 0));
-  setRasterCell(TRasterCM16P(3, 3));
-  EXPECT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(TUndoManager::manager()->redo());
-  emptyCell();
-  EXPECT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(TUndoManager::manager()->redo());
+  expectUndoRedoOnOtherCells();
   m_tool->mouseMove(TPointD(0, 0), pressure(0));
   EXPECT_FALSE(m_tool->isHovering());
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Shapes and cells for the tests of the editing tools.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "tooltest.h"
@@ -51,6 +53,17 @@ inline void emptyCell() {
   TApplication *app = TApplication::instance();
   app->getXsheet()->setCell(0, 1, TXshCell());
   app->updateCurrentImage();
+}
+
+// Undo and redo of the last record once a raster drawing, then nothing, is
+// in the cell: both still answer true, the record acting on vectors only.
+inline void expectUndoRedoOnOtherCells(const TRasterCM16P &raster = TRasterCM16P(3, 3)) {
+  setRasterCell(raster);
+  EXPECT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_TRUE(TUndoManager::manager()->redo());
+  emptyCell();
+  EXPECT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_TRUE(TUndoManager::manager()->redo());
 }
 
 }  // namespace edittest

@@ -170,10 +170,5 @@ TEST_F(EraserToolTest, UndoAfterTheCellWasEmptiedOrReplacedDoesNothing) {
   TVectorImageP image = currentVectorImage();
   image->addStroke(segment(-20, 0, 20, 0));
   drag({TPointD(0, 0)});
-  setRasterCell(TRasterCM16P(3, 3));
-  EXPECT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(TUndoManager::manager()->redo());
-  emptyCell();
-  EXPECT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(TUndoManager::manager()->redo());
+  expectUndoRedoOnOtherCells();
 }

@@ -179,12 +179,7 @@ TEST_F(FillToolTest, UndoAfterTheCellWasEmptiedOrReplacedDoesNothing) {
   // The tool was already current: this drawing's regions were never computed.
   click(TPointD(0, 0));
   EXPECT_EQ(image->getRegionStyle(TPointD(0, 0)), 2);
-  setRasterCell(rasterOf({"fff"}));
-  EXPECT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(TUndoManager::manager()->redo());
-  emptyCell();
-  EXPECT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(TUndoManager::manager()->redo());
+  expectUndoRedoOnOtherCells(rasterOf({"fff"}));
 }
 
 TEST_F(FillToolTest, OnARasterStyle22FloodsWithIndex6WithoutUndo) {

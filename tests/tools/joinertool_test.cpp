@@ -119,10 +119,5 @@ TEST_F(JoinerToolTest, UndoAfterTheCellWasEmptiedOrReplacedDoesNothing) {
   image->addStroke(segment(0, 0, 40, 0));
   image->addStroke(segment(50, 0, 90, 0));
   join(TPointD(40, 1), TPointD(49, 1));
-  setRasterCell(TRasterCM16P(3, 3));
-  EXPECT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(TUndoManager::manager()->redo());
-  emptyCell();
-  EXPECT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(TUndoManager::manager()->redo());
+  expectUndoRedoOnOtherCells();
 }
