@@ -4,17 +4,12 @@
 // shows its lines.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testpaths.h"
-#include "timagereader.h"
 #include "timagewriter.h"
-#include "tlevel.h"
-#include "tlevelreader.h"
 #include "traster.h"
 #include "tscenemodel.h"
 #include "tvectorimage.h"
@@ -22,47 +17,12 @@
 #include "txshcell.h"
 #include "txshlevel.h"
 // Last: the X headers define None.
-#include "../tools/programtest.h"
+#include "programtest.h"
 #include "xdndsource.h"
 
 namespace {
 
 using namespace programtest;
-
-std::string readAll(const std::string &path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Strokes of each frame of a level file.
-std::vector<int> strokesPerFrame(const std::string &path) {
-  std::vector<int> counts;
-  TLevelReaderP reader(TFilePath(path), 0);
-  TLevelP level = reader->loadInfo();
-  for (auto it = level->begin(); it != level->end(); ++it) {
-    TVectorImageP image(reader->getFrameReader(it->first)->load());
-    counts.push_back(image ? image->getStrokeCount() : -1);
-  }
-  return counts;
-}
-
-// A shown top-level window of this title.
-Window findTopLevel(Display *d, const std::string &title) {
-  Window rootWindow = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(d, rootWindow, &rootWindow, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char *name = nullptr;
-    XWindowAttributes a;
-    if (XFetchName(d, children[i], &name) && name && title == name && XGetWindowAttributes(d, children[i], &a) &&
-        a.map_state == IsViewable)
-      found = children[i];
-    if (name) XFree(name);
-  }
-  if (children) XFree(children);
-  return found;
-}
 
 // Dark pixels of a window area, row by row (y down).
 struct Shot {
@@ -119,10 +79,8 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
       for (int x = 118; x < 123; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
     TImageWriter::save(TFilePath(scan), TRasterP(raster));
   }
-  p.start();
-  Window w = p.main();
+  Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  XSetInputFocus(p.d, w, RevertToParent, CurrentTime);
   // The drawing room's viewer, around the point the drop goes to.
   p.key(XK_3);
   sleepMs(800);
@@ -141,18 +99,11 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   EXPECT_TRUE(drop.targetFound);
   EXPECT_TRUE(drop.accepted);
   EXPECT_TRUE(drop.finishedAccepted);
-  ASSERT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_Vectorize_%1"; }, 8000)) << readAll(p.log);
-  EXPECT_NE(readAll(p.log).find("Q_Vectorize_%1\t" + scan), std::string::npos) << readAll(p.log);
+  ASSERT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_Vectorize_%1"; }, 8000)) << readFile(p.log);
+  EXPECT_NE(readFile(p.log).find("Q_Vectorize_%1\t" + scan), std::string::npos) << readFile(p.log);
 
   // Yes: the first of the box's three buttons.
-  Window box = 0;
-  ASSERT_TRUE(p.waitUntil([&] { return (box = findTopLevel(p.d, "Question")) != 0; }, 8000));
-  sleepMs(200);
-  XWindowAttributes a;
-  XGetWindowAttributes(p.d, box, &a);
-  const int gap = (a.width - 3 * 60) / 4;
-  p.click(box, gap + 30, a.height - 22);
-  ASSERT_TRUE(p.waitUntil([&] { return findTopLevel(p.d, "Question") != box; }));
+  ASSERT_TRUE(p.answer("Question", 0));
 
   // The viewer shows the lines: a dark row run about twice the longest
   // dark column run, where none was before.
@@ -181,7 +132,7 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
 
   // Saved: one level of two strokes on one frame, in column 1 of the scene.
   p.key(XK_s, {XK_Control_L});
-  ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }, 8000)) << readAll(p.log);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }, 8000)) << readFile(p.log);
   sleepMs(300);
   const std::vector<std::string> levels = p.pliFiles();
   ASSERT_EQ(levels.size(), 1u);

@@ -9,11 +9,8 @@ using namespace programtest;
 
 TEST(ArrowProgram, CentreDragAsksToSaveAtQuit) {
   Program p("arrow-program");
-  ASSERT_NE(p.d, nullptr);
-  p.start();
-  Window w = p.main();
+  Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  XSetInputFocus(p.d, w, RevertToParent, CurrentTime);
   // The drawing room; the tool bar's first button is the pegbar arrow.
   p.key(XK_3);
   sleepMs(500);

@@ -4,29 +4,7 @@
 // playback state.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "programtest.h"
-#include "testpaths.h"
-#include "tlevel.h"
-#include "tlevelreader.h"
-#include "timagereader.h"
-#include "tvectorimage.h"
 
 namespace {
 
@@ -38,29 +16,14 @@ std::vector<std::pair<int, int>> zigzag(int x0, int y0) {
   return points;
 }
 
-// Strokes of each frame of a level file.
-std::vector<int> strokesPerFrame(const std::string &path) {
-  std::vector<int> counts;
-  TLevelReaderP reader(TFilePath(path), 0);
-  TLevelP level = reader->loadInfo();
-  for (auto it = level->begin(); it != level->end(); ++it) {
-    TVectorImageP image(reader->getFrameReader(it->first)->load());
-    counts.push_back(image ? image->getStrokeCount() : -1);
-  }
-  return counts;
-}
-
 constexpr uint32_t kPressedVcr = 0x96aabe;
 
 }  // namespace
 
 TEST(PenProgram, DrawsSavesStepsAndAsksBeforeQuitting) {
   Program p;
-  ASSERT_NE(p.d, nullptr);
-  p.start();
-  Window w = p.main();
+  Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  XSetInputFocus(p.d, w, RevertToParent, CurrentTime);
   // The drawing room; a zig-zag in its viewer.
   p.key(XK_3);
   sleepMs(500);

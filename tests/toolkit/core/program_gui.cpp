@@ -4,42 +4,12 @@
 // question answered yes.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <string>
-#include <thread>
-
-#include "testpaths.h"
+#include "programtest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A viewable top-level window with this title, or 0.
-Window findWindow(Display *d, const std::string &title) {
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char *name = nullptr;
-    XWindowAttributes a;
-    if (XFetchName(d, children[i], &name) && name && title == name &&
-        XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-      found = children[i];
-    if (name) XFree(name);
-  }
-  if (children) XFree(children);
-  return found;
-}
+using programtest::findTopLevel;
 
 TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
   fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "kovstudio";
@@ -61,7 +31,7 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
   Window window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    window = findWindow(d, "the KOV 2.2 Kelm");
+    window = findTopLevel(d, "the KOV 2.2 Kelm");
   }
   EXPECT_NE(window, 0u) << "no window titled the KOV 2.2 Kelm";
   if (window) {
@@ -79,7 +49,7 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
     Window box = 0;
     for (int i = 0; i < 200 && !box; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      box = findWindow(d, "Question");
+      box = findTopLevel(d, "Question");
     }
     EXPECT_NE(box, 0u) << "no quit question";
     if (box) {
