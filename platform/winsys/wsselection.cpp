@@ -1,6 +1,7 @@
 #include "wsselection.h"
 
 #include "wsstate.h"
+#include "wsxselection.h"
 
 #include <X11/Xatom.h>
 
@@ -133,15 +134,7 @@ Time serverTime() {
 }
 
 void notify(const XSelectionRequestEvent &request, Atom property) {
-  XEvent reply = {};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.display = request.display;
-  reply.xselection.requestor = request.requestor;
-  reply.xselection.selection = request.selection;
-  reply.xselection.target = request.target;
-  reply.xselection.property = property;
-  reply.xselection.time = request.time;
-  XSendEvent(request.display, request.requestor, False, NoEventMask, &reply);
+  replySelectionRequest(request.display, request, property);
 }
 
 void serveRequest(const XSelectionRequestEvent &request) {
@@ -271,22 +264,8 @@ bool waitFor(double due, const std::function<bool(XEvent &)> &wanted) {
 
 // Reads and deletes our property; false when it cannot be read.
 bool takeProperty(Atom &type, std::string &data) {
-  Display *d = state().display;
   Service &s = service();
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char *bytes = nullptr;
-  if (XGetWindowProperty(d, s.window, s.atoms.property, 0, long(kMaxReadBytes / 4), True,
-                         AnyPropertyType, &type, &format, &count, &after, &bytes) != Success)
-    return false;
-  bool ok = after == 0;  // larger than we accept
-  if (bytes && ok) {
-    size_t unit = format == 32 ? sizeof(long) : size_t(format / 8);
-    data.assign(reinterpret_cast<char *>(bytes), count * unit);
-  }
-  if (bytes) XFree(bytes);
-  if (!ok) XDeleteProperty(d, s.window, s.atoms.property);
-  return ok;
+  return takeSelectionProperty(state().display, s.window, s.atoms.property, type, data, kMaxReadBytes);
 }
 
 bool convert(Atom selection, Atom target, std::string &out, int timeoutMs) {
@@ -327,6 +306,36 @@ bool convert(Atom selection, Atom target, std::string &out, int timeoutMs) {
 }
 
 }  // namespace
+
+void replySelectionRequest(Display *d, const XSelectionRequestEvent &request, Atom property) {
+  XEvent reply = {};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = d;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.property = property;
+  reply.xselection.time = request.time;
+  XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+}
+
+bool takeSelectionProperty(Display *d, Window w, Atom property, Atom &type, std::string &data,
+                           size_t maxBytes) {
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *bytes = nullptr;
+  if (XGetWindowProperty(d, w, property, 0, long(maxBytes / 4), True, AnyPropertyType, &type, &format,
+                         &count, &after, &bytes) != Success)
+    return false;
+  bool ok = after == 0;  // larger than accepted
+  if (bytes && ok) {
+    size_t unit = format == 32 ? sizeof(long) : size_t(format / 8);
+    data.assign(reinterpret_cast<char *>(bytes), count * unit);
+  }
+  if (bytes) XFree(bytes);
+  if (!ok) XDeleteProperty(d, w, property);
+  return ok;
+}
 
 bool setSelectionText(Selection selection, const std::string &utf8) {
   if (!ready()) return false;

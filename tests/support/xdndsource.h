@@ -11,6 +11,8 @@
 #include <chrono>
 #include <string>
 
+#include "wsxselection.h"
+
 namespace kovtest {
 
 struct XdndSourceRun {
@@ -66,21 +68,13 @@ inline XdndSourceRun runXdndSource(const std::string &uriList, const std::string
         XNextEvent(d, &e);
         if (e.type == SelectionRequest) {
           XSelectionRequestEvent &r = e.xselectionrequest;
-          XEvent reply = {};
-          reply.xselection.type = SelectionNotify;
-          reply.xselection.requestor = r.requestor;
-          reply.xselection.selection = r.selection;
-          reply.xselection.target = r.target;
-          reply.xselection.time = r.time;
-          reply.xselection.property = None;
           const std::string *bytes = r.target == uri ? &uriList : r.target == utf8 ? &text : nullptr;
           if (bytes) {
             ++run.dataRequests;
             XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char *>(bytes->data()), int(bytes->size()));
-            reply.xselection.property = r.property;
           }
-          XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+          ws::replySelectionRequest(d, r, bytes ? r.property : None);
           XFlush(d);
         } else if (e.type == ClientMessage && e.xclient.message_type == atom(kind)) {
           answer = e;

@@ -2,7 +2,8 @@
 // Another X client for selection tests: its own connection, so it talks to
 // the program under test only through the X server, as a second program
 // would. Reads selections (following INCR), serves one, or plays a
-// clipboard manager. Each instance belongs to one thread.
+// clipboard manager. Each instance belongs to one thread. Replies and
+// property reads go through the window-system layer's X steps.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "wsxselection.h"
 
 namespace kovtest {
 
@@ -49,17 +52,8 @@ public:
   }
 
   std::string takeProperty(Atom &type) {
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *bytes = nullptr;
     std::string data;
-    if (XGetWindowProperty(d, w, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
-                           &after, &bytes) == Success &&
-        bytes) {
-      size_t unit = format == 32 ? sizeof(long) : size_t(format / 8);
-      data.assign(reinterpret_cast<char *>(bytes), count * unit);
-      XFree(bytes);
-    }
+    ws::takeSelectionProperty(d, w, property, type, data, size_t(64) << 20);
     return data;
   }
 
@@ -117,13 +111,7 @@ public:
       XNextEvent(d, &event);
       if (event.type == SelectionRequest && !silent) {
         XSelectionRequestEvent &r = event.xselectionrequest;
-        XEvent reply = {};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = r.requestor;
-        reply.xselection.selection = r.selection;
-        reply.xselection.target = r.target;
-        reply.xselection.time = r.time;
-        reply.xselection.property = None;
+        Atom answer = None;
         if (r.target == utf8) {
           if (chunk == 0) {
             XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
@@ -135,9 +123,9 @@ public:
                             reinterpret_cast<unsigned char *>(&size), 1);
             incrRequestor = r.requestor, incrProperty = r.property, offset = 0;
           }
-          reply.xselection.property = r.property;
+          answer = r.property;
         }
-        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+        ws::replySelectionRequest(d, r, answer);
         XFlush(d);
       } else if (event.type == PropertyNotify && incrRequestor &&
                  event.xproperty.window == incrRequestor && event.xproperty.atom == incrProperty &&
@@ -164,18 +152,10 @@ public:
       XEvent event;
       if (!next(SelectionRequest, event, 20)) continue;
       XSelectionRequestEvent r = event.xselectionrequest;
-      XEvent reply = {};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.requestor = r.requestor;
-      reply.xselection.selection = r.selection;
-      reply.xselection.target = r.target;
-      reply.xselection.time = r.time;
-      reply.xselection.property = None;
       Atom type = None;
-      if (r.target == atom("SAVE_TARGETS") &&
-          request(atom("CLIPBOARD"), atom("UTF8_STRING"), saved, type))
-        reply.xselection.property = r.property;
-      XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+      bool copied =
+          r.target == atom("SAVE_TARGETS") && request(atom("CLIPBOARD"), atom("UTF8_STRING"), saved, type);
+      ws::replySelectionRequest(d, r, copied ? r.property : None);
       XFlush(d);
     }
   }
