@@ -2,7 +2,6 @@
 // them closed loops filled with colour, half open thick curves.
 #include <benchmark/benchmark.h>
 
-
 #include "benchdrawings.h"
 #include "tofflinegl.h"
 #include "tvectorimage.h"
@@ -17,8 +16,7 @@ struct ThousandStrokes {
 
   ThousandStrokes() {
     int styles[5];
-    for (int i = 0; i < 5; ++i)
-      styles[i] = palette->addStyle(TPixelRGBM32(40 * i + 30, 200 - 35 * i, 90 + 30 * i));
+    addFiveStyles(palette.getPointer(), styles);
     image = thousandStrokes(palette.getPointer(), styles, 7);
   }
 };

@@ -9,6 +9,11 @@
 #include "tvectorimage.h"
 #include "tvectorpalette.h"
 
+// Five styles the drawings use, added to the palette.
+inline void addFiveStyles(TVectorPalette *palette, int styles[5]) {
+  for (int i = 0; i < 5; ++i) styles[i] = palette->addStyle(TPixelRGBM32(40 * i + 30, 200 - 35 * i, 90 + 30 * i));
+}
+
 // A drawing of `count` strokes on a grid of cells of 16 x 19 units,
 // centred on the origin (40 x 25 cells for 1,000 strokes, as many more
 // cells each way for more): half of them closed loops filled with one of

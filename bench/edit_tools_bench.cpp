@@ -5,41 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include "benchdrawings.h"
+#include "benchsupport.h"
 #include "bendertool.h"
 #include "erasertool.h"
 #include "filltool.h"
-#include "levelset.h"
 #include "tapplication.h"
-#include "tlevel.h"
 #include "tmouseevent.h"
-#include "tscenemodel.h"
 #include "ttoolmanager.h"
 #include "tundo.h"
-#include "txshcell.h"
-#include "txsheet.h"
-#include "txshlevel.h"
 
 namespace {
 
 // The current cell holds the drawing of `count` strokes; the tool is current.
-TTool *toolOn(const char *name, int count) {
-  TApplication *app = TApplication::instance();
-  app->resetScene();
-  TUndoManager::manager()->reset();
-  TVectorPalette *palette = app->getScene().getPalette();
-  int styles[5];
-  for (int i = 0; i < 5; ++i) styles[i] = palette->addStyle(TPixelRGBM32(40 * i + 30, 200 - 35 * i, 90 + 30 * i));
-  TLevelP level(new TLevel());
-  level->setFrame(TFrameId(1), TImageP(manyStrokes(palette, styles, 7, count).getPointer()));
-  TXshLevel *xl = app->getScene().getLevelSet()->createLevelNamed(L"bench", level);
-  app->getXsheet()->setCell(0, 1, TXshCell(TXshLevelP(xl), TFrameId(1)));
-  app->getXsheet()->updateFrameCount();
-  app->setCurrentCell(0, 1);
-  app->updateCurrentImage();
-  app->setCurrentStyleIndex(styles[2]);
-  TToolManager::instance()->setCurrentTool(name);
-  return TToolManager::instance()->getCurrentTool();
-}
+TTool *toolOn(const char *name, int count) { return benchsupport::toolOnDrawing(name, count, 2); }
 
 const TMouseEvent event(TPoint(0, 0), 255, 0);
 

@@ -3,17 +3,15 @@
 // drag step of a value box (report, parameter, observers, repaint).
 #include <benchmark/benchmark.h>
 
-#include <X11/Xlib.h>
-
+#include "benchsupport.h"
 #include "tdoubleparam.h"
 #include "tfx.h"
 #include "tfxparamview.h"
 #include "tparamwidgets.h"
-#include "tpopup.h"
-#include "twidgetimp.h"
-#include "wswindow.h"
 
 namespace {
+
+using namespace benchsupport;
 
 class ThirtyNumbersFx final : public TFx {
 public:
@@ -27,22 +25,6 @@ public:
 };
 const TFxDeclarationT<ThirtyNumbersFx> thirtyNumbersFx("benchThirtyNumbersFx", true);
 
-class Holder final : public TPopup {
-public:
-  Holder() : TPopup(nullptr, "benchFxHolder", true, false, false) { m_isMenu = false; }
-};
-
-bool openToolkit(benchmark::State &state) {
-  if (ws::registerWindowProcedure(TWidgetImp::windowProcedure)) return true;
-  state.SkipWithError("no X display");
-  return false;
-}
-
-void paintAll() {
-  TWidget::processAllPendingMessages();
-  XSync(ws::display(), False);
-}
-
 // A view tall enough to show every row.
 TFxParamView *makeView(Holder *holder) {
   holder->setPlacement(TRect(0, 0, 419, 999));
@@ -55,7 +37,7 @@ TFxParamView *makeView(Holder *holder) {
 
 void BM_FxParamViewSetFx30ParamsToPaint(benchmark::State &state) {
   if (!openToolkit(state)) return;
-  auto *holder = new Holder;
+  auto *holder = new Holder("benchFxHolder");
   TFxParamView *view = makeView(holder);
   TFxP fx(TFx::create("benchThirtyNumbersFx"));
   for (auto _ : state) {
@@ -74,7 +56,7 @@ BENCHMARK(BM_FxParamViewSetFx30ParamsToPaint)->Unit(benchmark::kMillisecond);
 
 void BM_FxParamViewValueBoxDragStep(benchmark::State &state) {
   if (!openToolkit(state)) return;
-  auto *holder = new Holder;
+  auto *holder = new Holder("benchFxHolder");
   TFxParamView *view = makeView(holder);
   TFxP fx(TFx::create("benchThirtyNumbersFx"));
   view->setFx(fx.getPointer());

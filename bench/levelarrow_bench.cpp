@@ -4,37 +4,26 @@
 #include <benchmark/benchmark.h>
 
 #include "benchdrawings.h"
+#include "benchsupport.h"
 #include "levelarrowtool.h"
-#include "levelset.h"
-#include "tapplication.h"
 #include "tlevel.h"
-#include "tscenemodel.h"
 #include "ttoolmanager.h"
 #include "tundo.h"
-#include "txshcell.h"
-#include "txsheet.h"
-#include "txshlevel.h"
 
 namespace {
 
+using namespace benchsupport;
+
 void BM_LevelArrowCommit100Frames(benchmark::State &state) {
-  TApplication *app = TApplication::instance();
-  app->resetScene();
-  TUndoManager::manager()->reset();
-  TVectorPalette *palette = app->getScene().getPalette();
   int styles[5];
-  for (int i = 0; i < 5; ++i) styles[i] = palette->addStyle(TPixelRGBM32(40 * i + 30, 200 - 35 * i, 90 + 30 * i));
+  TVectorPalette *palette = freshScene(styles);
   TLevelP level(new TLevel());
   for (int f = 1; f <= 100; ++f) {
     TVectorImageP image = manyStrokes(palette, styles, unsigned(f), 200);
     image->findRegions();
     level->setFrame(TFrameId(f), TImageP(image.getPointer()));
   }
-  TXshLevel *xl = app->getScene().getLevelSet()->createLevelNamed(L"bench", level);
-  for (int r = 0; r < 100; ++r) app->getXsheet()->setCell(r, 1, TXshCell(TXshLevelP(xl), TFrameId(r + 1)));
-  app->getXsheet()->updateFrameCount();
-  app->setCurrentCell(0, 1);
-  app->updateCurrentImage();
+  exposeInColumn1(level);
   TToolManager::instance()->setCurrentTool("T_LevelArrow");
   TTool *tool = TToolManager::instance()->getCurrentTool();
   for (auto _ : state) tool->keyDown(19, 0, TPoint());

@@ -23,7 +23,7 @@ namespace {
 TRasterImageP renderedFrame(bool paper) {
   TVectorPaletteP palette = new TVectorPalette();
   int styles[5];
-  for (int i = 0; i < 5; ++i) styles[i] = palette->addStyle(TPixelRGBM32(40 * i + 30, 200 - 35 * i, 90 + 30 * i));
+  addFiveStyles(palette.getPointer(), styles);
   TVectorImageP image = thousandStrokes(palette.getPointer(), styles, 7);
   TOfflineGL gl(TDimension(640, 480));
   TVectorRenderData rd(nullptr, palette.getPointer(), TTranslation(320, 240), TRect(), false, false,

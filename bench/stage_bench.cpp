@@ -37,8 +37,7 @@ struct TenColumns {
 
   explicit TenColumns(int strokes) : zoom(1 / std::sqrt(strokes / 1000.0)) {
     int styles[5];
-    for (int i = 0; i < 5; ++i)
-      styles[i] = palette->addStyle(TPixelRGBM32(40 * i + 30, 200 - 35 * i, 90 + 30 * i));
+    addFiveStyles(palette.getPointer(), styles);
     for (int c = 0; c < 10; ++c) {
       TLevelP level = new TLevel();
       level->setFrame(TFrameId(1), manyStrokes(palette.getPointer(), styles, 7 + c, strokes));

@@ -4,38 +4,20 @@
 // painted), and the custom-style page loading the ten bundled patterns.
 #include <benchmark/benchmark.h>
 
-#include <X11/Xlib.h>
-
 #include <cstdlib>
 
+#include "benchsupport.h"
 #include "colorsquare.h"
 #include "defaultpalette.h"
 #include "stylelibrarypages.h"
 #include "stylepages.h"
 #include "tcolorstyle.h"
-#include "tpopup.h"
 #include "tstylecontrol.h"
 #include "tvectorpalette.h"
-#include "twidgetimp.h"
-#include "wswindow.h"
 
 namespace {
 
-bool openToolkit(benchmark::State &state) {
-  if (ws::registerWindowProcedure(TWidgetImp::windowProcedure)) return true;
-  state.SkipWithError("no X display");
-  return false;
-}
-
-void paintAll() {
-  TWidget::processAllPendingMessages();
-  XSync(ws::display(), False);
-}
-
-class Holder final : public TPopup {
-public:
-  Holder() : TPopup(nullptr, "benchStyleHolder", true, false, false) { m_isMenu = false; }
-};
+using namespace benchsupport;
 
 // The bundled library under the source tree's root folder.
 void useBundledRoot() {
@@ -48,7 +30,7 @@ void BM_StyleSquareDragStepToPaint(benchmark::State &state) {
   if (!openToolkit(state)) return;
   useBundledRoot();
   TVectorPaletteP palette(createDefaultPalette());
-  auto *holder = new Holder;
+  auto *holder = new Holder("benchStyleHolder");
   holder->setPlacement(TRect(0, 0, 419, 209));
   auto *control = new TStyleControl(holder, "styleControl");
   control->setPlacement(TRect(0, 0, 419, 209));
@@ -75,7 +57,7 @@ BENCHMARK(BM_StyleSquareDragStepToPaint)->Unit(benchmark::kMillisecond);
 void BM_StylePatternPageLoadTen(benchmark::State &state) {
   if (!openToolkit(state)) return;
   useBundledRoot();
-  auto *holder = new Holder;
+  auto *holder = new Holder("benchStyleHolder");
   holder->setPlacement(TRect(0, 0, 399, 199));
   holder->popup(TPoint(0, 0));
   paintAll();

@@ -4,22 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 
+#include "benchsupport.h"
 #include "kovtabletfake.h"
-#include "tmainshell.h"
 #include "tsystem.h"
 #include "ttablet.h"
 #include "twidget.h"
 #include "twidgetimp.h"
 #include "twintab.h"
-#include "wsmessagebox.h"
 #include "wswindow.h"
 
-#include <X11/Xlib.h>
-
 namespace {
+
+using namespace benchsupport;
 
 class Canvas final : public TWidget {
 public:
@@ -32,44 +29,25 @@ public:
   void mouseMove(const TMouseEvent &) override { ++calls; }
 };
 
-class BenchShell final : public TMainshell {
+class BenchShell final : public Shell {
 public:
-  BenchShell() : TMainshell("kovbench shell") {}
+  BenchShell() : Shell("kovbench shell") {}
   Canvas *canvas = nullptr;
-  std::string getEnvPrefix() override { return "KovBench"; }
   void init() override {
     canvas = new Canvas(this, "canvas");
     canvas->setPlacement(TRect(0, 0, 399, 299));
   }
-  // Start-up stops before the loop; the benchmark pumps what it needs.
-  bool beforeShow() override { return false; }
 };
 
 BenchShell *g_shell = nullptr;
 
-void pump() {
-  ws::flush();
-  XSync(ws::display(), False);
-  ws::Message m;
-  while (ws::peekMessage(m, 0, true) && m.kind != ws::MsgQuit) TWidgetImp::runMessage(m);
-}
-
 bool start() {
   static bool ok = [] {
-    std::string dir = std::filesystem::temp_directory_path() / "kovbench-tablet";
-    std::filesystem::create_directories(dir);
-    setenv("KOVSTUDIO_ROOT", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    if (!ws::open()) return false;
-    // The bare root folder has no string table: no box may wait for a click.
-    ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
-    TWintab::setLibraryForTests((TSystem::getBinDir() + "libkovtablet_fake.so").getString());
-    // Kept to the end of the process: its windows go with the display.
-    auto &shell = *new BenchShell;
-    g_shell = &shell;
-    TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
-    if (!TTablet::isPresent() || !shell.getImp()) return false;
-    ws::showWindow(TWidgetImp::getMainWindow(), ws::ShowNormal);
+    bool started = startShell("kovbench-tablet", [] {
+      TWintab::setLibraryForTests((TSystem::getBinDir() + "libkovtablet_fake.so").getString());
+      return g_shell = new BenchShell;
+    });
+    if (!started || !TTablet::isPresent()) return false;
     kovFakeTabletSetPressureAxis(0, 1023);
     kovFakeTabletSetCursor(1, 0, 0, 0, 1023);
     kovFakeTabletSend(KT_PROXIMITY, 1);

@@ -6,28 +6,18 @@
 
 #include <X11/Xlib.h>
 
+#include "benchsupport.h"
 #include "titembrowser.h"
 #include "tpopup.h"
 #include "tpopupmenu.h"
 #include "tscrollview.h"
 #include "ttextfield.h"
 #include "ttreeview.h"
-#include "twidgetimp.h"
 #include "wswindow.h"
 
 namespace {
 
-bool openToolkit(benchmark::State &state) {
-  if (ws::registerWindowProcedure(TWidgetImp::windowProcedure)) return true;
-  state.SkipWithError("no X display");
-  return false;
-}
-
-// Paints what waits and waits for the X server to have drawn it.
-void paintAll() {
-  TWidget::processAllPendingMessages();
-  XSync(ws::display(), False);
-}
+using namespace benchsupport;
 
 TPopupMenu *fortyEntryMenu() {
   auto *menu = new TPopupMenu(nullptr, "benchMenu");
@@ -72,11 +62,6 @@ void BM_PopupMenu40ReopenToPaint(benchmark::State &state) {
   delete menu;
 }
 BENCHMARK(BM_PopupMenu40ReopenToPaint)->Unit(benchmark::kMillisecond);
-
-class Holder final : public TPopup {
-public:
-  Holder() : TPopup(nullptr, "benchHolder", true, false, false) { m_isMenu = false; }
-};
 
 // One scroll step of a view whose 500 sons have windows: the call alone
 // (Call), flushed to the server (Flushed), or waited for until the server
