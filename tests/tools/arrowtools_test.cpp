@@ -20,27 +20,12 @@ namespace {
 
 // World units are pixels, the origin at window (100, 100), y up; the pick
 // answers the handle the test sets.
-class PegViewer final : public TTool::Viewer {
+class PegViewer final : public StubViewer {
 public:
-  bool areSketchesVisible() const override { return false; }
-  void enableIme(bool) override {}
   bool isCameraView() const override { return m_cameraView; }
   double windowDeltaToZ(const TPointD &d) const override { return d.y * 0.5; }
-  TPointD winToWorld(const TPoint &p) const override { return TPointD(p.x - 100, p.y - 100); }
-  TPoint worldToWin(const TPointD &p) const override { return TPoint(int(p.x + 100), int(100 - p.y)); }
-  void beginFrontDraw() override {}
-  void endFrontDraw() override {}
-  void makeCurrent() override {}
   void updateViewAffine() override { ++m_viewUpdates; }
-  void zoom(const TPoint &, double) override {}
-  void pan(const TPoint &) override {}
-  void rotate(double) override {}
-  void tilt(double, double) override {}
-  bool is3DView() const override { return false; }
-  TPoint getViewCenter() const override { return TPoint(100, 100); }
-  void invalidate(TTool *, const TRectD &) override {}
   int pick(const TPoint &) override { return m_handle; }
-  TIconToggle *getSketchToggle() override { return nullptr; }
 
   int m_handle = -1;
   bool m_cameraView = false;

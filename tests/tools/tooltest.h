@@ -38,24 +38,19 @@ inline void makeScene(int frames) {
 
 inline TVectorImageP currentVectorImage() { return TVectorImageP(TApplication::instance()->getCurrentImage()); }
 
-// A work area over a 200 x 200 offscreen buffer, world units = pixels, the
-// origin in the middle.
-class FakeViewer final : public TTool::Viewer {
+// A work area that does nothing: world units are pixels, the origin at
+// window (100, 100), y up (native window points y down).
+class StubViewer : public TTool::Viewer {
 public:
-  FakeViewer() : m_gl(TDimension(200, 200)) {}
-  bool areSketchesVisible() const override { return m_sketches; }
+  bool areSketchesVisible() const override { return false; }
   void enableIme(bool) override {}
   bool isCameraView() const override { return false; }
   double windowDeltaToZ(const TPointD &) const override { return 0; }
   TPointD winToWorld(const TPoint &p) const override { return TPointD(p.x - 100, p.y - 100); }
   TPoint worldToWin(const TPointD &p) const override { return TPoint(int(p.x + 100), int(100 - p.y)); }
-  void beginFrontDraw() override { ++m_frontDraws; }
+  void beginFrontDraw() override {}
   void endFrontDraw() override {}
-  void makeCurrent() override {
-    m_gl.makeCurrent();
-    m_gl.initMatrix();
-    glTranslated(100, 100, 0);
-  }
+  void makeCurrent() override {}
   void updateViewAffine() override {}
   void zoom(const TPoint &, double) override {}
   void pan(const TPoint &) override {}
@@ -63,9 +58,24 @@ public:
   void tilt(double, double) override {}
   bool is3DView() const override { return false; }
   TPoint getViewCenter() const override { return TPoint(100, 100); }
-  void invalidate(TTool *, const TRectD &rect) override { m_invalidated.push_back(rect); }
+  void invalidate(TTool *, const TRectD &) override {}
   int pick(const TPoint &) override { return -1; }
   TIconToggle *getSketchToggle() override { return nullptr; }
+};
+
+// A work area over a 200 x 200 offscreen buffer, world units = pixels, the
+// origin in the middle.
+class FakeViewer final : public StubViewer {
+public:
+  FakeViewer() : m_gl(TDimension(200, 200)) {}
+  bool areSketchesVisible() const override { return m_sketches; }
+  void beginFrontDraw() override { ++m_frontDraws; }
+  void makeCurrent() override {
+    m_gl.makeCurrent();
+    m_gl.initMatrix();
+    glTranslated(100, 100, 0);
+  }
+  void invalidate(TTool *, const TRectD &rect) override { m_invalidated.push_back(rect); }
 
   TRaster32P pixels() { return m_gl.getRaster(); }
 

@@ -7,6 +7,7 @@
 
 #include "tmouseevent.h"
 #include "tofflinegl.h"
+#include "tooltest.h"
 
 #include <GL/gl.h>
 #include "ttoolmanager.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-class RecordingViewer final : public TTool::Viewer {
+class RecordingViewer final : public tooltest::StubViewer {
 public:
   double zoomFactor = 1;
   TPoint zoomCentre, panned;
@@ -25,15 +26,8 @@ public:
   TPoint centre{200, 150};
 
   bool areSketchesVisible() const override { return true; }
-  void enableIme(bool) override {}
-  bool isCameraView() const override { return false; }
-  double windowDeltaToZ(const TPointD &) const override { return 0; }
   TPointD winToWorld(const TPoint &p) const override { return TPointD(p.x, p.y); }
   TPoint worldToWin(const TPointD &p) const override { return TPoint(int(p.x), int(p.y)); }
-  void beginFrontDraw() override {}
-  void endFrontDraw() override {}
-  void makeCurrent() override {}
-  void updateViewAffine() override {}
   void zoom(const TPoint &c, double factor) override {
     zoomCentre = c;
     zoomFactor = std::clamp(zoomFactor * factor, 0.02, 50.0);
@@ -52,9 +46,6 @@ public:
   }
   bool is3DView() const override { return threeD; }
   TPoint getViewCenter() const override { return centre; }
-  void invalidate(TTool *, const TRectD &) override {}
-  int pick(const TPoint &) override { return -1; }
-  TIconToggle *getSketchToggle() override { return nullptr; }
 };
 
 class ViewTools : public ::testing::Test {
