@@ -82,13 +82,7 @@ TEST_F(CutterToolTest, HoverMarksTheNearestStrokeUntilThePointerLeaves) {
 
 TEST_F(CutterToolTest, ACutSplitsAStrokeAndUndoBringsItBackWithIdAndFills) {
   TVectorImageP image = currentVectorImage();
-  // A square split in two by a vertical stroke; both halves filled.
-  image->addStroke(square(-40, -40, 40, 40));
-  image->addStroke(segment(0, -60, 0, 60));
-  image->findRegions();
-  image->fill(TPointD(-20, 0), 2);
-  image->fill(TPointD(20, 0), 3);
-  int id = image->getStroke(1)->getId();
+  int id = addSplitSquare(image);
   click(TPointD(0, 20));
   ASSERT_EQ(image->getStrokeCount(), 3);
   // A gap of 2 (thickness 1) centred on the click.

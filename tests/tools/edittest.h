@@ -30,6 +30,18 @@ inline TStroke *segment(double x0, double y0, double x1, double y1, double thick
                       TThickPoint(x1, y1, thick)});
 }
 
+// A square from (-40, -40) to (40, 40) split in two by a vertical stroke,
+// the left half filled with style 2, the right with 3; answers the
+// splitting stroke's id.
+inline int addSplitSquare(const TVectorImageP &image) {
+  image->addStroke(square(-40, -40, 40, 40));
+  image->addStroke(segment(0, -60, 0, 60));
+  image->findRegions();
+  image->fill(TPointD(-20, 0), 2);
+  image->fill(TPointD(20, 0), 3);
+  return image->getStroke(1)->getId();
+}
+
 // Makes the tool current and binds it to the viewer.
 template <class Tool>
 Tool *selectTool(const std::string &name, TTool::Viewer *viewer) {

@@ -95,12 +95,7 @@ TEST_F(EraserToolTest, ClosedStrokes) {
 
 TEST_F(EraserToolTest, UndoOfAGestureGivesTheFirstPriorCopyAndTheFills) {
   TVectorImageP image = currentVectorImage();
-  image->addStroke(square(-40, -40, 40, 40));
-  image->addStroke(segment(0, -60, 0, 60));
-  image->findRegions();
-  image->fill(TPointD(-20, 0), 2);
-  image->fill(TPointD(20, 0), 3);
-  int id = image->getStroke(1)->getId();
+  int id = addSplitSquare(image);
   std::vector<TPointD> path;
   for (int y = 60; y >= -10; --y) path.push_back(TPointD(0.5, y));
   drag(path);
