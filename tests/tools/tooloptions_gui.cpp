@@ -56,14 +56,19 @@ public:
   int calls = 0;
 };
 
+ToolOptionsPanel *makePane(TWidget *parent) {
+  auto *pane = new ToolOptionsPanel(parent, "P_ToolOptionsPanel", 0);
+  pane->setPlacement(TRect(10, 100, 899, 159));
+  return pane;
+}
+
 TEST(ToolOptionsPane, ShowsTheCurrentToolsControlsAndSwitchesThePresetOnAnEdit) {
   ChildRun run = runChild([] {
     static StepShell shell;
     static StandInTool tool;
     ToolOptionsPanel *pane = nullptr;
     shell.onInit = [&](StepShell &s) {
-      pane = new ToolOptionsPanel(&s, "P_ToolOptionsPanel", 0);
-      pane->setPlacement(TRect(10, 100, 899, 159));
+      pane = makePane(&s);
     };
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
@@ -126,8 +131,7 @@ TEST(ToolOptionsPane, ShowsThePensIconAndThicknessPair) {
     ToolOptionsPanel *pane = nullptr;
     shell.onInit = [&](StepShell &s) {
       TToolManager::initToolPalette();
-      pane = new ToolOptionsPanel(&s, "P_ToolOptionsPanel", 0);
-      pane->setPlacement(TRect(10, 100, 899, 159));
+      pane = makePane(&s);
     };
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
@@ -179,8 +183,7 @@ TEST(ToolOptionsPane, APenPresetChosenInItsMenuFillsTheFieldsAndWidensTheNextStr
     shell.onInit = [](StepShell &s) {
       TToolManager::initToolPalette();
       tooltest::makeScene(1);
-      pane = new ToolOptionsPanel(&s, "P_ToolOptionsPanel", 0);
-      pane->setPlacement(TRect(10, 100, 899, 159));
+      pane = makePane(&s);
     };
     shell.steps = {
         [] { return ws::isVisible(windowOf(&shell)); },

@@ -78,22 +78,29 @@ TEST(ViewToolsInAViewer, ZoomPanAndRotateByDragging) {
   EXPECT_EQ(run["rotation"], "90");
 }
 
+// In a scene of one drawing with a style of this colour current, a viewer
+// in the shell and the shape tool drawing the shape.
+PrimitiveTool *shapeToolInViewer(StepShell &s, TViewer *&viewer, const char *shape, TPixelRGBM32 colour) {
+  tooltest::makeScene(1);
+  TApplication *app = TApplication::instance();
+  TVectorPalette *palette = app->getScene().getPalette();
+  app->setCurrentStyleIndex(palette->addStyle(colour));
+  tooltest::currentVectorImage()->setPalette(palette);
+  viewer = makeViewer(&s);
+  TToolManager::instance()->setCurrentTool("T_Primitive");
+  auto *tool = dynamic_cast<PrimitiveTool *>(TToolManager::instance()->getCurrentTool());
+  tool->getShapeType().setValue(TStringTable::translate(shape));
+  tool->onPropertyChanged("W_ToolOptions_ShapeType");
+  return tool;
+}
+
 TEST(ShapeToolInAViewer, AnEllipseDragMakesOneClosedStrokeInTheStyleColour) {
   ChildRun run = runChild([] {
     static StepShell shell;
     static TViewer *viewer = nullptr;
     static PrimitiveTool *tool = nullptr;
     shell.onInit = [](StepShell &s) {
-      tooltest::makeScene(1);
-      TApplication *app = TApplication::instance();
-      TVectorPalette *palette = app->getScene().getPalette();
-      app->setCurrentStyleIndex(palette->addStyle(TPixelRGBM32(200, 0, 0)));
-      tooltest::currentVectorImage()->setPalette(palette);
-      viewer = makeViewer(&s);
-      TToolManager::instance()->setCurrentTool("T_Primitive");
-      tool = dynamic_cast<PrimitiveTool *>(TToolManager::instance()->getCurrentTool());
-      tool->getShapeType().setValue(TStringTable::translate("W_ToolOptions_ShapeEllipse"));
-      tool->onPropertyChanged("W_ToolOptions_ShapeType");
+      tool = shapeToolInViewer(s, viewer, "W_ToolOptions_ShapeEllipse", TPixelRGBM32(200, 0, 0));
       tool->getThickness().setValue(3);
     };
     std::vector<Step> &steps = shell.steps;
@@ -156,16 +163,7 @@ TEST(ShapeToolInAViewer, ARightClickWhileClosingAPolylineThenAClickStartsANewLin
     static StepShell shell;
     static TViewer *viewer = nullptr;
     shell.onInit = [](StepShell &s) {
-      tooltest::makeScene(1);
-      TApplication *app = TApplication::instance();
-      TVectorPalette *palette = app->getScene().getPalette();
-      app->setCurrentStyleIndex(palette->addStyle(TPixelRGBM32(0, 0, 200)));
-      tooltest::currentVectorImage()->setPalette(palette);
-      viewer = makeViewer(&s);
-      TToolManager::instance()->setCurrentTool("T_Primitive");
-      auto *tool = dynamic_cast<PrimitiveTool *>(TToolManager::instance()->getCurrentTool());
-      tool->getShapeType().setValue(TStringTable::translate("W_ToolOptions_ShapePolyline"));
-      tool->onPropertyChanged("W_ToolOptions_ShapeType");
+      shapeToolInViewer(s, viewer, "W_ToolOptions_ShapePolyline", TPixelRGBM32(0, 0, 200));
     };
     std::vector<Step> &steps = shell.steps;
     steps = viewerShown(&viewer, 200);
