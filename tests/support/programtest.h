@@ -72,6 +72,18 @@ inline Window findTopLevel(Display *d, const std::string &title) {
   return found;
 }
 
+// Asks the window to close, as the window manager does.
+inline void requestClose(Display *d, Window w) {
+  XEvent e = {};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+}
+
 constexpr const char *kTitle = "the KOV 2.2 Kelm";
 constexpr uint32_t kTitleColour = 0x4d8fac, kMenubar = 0xabd3e5;
 
@@ -243,17 +255,7 @@ public:
     return waitUntil([&] { return find(title) != box; });
   }
 
-  // Asks the window to close, as the window manager does.
-  void requestClose(Window w) {
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-  }
+  void requestClose(Window w) { programtest::requestClose(d, w); }
 
   // Exit code, or -1 when the program still runs after the wait.
   int waitExit(int ms = 10000) {

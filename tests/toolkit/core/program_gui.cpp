@@ -37,14 +37,7 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
   if (window) {
     // The splash (two seconds from the start) would hide the question.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    XSendEvent(d, window, False, NoEventMask, &e);
-    XFlush(d);
+    programtest::requestClose(d, window);
     // Yes, the first button of the question.
     Window box = 0;
     for (int i = 0; i < 200 && !box; ++i) {
