@@ -58,17 +58,17 @@ public:
     return int(sizeof(*this) + m_styles->capacity() * sizeof(ToolUtils::RegionStyle));
   }
   void undo() const override {
-    TVectorImageP image = currentImage();
+    TVectorImageP image = ToolUtils::imageAt(m_position);
     // Nothing when the drawing no longer holds the cut's result.
     if (!image || !image->getStrokeById(m_firstId)) return;
     for (int id : {m_firstId, m_secondId})
       if (TStroke *s = id >= 0 ? image->getStrokeById(id) : nullptr) image->deleteStroke(s);
     image->insertStrokeAt(new TStroke(*m_stroke), m_index);
     if (!m_styles->empty()) ToolUtils::restoreRegionStyles(image, *m_styles);
-    done();
+    ToolUtils::commitEditAndShow();
   }
   void redo() const override {
-    TVectorImageP image = currentImage();
+    TVectorImageP image = ToolUtils::imageAt(m_position);
     // The cut stroke must still be where it was.
     if (!image) return;
     TStroke *s = image->getStroke(m_index);
@@ -78,19 +78,10 @@ public:
     if (!m_stroke->isSelfLoop() && m_kept.size() == 2)
       if (TStroke *second = image->getStroke(m_index + 1)) second->setId(m_secondId);
     image->findRegions(false);
-    done();
+    ToolUtils::commitEditAndShow();
   }
 
 private:
-  TVectorImageP currentImage() const {
-    TApplication::instance()->setEditPosition(m_position);
-    return TVectorImageP(TTool::getCurrentImage());
-  }
-  static void done() {
-    ToolUtils::commitEdit();
-    notifyStageChange();
-  }
-
   EditPosition m_position;
   int m_strokeId, m_firstId, m_secondId, m_index;
   std::unique_ptr<TStroke> m_stroke;

@@ -46,14 +46,10 @@ public:
   void redo() const override { put(m_prior, m_final, m_after); }
 
 private:
-  TVectorImageP currentImage() const {
-    TApplication::instance()->setEditPosition(m_position);
-    return TVectorImageP(TTool::getCurrentImage());
-  }
   // Replaces the strokes `out` lists (when they are still there, by id) by
   // copies of the strokes `in` lists.
   void put(const Strokes &out, const Strokes &in, const ToolUtils::RegionStyles &styles) const {
-    TVectorImageP image = currentImage();
+    TVectorImageP image = ToolUtils::imageAt(m_position);
     if (!image) return;
     std::vector<int> indices;
     for (const auto &[index, stroke] : out) {
@@ -67,8 +63,7 @@ private:
       image->findRegions(false);
       ToolUtils::restoreRegionStyles(image, styles);
     }
-    ToolUtils::commitEdit();
-    notifyStageChange();
+    ToolUtils::commitEditAndShow();
   }
 
   EditPosition m_position;

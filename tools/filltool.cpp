@@ -67,13 +67,10 @@ public:
 
 private:
   void put(int style) const {
-    TApplication *app = TApplication::instance();
-    app->setEditPosition(m_position);
-    TVectorImageP image = TVectorImageP(TTool::getCurrentImage());
+    TVectorImageP image = ToolUtils::imageAt(m_position);
     if (!image) return;
     image->fill(m_point, style);
-    ToolUtils::commitEdit();
-    notifyStageChange();
+    ToolUtils::commitEditAndShow();
   }
 
   EditPosition m_position;

@@ -35,7 +35,7 @@ public:
     return int(sizeof(*this) + m_styles->capacity() * sizeof(ToolUtils::RegionStyle));
   }
   void undo() const override {
-    TVectorImageP image = currentImage();
+    TVectorImageP image = ToolUtils::imageAt(m_position);
     TStroke *joined = image ? image->getStrokeById(m_joined->getId()) : nullptr;
     // Nothing when the drawing no longer holds the joined stroke.
     if (!joined) return;
@@ -43,29 +43,20 @@ public:
     image->insertStrokeAt(new TStroke(*m_loStroke), m_lo);
     if (m_hiStroke) image->insertStrokeAt(new TStroke(*m_hiStroke), m_hi);
     if (!m_styles->empty()) ToolUtils::restoreRegionStyles(image, *m_styles);
-    done();
+    ToolUtils::commitEditAndShow();
   }
   void redo() const override {
-    TVectorImageP image = currentImage();
+    TVectorImageP image = ToolUtils::imageAt(m_position);
     TStroke *lo = image ? image->getStrokeById(m_loId) : nullptr;
     if (!lo) return;
     image->deleteStroke(lo);
     if (m_hiStroke)
       if (TStroke *hi = image->getStrokeById(m_hiId)) image->deleteStroke(hi);
     image->insertStrokeAt(new TStroke(*m_joined), m_lo);
-    done();
+    ToolUtils::commitEditAndShow();
   }
 
 private:
-  TVectorImageP currentImage() const {
-    TApplication::instance()->setEditPosition(m_position);
-    return TVectorImageP(TTool::getCurrentImage());
-  }
-  static void done() {
-    ToolUtils::commitEdit();
-    notifyStageChange();
-  }
-
   int m_loId, m_hiId, m_lo, m_hi;
   EditPosition m_position;
   std::unique_ptr<TStroke> m_loStroke, m_hiStroke;
@@ -187,6 +178,5 @@ void JoinerTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   }
   undo->setJoined(*joined);
   TUndoManager::manager()->add(undo);
-  ToolUtils::commitEdit();
-  notifyStageChange();
+  ToolUtils::commitEditAndShow();
 }

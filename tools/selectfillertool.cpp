@@ -22,28 +22,19 @@ public:
     return int(sizeof(*this) + m_styles->capacity() * sizeof(ToolUtils::RegionStyle));
   }
   void undo() const override {
-    TVectorImageP image = image_();
+    TVectorImageP image = ToolUtils::imageAt(m_position);
     if (!image) return;
     ToolUtils::restoreRegionStyles(image, *m_styles);
-    done();
+    ToolUtils::commitEditAndShow();
   }
   void redo() const override {
-    TVectorImageP image = image_();
+    TVectorImageP image = ToolUtils::imageAt(m_position);
     if (!image) return;
     image->selectFill(m_rect, m_style);
-    done();
+    ToolUtils::commitEditAndShow();
   }
 
 private:
-  TVectorImageP image_() const {
-    TApplication::instance()->setEditPosition(m_position);
-    return TVectorImageP(TTool::getCurrentImage());
-  }
-  static void done() {
-    ToolUtils::commitEdit();
-    notifyStageChange();
-  }
-
   EditPosition m_position;
   std::unique_ptr<ToolUtils::RegionStyles> m_styles;
   TRectD m_rect;

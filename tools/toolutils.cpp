@@ -14,11 +14,6 @@ namespace {
 
 TApplication *app() { return TApplication::instance(); }
 
-TVectorImageP currentVectorImage(const EditPosition &position) {
-  app()->setEditPosition(position);
-  return TVectorImageP(TTool::getCurrentImage());
-}
-
 std::vector<TThickPoint> controlPoints(const TStroke *stroke) {
   std::vector<TThickPoint> points;
   points.reserve(stroke->getControlPointCount());
@@ -49,6 +44,16 @@ void commitEdit() {
   TObserverRegistry::instance()->setSceneModified(true);
 }
 
+void commitEditAndShow() {
+  commitEdit();
+  notifyStageChange();
+}
+
+TVectorImageP imageAt(const EditPosition &position) {
+  app()->setEditPosition(position);
+  return TVectorImageP(TTool::getCurrentImage());
+}
+
 TStroke *findStroke(const TVectorImageP &image, int strokeId) {
   if (image->getStrokeCount() == 1 && image->getStroke(0)->getStyle() == 3) return image->getStroke(0);
   return image->getStrokeById(strokeId);
@@ -62,8 +67,7 @@ UndoModifyStroke::UndoModifyStroke(TStroke *stroke)
 }
 
 void UndoModifyStroke::onAdd() {
-  app()->setEditPosition(m_position);
-  TVectorImageP image(TTool::getCurrentImage());
+  TVectorImageP image = imageAt(m_position);
   if (!image) return;
   TStroke *stroke = image->getStrokeById(m_strokeId);
   if (!stroke) return;
@@ -72,7 +76,7 @@ void UndoModifyStroke::onAdd() {
 }
 
 void UndoModifyStroke::restore(const std::vector<TThickPoint> &points, bool selfLoop) const {
-  TVectorImageP image = currentVectorImage(m_position);
+  TVectorImageP image = imageAt(m_position);
   if (!image) return;
   TStroke *stroke = findStroke(image, m_strokeId);
   if (!stroke || points.empty()) return;
@@ -99,8 +103,7 @@ UndoModifyStrokeAndPaint::UndoModifyStrokeAndPaint(TStroke *stroke)
     : UndoModifyStroke(stroke), m_beforeBox(stroke->getBBox(0, 1)) {}
 
 void UndoModifyStrokeAndPaint::onAdd() {
-  app()->setEditPosition(m_position);
-  TVectorImageP image(TTool::getCurrentImage());
+  TVectorImageP image = imageAt(m_position);
   if (!image) return;
   UndoModifyStroke::onAdd();
   m_regionStyles = std::make_unique<RegionStyles>();
@@ -111,7 +114,7 @@ void UndoModifyStrokeAndPaint::onAdd() {
 void UndoModifyStrokeAndPaint::undo() const {
   UndoModifyStroke::undo();
   if (m_regionStyles && !m_regionStyles->empty()) {
-    TVectorImageP image = currentVectorImage(m_position);
+    TVectorImageP image = imageAt(m_position);
     if (!image) return;
     restoreRegionStyles(image, *m_regionStyles);
   }
@@ -136,8 +139,7 @@ UndoModifyListStroke::UndoModifyListStroke(const std::vector<TStroke *> &strokes
 void UndoModifyListStroke::onAdd() {
   if (m_records.empty()) return;
   const EditPosition &position = m_records.front()->getPosition();
-  app()->setEditPosition(position);
-  TVectorImageP image(TTool::getCurrentImage());
+  TVectorImageP image = imageAt(position);
   if (!image) return;
   TRectD newBox;
   for (const auto &record : m_records)
@@ -150,7 +152,7 @@ void UndoModifyListStroke::onAdd() {
 void UndoModifyListStroke::undo() const {
   for (const auto &record : m_records) record->undo();
   if (m_regionStyles && !m_regionStyles->empty() && !m_records.empty()) {
-    TVectorImageP image = currentVectorImage(m_records.front()->getPosition());
+    TVectorImageP image = imageAt(m_records.front()->getPosition());
     if (!image) return;
     restoreRegionStyles(image, *m_regionStyles);
   }
@@ -176,7 +178,7 @@ UndoPencil::UndoPencil(TStroke *stroke, RegionStyles *regionStyles)
 }
 
 void UndoPencil::undo() const {
-  TVectorImageP image = currentVectorImage(m_position);
+  TVectorImageP image = imageAt(m_position);
   if (!image) return;
   TStroke *stroke = image->getStrokeById(m_strokeId);
   if (!stroke) return;
@@ -214,7 +216,7 @@ void UndoPath::onAdd() {
 }
 
 void UndoPath::put(const TStroke *stroke) const {
-  TVectorImageP image = currentVectorImage(m_position);
+  TVectorImageP image = imageAt(m_position);
   if (!image) return;
   std::vector<int> all(image->getStrokeCount());
   for (int i = 0; i < int(all.size()); ++i) all[i] = i;

@@ -33,6 +33,12 @@ using RegionStyles = std::vector<RegionStyle>;
 // Commits an edit of the current image (or motion path) and marks the scene
 // modified, whatever frame was edited.
 void commitEdit();
+// commitEdit, then the stage shows the change.
+void commitEditAndShow();
+
+// Makes the edit position current again and answers its vector image (null
+// when the current image is not one).
+TVectorImageP imageAt(const EditPosition &position);
 
 // The stroke of a record: the single style-3 stroke of a motion path being
 // edited, else the stroke with that id; null when gone.
