@@ -21,6 +21,8 @@ inline uint32_t at(TWidget *viewer, const TPointD &world) {
   return pixel(viewer, p.x, p.y);
 }
 
+// A step that moves the pointer over a widget point (y up), or over a world
+// point.
 inline Step moveStep(TViewer **viewer, TPoint p) {
   return [viewer, p] {
     moveTo(*viewer, p.x, p.y);
