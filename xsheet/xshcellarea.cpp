@@ -1,4 +1,5 @@
 #include "xshcellarea.h"
+#include "xshcellareaimp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,12 @@
 #include "tcontextmenu.h"
 #include "tobserverregistry.h"
 #include "tundo.h"
+#include "texception.h"
 #include "tguicommandtarget.h"
+#include "tmessage.h"
 #include "tstringtable.h"
 #include "xshkeyframeselection.h"
+#include "xshscrubplayback.h"
 
 namespace {
 constexpr int KeyUp = 20, KeyDown = 21;
@@ -196,22 +200,6 @@ void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double e
   TUndoManager::manager()->add(undo);
 }
 
-struct TXshCellViewer22::Imp {
-  XshCellSelection cells;
-  XshKeyFrameSelection keys;
-  SelectionCommandList commands;
-  // The press's anchor cell while a selection drag runs; row -1 otherwise.
-  int anchorRow = -1, anchorCol = 0;
-  TContextMenu *pendingMenu = nullptr;
-  // The keyframe selection at the press while its keys are dragged.
-  std::unique_ptr<TSelection> keysAtPress;
-  int keyOffset = 0;
-  // An ease handle being dragged: its key and whether it is the first one.
-  TPegbarId handlePegbar;
-  int handleKey = -1;
-  bool firstHandle = true;
-  PegbarKeyframe handleAtPress;
-};
 
 TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
     : TXshCellViewer(parent, name), m_imp(std::make_unique<Imp>()) {
@@ -228,6 +216,7 @@ TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
       {"MI_Insert", &S::insertCells}, {"MI_Reverse", &S::reverseCells}, {"MI_Swing", &S::swingCells}, {"MI_Step2", &S::step2},
       {"MI_Step3", &S::step3},          {"MI_Each2", &S::each2},      {"MI_Each3", &S::each3}};
   for (const auto &t : timing) commands.add(new TGuiCommandTarget<S>(t.first, &m_imp->cells, t.second));
+  enableDropTarget(this);
 }
 
 TXshCellViewer22::~TXshCellViewer22() {
@@ -240,14 +229,30 @@ TXshCellViewer22::~TXshCellViewer22() {
 std::string TXshCellViewer22::zoneKey(const TPoint &pos) const {
   TPoint p = toContent(pos);
   int row = rowAt(p.y), col = columnAt(p.x);
-  if (col < 0 || row < 0) return "";
+  if (row < 0 || p.y >= getLy()) return "";
   int xin = p.x - columnX(col);
-  if (xin >= columnWidth - 10) return "";
-  TXshColumn *column = getCurrentXsheet()->getColumn(col);
+  TXsheet *sheet = getCurrentXsheet();
+  TXshColumn *column = col >= 0 ? sheet->getColumn(col) : nullptr;
+  bool sound = column && column->getSoundColumn();
+  if (sound && xin >= columnWidth - 10)
+    return xin >= columnWidth - 7 && !column->isCellEmpty(row) ? "W_Sound_Scrub" : "";
+  if (col < 0 || xin >= columnWidth - 10) {
+    TPegbar *pegbar = sheet->findPegbar(col < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(col));
+    int first, last, k0, k1, h0, h1;
+    double e0, e1;
+    if (!pegbar || !pegbar->getKeyframeRange(first, last)) return "";
+    if (pegbar->isKeyframe(row)) return "W_Keyframe_Select";
+    if (row == last + 1 && first < last) return "W_Keyframe_Cycle";
+    if (first < row && row < last && pegbar->getKeyframeSpan(row, k0, e0, k1, e1) &&
+        computeEaseHandles(k0, k1, e0, e1, h0, h1)) {
+      if (row == h0) return "W_Keyframe_AccelerationLength";
+      if (row == h1) return "W_Keyframe_DecelerationLength";
+    }
+    return "";
+  }
   if (column && xin <= 5 && !column->isCellEmpty(row)) return "W_Level_Move";
   int r0, c0, r1, c1;
   m_imp->cells.getSelectedCells(r0, c0, r1, c1);
-  bool sound = column && column->getSoundColumn();
   if (!m_imp->cells.isEmpty() && !sound && col == c1 && row == r1 + 1 && 4 < xin && xin < 20)
     return "W_Level_CellsRepeat";
   return "";
@@ -260,7 +265,8 @@ std::wstring TXshCellViewer22::getTooltipString(const TPoint &pos) {
 
 std::string TXshCellViewer22::getContextHelpReference(const TPoint &pos) {
   std::string key = zoneKey(pos);
-  if (!key.empty()) return key;
+  // The scrub strip has a tooltip but no help page of its own.
+  if (!key.empty() && key != "W_Sound_Scrub") return key;
   return getParent() ? getParent()->getContextHelpReference(pos) : std::string();
 }
 
@@ -340,7 +346,19 @@ void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
   int row = std::max(0, rowAt(p.y)), col = columnAt(p.x);
   m_imp->keysAtPress.reset();
   m_imp->handleKey = -1;
+  m_imp->scrubbed = TXshColumnP();
   int xin0 = p.x - columnX(col);
+  TXshColumn *pressed = col >= 0 ? getCurrentXsheet()->getColumn(col) : nullptr;
+  if (xin0 >= 50 && pressed && pressed->getSoundColumn()) {
+    // The scrub strip of a sound column.
+    m_imp->scrubbed = TXshColumnP(pressed);
+    m_imp->scrubPressRow = row;
+    m_imp->cells.selectNone();
+    clearScrubRange();
+    setScrubRange(row, row, col);
+    invalidate();
+    return;
+  }
   if ((col < 0 || xin0 >= 50) && pressKeyframeZone(e, row, col, xin0)) return;
   if (col < 0) return;
   XshCellSelection &cells = m_imp->cells;
@@ -377,7 +395,27 @@ void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
 }
 
 void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
-  TPoint p = toContent(e.m_pos);
+  const TPoint &q = e.m_pos;
+  if (0 <= q.x && q.x < getLx() && 0 <= q.y && q.y < getLy()) {
+    if (isAutopanning()) {
+      stopAutopanning();
+      resumeTimer();
+    }
+    dragAt(toContent(q));
+  } else if (!m_imp->loading) {
+    // Beyond an edge the sheet scrolls; the toolkit then calls
+    // autopanningDrag.
+    startAutopanning();
+  }
+}
+
+void TXshCellViewer22::autopanningDrag(const TPoint &pos) { dragAt(toContent(pos)); }
+
+void TXshCellViewer22::dragAt(const TPoint &p) {
+  if (m_imp->scrubbed) {
+    setScrubRange(std::max(0, rowAt(p.y)), m_imp->scrubPressRow, m_scrubColumn);
+    return;
+  }
   if (m_imp->cells.isExtending()) {
     m_imp->cells.extendTo(rowAt(p.y) - 1);
     return;
@@ -422,7 +460,16 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
 }
 
 void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
-  leftButtonDrag(e);
+  if (isAutopanning()) {
+    stopAutopanning();
+    resumeTimer();
+  }
+  TPoint p = toContent(e.m_pos);
+  if (m_imp->scrubbed) {
+    releaseScrub(rowAt(p.y));
+    return;
+  }
+  dragAt(p);
   m_imp->cells.endExtension();
   m_imp->cells.endMove();
   if (std::unique_ptr<TSelection> before = std::move(m_imp->keysAtPress)) {
@@ -519,6 +566,68 @@ void TXshCellViewer22::keyDown(int key, unsigned long, const TPoint &) {
 
 void TXshCellViewer22::scrollTo(const TPoint &p) {
   if (TXshScrollManager *manager = getScrollManager()) manager->scrollTo(p);
+}
+
+// ---- the timer, sound scrub and playback ----
+
+void TXshCellViewer22::onTimer(int ms) {
+  if (isAutopanning())
+    TScrollView::onTimer(ms);
+  else if (m_imp->loading)
+    loadNextFile();
+  else if (!m_imp->playback.isPlaying() || !m_imp->playback.tick())
+    stopTimer();
+}
+
+void TXshCellViewer22::resumeTimer() {
+  if (m_imp->loading)
+    startTimer(5);
+  else if (m_imp->playback.isPlaying())
+    startTimer(10);
+}
+
+void TXshCellViewer22::setScrubRange(int row, int pressRow, int column) {
+  if (m_scrubColumn < 0) m_scrubColumn = column;
+  m_scrubR0 = std::min(row, pressRow), m_scrubR1 = std::max(row, pressRow);
+  invalidate();
+}
+
+void TXshCellViewer22::clearScrubRange() { m_scrubColumn = m_scrubR0 = m_scrubR1 = -1; }
+
+bool TXshCellViewer22::isScrubbed(int row, int column) const {
+  return m_scrubColumn >= 0 && column == m_scrubColumn && m_scrubR0 <= row && row <= m_scrubR1;
+}
+
+// The sound plays the marked rows and the current row follows it. A release
+// above the sheet plays from row 0.
+void TXshCellViewer22::releaseScrub(int row) {
+  TXshColumnP column = m_imp->scrubbed;
+  m_imp->scrubbed = TXshColumnP();
+  int a = std::max(0, std::min(row, m_imp->scrubPressRow)), b = std::max(0, std::max(row, m_imp->scrubPressRow));
+  bool failed = false;
+  std::wstring failure;
+  try {
+    column->getSoundColumn()->playRange(a, b, false);
+  } catch (const TException &e) {
+    failed = true;
+    failure = e.getMessage();
+  }
+  clearScrubRange();
+  invalidate();
+  // Without sound the frame still follows.
+  playRows(a, b);
+  if (failed) TMessage::error("E_CanNotPlaySound_%1", TMessage::ArgList(failure));
+}
+
+void TXshCellViewer22::playRows(int r0, int r1) {
+  m_imp->playback.start(r0, r1);
+  if (!isAutopanning() && !m_imp->loading) startTimer(10);
+}
+
+bool TXshCellViewer22::isPlaying() const { return m_imp->playback.isPlaying(); }
+
+void TXshCellViewer22::setPlaybackClock(std::unique_ptr<XshPlaybackClock> clock) {
+  m_imp->playback.setClock(std::move(clock));
 }
 
 // ---- painting ----
@@ -721,7 +830,7 @@ void TXshCellViewer22::drawSoundColumn(PaintRecord &rec, TXshSoundColumn *sound)
       waveformX(x0, x1, p.first, p.second, lowX, highX);
       bool inSel = colSelected && selBottom <= y && y <= selTop;
       int scrubRow = (top - 1 - y) / rowHeight;
-      bool scrubbed = rec.col == m_scrubColumn && m_scrubR0 <= scrubRow && scrubRow <= m_scrubR1;
+      bool scrubbed = isScrubbed(scrubRow, rec.col);
       if (inSel && (y == selBottom || y == selTop)) {
         setColor(TWidget::Black);
         drawLine(TPoint(x0 + 5, y), TPoint(x1, y));

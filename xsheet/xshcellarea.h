@@ -4,7 +4,10 @@
 // keyframe strips, the cell selection and its extender grip.
 #include <map>
 #include <memory>
+#include <vector>
 
+#include "tdragdrop.h"
+#include "tfilepath.h"
 #include "tpegbar.h"
 #include "tpegbarid.h"
 #include "xshcellselection.h"
@@ -13,6 +16,7 @@
 class TXshColumn;
 class TXshSoundColumn;
 class XshKeyFrameSelection;
+class XshPlaybackClock;
 
 // Handle rows of the ease between keys k0 and k1 (ease-out e0 of k0,
 // ease-in e1 of k1); false when the keys are too close for handles.
@@ -31,7 +35,7 @@ void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double e
 // becomes selected.
 void selectAllColumnKeyframes();
 
-class TXshCellViewer22 : public TXshCellViewer, public TSelectionOwner {
+class TXshCellViewer22 : public TXshCellViewer, public TDragDropListener, public TSelectionOwner {
 public:
   static const TGuiColor LevelColor, LevelBandColor, ChildColor, ChildBandColor, SoundColor,
       SoundSelectedColor, SoundBandColor, WaveformColor;
@@ -54,11 +58,39 @@ public:
   void scrollTo(const TPoint &p) override;
   void rightButtonUp(const TMouseEvent &e) override;
 
-  // "W_Level_Move" over a band, "W_Level_CellsRepeat" over the grip, else
-  // empty; pos in widget coordinates.
+  // The key of the zone under pos (widget coordinates): "W_Sound_Scrub" in
+  // a sound column's strip, "W_Keyframe_Select", "W_Keyframe_Cycle" and the
+  // ease handles' "W_Keyframe_AccelerationLength" and
+  // "W_Keyframe_DecelerationLength" in a keyframe strip, "W_Level_Move" over
+  // a band, "W_Level_CellsRepeat" over the grip; else empty.
   std::string zoneKey(const TPoint &pos) const;
   std::wstring getTooltipString(const TPoint &pos) override;
   std::string getContextHelpReference(const TPoint &pos) override;
+
+  // One timer serves, in this order: autopanning, loading dropped files,
+  // playing scrubbed sound rows.
+  void onTimer(int ms) override;
+  void autopanningDrag(const TPoint &pos) override;
+
+  // The rows a sound scrub marks in one column (column -1: none).
+  void setScrubRange(int row, int pressRow, int column);
+  void clearScrubRange();
+  bool isScrubbed(int row, int column) const;
+  // The current row follows the sound from r0 to r1, a step every 10 ms.
+  void playRows(int r0, int r1);
+  bool isPlaying() const;
+  // Null puts the stopwatch back.
+  void setPlaybackClock(std::unique_ptr<XshPlaybackClock> clock);
+
+  // Drops: text from the scene's thumbnails ("__level__\name",
+  // "__soundtrack__\id") and from the film strip ("filmStripData"), and
+  // files, queued and loaded one a tick.
+  bool onDragEnter(const Event &event) override;
+  bool onDragOver(const Event &event) override;
+  bool onDragDrop(const Event &event) override;
+  void onDragLeave() override;
+  const std::vector<TFilePath> &getPendingFiles() const;
+  bool isLoadingFiles() const;
 
   XshCellSelection &getCellSelection();
   XshKeyFrameSelection &getKeyFrameSelection();
@@ -82,8 +114,17 @@ public:
 private:
   struct Imp;
   std::unique_ptr<Imp> m_imp;
-  // The rows a sound scrub plays (column -2: none).
-  int m_scrubColumn = -2, m_scrubR0 = 0, m_scrubR1 = -1;
+  int m_scrubColumn = -1, m_scrubR0 = -1, m_scrubR1 = -1;
+
+  // The drag of the press under way, at a content point.
+  void dragAt(const TPoint &p);
+  void releaseScrub(int row);
+  // Restarts the timer for what still needs it once autopanning stops.
+  void resumeTimer();
+  void loadNextFile();
+  bool dropText(const std::wstring &text, int row, int col);
+  bool dropSoundtrack(const std::wstring &name, int row, int col);
+  bool dropFilmStrip(int row, int col);
 
   void rightPressKeyframeZone(int row, int col);
   bool pressKeyframeZone(const TMouseEvent &e, int row, int col, int xin);

@@ -53,6 +53,24 @@ inline std::string layout() {
   return s;
 }
 
+// The frame numbers of rows 0..n-1 of a column, "." for an empty cell,
+// without the trailing empty ones.
+inline std::string framesOf(int c, int n = 10) {
+  std::string s;
+  for (int r = 0; r < n; ++r) {
+    const TXshCell &cell = getCurrentXsheet()->getCell(r, c);
+    s += cell.isEmpty() ? "." : std::to_string(cell.getFrameId().getNumber());
+  }
+  while (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+// Frames 1..n of the level of a column's first cell on rows 0..n-1.
+inline void exposeFrames(int c, int n) {
+  TXshLevel *level = getCurrentXsheet()->getCell(0, c).getLevel();
+  for (int r = 0; r < n; ++r) getCurrentXsheet()->setCell(r, c, TXshCell(TXshLevelP(level), TFrameId(r + 1)));
+}
+
 inline void addLevelColumn(int c, const std::wstring &name) {
   TApplication *app = TApplication::instance();
   TXshLevel *level = app->getScene().getLevelSet()->createLevelNamed(name, TLevelP(new TLevel()));

@@ -1,0 +1,217 @@
+// The cells as a drop target: levels and soundtracks of the scene, frames
+// of the film strip, and files loaded one a tick of the area's timer.
+#include "xshcelldrop.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "iomanager.h"
+#include "tapplication.h"
+#include "tobserverregistry.h"
+#include "tscenemodel.h"
+#include "tselection.h"
+#include "tundo.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
+#include "txshsoundcolumn.h"
+#include "viewerdrop.h"
+#include "xshcellarea.h"
+#include "xshcellareaimp.h"
+
+namespace XshCellDrop {
+
+bool isLoadableFile(const TFilePath &path) { return path.getType() == "dlt" || ViewerDrop::isLoadableFile(path); }
+
+bool acceptsDrag(const TData *data) {
+  if (dynamic_cast<const TTextData *>(data)) return true;
+  const auto *list = dynamic_cast<const TFilePathListData *>(data);
+  if (!list) return false;
+  const std::vector<TFilePath> &paths = list->getFilePaths();
+  return std::all_of(paths.begin(), paths.end(), isLoadableFile);
+}
+
+bool parseSoundtrackId(const std::wstring &name, int &id) {
+  if (name == L"-") {
+    id = 0;
+    return true;
+  }
+  if (name.empty() || name.size() > 10) return false;
+  long long value = 0;
+  for (wchar_t c : name) {
+    if (c < L'0' || c > L'9') return false;
+    value = value * 10 + (c - L'0');
+  }
+  if (value > INT_MAX) return false;
+  id = int(value);
+  return true;
+}
+
+}  // namespace XshCellDrop
+
+namespace {
+
+void sheetChanged() {
+  getCurrentXsheet()->updateFrameCount();
+  TObserverRegistry *registry = TObserverRegistry::instance();
+  registry->notify(TXsheetChange());
+  registry->setSceneModified(true);
+}
+
+// A copy of a sound column dropped on the cells: a new column there.
+class UndoDropSoundtrack final : public TUndo {
+public:
+  UndoDropSoundtrack(int index, const TXshColumnP &column) : m_index(index), m_column(column) {}
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override {
+    getCurrentXsheet()->removeColumn(m_index);
+    sheetChanged();
+  }
+  void redo() const override {
+    getCurrentXsheet()->insertColumn(m_index, m_column.getPointer());
+    sheetChanged();
+  }
+
+private:
+  int m_index;
+  TXshColumnP m_column;
+};
+
+// Film-strip frames pasted at the drop cell: the cell selection before and
+// after the paste, what the paste replaced and what was dropped.
+class UndoDragFilmStrip final : public TUndo {
+public:
+  UndoDragFilmStrip(TSelection *before, TSelection *after, const TDataP &replaced, const TDataP &dropped)
+      : m_before(before), m_after(after), m_replaced(replaced), m_dropped(dropped) {}
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override {
+    if (!restore(m_after.get())) return;
+    TSelection::getCurrent()->cut();
+    if (!restore(m_before.get())) return;
+    TSelection *current = TSelection::getCurrent();
+    current->restoreContent(m_replaced, true);
+    current->notifyOwner();
+  }
+  void redo() const override {
+    if (!restore(m_before.get())) return;
+    TSelection *current = TSelection::getCurrent();
+    current->paste(m_dropped);
+    current->notifyOwner();
+  }
+
+private:
+  // The view takes the saved selection back as current; false when it no
+  // longer shows one of that kind.
+  static bool restore(TSelection *saved) {
+    TSelectionOwner *owner = saved->getOwner();
+    return owner && owner->restoreSelection(saved) && TSelection::getCurrent();
+  }
+  std::unique_ptr<TSelection> m_before, m_after;
+  TDataP m_replaced, m_dropped;
+};
+
+}  // namespace
+
+const std::vector<TFilePath> &TXshCellViewer22::getPendingFiles() const { return m_imp->pendingFiles; }
+bool TXshCellViewer22::isLoadingFiles() const { return m_imp->loading; }
+
+// A new drag leaves the files of an earlier drop queued: they were
+// accepted, and dropping them silently would lose them.
+bool TXshCellViewer22::onDragEnter(const Event &event) {
+  m_imp->dropAccepted = XshCellDrop::acceptsDrag(event.m_data);
+  return m_imp->dropAccepted;
+}
+
+bool TXshCellViewer22::onDragOver(const Event &) { return m_imp->dropAccepted; }
+
+void TXshCellViewer22::onDragLeave() { m_imp->dropAccepted = false; }
+
+bool TXshCellViewer22::onDragDrop(const Event &event) {
+  TPoint p = toContent(event.m_pos);
+  int row = std::max(0, rowAt(p.y)), col = columnAt(p.x);
+  if (const auto *text = dynamic_cast<const TTextData *>(event.m_data)) return dropText(text->getText(), row, col);
+  const auto *list = dynamic_cast<const TFilePathListData *>(event.m_data);
+  if (!list) return false;
+  size_t queued = 0;
+  for (const TFilePath &path : list->getFilePaths())
+    if (XshCellDrop::isLoadableFile(path)) m_imp->pendingFiles.push_back(path), ++queued;
+  if (m_imp->pendingFiles.empty()) return false;
+  stopAutopanning();
+  m_imp->loading = true;
+  startTimer(5);
+  return queued > 0;
+}
+
+// The camera column takes none of these: they all need a sheet column.
+bool TXshCellViewer22::dropText(const std::wstring &text, int row, int col) {
+  if (text.compare(0, 2, L"__") == 0) {
+    size_t slash = text.find(L'\\');
+    std::wstring kind = slash == std::wstring::npos ? std::wstring() : text.substr(0, slash);
+    std::wstring name = slash == std::wstring::npos ? std::wstring() : text.substr(slash + 1);
+    if (kind == L"__level__") {
+      if (col < 0) return false;
+      IoManager::instance()->loadLevelByName(row, col, name);
+    } else if (kind == L"__soundtrack__") {
+      return dropSoundtrack(name, row, col);
+    }
+    return true;
+  }
+  if (text == L"filmStripData") return dropFilmStrip(row, col);
+  return false;
+}
+
+// A copy of the scene's sound column of that id, moved down to the drop
+// row, as a new column at the drop column.
+bool TXshCellViewer22::dropSoundtrack(const std::wstring &name, int row, int col) {
+  int id = 0;
+  if (col < 0 || !XshCellDrop::parseSoundtrackId(name, id)) return false;
+  TXshSoundColumn *found = findSoundColumn(&TApplication::instance()->getScene(), id);
+  if (!found) return true;
+  TXshColumnP copy(found->clone());
+  copy->getSoundColumn()->shiftFirstRow(row);
+  auto *undo = new UndoDropSoundtrack(col, copy);
+  undo->redo();
+  TUndoManager::manager()->add(undo);
+  return true;
+}
+
+// The current selection's content (the film strip's frames) pasted at the
+// drop cell, inserting.
+bool TXshCellViewer22::dropFilmStrip(int row, int col) {
+  TSelection *current = TSelection::getCurrent();
+  if (!current) return true;
+  if (col < 0) return false;
+  TDataP dropped = current->copy();
+  if (!dropped) return true;
+  XshCellSelection &cells = m_imp->cells;
+  cells.selectCell(row, col);
+  std::unique_ptr<TSelection> before(cells.clone());
+  before->init(this, cells.getCommands());
+  TSelection::makeCurrent(&cells);
+  TDataP replaced = cells.paste(dropped);
+  std::unique_ptr<TSelection> after(cells.clone());
+  after->init(this, cells.getCommands());
+  TUndoManager::manager()->add(new UndoDragFilmStrip(before.release(), after.release(), replaced, dropped));
+  invalidate();
+  return true;
+}
+
+// One dropped file a tick, in drop order; the flag goes once the queue is
+// empty, and the timer with it unless scrubbed rows are still playing.
+void TXshCellViewer22::loadNextFile() {
+  if (m_imp->inLoad) return;
+  if (m_imp->pendingFiles.empty()) {
+    m_imp->loading = false;
+    if (m_imp->playback.isPlaying())
+      startTimer(10);
+    else
+      stopTimer();
+    return;
+  }
+  // While a question box of the scene commands is open the loads wait.
+  if (IoManager::isQuestionOpen()) return;
+  TFilePath path = m_imp->pendingFiles.front();
+  m_imp->pendingFiles.erase(m_imp->pendingFiles.begin());
+  m_imp->inLoad = true;
+  IoManager::instance()->loadLevel(path);
+  m_imp->inLoad = false;
+}
