@@ -77,7 +77,7 @@ protected:
     cells->onDragEnter(e);
     return cells->onDragDrop(e);
   }
-  static std::string frames(int c) { return framesOf(c); }
+  static std::string frames(int c) { return frameNumbers(c); }
   TXshCellViewer22 *cells = nullptr;
 };
 

@@ -55,7 +55,7 @@ inline std::string layout() {
 
 // The frame numbers of rows 0..n-1 of a column, "." for an empty cell,
 // without the trailing empty ones.
-inline std::string framesOf(int c, int n = 10) {
+inline std::string frameNumbers(int c, int n = 10) {
   std::string s;
   for (int r = 0; r < n; ++r) {
     const TXshCell &cell = getCurrentXsheet()->getCell(r, c);

@@ -9,7 +9,13 @@
 #include "tpegbar.h"
 #include "tpegbarid.h"
 #include "xshcolumnediting.h"
+#include "xshscrubplayback.h"
+
+#include <memory>
+#include <thread>
+// Last: the X headers define None.
 #include "../toolkit/core/toolkitrun.h"
+#include "xdndsource.h"
 
 namespace {
 
@@ -650,6 +656,112 @@ TEST(XshCellAreaGui, KeyframeStripsChildAndCameraColumns) {
   EXPECT_EQ(run["camera.key"], black);
   EXPECT_EQ(run["camera.span"], black);
   EXPECT_EQ(run["child.outside"], colour(QkConsts::Gray240));
+}
+
+}  // namespace
+
+namespace {
+
+class SteppedClock final : public XshPlaybackClock {
+public:
+  explicit SteppedClock(long long *ms) : m_ms(ms) {}
+  void restart() override { *m_ms = 0; }
+  long long getTotalTime() const override { return *m_ms; }
+
+private:
+  long long *m_ms;
+};
+
+// Each load of a dropped file ends with a global refresh: what was still
+// queued then.
+struct QueueAtLoads final : TChangeObserver, TChangeObserverT<TGlobalChange> {
+  TXshCellViewer22 *cells = nullptr;
+  std::string queued;
+  void onChange(const TGlobalChange &c) override {
+    if (!c.m_sceneChanged && cells) queued += std::to_string(cells->getPendingFiles().size()) + " ";
+  }
+};
+
+// Two scenes dragged from another program onto the cells while scrubbed
+// rows play: loaded one after the other into the next columns, and the
+// playback still reaches its last row once the loads are done.
+TEST(XshCellAreaGui, FilesDroppedFromAnotherProgramLoadWhilePlaybackGoesOn) {
+  const std::string dir = kovtest::makeTempDir("celldrop-gui");
+  ChildRun run = runPane([dir](StepShell &s, Sheet &sheet) {
+    {
+      TSceneModel scene;
+      scene.save(TFilePath(dir + "/first.kov"));
+      scene.save(TFilePath(dir + "/second.kov"));
+    }
+    static TXshCellViewer22 *cells = nullptr;
+    static long long ms = 0;
+    static QueueAtLoads loads;
+    static kovtest::XdndSourceRun source;
+    static std::unique_ptr<std::thread> thread;
+    auto x0 = [](int c) { return TXshCellViewer::columnX(c) + 1 + cells->getScrollPosition().x; };
+    auto y0 = [](int r) { return cells->getLy() - 12 * (r + 1) + 1 + cells->getScrollPosition().y; };
+    return std::vector<Step>{
+        [&sheet] {
+          cells = sheet.pane->getCellArea();
+          cells->setPlaybackClock(std::make_unique<SteppedClock>(&ms));
+          TApplication::instance()->getScene().getProperties()->setFps(12);
+          loads.cells = cells;
+          TObserverRegistry::instance()->attach(&loads);
+          cells->playRows(0, 6);
+          return true;
+        },
+        [dir, x0, y0] {
+          int sx = x0(6) + 30, sy = cells->getLy() - 1 - (y0(1) + 5);
+          ws::clientToScreen(windowOf(cells), sx, sy);
+          const std::string uris = "file://" + dir + "/first.kov\r\nfile://" + dir + "/second.kov\r\n";
+          thread = std::make_unique<std::thread>([=] { source = kovtest::runXdndSource(uris, "", sx, sy, false); });
+          return true;
+        },
+        [&s] { return source.finished || s.ticks > 300; },
+        [] {
+          thread->join();
+          record("accepted", source.finishedAccepted);
+          return true;
+        },
+        [] { return !cells->isLoadingFiles(); },
+        wait(100),
+        [x0, y0] {
+          shot("xsheet_dropped");
+          record("queuedAtLoads", loads.queued);
+          std::string kinds;
+          for (int c = 0; c < getCurrentXsheet()->getColumnCount(); ++c)
+            kinds += getCurrentXsheet()->getColumn(c)->getChildColumn() ? "child " : nameOf(c) + " ";
+          record("columns", kinds);
+          record("child4", hex(pixel(cells, x0(4) + 30, y0(0) + 5)));
+          record("child5", hex(pixel(cells, x0(5) + 30, y0(0) + 5)));
+          record("empty6", hex(pixel(cells, x0(6) + 30, y0(0) + 5)));
+          record("rowBeforeClock", TApplication::instance()->getCurrentRow());
+          TObserverRegistry::instance()->detach(&loads);
+          ms = 1000;
+          return true;
+        },
+        wait(150),
+        [] {
+          record("rowAfterClock", TApplication::instance()->getCurrentRow());
+          record("playing", cells->isPlaying());
+          return true;
+        },
+    };
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["messageBox"], "(none)");
+  EXPECT_EQ(run["accepted"], "1");
+  // One file a load: one still queued at the first, none at the second.
+  EXPECT_EQ(run["queuedAtLoads"], "1 0 ");
+  EXPECT_EQ(run["columns"], "A B S C child child ");
+  EXPECT_EQ(run["child4"], colour(QkConsts::Gray240));
+  EXPECT_EQ(run["child5"], colour(QkConsts::Gray240));
+  EXPECT_EQ(run["empty6"], "ffffff");
+  EXPECT_EQ(run["rowBeforeClock"], "0");
+  // The loads ending did not stop the playback's ticks.
+  EXPECT_EQ(run["rowAfterClock"], "6");
+  EXPECT_EQ(run["playing"], "0");
 }
 
 }  // namespace
