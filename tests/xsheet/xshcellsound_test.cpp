@@ -9,22 +9,11 @@
 #include "tpegbarid.h"
 #include "tsoundoutputdevice.h"
 #include "xshcellselection.h"
-#include "xshscrubplayback.h"
 #include "xshtestutil.h"
 
 namespace {
 
 using namespace xshtest;
-
-class SteppedClock final : public XshPlaybackClock {
-public:
-  explicit SteppedClock(long long *ms) : m_ms(ms) {}
-  void restart() override { *m_ms = 0; }
-  long long getTotalTime() const override { return *m_ms; }
-
-private:
-  long long *m_ms;
-};
 
 // Records the sample ranges played; fails every play when told to.
 class TestDevice final : public TSoundOutputDevice {

@@ -23,9 +23,21 @@
 #include "xshcellarea.h"
 #include "xshcolumnarea.h"
 #include "xshrowarea.h"
+#include "xshscrubplayback.h"
 #include "xshviewer.h"
 
 namespace xshtest {
+
+// A playback clock that reads the milliseconds the test sets.
+class SteppedClock final : public XshPlaybackClock {
+public:
+  explicit SteppedClock(long long *ms) : m_ms(ms) {}
+  void restart() override { *m_ms = 0; }
+  long long getTotalTime() const override { return *m_ms; }
+
+private:
+  long long *m_ms;
+};
 
 inline TDataP &clipboard() {
   static TDataP data;

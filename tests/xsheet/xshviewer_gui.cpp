@@ -9,7 +9,6 @@
 #include "tpegbar.h"
 #include "tpegbarid.h"
 #include "xshcolumnediting.h"
-#include "xshscrubplayback.h"
 
 #include <memory>
 #include <thread>
@@ -661,16 +660,6 @@ TEST(XshCellAreaGui, KeyframeStripsChildAndCameraColumns) {
 }  // namespace
 
 namespace {
-
-class SteppedClock final : public XshPlaybackClock {
-public:
-  explicit SteppedClock(long long *ms) : m_ms(ms) {}
-  void restart() override { *m_ms = 0; }
-  long long getTotalTime() const override { return *m_ms; }
-
-private:
-  long long *m_ms;
-};
 
 // Each load of a dropped file ends with a global refresh: what was still
 // queued then.
