@@ -3,6 +3,11 @@
 // checked by its pixels.
 #include <gtest/gtest.h>
 
+#include "tscenemodel.h"
+#include "tsoundtrack.h"
+#include "tsoundtrackwriter.h"
+#include "txshsoundcolumn.h"
+// After the program's headers: the X headers define None.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -19,6 +24,7 @@
 #include <thread>
 
 #include "testpaths.h"
+#include "xdndsource.h"
 
 namespace {
 
@@ -80,6 +86,24 @@ public:
   }
   Window root() { return DefaultRootWindow(d); }
 
+  // The frame numbers of the sheet, 41 pixels wide and tall, once a room
+  // shows them (the sheet is in the animation room; a digit key shows a
+  // room); 0 when none does.
+  Window sheetRows() {
+    auto isRows = [](const XWindowAttributes &a) { return a.width == 41 && a.height > 200; };
+    Window rows = 0;
+    for (int attempt = 0; attempt < 5 && !rows; ++attempt) {
+      waitUntil([&] { return (rows = findWindow(root(), isRows)) != 0; }, attempt ? 1500 : 15000);
+      if (!rows) {
+        KeyCode code = XKeysymToKeycode(d, XK_1 + attempt);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XFlush(d);
+      }
+    }
+    return rows;
+  }
+
   uint32_t pixel(Window w, int x, int y) {
     XSync(d, False);
     XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -114,20 +138,9 @@ TEST(XshPaneProgram, FrameNumbersAndCameraStripInTheSheetRoom) {
   Program p;
   ASSERT_TRUE(p.d);
   p.start();
-  // The frame numbers: 41 pixels wide and tall; the headers: 84 pixels high.
-  auto isRows = [](const XWindowAttributes &a) { return a.width == 41 && a.height > 200; };
+  // The headers: 84 pixels high.
   auto isHeader = [](const XWindowAttributes &a) { return a.height == 84 && a.width > 100; };
-  Window rows = 0, header = 0;
-  // The sheet is in the animation room; a digit key shows a room.
-  for (int attempt = 0; attempt < 5 && !rows; ++attempt) {
-    p.waitUntil([&] { return (rows = p.findWindow(p.root(), isRows)) != 0; }, attempt ? 1500 : 15000);
-    if (!rows) {
-      KeyCode code = XKeysymToKeycode(p.d, XK_1 + attempt);
-      XTestFakeKeyEvent(p.d, code, True, CurrentTime);
-      XTestFakeKeyEvent(p.d, code, False, CurrentTime);
-      XFlush(p.d);
-    }
-  }
+  Window rows = p.sheetRows(), header = 0;
   ASSERT_TRUE(rows) << "no sheet pane shown";
   header = p.findWindow(p.root(), isHeader);
   ASSERT_TRUE(header);
@@ -192,6 +205,75 @@ TEST(XshPaneProgram, FrameNumbersAndCameraStripInTheSheetRoom) {
   XTestFakeKeyEvent(p.d, ctrl, False, CurrentTime);
   XFlush(p.d);
   EXPECT_TRUE(p.waitUntil([&] { return lockShown(0) && !lockShown(3); }, 3000));
+}
+
+// A sound and a scene dragged from another program onto the cells load in
+// drop order and show in the sheet; a selection dragged below the cells
+// scrolls the sheet, the selection following.
+TEST(XshPaneProgram, DroppedFilesShowInTheCellsAndADragBelowThemScrolls) {
+  const std::string dir = kovtest::makeTempDir("xshprogram-drop");
+  TSoundTrackWriter::save(TFilePath(dir + "/music.wav"), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 11025));
+  // Saving draws the scene's icon with GL: in a child, so that this process
+  // forks no GL state into the next tests' children.
+  pid_t saver = fork();
+  if (saver == 0) {
+    TSceneModel scene;
+    scene.save(TFilePath(dir + "/shot.kov"));
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(saver, &status, 0);
+  ASSERT_EQ(status, 0);
+  constexpr uint32_t kSoundBand = 0xb4c85a, kGray240 = 0xf0f0f0;
+
+  Program p;
+  ASSERT_TRUE(p.d);
+  p.start();
+  Window rows = p.sheetRows();
+  ASSERT_TRUE(rows) << "no sheet pane shown";
+  // The cells lie 45 pixels right of the frame numbers, as tall.
+  XWindowAttributes rowsAt;
+  XGetWindowAttributes(p.d, rows, &rowsAt);
+  Window cells = p.findWindow(p.root(), [&](const XWindowAttributes &a) {
+    return a.x == rowsAt.x + 45 && a.y == rowsAt.y && a.height == rowsAt.height && a.width > 200;
+  });
+  ASSERT_TRUE(cells);
+  sleepMs(500);
+
+  // The drop, on row 1 of column 4.
+  int sx = 0, sy = 0;
+  Window child;
+  XTranslateCoordinates(p.d, cells, p.root(), 30 + 60 * 4 + 30, 12 + 5, &sx, &sy, &child);
+  kovtest::XdndSourceRun drop;
+  const std::string uris = "file://" + dir + "/music.wav\r\nfile://" + dir + "/shot.kov\r\n";
+  std::thread source([&] { drop = kovtest::runXdndSource(uris, "", sx, sy, false); });
+  source.join();
+  EXPECT_TRUE(drop.targetFound);
+  EXPECT_TRUE(drop.finishedAccepted);
+  // The sound in its column 2, then the scene as the next column, 3.
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(cells, 30 + 60 * 2 + 3, 5) == kSoundBand; }, 8000))
+      << std::hex << p.pixel(cells, 30 + 60 * 2 + 3, 5);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(cells, 30 + 60 * 3 + 30, 5) == kGray240; }, 8000))
+      << std::hex << p.pixel(cells, 30 + 60 * 3 + 30, 5);
+
+  // Press on row 2 of column 0 (it becomes the current row), then hold the
+  // pointer 30 pixels below the cells.
+  XWindowAttributes cellsAt;
+  XGetWindowAttributes(p.d, cells, &cellsAt);
+  p.moveTo(cells, 60, 12 * 2 + 5);
+  p.button(1, true);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 19, 12 * 2 + 5) == kBlue; }, 3000));
+  p.moveTo(cells, 60, cellsAt.height - 20);
+  p.moveTo(cells, 60, cellsAt.height + 30);
+  sleepMs(900);
+  p.moveTo(cells, 60, cellsAt.height - 20);
+  p.button(1, false);
+  sleepMs(300);
+  // The current row's mark and the sound have scrolled out of sight; the
+  // selection's left border runs down the whole height.
+  EXPECT_NE(p.pixel(rows, 19, 12 * 2 + 5), kBlue);
+  EXPECT_NE(p.pixel(cells, 30 + 60 * 2 + 3, 5), kSoundBand);
+  for (int y : {5, cellsAt.height / 2, cellsAt.height - 40}) EXPECT_EQ(p.pixel(cells, 30, y), 0u) << y;
 }
 
 }  // namespace
