@@ -587,8 +587,10 @@ void TXshCellViewer22::resumeTimer() {
 }
 
 void TXshCellViewer22::setScrubRange(int row, int pressRow, int column) {
-  if (m_scrubColumn < 0) m_scrubColumn = column;
-  m_scrubR0 = std::min(row, pressRow), m_scrubR1 = std::max(row, pressRow);
+  int col = m_scrubColumn < 0 ? column : m_scrubColumn;
+  int r0 = std::min(row, pressRow), r1 = std::max(row, pressRow);
+  if (col == m_scrubColumn && r0 == m_scrubR0 && r1 == m_scrubR1) return;
+  m_scrubColumn = col, m_scrubR0 = r0, m_scrubR1 = r1;
   invalidate();
 }
 

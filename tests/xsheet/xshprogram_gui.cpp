@@ -208,9 +208,10 @@ TEST(XshPaneProgram, FrameNumbersAndCameraStripInTheSheetRoom) {
 }
 
 // A sound and a scene dragged from another program onto the cells load in
-// drop order and show in the sheet; a selection dragged below the cells
-// scrolls the sheet, the selection following.
-TEST(XshPaneProgram, DroppedFilesShowInTheCellsAndADragBelowThemScrolls) {
+// drop order and show in the sheet; a scrub of the sound moves the current
+// row; a selection dragged below the cells scrolls the sheet, the selection
+// following.
+TEST(XshPaneProgram, DroppedFilesShowScrubsMoveTheFrameAndADragBelowTheCellsScrolls) {
   const std::string dir = kovtest::makeTempDir("xshprogram-drop");
   TSoundTrackWriter::save(TFilePath(dir + "/music.wav"), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 11025));
   // Saving draws the scene's icon with GL: in a child, so that this process
@@ -255,6 +256,15 @@ TEST(XshPaneProgram, DroppedFilesShowInTheCellsAndADragBelowThemScrolls) {
       << std::hex << p.pixel(cells, 30 + 60 * 2 + 3, 5);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(cells, 30 + 60 * 3 + 30, 5) == kGray240; }, 8000))
       << std::hex << p.pixel(cells, 30 + 60 * 3 + 30, 5);
+
+  // A scrub down the sound's strip, rows 0 to 3: on release the current
+  // row follows the sound (or the clock, without a sound device) to row 3.
+  p.moveTo(cells, 30 + 60 * 2 + 55, 5);
+  p.button(1, true);
+  for (int r = 1; r <= 3; ++r) p.moveTo(cells, 30 + 60 * 2 + 55, 12 * r + 5);
+  p.button(1, false);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 19, 12 * 3 + 5) == kBlue; }, 3000));
+  EXPECT_NE(p.pixel(rows, 19, 5), kBlue);
 
   // Press on row 2 of column 0 (it becomes the current row), then hold the
   // pointer 30 pixels below the cells.
