@@ -21,12 +21,10 @@
 #include "tcontextmenu.h"
 #include "tobserverregistry.h"
 #include "tundo.h"
-#include "texception.h"
 #include "tguicommandtarget.h"
-#include "tmessage.h"
 #include "tstringtable.h"
 #include "xshkeyframeselection.h"
-#include "xshscrubplayback.h"
+#include "xshsoundscrub.h"
 
 namespace {
 constexpr int KeyUp = 20, KeyDown = 21;
@@ -346,17 +344,14 @@ void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
   int row = std::max(0, rowAt(p.y)), col = columnAt(p.x);
   m_imp->keysAtPress.reset();
   m_imp->handleKey = -1;
-  m_imp->scrubbed = TXshColumnP();
+  m_imp->scrub.reset();
   int xin0 = p.x - columnX(col);
   TXshColumn *pressed = col >= 0 ? getCurrentXsheet()->getColumn(col) : nullptr;
   if (xin0 >= 50 && pressed && pressed->getSoundColumn()) {
     // The scrub strip of a sound column.
-    m_imp->scrubbed = TXshColumnP(pressed);
-    m_imp->scrubPressRow = row;
     m_imp->cells.selectNone();
-    clearScrubRange();
-    setScrubRange(row, row, col);
     invalidate();
+    m_imp->scrub = std::make_unique<SoundScrubTool>(this, row, col, pressed);
     return;
   }
   if ((col < 0 || xin0 >= 50) && pressKeyframeZone(e, row, col, xin0)) return;
@@ -412,8 +407,8 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
 void TXshCellViewer22::autopanningDrag(const TPoint &pos) { dragAt(toContent(pos)); }
 
 void TXshCellViewer22::dragAt(const TPoint &p) {
-  if (m_imp->scrubbed) {
-    setScrubRange(std::max(0, rowAt(p.y)), m_imp->scrubPressRow, m_scrubColumn);
+  if (m_imp->scrub) {
+    m_imp->scrub->dragTo(rowAt(p.y));
     return;
   }
   if (m_imp->cells.isExtending()) {
@@ -465,8 +460,8 @@ void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
     resumeTimer();
   }
   TPoint p = toContent(e.m_pos);
-  if (m_imp->scrubbed) {
-    releaseScrub(rowAt(p.y));
+  if (std::unique_ptr<SoundScrubTool> scrub = std::move(m_imp->scrub)) {
+    scrub->releaseAt(rowAt(p.y));
     return;
   }
   dragAt(p);
@@ -598,27 +593,6 @@ void TXshCellViewer22::clearScrubRange() { m_scrubColumn = m_scrubR0 = m_scrubR1
 
 bool TXshCellViewer22::isScrubbed(int row, int column) const {
   return m_scrubColumn >= 0 && column == m_scrubColumn && m_scrubR0 <= row && row <= m_scrubR1;
-}
-
-// The sound plays the marked rows and the current row follows it. A release
-// above the sheet plays from row 0.
-void TXshCellViewer22::releaseScrub(int row) {
-  TXshColumnP column = m_imp->scrubbed;
-  m_imp->scrubbed = TXshColumnP();
-  int a = std::max(0, std::min(row, m_imp->scrubPressRow)), b = std::max(0, std::max(row, m_imp->scrubPressRow));
-  bool failed = false;
-  std::wstring failure;
-  try {
-    column->getSoundColumn()->playRange(a, b, false);
-  } catch (const TException &e) {
-    failed = true;
-    failure = e.getMessage();
-  }
-  clearScrubRange();
-  invalidate();
-  // Without sound the frame still follows.
-  playRows(a, b);
-  if (failed) TMessage::error("E_CanNotPlaySound_%1", TMessage::ArgList(failure));
 }
 
 void TXshCellViewer22::playRows(int r0, int r1) {

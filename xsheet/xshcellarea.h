@@ -118,7 +118,6 @@ private:
 
   // The drag of the press under way, at a content point.
   void dragAt(const TPoint &p);
-  void releaseScrub(int row);
   // Restarts the timer for what still needs it once autopanning stops.
   void resumeTimer();
   void loadNextFile();

@@ -13,7 +13,7 @@
 #include "xshcellarea.h"
 #include "xshcellselection.h"
 #include "xshkeyframeselection.h"
-#include "xshscrubplayback.h"
+#include "xshsoundscrub.h"
 
 struct TXshCellViewer22::Imp {
   XshCellSelection cells;
@@ -30,9 +30,8 @@ struct TXshCellViewer22::Imp {
   int handleKey = -1;
   bool firstHandle = true;
   PegbarKeyframe handleAtPress;
-  // A sound scrub: its column (held while the button is down) and press row.
-  TXshColumnP scrubbed;
-  int scrubPressRow = 0;
+  // The scrub of a sound column while the button is down.
+  std::unique_ptr<SoundScrubTool> scrub;
   XshScrubPlayback playback;
   // Drops.
   bool dropAccepted = false;

@@ -23,7 +23,7 @@
 #include "xshcellarea.h"
 #include "xshcolumnarea.h"
 #include "xshrowarea.h"
-#include "xshscrubplayback.h"
+#include "xshsoundscrub.h"
 #include "xshviewer.h"
 
 namespace xshtest {

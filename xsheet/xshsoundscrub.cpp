@@ -1,9 +1,15 @@
-#include "xshscrubplayback.h"
+#include "xshsoundscrub.h"
+
+#include <algorithm>
 
 #include "sceneproperties.h"
 #include "tapplication.h"
+#include "texception.h"
+#include "tmessage.h"
 #include "tscenemodel.h"
 #include "tstopwatch.h"
+#include "txshsoundcolumn.h"
+#include "xshcellarea.h"
 
 namespace {
 
@@ -47,4 +53,28 @@ bool XshScrubPlayback::tick() {
   }
   app->setCurrentRow(int(row));
   return m_playing;
+}
+
+SoundScrubTool::SoundScrubTool(TXshCellViewer22 *area, int row, int column, TXshColumn *sound)
+    : m_area(area), m_row(row), m_column(column), m_sound(sound) {
+  area->clearScrubRange();
+  area->setScrubRange(row, row, column);
+}
+
+void SoundScrubTool::dragTo(int row) { m_area->setScrubRange(std::max(0, row), m_row, m_column); }
+
+void SoundScrubTool::releaseAt(int row) {
+  int a = std::max(0, std::min(row, m_row)), b = std::max(0, std::max(row, m_row));
+  bool failed = false;
+  std::wstring failure;
+  try {
+    m_sound->getSoundColumn()->playRange(a, b, false);
+  } catch (const TException &e) {
+    failed = true;
+    failure = e.getMessage();
+  }
+  m_area->clearScrubRange();
+  m_area->invalidate();
+  m_area->playRows(a, b);
+  if (failed) TMessage::error("E_CanNotPlaySound_%1", TMessage::ArgList(failure));
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The rows of a sound scrub played back: from the release the current row
-// follows the sound at the scene's frame rate until it reaches the last
-// scrubbed row.
+// Scrubbing a sound column: the press in the strip at the column's right
+// and the drag mark rows; on release the sound of those rows plays and the
+// current row follows it at the scene's frame rate until the last one.
 #include <memory>
+
+#include "txshcolumn.h"
+
+class TXshCellViewer22;
 
 // Milliseconds since the playback started. The program times with the core
 // library's stopwatch; tests step a clock of their own.
@@ -37,4 +41,22 @@ private:
   std::unique_ptr<XshPlaybackClock> m_clock;
   int m_r0 = 0, m_r1 = -1;
   bool m_playing = false;
+};
+
+// The drag that marks the rows (the area's scrub range) and plays them.
+class SoundScrubTool {
+public:
+  // Marks the press row.
+  SoundScrubTool(TXshCellViewer22 *area, int row, int column, TXshColumn *sound);
+  // The rows from the press row to this one (0 or more) are marked.
+  void dragTo(int row);
+  // The rows from the press row to this one, rows above the sheet taken as
+  // row 0, play; the marks go. A sound device that fails is reported and
+  // the current row follows all the same.
+  void releaseAt(int row);
+
+private:
+  TXshCellViewer22 *m_area;
+  int m_row, m_column;
+  TXshColumnP m_sound;
 };
