@@ -76,6 +76,18 @@ private:
   TXshColumnP m_column;
 };
 
+// Whether the sheet was told of a change while the watch lived.
+class SheetChangeWatch final : public TChangeObserver, public TChangeObserverT<TXsheetChange> {
+public:
+  SheetChangeWatch() { TObserverRegistry::instance()->attach(this); }
+  ~SheetChangeWatch() override { TObserverRegistry::instance()->detach(this); }
+  void onChange(const TXsheetChange &) override { m_changed = true; }
+  bool changed() const { return m_changed; }
+
+private:
+  bool m_changed = false;
+};
+
 // Film-strip frames pasted at the drop cell: the cell selection before and
 // after the paste, what the paste replaced and what was dropped.
 class UndoDragFilmStrip final : public TUndo {
@@ -187,7 +199,16 @@ bool TXshCellViewer22::dropFilmStrip(int row, int col) {
   std::unique_ptr<TSelection> before(cells.clone());
   before->init(this, cells.getCommands());
   TSelection::makeCurrent(&cells);
-  TDataP replaced = cells.paste(dropped);
+  TDataP replaced;
+  {
+    SheetChangeWatch watch;
+    replaced = cells.paste(dropped);
+    // Nothing pasted: no undo step, whose undo would cut the drop cell.
+    if (!watch.changed()) {
+      invalidate();
+      return true;
+    }
+  }
   std::unique_ptr<TSelection> after(cells.clone());
   after->init(this, cells.getCommands());
   TUndoManager::manager()->add(new UndoDragFilmStrip(before.release(), after.release(), replaced, dropped));

@@ -5,7 +5,10 @@
 
 #include "iomanager.h"
 #include "testpaths.h"
+#include "tpegbar.h"
+#include "tpegbarid.h"
 #include "tvectorimage.h"
+#include "xshkeyframeselection.h"
 #include "xshcelldrop.h"
 #include "xshcellselection.h"
 #include "xshpastebuffer.h"
@@ -144,6 +147,18 @@ TEST_F(CellDrops, FilmStripFramesArePastedAtTheDropCell) {
   EXPECT_TRUE(dropText(L"filmStripData", 3, 1));
   EXPECT_EQ(frames(1), "1234");
   EXPECT_FALSE(TUndoManager::manager()->undo());
+
+  // A selection whose content the cells do not take: no undo step, whose
+  // undo would cut the drop cell.
+  XshKeyFrameSelection &keys = cells->getKeyFrameSelection();
+  sheet->getPegbar(TPegbarId::getColumnId(1))->setKeyframe(0, PegbarKeyframe());
+  keys.select(0, 1);
+  TSelection::makeCurrent(&keys);
+  TUndoManager::manager()->reset();
+  EXPECT_TRUE(dropText(L"filmStripData", 3, 1));
+  EXPECT_EQ(frames(1), "1234");
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+  EXPECT_EQ(frames(1), "1234");
 
   selection.selectCells(0, 1, 1, 1);
   TSelection::makeCurrent(&selection);
