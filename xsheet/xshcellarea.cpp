@@ -198,7 +198,6 @@ void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double e
   TUndoManager::manager()->add(undo);
 }
 
-
 TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
     : TXshCellViewer(parent, name), m_imp(std::make_unique<Imp>()) {
   setBackgroundColor(TWidget::White);

@@ -29,13 +29,12 @@ public:
 
   // Makes r0 the current row and starts the clock.
   void start(int r0, int r1);
-  // Moves the current row to r0 + the frames the clock has run (rounded;
-  // 12 frames a second when the scene's rate is below 1), never past r1.
+  // Moves the current row on to r0 + the frames the clock has run (rounded;
+  // 12 frames a second when the scene's rate is below 1), never past r1; a
+  // current row already there or beyond is left alone.
   // On reaching r1 the playback ends: false then and afterwards.
   bool tick();
   bool isPlaying() const { return m_playing; }
-  int getStartRow() const { return m_r0; }
-  int getEndRow() const { return m_r1; }
 
 private:
   std::unique_ptr<XshPlaybackClock> m_clock;
