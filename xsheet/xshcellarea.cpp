@@ -1,5 +1,4 @@
 #include "xshcellarea.h"
-#include "xshcellareaimp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "tundo.h"
 #include "tguicommandtarget.h"
 #include "tstringtable.h"
+#include "xshcelldrop.h"
 #include "xshkeyframeselection.h"
 #include "xshsoundscrub.h"
 
@@ -197,6 +197,28 @@ void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double e
   undo->redo();
   TUndoManager::manager()->add(undo);
 }
+
+struct TXshCellViewer22::Imp {
+  XshCellSelection cells;
+  XshKeyFrameSelection keys;
+  SelectionCommandList commands;
+  // The press's anchor cell while a selection drag runs; row -1 otherwise.
+  int anchorRow = -1, anchorCol = 0;
+  TContextMenu *pendingMenu = nullptr;
+  // The keyframe selection at the press while its keys are dragged.
+  std::unique_ptr<TSelection> keysAtPress;
+  int keyOffset = 0;
+  // An ease handle being dragged: its key and whether it is the first one.
+  TPegbarId handlePegbar;
+  int handleKey = -1;
+  bool firstHandle = true;
+  PegbarKeyframe handleAtPress;
+  // The scrub of a sound column while the button is down.
+  std::unique_ptr<SoundScrubTool> scrub;
+  XshScrubPlayback playback;
+  bool dropAccepted = false;
+  XshDropQueue dropped;
+};
 
 TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
     : TXshCellViewer(parent, name), m_imp(std::make_unique<Imp>()) {
@@ -396,7 +418,7 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
       resumeTimer();
     }
     dragAt(toContent(q));
-  } else if (!m_imp->loading) {
+  } else if (!m_imp->dropped.isLoading()) {
     // Beyond an edge the sheet scrolls; the toolkit then calls
     // autopanningDrag.
     startAutopanning();
@@ -567,14 +589,14 @@ void TXshCellViewer22::scrollTo(const TPoint &p) {
 void TXshCellViewer22::onTimer(int ms) {
   if (isAutopanning())
     TScrollView::onTimer(ms);
-  else if (m_imp->loading)
+  else if (m_imp->dropped.isLoading())
     loadNextFile();
   else if (!m_imp->playback.isPlaying() || !m_imp->playback.tick())
     stopTimer();
 }
 
 void TXshCellViewer22::resumeTimer() {
-  if (m_imp->loading)
+  if (m_imp->dropped.isLoading())
     startTimer(5);
   else if (m_imp->playback.isPlaying())
     startTimer(10);
@@ -596,13 +618,53 @@ bool TXshCellViewer22::isScrubbed(int row, int column) const {
 
 void TXshCellViewer22::playRows(int r0, int r1) {
   m_imp->playback.start(r0, r1);
-  if (!isAutopanning() && !m_imp->loading) startTimer(10);
+  if (!isAutopanning() && !m_imp->dropped.isLoading()) startTimer(10);
 }
 
 bool TXshCellViewer22::isPlaying() const { return m_imp->playback.isPlaying(); }
 
 void TXshCellViewer22::setPlaybackClock(std::unique_ptr<XshPlaybackClock> clock) {
   m_imp->playback.setClock(std::move(clock));
+}
+
+// ---- drops ----
+
+const std::vector<TFilePath> &TXshCellViewer22::getPendingFiles() const { return m_imp->dropped.getFiles(); }
+bool TXshCellViewer22::isLoadingFiles() const { return m_imp->dropped.isLoading(); }
+
+// A new drag leaves the files of an earlier drop queued: they were
+// accepted, and dropping them silently would lose them.
+bool TXshCellViewer22::onDragEnter(const Event &event) {
+  m_imp->dropAccepted = XshCellDrop::acceptsDrag(event.m_data);
+  return m_imp->dropAccepted;
+}
+
+bool TXshCellViewer22::onDragOver(const Event &) { return m_imp->dropAccepted; }
+
+void TXshCellViewer22::onDragLeave() { m_imp->dropAccepted = false; }
+
+bool TXshCellViewer22::onDragDrop(const Event &event) {
+  TPoint p = toContent(event.m_pos);
+  int row = std::max(0, rowAt(p.y)), col = columnAt(p.x);
+  if (const auto *text = dynamic_cast<const TTextData *>(event.m_data))
+    return XshCellDrop::dropText(this, text->getText(), row, col);
+  const auto *list = dynamic_cast<const TFilePathListData *>(event.m_data);
+  if (!list) return false;
+  int queued = m_imp->dropped.add(list->getFilePaths());
+  if (!m_imp->dropped.isLoading()) return false;
+  stopAutopanning();
+  startTimer(5);
+  return queued > 0;
+}
+
+// One dropped file a tick; once the queue is empty the timer stops, unless
+// scrubbed rows are still playing.
+void TXshCellViewer22::loadNextFile() {
+  if (m_imp->dropped.loadNext()) return;
+  if (m_imp->playback.isPlaying())
+    startTimer(10);
+  else
+    stopTimer();
 }
 
 // ---- painting ----

@@ -121,9 +121,6 @@ private:
   // Restarts the timer for what still needs it once autopanning stops.
   void resumeTimer();
   void loadNextFile();
-  bool dropText(const std::wstring &text, int row, int col);
-  bool dropSoundtrack(const std::wstring &name, int row, int col);
-  bool dropFilmStrip(int row, int col);
 
   void rightPressKeyframeZone(int row, int col);
   bool pressKeyframeZone(const TMouseEvent &e, int row, int col, int xin);

@@ -1,5 +1,5 @@
-// The cells as a drop target: levels and soundtracks of the scene, frames
-// of the film strip, and files loaded one a tick of the area's timer.
+// Drops on the cells: levels and soundtracks of the scene, frames of the
+// film strip, and the queue of dropped files.
 #include "xshcelldrop.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "txshsoundcolumn.h"
 #include "viewerdrop.h"
 #include "xshcellarea.h"
-#include "xshcellareaimp.h"
+#include "xshcellselection.h"
 
 namespace XshCellDrop {
 
@@ -123,57 +123,11 @@ private:
 
 }  // namespace
 
-const std::vector<TFilePath> &TXshCellViewer22::getPendingFiles() const { return m_imp->pendingFiles; }
-bool TXshCellViewer22::isLoadingFiles() const { return m_imp->loading; }
-
-// A new drag leaves the files of an earlier drop queued: they were
-// accepted, and dropping them silently would lose them.
-bool TXshCellViewer22::onDragEnter(const Event &event) {
-  m_imp->dropAccepted = XshCellDrop::acceptsDrag(event.m_data);
-  return m_imp->dropAccepted;
-}
-
-bool TXshCellViewer22::onDragOver(const Event &) { return m_imp->dropAccepted; }
-
-void TXshCellViewer22::onDragLeave() { m_imp->dropAccepted = false; }
-
-bool TXshCellViewer22::onDragDrop(const Event &event) {
-  TPoint p = toContent(event.m_pos);
-  int row = std::max(0, rowAt(p.y)), col = columnAt(p.x);
-  if (const auto *text = dynamic_cast<const TTextData *>(event.m_data)) return dropText(text->getText(), row, col);
-  const auto *list = dynamic_cast<const TFilePathListData *>(event.m_data);
-  if (!list) return false;
-  size_t queued = 0;
-  for (const TFilePath &path : list->getFilePaths())
-    if (XshCellDrop::isLoadableFile(path)) m_imp->pendingFiles.push_back(path), ++queued;
-  if (m_imp->pendingFiles.empty()) return false;
-  stopAutopanning();
-  m_imp->loading = true;
-  startTimer(5);
-  return queued > 0;
-}
-
-// The camera column takes none of these: they all need a sheet column.
-bool TXshCellViewer22::dropText(const std::wstring &text, int row, int col) {
-  if (text.compare(0, 2, L"__") == 0) {
-    size_t slash = text.find(L'\\');
-    std::wstring kind = slash == std::wstring::npos ? std::wstring() : text.substr(0, slash);
-    std::wstring name = slash == std::wstring::npos ? std::wstring() : text.substr(slash + 1);
-    if (kind == L"__level__") {
-      if (col < 0) return false;
-      IoManager::instance()->loadLevelByName(row, col, name);
-    } else if (kind == L"__soundtrack__") {
-      return dropSoundtrack(name, row, col);
-    }
-    return true;
-  }
-  if (text == L"filmStripData") return dropFilmStrip(row, col);
-  return false;
-}
+namespace {
 
 // A copy of the scene's sound column of that id, moved down to the drop
 // row, as a new column at the drop column.
-bool TXshCellViewer22::dropSoundtrack(const std::wstring &name, int row, int col) {
+bool dropSoundtrack(const std::wstring &name, int row, int col) {
   int id = 0;
   if (col < 0 || !XshCellDrop::parseSoundtrackId(name, id)) return false;
   TXshSoundColumn *found = findSoundColumn(&TApplication::instance()->getScene(), id);
@@ -188,16 +142,16 @@ bool TXshCellViewer22::dropSoundtrack(const std::wstring &name, int row, int col
 
 // The current selection's content (the film strip's frames) pasted at the
 // drop cell, inserting.
-bool TXshCellViewer22::dropFilmStrip(int row, int col) {
+bool dropFilmStrip(TXshCellViewer22 *area, int row, int col) {
   TSelection *current = TSelection::getCurrent();
   if (!current) return true;
   if (col < 0) return false;
   TDataP dropped = current->copy();
   if (!dropped) return true;
-  XshCellSelection &cells = m_imp->cells;
+  XshCellSelection &cells = area->getCellSelection();
   cells.selectCell(row, col);
   std::unique_ptr<TSelection> before(cells.clone());
-  before->init(this, cells.getCommands());
+  before->init(area, cells.getCommands());
   TSelection::makeCurrent(&cells);
   TDataP replaced;
   {
@@ -205,34 +159,55 @@ bool TXshCellViewer22::dropFilmStrip(int row, int col) {
     replaced = cells.paste(dropped);
     // Nothing pasted: no undo step, whose undo would cut the drop cell.
     if (!watch.changed()) {
-      invalidate();
+      area->invalidate();
       return true;
     }
   }
   std::unique_ptr<TSelection> after(cells.clone());
-  after->init(this, cells.getCommands());
+  after->init(area, cells.getCommands());
   TUndoManager::manager()->add(new UndoDragFilmStrip(before.release(), after.release(), replaced, dropped));
-  invalidate();
+  area->invalidate();
   return true;
 }
 
-// One dropped file a tick, in drop order; the flag goes once the queue is
-// empty, and the timer with it unless scrubbed rows are still playing.
-void TXshCellViewer22::loadNextFile() {
-  if (m_imp->inLoad) return;
-  if (m_imp->pendingFiles.empty()) {
-    m_imp->loading = false;
-    if (m_imp->playback.isPlaying())
-      startTimer(10);
-    else
-      stopTimer();
-    return;
+}  // namespace
+
+bool XshCellDrop::dropText(TXshCellViewer22 *area, const std::wstring &text, int row, int col) {
+  if (text.compare(0, 2, L"__") == 0) {
+    size_t slash = text.find(L'\\');
+    std::wstring kind = slash == std::wstring::npos ? std::wstring() : text.substr(0, slash);
+    std::wstring name = slash == std::wstring::npos ? std::wstring() : text.substr(slash + 1);
+    if (kind == L"__level__") {
+      if (col < 0) return false;
+      IoManager::instance()->loadLevelByName(row, col, name);
+    } else if (kind == L"__soundtrack__") {
+      return dropSoundtrack(name, row, col);
+    }
+    return true;
   }
-  // While a question box of the scene commands is open the loads wait.
-  if (IoManager::isQuestionOpen()) return;
-  TFilePath path = m_imp->pendingFiles.front();
-  m_imp->pendingFiles.erase(m_imp->pendingFiles.begin());
-  m_imp->inLoad = true;
+  if (text == L"filmStripData") return dropFilmStrip(area, row, col);
+  return false;
+}
+
+int XshDropQueue::add(const std::vector<TFilePath> &paths) {
+  int added = 0;
+  for (const TFilePath &path : paths)
+    if (XshCellDrop::isLoadableFile(path)) m_files.push_back(path), ++added;
+  if (!m_files.empty()) m_loading = true;
+  return added;
+}
+
+bool XshDropQueue::loadNext() {
+  if (m_inLoad) return true;
+  if (m_files.empty()) {
+    m_loading = false;
+    return false;
+  }
+  if (IoManager::isQuestionOpen()) return true;
+  TFilePath path = m_files.front();
+  m_files.erase(m_files.begin());
+  m_inLoad = true;
   IoManager::instance()->loadLevel(path);
-  m_imp->inLoad = false;
+  m_inLoad = false;
+  return true;
 }
