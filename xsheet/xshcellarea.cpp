@@ -222,6 +222,7 @@ struct TXshCellViewer22::Imp {
 
 TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
     : TXshCellViewer(parent, name), m_imp(std::make_unique<Imp>()) {
+  enableDropTarget(this);
   setBackgroundColor(TWidget::White);
   m_imp->cells.init(this, &m_imp->commands);
   m_imp->keys.init(this, &m_imp->commands);
@@ -235,7 +236,6 @@ TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
       {"MI_Insert", &S::insertCells}, {"MI_Reverse", &S::reverseCells}, {"MI_Swing", &S::swingCells}, {"MI_Step2", &S::step2},
       {"MI_Step3", &S::step3},          {"MI_Each2", &S::each2},      {"MI_Each3", &S::each3}};
   for (const auto &t : timing) commands.add(new TGuiCommandTarget<S>(t.first, &m_imp->cells, t.second));
-  enableDropTarget(this);
 }
 
 TXshCellViewer22::~TXshCellViewer22() {
