@@ -242,6 +242,7 @@ public:
     m_coverage.clear();
     m_runs.clear();
     m_parts.clear();
+    m_partBoxes.clear();
   }
 
   // Without colours the current colour is used. With `edges` the edge
@@ -263,8 +264,12 @@ public:
       glVertexAttribPointer(kEdgeAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                             &m_vertices[0].u);
     }
-    glDrawRangeElements(GL_TRIANGLES, 0, GLuint(m_vertices.size() - 1), GLsizei(m_indices.size()),
-                        GL_UNSIGNED_INT, m_indices.data());
+    std::vector<Span> spans;
+    if (!visibleSpans(spans))
+      spans = {{0, unsigned(m_vertices.size()), 0, unsigned(m_indices.size())}};
+    for (const Span &s : spans)
+      glDrawRangeElements(GL_TRIANGLES, s.v0, s.v1 - 1, GLsizei(s.i1 - s.i0), GL_UNSIGNED_INT,
+                          m_indices.data() + s.i0);
     if (program) {
       glDisableVertexAttribArray(kEdgeAttribute);
       tglEndEdgeCoverage(previous);
@@ -275,11 +280,99 @@ public:
 private:
   static unsigned char scale(unsigned char m, unsigned char k) { return (unsigned char)((m * k + 127) / 255); }
 
+  // Vertex and index ranges of consecutive parts.
+  struct Span {
+    unsigned v0, v1, i0, i1;
+  };
+
+  // With the scissor box smaller than the viewport and a flat projection,
+  // the runs of parts that reach into the box, in drawing order: parts
+  // whose triangles all lie outside it would change no pixel. False when
+  // every triangle is to be drawn.
+  bool visibleSpans(std::vector<Span> &spans) const {
+    if (m_parts.empty() || !glIsEnabled(GL_SCISSOR_TEST)) return false;
+    GLint box[4], viewport[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (box[0] <= viewport[0] && box[1] <= viewport[1] && box[0] + box[2] >= viewport[0] + viewport[2] &&
+        box[1] + box[3] >= viewport[1] + viewport[3])
+      return false;
+    GLdouble mv[16], pr[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    double m[16];  // pr * mv, column-major
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) {
+        double v = 0;
+        for (int k = 0; k < 4; ++k) v += pr[k * 4 + r] * mv[c * 4 + k];
+        m[c * 4 + r] = v;
+      }
+    if (m[3] != 0 || m[7] != 0 || m[15] != 1) return false;
+    // Window x = ax * x + bx * y + cx, likewise y.
+    const double hx = viewport[2] * 0.5, hy = viewport[3] * 0.5;
+    const double ax = m[0] * hx, bx = m[4] * hx, cx = (m[12] + 1) * hx + viewport[0];
+    const double ay = m[1] * hy, by = m[5] * hy, cy = (m[13] + 1) * hy + viewport[1];
+    // A pixel of margin for rounding.
+    const double x0 = box[0] - 1, y0 = box[1] - 1, x1 = box[0] + box[2] + 1, y1 = box[1] + box[3] + 1;
+    if (!partBoxes()) return false;
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+      const Part &part = m_parts[i];
+      if (part.i1 == part.i0) continue;
+      const TRectD &b = m_partBoxes[i];
+      const double px[2] = {b.x0, b.x1}, py[2] = {b.y0, b.y1};
+      double wx0 = 1e300, wx1 = -1e300, wy0 = 1e300, wy1 = -1e300;
+      for (double x : px)
+        for (double y : py) {
+          const double wx = ax * x + bx * y + cx, wy = ay * x + by * y + cy;
+          wx0 = std::min(wx0, wx), wx1 = std::max(wx1, wx);
+          wy0 = std::min(wy0, wy), wy1 = std::max(wy1, wy);
+        }
+      if (!(wx1 >= x0 && wx0 <= x1 && wy1 >= y0 && wy0 <= y1)) continue;
+      if (!spans.empty() && spans.back().i1 == part.i0 && spans.back().v1 == part.v0) {
+        spans.back().v1 = part.v1;
+        spans.back().i1 = part.i1;
+      } else {
+        spans.push_back({part.v0, part.v1, part.i0, part.i1});
+      }
+    }
+    // Every triangle must belong to a part for the spans to stand in for them.
+    size_t covered = 0;
+    for (const Part &part : m_parts) covered += part.i1 - part.i0;
+    return covered == m_indices.size();
+  }
+
+  // The bounding box of each part's triangles, made once; false when a
+  // part's triangles use vertices outside its own range.
+  bool partBoxes() const {
+    if (m_partBoxes.size() != m_parts.size()) {
+      m_partBoxes.clear();
+      m_partBoxes.reserve(m_parts.size());
+      for (const Part &part : m_parts) {
+        TRectD b(1e300, 1e300, -1e300, -1e300);
+        for (unsigned i = part.i0; i < part.i1; ++i) {
+          const unsigned v = m_indices[i];
+          if (v < part.v0 || v >= part.v1) {
+            b = TRectD(-1e300, -1e300, 1e300, 1e300);
+            break;
+          }
+          const Vertex &p = m_vertices[v];
+          b.x0 = std::min(b.x0, double(p.x)), b.x1 = std::max(b.x1, double(p.x));
+          b.y0 = std::min(b.y0, double(p.y)), b.y1 = std::max(b.y1, double(p.y));
+        }
+        m_partBoxes.push_back(b);
+      }
+    }
+    for (const TRectD &b : m_partBoxes)
+      if (b.x0 == -1e300) return false;
+    return true;
+  }
+
   std::vector<Vertex> m_vertices;
   std::vector<unsigned> m_indices;
   std::vector<unsigned char> m_coverage;  // per vertex
   std::vector<std::pair<unsigned, TPixelRGBM32>> m_runs;  // first vertex, colour
   std::vector<Part> m_parts;  // in drawing order, when built by parts
+  mutable std::vector<TRectD> m_partBoxes;  // of m_parts, made when first needed
   Part m_partStart{};
   TPixelRGBM32 m_color;
 };
