@@ -144,6 +144,12 @@ TPoint TViewer::worldToWin(const TPointD &p) const {
 }
 
 void TViewer::repaint() {
+  // The part of the window asked for; the GL area paints it all.
+  getClipRect(m_updateRect);
+  struct Reset {
+    TRect &rect;
+    ~Reset() { rect = TRect(); }
+  } reset{m_updateRect};
   if (!m_paintListener) {
     TGLArea::repaint();
     return;

@@ -8,6 +8,7 @@
 // the viewer overrides the middle button, the wheel and the keys.
 // GUI thread only.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -127,6 +128,9 @@ public:
   // While playing, the pictures of the next rows are drawn ahead in idle
   // time (the viewer's timer), so the row's paint only copies it.
   static constexpr int AheadRows = 2;
+  // A picture moved with the view is drawn whole once the view has rested
+  // this long.
+  static constexpr int SettleMs = 150;
   // Draws the pictures of the next rows that are missing; the number drawn.
   int prepareAhead(int maxPictures);
   // The rows playback shows after the current one, in order.
@@ -166,6 +170,11 @@ private:
   void paintPicture(const TStagePictureInputs &inputs);
   void paint3DStage();
   bool hasAheadWork() const;
+  // Makes the missing picture of a paint from the picture shown last when
+  // only a part of it changes: the part repainted when the content changed
+  // there alone, the band uncovered when the view moved by whole pixels.
+  void deriveFromShown(const TStagePictureInputs &inputs, std::uint64_t content,
+                       std::uint64_t fingerprint);
   void releaseCache();
   void drawMotionPath(const TRect &clip);
   void draw3DAxes();
@@ -195,5 +204,18 @@ private:
   double m_aheadCostMs = 0;
   int m_aheadBuilds = 0;
   std::function<void(int, double)> m_paintListener;
+  // A moved picture is shown: the whole one is due at m_settleAt.
+  bool m_settling = false;
+  std::chrono::steady_clock::time_point m_settleAt;
+  // While painting: the part of the window asked for (y up), empty for all.
+  TRect m_updateRect;
+  // The stage picture shown last through the cache.
+  struct ShownPicture {
+    std::uint64_t fingerprint = 0, content = 0;
+    TAffine view;
+    TDimension size;
+    TRect clip;
+    bool valid = false;
+  } m_shown;
   static TPoint m_lastMiddlePosition;
 };

@@ -106,12 +106,8 @@ private:
 
 }  // namespace
 
-std::uint64_t stagePictureFingerprint(const TStagePictureInputs &in) {
+std::uint64_t stagePictureContent(const TStagePictureInputs &in) {
   Hasher h;
-  h.add(in.view);
-  h.add(in.size.lx);
-  h.add(in.size.ly);
-  for (int v : {in.clip.x0, in.clip.y0, in.clip.x1, in.clip.y1}) h.add(v);
   h.add(in.background);
   h.add(int(in.showSketches));
   FingerprintVisitor visitor(h);
@@ -123,4 +119,18 @@ std::uint64_t stagePictureFingerprint(const TStagePictureInputs &in) {
     visitStage(visitor, in.xsheet, in.row, in.currentColumn, in.mask, false);
   }
   return h.value();
+}
+
+std::uint64_t stagePictureFingerprint(const TStagePictureInputs &in, std::uint64_t content) {
+  Hasher h;
+  h.add(in.view);
+  h.add(in.size.lx);
+  h.add(in.size.ly);
+  for (int v : {in.clip.x0, in.clip.y0, in.clip.x1, in.clip.y1}) h.add(v);
+  h.add(content);
+  return h.value();
+}
+
+std::uint64_t stagePictureFingerprint(const TStagePictureInputs &in) {
+  return stagePictureFingerprint(in, stagePictureContent(in));
 }

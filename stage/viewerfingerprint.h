@@ -36,3 +36,8 @@ struct TStagePictureInputs {
 };
 
 std::uint64_t stagePictureFingerprint(const TStagePictureInputs &inputs);
+// What the picture shows, whatever the view, size and clip: the players,
+// the background and the sketch flag.
+std::uint64_t stagePictureContent(const TStagePictureInputs &inputs);
+// The fingerprint from the content found by stagePictureContent.
+std::uint64_t stagePictureFingerprint(const TStagePictureInputs &inputs, std::uint64_t content);

@@ -51,10 +51,14 @@ void TViewer::onDragLeave() { m_dropAccepted = false; }
 
 void TViewer::onTimer(int) {
   if (m_pendingFiles.empty()) {
+    if (m_settling && std::chrono::steady_clock::now() >= m_settleAt) {
+      m_settling = false;
+      invalidate();
+    }
     // Idle while playing: the next rows' pictures, one a tick.
     if (m_aheadPending && prepareAhead(1) > 0) return;
     m_aheadPending = false;
-    stopTimer();
+    if (!m_settling) stopTimer();
     return;
   }
   // While a question box of the scene commands is open the loads wait.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include "camerabox.h"
@@ -86,7 +87,8 @@ void TViewer::drawStageLayer(const TRect &clip) {
   const TStagePictureInputs inputs = pictureInputs(app->getCurrentRow(), clip);
   if (m_cacheEnabled) {
     if (!m_cache) m_cache = std::make_unique<TViewerPaintCache>();
-    const std::uint64_t fingerprint = stagePictureFingerprint(inputs);
+    const std::uint64_t content = stagePictureContent(inputs);
+    const std::uint64_t fingerprint = stagePictureFingerprint(inputs, content);
     const bool playing = app->isPlaying();
     if (playing && app->getCurrentRow() != m_rowShown) {
       m_rowShown = app->getCurrentRow();
@@ -94,8 +96,10 @@ void TViewer::drawStageLayer(const TRect &clip) {
     }
     // Playing, a missing picture is drawn straight to the window: drawing
     // it into the cache first would only delay the row.
+    if (!playing) deriveFromShown(inputs, content, fingerprint);
     if (!playing || m_cache->contains(fingerprint, getSize())) {
       if (m_cache->draw(fingerprint, getSize(), [&] { paintPicture(inputs); })) {
+        m_shown = {fingerprint, content, inputs.view, inputs.size, inputs.clip, true};
         // The next rows are drawn while the viewer waits for them.
         if (playing && !m_aheadPending) {
           m_aheadPending = true;
@@ -106,6 +110,47 @@ void TViewer::drawStageLayer(const TRect &clip) {
     }
   }
   paintPicture(inputs);
+}
+
+void TViewer::deriveFromShown(const TStagePictureInputs &in, std::uint64_t content,
+                              std::uint64_t fingerprint) {
+  const TDimension size = getSize();
+  const TRect window(0, 0, size.lx - 1, size.ly - 1);
+  const TRect update = m_updateRect.isEmpty() ? window : m_updateRect * window;
+  const bool whole = update == window;
+  // A picture made in part is drawn whole again when all of it shows,
+  // except while the view moves.
+  if (whole && !m_settling && m_cache->contains(fingerprint, size) && !m_cache->isExact(fingerprint, size))
+    m_cache->remove(fingerprint, size);
+  if (!m_shown.valid || m_shown.size != size || m_shown.clip != in.clip ||
+      m_cache->contains(fingerprint, size) || !m_cache->contains(m_shown.fingerprint, size))
+    return;
+  auto render = [&] { paintPicture(in); };
+  const TAffine &a = m_shown.view, &b = in.view;
+  if (content != m_shown.content) {
+    // Only what the paint was asked for changed.
+    if (!whole && a == b)
+      m_cache->derive(m_shown.fingerprint, fingerprint, size, TPoint(), {update}, false, render);
+    return;
+  }
+  if (a.a11 != b.a11 || a.a12 != b.a12 || a.a21 != b.a21 || a.a22 != b.a22) return;
+  const double dx = b.a13 - a.a13, dy = b.a23 - a.a23;
+  if (dx != std::floor(dx) || dy != std::floor(dy) || std::abs(dx) >= size.lx || std::abs(dy) >= size.ly)
+    return;
+  // Moved by whole pixels: the uncovered bands are drawn.
+  const TPoint d{int(dx), int(dy)};
+  std::vector<TRect> bands;
+  if (d.x > 0) bands.push_back(TRect(0, 0, d.x - 1, size.ly - 1));
+  if (d.x < 0) bands.push_back(TRect(size.lx + d.x, 0, size.lx - 1, size.ly - 1));
+  const int x0 = std::max(0, d.x), x1 = std::min(size.lx, size.lx + d.x) - 1;
+  if (d.y > 0) bands.push_back(TRect(x0, 0, x1, d.y - 1));
+  if (d.y < 0) bands.push_back(TRect(x0, size.ly + d.y, x1, size.ly - 1));
+  // The moved picture may differ from a whole drawing by the rounding of
+  // an edge here and there: once the view rests it is drawn whole.
+  if (!m_cache->derive(m_shown.fingerprint, fingerprint, size, d, bands, false, render)) return;
+  m_settling = true;
+  m_settleAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettleMs);
+  startTimer(5);
 }
 
 TStagePictureInputs TViewer::pictureInputs(int row, const TRect &clip) const {

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -66,9 +67,8 @@ void TViewerPaintCache::destroy(Entry &e) {
   e.framebuffer = e.texture = 0;
 }
 
-TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, const TDimension &size,
-                                                   const std::function<void()> &render) {
-  if (m_unsupported || size.lx <= 0 || size.ly <= 0) return nullptr;
+bool TViewerPaintCache::acquire(const TDimension &size, Entry &entry, const Entry *keep) {
+  if (m_unsupported || size.lx <= 0 || size.ly <= 0) return false;
   while (glGetError() != GL_NO_ERROR) {
   }
   // Pictures of another window size are never shown again.
@@ -81,39 +81,45 @@ TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, co
     }
   if (!ensureDepthStencil(size)) {
     m_unsupported = true;
-    return nullptr;
+    return false;
   }
   // Room for one more: the least recently used picture is drawn over.
   const std::size_t each = bytesOf(size);
-  Entry entry;
-  if (!m_entries.empty() && (m_entries.size() + 1) * each > m_budget) {
+  entry = Entry();
+  if (!m_entries.empty() && &m_entries.back() != keep && (m_entries.size() + 1) * each > m_budget) {
     entry = m_entries.back();
     m_entries.pop_back();
   }
+  if (entry.texture) return true;
   FramebufferBindings saved;
-  if (!entry.texture) {
-    glGenTextures(1, &entry.texture);
-    GLint boundTexture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
-    glBindTexture(GL_TEXTURE_2D, entry.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.lx, size.ly, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
-    glGenFramebuffers(1, &entry.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry.texture, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              m_depthStencil);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE ||
-        glGetError() != GL_NO_ERROR) {
-      destroy(entry);
-      m_unsupported = true;
-      return nullptr;
-    }
+  glGenTextures(1, &entry.texture);
+  GLint boundTexture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+  glBindTexture(GL_TEXTURE_2D, entry.texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.lx, size.ly, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+  glGenFramebuffers(1, &entry.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry.texture, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
+    destroy(entry);
+    m_unsupported = true;
+    return false;
   }
+  return true;
+}
+
+TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, const TDimension &size,
+                                                   const std::function<void()> &render) {
+  Entry entry;
+  if (!acquire(size, entry, nullptr)) return nullptr;
   entry.fingerprint = fingerprint;
   entry.size = size;
+  entry.exact = true;
+  FramebufferBindings saved;
   glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
   const auto start = std::chrono::steady_clock::now();
   render();
@@ -121,6 +127,72 @@ TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, co
   ++m_misses;
   m_entries.push_front(entry);
   return &m_entries.front();
+}
+
+bool TViewerPaintCache::derive(std::uint64_t from, std::uint64_t to, const TDimension &size,
+                               const TPoint &offset, const std::vector<TRect> &rects, bool exact,
+                               const std::function<void()> &render) {
+  if (from == to || contains(to, size)) return false;
+  Entry *source = find(from, size);
+  if (!source) return false;
+  const bool moved = offset != TPoint();
+  Entry entry;
+  if (moved) {
+    if (!acquire(size, entry, source)) return false;
+    source = find(from, size);
+  }
+  FramebufferBindings saved;
+  GLint box[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  if (moved) {
+    // The kept part, from the source picture.
+    glDisable(GL_SCISSOR_TEST);
+    const int x0 = std::max(0, -offset.x), x1 = std::min(size.lx, size.lx - offset.x);
+    const int y0 = std::max(0, -offset.y), y1 = std::min(size.ly, size.ly - offset.y);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source->framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, entry.framebuffer);
+    if (x0 < x1 && y0 < y1)
+      glBlitFramebuffer(x0, y0, x1, y1, x0 + offset.x, y0 + offset.y, x1 + offset.x, y1 + offset.y,
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    entry.exact = source->exact && exact;
+  } else {
+    entry = *source;
+    m_entries.pop_front();
+    entry.exact = entry.exact && exact;
+  }
+  entry.fingerprint = to;
+  entry.size = size;
+  glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+  const auto start = std::chrono::steady_clock::now();
+  glEnable(GL_SCISSOR_TEST);
+  for (const TRect &r : rects) {
+    if (r.isEmpty()) continue;
+    glScissor(r.x0, r.y0, r.getLx(), r.getLy());
+    render();
+  }
+  glScissor(box[0], box[1], box[2], box[3]);
+  if (!scissor) glDisable(GL_SCISSOR_TEST);
+  m_buildMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  ++m_misses;
+  ++m_derived;
+  m_entries.push_front(entry);
+  return true;
+}
+
+bool TViewerPaintCache::isExact(std::uint64_t fingerprint, const TDimension &size) const {
+  for (const Entry &e : m_entries)
+    if (e.fingerprint == fingerprint && e.size == size) return e.exact;
+  return false;
+}
+
+void TViewerPaintCache::remove(std::uint64_t fingerprint, const TDimension &size) {
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+    if (it->fingerprint == fingerprint && it->size == size) {
+      destroy(*it);
+      m_entries.erase(it);
+      return;
+    }
 }
 
 bool TViewerPaintCache::draw(std::uint64_t fingerprint, const TDimension &size,

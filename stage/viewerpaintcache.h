@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <vector>
 
 #include "tgeometry.h"
 
@@ -29,6 +30,20 @@ public:
   bool prepare(std::uint64_t fingerprint, const TDimension &size,
                const std::function<void()> &render);
   bool contains(std::uint64_t fingerprint, const TDimension &size) const;
+  // Makes the picture of `to` from the kept picture of `from` of the same
+  // size: moved by `offset` window pixels (y up; what leaves the window is
+  // lost), then `render` runs once for each of `rects` (window pixels, y
+  // up, inclusive) with the scissor box on it. Moved by nothing, the
+  // picture of `from` becomes that of `to`. A picture made with `exact`
+  // false answers false to isExact, as does one made from it. False,
+  // changing nothing, when `from` is not kept or `to` already is.
+  bool derive(std::uint64_t from, std::uint64_t to, const TDimension &size, const TPoint &offset,
+              const std::vector<TRect> &rects, bool exact, const std::function<void()> &render);
+  // False for a kept picture patched by derive with `exact` false: it may
+  // differ from a drawing of the whole picture outside the patched part.
+  bool isExact(std::uint64_t fingerprint, const TDimension &size) const;
+  // Deletes the picture when kept.
+  void remove(std::uint64_t fingerprint, const TDimension &size);
 
   // Deletes every picture and its GL objects.
   void release();
@@ -42,6 +57,8 @@ public:
   // Pictures found and pictures drawn since the start.
   long getHits() const { return m_hits; }
   long getMisses() const { return m_misses; }
+  // Pictures made by derive since the start.
+  long getDerived() const { return m_derived; }
   // Milliseconds spent issuing the drawing of missing pictures.
   double getBuildMilliseconds() const { return m_buildMs; }
 
@@ -50,10 +67,15 @@ private:
     std::uint64_t fingerprint;
     TDimension size;
     unsigned framebuffer = 0, texture = 0;
+    bool exact = true;
   };
   // The picture, moved to the front of the use order; null when missing.
   Entry *find(std::uint64_t fingerprint, const TDimension &size);
   Entry *build(std::uint64_t fingerprint, const TDimension &size, const std::function<void()> &render);
+  // A picture of `size` to draw into, from a new framebuffer or, past the
+  // budget, the least recently used one (never `keep`); false when
+  // framebuffers are not available.
+  bool acquire(const TDimension &size, Entry &entry, const Entry *keep);
   bool ensureDepthStencil(const TDimension &size);
   void destroy(Entry &entry);
 
@@ -62,6 +84,6 @@ private:
   unsigned m_depthStencil = 0;
   TDimension m_depthStencilSize;
   bool m_unsupported = false;
-  long m_hits = 0, m_misses = 0;
+  long m_hits = 0, m_misses = 0, m_derived = 0;
   double m_buildMs = 0;
 };

@@ -471,3 +471,163 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
   EXPECT_EQ(run["strokeAdded"], "1");
   EXPECT_EQ(run["colourChanged"], "1");
 }
+
+namespace {
+
+int differing(const Grab &a, const Grab &b) {
+  int n = 0;
+  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n + int(a.pixels.size() != b.pixels.size());
+}
+
+// The largest difference of one channel between the two.
+int farthest(const Grab &a, const Grab &b) {
+  if (a.pixels.size() != b.pixels.size()) return 256;
+  int most = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift : {0, 8, 16})
+      most = std::max(most, std::abs(int(a.pixels[i] >> shift & 255) - int(b.pixels[i] >> shift & 255)));
+  return most;
+}
+
+}  // namespace
+
+// A paint asked for a part of the window redraws only that part of the kept
+// stage picture: the same pixels as the whole picture. A pan by whole pixels
+// moves the kept picture and draws the uncovered band (edges may round a
+// level apart), and once the view rests the whole picture shows. A change
+// outside the part asked for shows at the next paint of the whole window.
+TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static std::list<Level> levels;
+    static Drawing drawing;
+    static std::map<std::string, Grab> shots;
+    static long derived = 0;
+    shell.onInit = [](StepShell &s) {
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 409, 309));
+      // Overlapping fills and strokes across the whole view.
+      for (int i = 0; i < 12; ++i) {
+        const int fill = drawing.style(TPixelRGBM32(20 * i, 255 - 20 * i, 90 + 13 * i));
+        const TPointD c(-170 + 31 * i, 90 * std::sin(i * 1.3));
+        drawing.fillPolygon(square(c, 35 + 4 * (i % 3)), fill, fill, 2 + i % 3);
+        drawing.line({{-190.0, -130.0 + 23 * i}, {190.0, -110.0 + 19 * i}}, fill, 1.5 + i % 4);
+      }
+      Level &level = levels.emplace_back(L"A");
+      level.add(1, drawing.image.getPointer());
+      TApplication::instance()->getXsheet()->setCell(0, 0, level.cell(1));
+      TApplication::instance()->setCurrentRow(0);
+    };
+    auto shot = [](const char *name) {
+      return [name] {
+        shots.insert_or_assign(name, Grab(viewer));
+        return true;
+      };
+    };
+    // The whole picture drawn into the emptied cache and shown.
+    auto whole = [](const char *name) {
+      return std::vector<Step>{
+          [] {
+            viewer->makeCurrent();
+            viewer->getPaintCache()->release();
+            viewer->invalidate();
+            return true;
+          },
+          wait(300),
+          [name] {
+            shots.insert_or_assign(name, Grab(viewer));
+            derived = viewer->getPaintCache()->getDerived();
+            return true;
+          },
+      };
+    };
+    const int green = drawing.style(TPixelRGBM32(0, 120, 0));
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 400; },
+        [] {
+          viewer->resetView();
+          return true;
+        },
+        wait(300),
+        [] { return viewer->getPaintCache() != nullptr; },
+    };
+    for (Step &s : whole("first")) shell.steps.push_back(s);
+    std::vector<Step> more = {
+        [green] {
+          // A stroke added, and only the part of the window around it asked
+          // for, as the pen does on release.
+          drawing.line({{-60, 20}, {70, 45}}, green, 5);
+          viewer->invalidate(nullptr, TRectD(-70, 10, 80, 55));
+          return true;
+        },
+        wait(300),
+        shot("partial"),
+        [] {
+          record("patched", viewer->getPaintCache()->getDerived() - derived);
+          return true;
+        },
+    };
+    for (Step &s : more) shell.steps.push_back(s);
+    for (Step &s : whole("partialWhole")) shell.steps.push_back(s);
+    more = {
+        [] {
+          viewer->pan(TPoint(7, -5));
+          return true;
+        },
+        // The moved picture, then the whole one drawn once the view rests.
+        [] { return viewer->getPaintCache()->getDerived() > derived; },
+        shot("moving"),
+        [] {
+          record("scrolled", viewer->getPaintCache()->getDerived() - derived);
+          return true;
+        },
+        wait(500),
+        shot("panned"),
+    };
+    for (Step &s : more) shell.steps.push_back(s);
+    for (Step &s : whole("pannedWhole")) shell.steps.push_back(s);
+    more = {
+        [green] {
+          // Changed outside the part asked for: the part alone is redrawn,
+          // the next whole paint shows the change.
+          drawing.line({{-150, -100}, {-120, -100}}, green, 6);
+          viewer->invalidate(nullptr, TRectD(100, 60, 120, 80));
+          return true;
+        },
+        wait(300),
+        shot("stale"),
+        [] {
+          viewer->invalidate();
+          return true;
+        },
+        wait(300),
+        shot("fixed"),
+    };
+    for (Step &s : more) shell.steps.push_back(s);
+    for (Step &s : whole("fixedWhole")) shell.steps.push_back(s);
+    shell.steps.push_back([] {
+      record("partialDiff", differing(shots.at("partial"), shots.at("partialWhole")));
+      record("strokeShown", shots.at("partial").countIn(0, 0, 399, 299, 0x007800) > 50);
+      record("pannedDiff", differing(shots.at("panned"), shots.at("pannedWhole")));
+      record("movingNear", farthest(shots.at("moving"), shots.at("pannedWhole")) <= 1);
+      record("panMoved", differing(shots.at("panned"), shots.at("partialWhole")) > 1000);
+      record("staleDiff", differing(shots.at("stale"), shots.at("fixedWhole")) > 0);
+      record("fixedDiff", differing(shots.at("fixed"), shots.at("fixedWhole")));
+      return true;
+    });
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["patched"], "1");
+  EXPECT_EQ(run["partialDiff"], "0");
+  EXPECT_EQ(run["strokeShown"], "1");
+  EXPECT_EQ(run["scrolled"], "1");
+  EXPECT_EQ(run["pannedDiff"], "0");
+  EXPECT_EQ(run["movingNear"], "1");
+  EXPECT_EQ(run["panMoved"], "1");
+  EXPECT_EQ(run["staleDiff"], "1");
+  EXPECT_EQ(run["fixedDiff"], "0");
+}

@@ -135,6 +135,8 @@ TEST(PenInAViewer, DrawsUndoesAndSwitchesTools) {
       image->findRegions();
       image->fill(TPointD(50, -50), green);
       notifyStageChange();
+      // The bare viewer repaints when told, as the pane does on the change.
+      viewer->invalidate();
       return true;
     });
     steps.push_back(wait(250));
