@@ -97,14 +97,15 @@ void TViewer::drawStageLayer(const TRect &clip) {
     // Playing, a missing picture is drawn straight to the window: drawing
     // it into the cache first would only delay the row.
     if (!playing) deriveFromShown(inputs, content, fingerprint);
+    // The next rows are drawn while the viewer waits for them, also after
+    // a row that had to be drawn straight.
+    if (playing && !m_aheadPending) {
+      m_aheadPending = true;
+      startTimer(5);
+    }
     if (!playing || m_cache->contains(fingerprint, getSize())) {
       if (m_cache->draw(fingerprint, getSize(), [&] { paintPicture(inputs); })) {
         m_shown = {fingerprint, content, inputs.view, inputs.size, inputs.clip, true};
-        // The next rows are drawn while the viewer waits for them.
-        if (playing && !m_aheadPending) {
-          m_aheadPending = true;
-          startTimer(5);
-        }
         return;
       }
     }
@@ -274,7 +275,9 @@ int TViewer::prepareAhead(int maxPictures) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     // The first picture pays the renderer's start-up (compiling its
     // programs): it does not count.
-    if (m_aheadBuilds++ > 0) m_aheadCostMs = m_aheadCostMs == 0 ? cost : 0.7 * m_aheadCostMs + 0.3 * cost;
+    // A slower picture raises the estimate at once: one late tick delays
+    // the playback more than a row drawn straight.
+    if (m_aheadBuilds++ > 0) m_aheadCostMs = cost > m_aheadCostMs ? cost : 0.7 * m_aheadCostMs + 0.3 * cost;
     if (++drawn >= maxPictures) break;
   }
   TColorStyle::m_currentFrame = savedFrame;

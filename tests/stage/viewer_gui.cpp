@@ -631,3 +631,49 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
   EXPECT_EQ(run["staleDiff"], "1");
   EXPECT_EQ(run["fixedDiff"], "0");
 }
+
+// Playing from a row whose picture is not kept: the row is drawn straight
+// and the next rows are still drawn ahead.
+TEST(ViewerInAWindow, PlayingFromAMissingPictureDrawsAhead) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static std::list<Level> levels;
+    static std::list<Drawing> drawings;
+    shell.onInit = [](StepShell &s) {
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 209, 159));
+      Level &level = levels.emplace_back(L"A");
+      for (int r = 0; r < 3; ++r) {
+        Drawing &d = drawings.emplace_back();
+        const int fill = d.style(TPixelRGBM32(200, 60 * r, 0));
+        d.fillPolygon(square(TPointD(-40 + 40 * r, 0), 50), fill, fill, 3);
+        level.add(r + 1, d.image.getPointer());
+        TApplication::instance()->getXsheet()->setCell(r, 0, level.cell(r + 1));
+      }
+      TApplication::instance()->setCurrentRow(0);
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 200; },
+        wait(300),
+        [] {
+          viewer->makeCurrent();
+          viewer->getPaintCache()->release();
+          TApplication::instance()->setPlaying(true);
+          viewer->invalidate();
+          return true;
+        },
+        wait(600),
+        [] {
+          record("kept", viewer->getPaintCache()->getCount());
+          TApplication::instance()->setPlaying(false);
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  // Rows 1 and 2; row 0 went straight to the window.
+  EXPECT_EQ(run["kept"], "2");
+}
