@@ -175,6 +175,8 @@ private:
   // there alone, the band uncovered when the view moved by whole pixels.
   void deriveFromShown(const TStagePictureInputs &inputs, std::uint64_t content,
                        std::uint64_t fingerprint);
+  // The whole picture is drawn once the view has rested SettleMs.
+  void settleLater();
   void releaseCache();
   void drawMotionPath(const TRect &clip);
   void draw3DAxes();

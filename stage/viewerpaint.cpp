@@ -120,9 +120,14 @@ void TViewer::deriveFromShown(const TStagePictureInputs &in, std::uint64_t conte
   const TRect update = m_updateRect.isEmpty() ? window : m_updateRect * window;
   const bool whole = update == window;
   // A picture made in part is drawn whole again when all of it shows,
-  // except while the view moves.
-  if (whole && !m_settling && m_cache->contains(fingerprint, size) && !m_cache->isExact(fingerprint, size))
-    m_cache->remove(fingerprint, size);
+  // unless the view moved since the last paint: then it is once the view
+  // rests.
+  if (whole && m_cache->contains(fingerprint, size) && !m_cache->isExact(fingerprint, size)) {
+    if (m_shown.valid && m_shown.view != in.view)
+      settleLater();
+    else
+      m_cache->remove(fingerprint, size);
+  }
   if (!m_shown.valid || m_shown.size != size || m_shown.clip != in.clip ||
       m_cache->contains(fingerprint, size) || !m_cache->contains(m_shown.fingerprint, size))
     return;
@@ -148,7 +153,10 @@ void TViewer::deriveFromShown(const TStagePictureInputs &in, std::uint64_t conte
   if (d.y < 0) bands.push_back(TRect(x0, size.ly + d.y, x1, size.ly - 1));
   // The moved picture may differ from a whole drawing by the rounding of
   // an edge here and there: once the view rests it is drawn whole.
-  if (!m_cache->derive(m_shown.fingerprint, fingerprint, size, d, bands, false, render)) return;
+  if (m_cache->derive(m_shown.fingerprint, fingerprint, size, d, bands, false, render)) settleLater();
+}
+
+void TViewer::settleLater() {
   m_settling = true;
   m_settleAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettleMs);
   startTimer(5);

@@ -589,6 +589,32 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
     for (Step &s : more) shell.steps.push_back(s);
     for (Step &s : whole("pannedWhole")) shell.steps.push_back(s);
     more = {
+        // Back, forth and back again: the kept moved picture shows, and the
+        // whole one once the view rests.
+        [] {
+          viewer->pan(TPoint(-7, 5));
+          return true;
+        },
+        [] { return viewer->getPaintCache()->getDerived() > derived; },
+        [] {
+          viewer->pan(TPoint(7, -5));
+          return true;
+        },
+        wait(50),
+        [] {
+          viewer->pan(TPoint(-7, 5));
+          return true;
+        },
+        wait(500),
+        shot("back"),
+        [] {
+          record("backDerived", viewer->getPaintCache()->getDerived() - derived);
+          return true;
+        },
+    };
+    for (Step &s : more) shell.steps.push_back(s);
+    for (Step &s : whole("backWhole")) shell.steps.push_back(s);
+    more = {
         [green] {
           // Changed outside the part asked for: the part alone is redrawn,
           // the next whole paint shows the change.
@@ -611,6 +637,7 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
       record("partialDiff", differing(shots.at("partial"), shots.at("partialWhole")));
       record("strokeShown", shots.at("partial").countIn(0, 0, 399, 299, 0x007800) > 50);
       record("pannedDiff", differing(shots.at("panned"), shots.at("pannedWhole")));
+      record("backDiff", differing(shots.at("back"), shots.at("backWhole")));
       record("movingNear", farthest(shots.at("moving"), shots.at("pannedWhole")) <= 1);
       record("panMoved", differing(shots.at("panned"), shots.at("partialWhole")) > 1000);
       record("staleDiff", differing(shots.at("stale"), shots.at("fixedWhole")) > 0);
@@ -627,6 +654,8 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
   EXPECT_EQ(run["scrolled"], "1");
   EXPECT_EQ(run["pannedDiff"], "0");
   EXPECT_EQ(run["movingNear"], "1");
+  EXPECT_EQ(run["backDerived"], "1");
+  EXPECT_EQ(run["backDiff"], "0");
   EXPECT_EQ(run["panMoved"], "1");
   EXPECT_EQ(run["staleDiff"], "1");
   EXPECT_EQ(run["fixedDiff"], "0");
