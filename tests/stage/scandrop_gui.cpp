@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testpaths.h"
@@ -18,7 +17,6 @@
 #include "txshlevel.h"
 // Last: the X headers define None.
 #include "programtest.h"
-#include "xdndsource.h"
 
 namespace {
 
@@ -89,13 +87,8 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   const Shot before = shoot(p.d, w, areaX, areaY, areaLx, areaLy);
   ASSERT_EQ(before.lx, areaLx);
 
-  int sx = 0, sy = 0;
-  Window child;
-  XTranslateCoordinates(p.d, w, DefaultRootWindow(p.d), dropX, dropY, &sx, &sy, &child);
-  kovtest::XdndSourceRun drop;
-  std::thread source([&] { drop = kovtest::runXdndSource("file://" + scan + "\r\n", "", sx, sy, false); });
   // The question comes once the drop is taken; the drag ends first.
-  source.join();
+  const kovtest::XdndSourceRun drop = p.dropFile(w, dropX, dropY, scan);
   EXPECT_TRUE(drop.targetFound);
   EXPECT_TRUE(drop.accepted);
   EXPECT_TRUE(drop.finishedAccepted);

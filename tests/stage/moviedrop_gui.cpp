@@ -1,0 +1,142 @@
+// A movie file dropped on the running program's viewer from another program:
+// after a no to the vectorize question its frames are the scene's raster
+// level, the viewer shows them frame by frame, and Ctrl+S saves them with the
+// scene.
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <string>
+#include <vector>
+
+#include "testpaths.h"
+#include "tlevel.h"
+#include "tlevelwriter.h"
+#include "traster.h"
+#include "trasterimage.h"
+#include "tscenemodel.h"
+#include "twriterinfo.h"
+#include "txsheet.h"
+#include "txshcell.h"
+#include "txshlevel.h"
+// Last: the X headers define None.
+#include "programtest.h"
+
+namespace {
+
+using namespace programtest;
+
+// One flat colour a frame, in colours far apart.
+const std::vector<TPixelRGBM32> kFrameColours = {TPixelRGBM32(220, 40, 40), TPixelRGBM32(40, 190, 60),
+                                                 TPixelRGBM32(40, 60, 220)};
+
+// Writes the frames as an MPEG-4 .avi (frames after the first are predicted
+// ones, decoded from the keyframe before) with our level writer.
+void writeMovie(const std::string &path) {
+  TWriterInfo *info = TWriterInfo::getWriterInfo("avi");
+  ASSERT_NE(info, nullptr);
+  auto choices = boost::any_cast<TWriterInfo::Choices>(info->getProperty("Codec"));
+  for (auto &c : choices)
+    if (c.first == "MPEG-4") info->setPropertyValue("Codec", boost::any(c.second));
+  TLevelWriterP writer(TFilePath(path), info);
+  ASSERT_TRUE(writer);
+  writer->setFrameRate(12);
+  for (size_t k = 0; k < kFrameColours.size(); ++k) {
+    TRaster32P raster(160, 120);
+    raster->fill(kFrameColours[k]);
+    writer->getFrameWriter(int(k) + 1)->save(TImageP(new TRasterImage(raster)));
+  }
+  writer->close();
+}
+
+bool near(const TPixelRGBM32 &a, const TPixelRGBM32 &b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Pixels of a window area (y down) near each frame's colour.
+std::vector<int> colourCounts(Display *d, Window w, int x, int y, int lx, int ly) {
+  std::vector<int> counts(kFrameColours.size(), 0);
+  XSync(d, False);
+  XImage *image = XGetImage(d, w, x, y, unsigned(lx), unsigned(ly), AllPlanes, ZPixmap);
+  if (!image) return counts;
+  for (int j = 0; j < ly; ++j)
+    for (int i = 0; i < lx; ++i) {
+      const unsigned long p = XGetPixel(image, i, j);
+      TPixelRGBM32 c(int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF));
+      for (size_t k = 0; k < kFrameColours.size(); ++k) counts[k] += near(c, kFrameColours[k], 24);
+    }
+  XDestroyImage(image);
+  return counts;
+}
+
+}  // namespace
+
+TEST(MovieDropProgram, ADroppedAviLoadsItsFramesAsARasterLevelWhenAskedNo) {
+  Program p("moviedrop");
+  ASSERT_NE(p.d, nullptr);
+  const std::string movie = kovtest::makeTempDir("moviedrop-movie") + "/movie.avi";
+  writeMovie(movie);
+  ASSERT_FALSE(HasFatalFailure());
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  // The drawing room's viewer, around the point the drop goes to.
+  p.key(XK_3);
+  sleepMs(800);
+  const int dropX = 300, dropY = 250;
+  const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
+  const std::vector<int> before = colourCounts(p.d, w, areaX, areaY, areaLx, areaLy);
+
+  const kovtest::XdndSourceRun drop = p.dropFile(w, dropX, dropY, movie);
+  EXPECT_TRUE(drop.targetFound);
+  EXPECT_TRUE(drop.accepted);
+  EXPECT_TRUE(drop.finishedAccepted);
+  ASSERT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_Vectorize_%1"; }, 8000)) << readFile(p.log);
+  EXPECT_NE(readFile(p.log).find("Q_Vectorize_%1\t" + movie), std::string::npos) << readFile(p.log);
+  // No: the second of the box's three buttons.
+  ASSERT_TRUE(p.answer("Question", 1));
+
+  // The viewer shows the first frame, then the next ones as "." steps the
+  // current frame.
+  XSetInputFocus(p.d, w, RevertToParent, CurrentTime);
+  p.moveTo(w, dropX, dropY);
+  for (size_t k = 0; k < kFrameColours.size(); ++k) {
+    SCOPED_TRACE(k);
+    if (k > 0) p.key(XK_period);
+    std::vector<int> counts;
+    p.waitUntil([&] {
+      counts = colourCounts(p.d, w, areaX, areaY, areaLx, areaLy);
+      return counts[k] > before[k] + 2000;
+    }, 8000);
+    EXPECT_GT(counts[k], before[k] + 2000);
+    for (size_t other = 0; other < kFrameColours.size(); ++other)
+      if (other != k) EXPECT_LE(counts[other], before[other] + 100) << "frame " << other + 1 << " shows";
+  }
+
+  // Saved: the level in the raster column (column 0), its three frames
+  // exposed in order with their colours.
+  p.key(XK_s, {XK_Control_L});
+  const std::string saved = p.root + "/work/noname.kov";
+  ASSERT_TRUE(p.waitUntil([&] { return fs::exists(saved); }, 8000)) << readFile(p.log);
+  sleepMs(500);
+  EXPECT_EQ(p.lastMessage(), "Q_Vectorize_%1");
+  TSceneModel scene;
+  ASSERT_NO_THROW(scene.load(TFilePath(saved)));
+  const TXsheet *sheet = scene.getXsheet();
+  ASSERT_EQ(sheet->getColumnCount(), 1);
+  const TXshLevel *level = sheet->getCell(0, 0).getLevel();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->getName(), L"movi");  // names are cut to four characters
+  EXPECT_TRUE(level->isRaster());
+  ASSERT_EQ(level->getLevel()->getFrameCount(), int(kFrameColours.size()));
+  for (int row = 0; row < int(kFrameColours.size()); ++row) {
+    const TXshCell cell = sheet->getCell(row, 0);
+    ASSERT_EQ(cell.getLevel(), level) << row;
+    const TRasterImageP frame(level->getLevel()->frame(cell.getFrameId()));
+    ASSERT_TRUE(frame) << row;
+    TRaster32P raster = frame->getRaster();
+    ASSERT_TRUE(raster) << row;
+    const TPixelRGBM32 centre = raster->pixels(raster->getLy() / 2)[raster->getLx() / 2];
+    EXPECT_TRUE(near(centre, kFrameColours[size_t(row)], 12))
+        << row << ": " << int(centre.r) << "," << int(centre.g) << "," << int(centre.b);
+  }
+}
