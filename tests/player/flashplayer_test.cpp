@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "flashscene.h"
+#include "tswfmovie.h"
 #include "testpaths.h"
 #include "timagereader.h"
 
@@ -143,6 +144,35 @@ struct Probe {
   int tolerance;
 };
 
+// The screenshot against the reference at each probe.
+void expectSamples(const TRaster32P &got, const TRaster32P &want, const std::vector<Probe> &probes) {
+  ASSERT_TRUE(got) << "no screenshot";
+  ASSERT_EQ(got->getSize(), want->getSize());
+  const int lx = want->getLx(), ly = want->getLy();
+  for (const Probe &p : probes) {
+    int px = int(lx / 2 + p.x), py = int(ly / 2 + p.y);
+    TPixelRGBM32 a = got->pixels(py)[px], b = want->pixels(py)[px];
+    // A sample lies inside an even patch of the reference, so the
+    // tolerance is for colour, not for where an edge falls.
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        TPixelRGBM32 n = want->pixels(py + dy)[px + dx];
+        ASSERT_LE(std::abs(n.r - b.r) + std::abs(n.g - b.g) + std::abs(n.b - b.b), 6)
+            << p.what << " at " << p.x << "," << p.y << " is near an edge";
+      }
+    std::ostringstream where;
+    where << p.what << " at " << p.x << "," << p.y << ": player " << int(a.r) << "," << int(a.g) << ","
+          << int(a.b) << ", reference " << int(b.r) << "," << int(b.g) << "," << int(b.b);
+    EXPECT_NEAR(a.r, b.r, p.tolerance) << where.str();
+    EXPECT_NEAR(a.g, b.g, p.tolerance) << where.str();
+    EXPECT_NEAR(a.b, b.b, p.tolerance) << where.str();
+  }
+}
+
+bool playerInstalled() {
+  return std::filesystem::exists(kPlayerDir + "/node_modules/@ruffle-rs/ruffle/ruffle.js");
+}
+
 }  // namespace
 
 // A frame of a filled region, a thick stroke, a texture fill and a raster
@@ -150,8 +180,7 @@ struct Probe {
 // show the scene elsewhere: the player must have played to the last frame
 // and stopped there.
 TEST(FlashPlayer, PlaysOurMovieAsTheOffscreenDrawingShowsIt) {
-  ASSERT_TRUE(std::filesystem::exists(kPlayerDir + "/node_modules/@ruffle-rs/ruffle/ruffle.js"))
-      << "the web player is missing: run scripts/setup";
+  ASSERT_TRUE(playerInstalled()) << "the web player is missing: run scripts/setup";
   const int lx = 240, ly = 180;
   const TPixelRGBM32 background(200, 220, 240);
   std::string dir = kovtest::makeTempDir("flashplayer");
@@ -163,7 +192,6 @@ TEST(FlashPlayer, PlaysOurMovieAsTheOffscreenDrawingShowsIt) {
     int jpegQuality;
     bool compressed;
   };
-  std::vector<std::string> names;
   for (Case c : {Case{"webgl", 100, false}, Case{"canvas", 90, true}}) {
     TFlash flash(lx, ly, 0, 12);
     TFlash::Properties props;
@@ -190,29 +218,66 @@ TEST(FlashPlayer, PlaysOurMovieAsTheOffscreenDrawingShowsIt) {
     SCOPED_TRACE(c.renderer);
     std::string name = std::string("movie-") + c.renderer + ".swf";
     TRaster32P got = screenshot(server, dir, name, lx, ly, c.renderer);
-    ASSERT_TRUE(got) << "no screenshot";
-    ASSERT_EQ(got->getSize(), want->getSize());
-    for (Probe p : {Probe{"region", -20, 0, 12}, Probe{"region", 0, -30, 12}, Probe{"thick stroke", 70, 0, 12},
-                    Probe{"thick stroke", 55, -30, 12}, Probe{"texture", 52, 28, 12},
-                    Probe{"texture", 60, 44, 12}, Probe{"texture", 84, 68, 12}, Probe{"bitmap", -80, 60, 12},
-                    Probe{"bitmap", -60, 60, 12}, Probe{"bitmap", -80, 46, 12}, Probe{"bitmap", -60, 46, 12},
-                    Probe{"background", 100, -80, 4}, Probe{"background", -100, 80, 4}}) {
-      int px = int(lx / 2 + p.x), py = int(ly / 2 + p.y);
-      TPixelRGBM32 a = got->pixels(py)[px], b = want->pixels(py)[px];
-      // A sample lies inside an even patch of the reference, so the
-      // tolerance is for colour, not for where an edge falls.
-      for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-          TPixelRGBM32 n = want->pixels(py + dy)[px + dx];
-          ASSERT_LE(std::abs(n.r - b.r) + std::abs(n.g - b.g) + std::abs(n.b - b.b), 6)
-              << p.what << " at " << p.x << "," << p.y << " is near an edge";
-        }
-      std::ostringstream where;
-      where << p.what << " at " << p.x << "," << p.y << ": player " << int(a.r) << "," << int(a.g) << ","
-            << int(a.b) << ", drawing " << int(b.r) << "," << int(b.g) << "," << int(b.b);
-      EXPECT_NEAR(a.r, b.r, p.tolerance) << where.str();
-      EXPECT_NEAR(a.g, b.g, p.tolerance) << where.str();
-      EXPECT_NEAR(a.b, b.b, p.tolerance) << where.str();
-    }
+    expectSamples(got, want,
+                  {{"region", -20, 0, 12}, {"region", 0, -30, 12}, {"thick stroke", 70, 0, 12},
+                   {"thick stroke", 55, -30, 12}, {"texture", 52, 28, 12}, {"texture", 60, 44, 12},
+                   {"texture", 84, 68, 12}, {"bitmap", -80, 60, 12}, {"bitmap", -60, 60, 12},
+                   {"bitmap", -80, 46, 12}, {"bitmap", -60, 46, 12}, {"background", 100, -80, 4},
+                   {"background", -100, 80, 4}});
   }
+}
+
+// A mask clipping the drawings up to its clip depth, and an onion skin (a
+// colour transform) placed after it, as our own reader draws them.
+TEST(FlashPlayer, ClipsByMasksAndFadesOnionSkinsAsOurReaderDoes) {
+  ASSERT_TRUE(playerInstalled()) << "the web player is missing: run scripts/setup";
+  const int lx = 400, ly = 300;
+  std::string dir = kovtest::makeTempDir("flashplayermask");
+  TVectorImageP drawing = kovtest::flashDrawing();
+  // A blue rectangle over the whole frame.
+  TVectorImageP cover(new TVectorImage());
+  {
+    TVectorPaletteP palette(new TVectorPalette());
+    int blue = palette->addStyle(kovtest::kFlashBlue);
+    cover->setPalette(palette.getPointer());
+    TStroke *edge = kovtest::polyline({{-200, -150}, {200, -150}, {200, 150}, {-200, 150}}, 0.5, true);
+    edge->setStyle(blue);
+    cover->addStroke(edge);
+    cover->findRegions();
+    ASSERT_TRUE(cover->fill(TPointD(0, 0), blue));
+  }
+  TColorFaderRGB fader(TPixelRGBM32::White, 0.5);
+  TFlash flash(lx, ly, 0, 12);
+  flash.setBackgroundColor(TPixelRGBM32(250, 250, 240));
+  flash.beginFrame(1);
+  flash.pushMatrix();
+  flash.multMatrix(TTranslation(-100, 0));
+  flash.beginMask();
+  flash.draw(drawing);
+  flash.endMask();
+  flash.popMatrix();
+  flash.enableMask();
+  flash.draw(cover);
+  flash.disableMask();
+  flash.pushMatrix();
+  flash.multMatrix(TTranslation(100, 0));
+  flash.draw(drawing, &fader);
+  flash.popMatrix();
+  flash.endFrame(true, 0, true);
+  flash.writeMovie(TFilePath(dir + "/mask.swf"));
+  std::vector<unsigned char> bytes = flash.getMovie();
+  TRaster32P want = Swf::Movie::parse(bytes.data(), bytes.size()).render(0);
+
+  PlayerServer server(dir);
+  ASSERT_GT(server.port(), 0) << "the player's server did not start (node)";
+  // The player's canvas renderer clips by one path of all the mask's
+  // layers, so a pixel ring where the outline overlaps the region drops out
+  // of the mask there; its WebGL renderer fills the layers as the format
+  // says, as our reader does.
+  TRaster32P got = screenshot(server, dir, "mask.swf", lx, ly, "webgl");
+  expectSamples(got, want,
+                {{"inside the mask's region", -120, 0, 12}, {"inside the mask's stroke", -30, 0, 12},
+                 {"outside the mask", -180, 100, 4}, {"outside the mask", 0, -120, 4},
+                 {"onion skin region", 80, 0, 12}, {"onion skin stroke", 170, 0, 12},
+                 {"background", 150, 120, 4}});
 }
