@@ -50,22 +50,17 @@ void writeMovie(const std::string &path) {
 }
 
 bool near(const TPixelRGBM32 &a, const TPixelRGBM32 &b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
 }
 
-// Pixels of a window area (y down) near each frame's colour.
-std::vector<int> colourCounts(Display *d, Window w, int x, int y, int lx, int ly) {
+// Pixels of a window area near each frame's colour.
+std::vector<int> colourCounts(Program &p, Window w, int x, int y, int lx, int ly) {
   std::vector<int> counts(kFrameColours.size(), 0);
-  XSync(d, False);
-  XImage *image = XGetImage(d, w, x, y, unsigned(lx), unsigned(ly), AllPlanes, ZPixmap);
-  if (!image) return counts;
-  for (int j = 0; j < ly; ++j)
-    for (int i = 0; i < lx; ++i) {
-      const unsigned long p = XGetPixel(image, i, j);
-      TPixelRGBM32 c(int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF));
-      for (size_t k = 0; k < kFrameColours.size(); ++k) counts[k] += near(c, kFrameColours[k], 24);
-    }
-  XDestroyImage(image);
+  for (uint32_t c : p.pixels(w, x, y, lx, ly)) {
+    const TPixelRGBM32 pixel(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
+    for (size_t k = 0; k < kFrameColours.size(); ++k) counts[k] += near(pixel, kFrameColours[k], 24);
+  }
   return counts;
 }
 
@@ -84,7 +79,7 @@ TEST(MovieDropProgram, ADroppedAviLoadsItsFramesAsARasterLevelWhenAskedNo) {
   sleepMs(800);
   const int dropX = 300, dropY = 250;
   const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
-  const std::vector<int> before = colourCounts(p.d, w, areaX, areaY, areaLx, areaLy);
+  const std::vector<int> before = colourCounts(p, w, areaX, areaY, areaLx, areaLy);
 
   const kovtest::XdndSourceRun drop = p.dropFile(w, dropX, dropY, movie);
   EXPECT_TRUE(drop.targetFound);
@@ -104,7 +99,7 @@ TEST(MovieDropProgram, ADroppedAviLoadsItsFramesAsARasterLevelWhenAskedNo) {
     if (k > 0) p.key(XK_period);
     std::vector<int> counts;
     p.waitUntil([&] {
-      counts = colourCounts(p.d, w, areaX, areaY, areaLx, areaLy);
+      counts = colourCounts(p, w, areaX, areaY, areaLx, areaLy);
       return counts[k] > before[k] + 2000;
     }, 8000);
     EXPECT_GT(counts[k], before[k] + 2000);

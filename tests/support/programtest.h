@@ -187,13 +187,24 @@ public:
     return false;
   }
 
+  // The pixels of a window area as 0xRRGGBB, row by row (y down); empty
+  // when the area cannot be read.
+  std::vector<uint32_t> pixels(Window w, int x, int y, int lx, int ly) {
+    std::vector<uint32_t> out;
+    XSync(d, False);
+    XImage *image = XGetImage(d, w, x, y, unsigned(lx), unsigned(ly), AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.reserve(size_t(lx) * size_t(ly));
+    for (int j = 0; j < ly; ++j)
+      for (int i = 0; i < lx; ++i) out.push_back(uint32_t(XGetPixel(image, i, j)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+  }
+
   // A pixel of a window, y down.
   uint32_t pixel(Window w, int x, int y) {
-    XSync(d, False);
-    XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    uint32_t value = image ? uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0xDEADBEEF;
-    if (image) XDestroyImage(image);
-    return value;
+    std::vector<uint32_t> one = pixels(w, x, y, 1, 1);
+    return one.empty() ? 0xDEADBEEF : one.front();
   }
 
   void keyDown(KeySym sym, bool down) {
