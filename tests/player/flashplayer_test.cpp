@@ -116,8 +116,9 @@ private:
   int m_port = 0;
 };
 
-// The player's picture of the movie `name` (in the served folder) after ten
-// seconds of page time, the window the movie's size; null when none came.
+// The player's picture of the movie `name` (in the served folder) once the
+// page has loaded (the server holds that until the movie has played a
+// while), the window the movie's size; null when none came.
 TRaster32P screenshot(const PlayerServer &server, const std::string &dir, const std::string &name, int lx,
                       int ly, const std::string &renderer) {
   std::string shot = dir + "/" + name + "-" + renderer + ".png", log = shot + ".log";
@@ -125,7 +126,6 @@ TRaster32P screenshot(const PlayerServer &server, const std::string &dir, const 
                     "&w=" + std::to_string(lx) + "&h=" + std::to_string(ly) + "&renderer=" + renderer;
   int status = run({"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
                     "--user-data-dir=" + dir + "/profile-" + renderer, "--enable-logging=stderr", "--v=0",
-                    "--virtual-time-budget=10000",
                     "--window-size=" + std::to_string(lx) + "," + std::to_string(ly), "--screenshot=" + shot,
                     url},
                    log, 120);

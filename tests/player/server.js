@@ -1,6 +1,9 @@
 // Serves the player page, the self-hosted web player and the movies of one
 // folder on 127.0.0.1 at a free port, which it prints as its first line.
 //   node server.js <movie folder>
+// The page holds its load event on a frame from /hold, answered a while
+// after the page says at /ready that the movie plays (or after a minute):
+// a browser taking a screenshot at load then shows the movie played on.
 "use strict";
 const http = require("http");
 const fs = require("fs");
@@ -36,12 +39,30 @@ function send(res, file) {
   });
 }
 
+const playTime = 1500;  // ms of playing before the page may finish loading
+let held = [];
+let holdTimer = null;
+
+function release() {
+  clearTimeout(holdTimer);
+  holdTimer = null;
+  for (const res of held) res.writeHead(200, { "Content-Type": "text/html" }).end("");
+  held = [];
+}
+
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");
   const parts = url.pathname.split("/").filter(Boolean);
   let name = null;
   if (parts.length === 0) {
     send(res, path.join(__dirname, "player.html"));
+  } else if (parts.length === 1 && parts[0] === "hold") {
+    held.push(res);
+    if (!holdTimer) holdTimer = setTimeout(release, 60000);
+  } else if (parts.length === 1 && parts[0] === "ready") {
+    clearTimeout(holdTimer);
+    holdTimer = setTimeout(release, playTime);
+    res.writeHead(204).end();
   } else if (parts.length === 2 && parts[0] === "ruffle" && (name = plainName(parts[1]))) {
     send(res, path.join(player, name));
   } else if (parts.length === 2 && parts[0] === "movie" && (name = plainName(parts[1]))) {
