@@ -4,18 +4,15 @@
 // scene.
 #include <gtest/gtest.h>
 
-#include <boost/any.hpp>
-
 #include <string>
 #include <vector>
 
+#include "flatmovie.h"
 #include "testpaths.h"
 #include "tlevel.h"
-#include "tlevelwriter.h"
 #include "traster.h"
 #include "trasterimage.h"
 #include "tlevelreader.h"
-#include "twriterinfo.h"
 // Last: the X headers define None.
 #include "programtest.h"
 
@@ -23,28 +20,7 @@ namespace {
 
 using namespace programtest;
 
-// One flat colour a frame, in colours far apart.
-const std::vector<TPixelRGBM32> kFrameColours = {TPixelRGBM32(220, 40, 40), TPixelRGBM32(40, 190, 60),
-                                                 TPixelRGBM32(40, 60, 220)};
-
-// Writes the frames as an MPEG-4 .avi (frames after the first are predicted
-// ones, decoded from the keyframe before) with our level writer.
-void writeMovie(const std::string &path) {
-  TWriterInfo *info = TWriterInfo::getWriterInfo("avi");
-  ASSERT_NE(info, nullptr);
-  auto choices = boost::any_cast<TWriterInfo::Choices>(info->getProperty("Codec"));
-  for (auto &c : choices)
-    if (c.first == "MPEG-4") info->setPropertyValue("Codec", boost::any(c.second));
-  TLevelWriterP writer(TFilePath(path), info);
-  ASSERT_TRUE(writer);
-  writer->setFrameRate(12);
-  for (size_t k = 0; k < kFrameColours.size(); ++k) {
-    TRaster32P raster(160, 120);
-    raster->fill(kFrameColours[k]);
-    writer->getFrameWriter(int(k) + 1)->save(TImageP(new TRasterImage(raster)));
-  }
-  writer->close();
-}
+const std::vector<TPixelRGBM32> &kFrameColours = kovtest::kFlatFrameColours;
 
 bool near(const TPixelRGBM32 &a, const TPixelRGBM32 &b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
@@ -67,7 +43,7 @@ TEST(MovieDropProgram, ADroppedAviLoadsItsFramesAsARasterLevelWhenAskedNo) {
   Program p("moviedrop");
   ASSERT_NE(p.d, nullptr);
   const std::string movie = kovtest::makeTempDir("moviedrop-movie") + "/movie.avi";
-  writeMovie(movie);
+  kovtest::writeFlatMovie(TFilePath(movie), "MPEG-4");  // frames after the first are predicted
   ASSERT_FALSE(HasFatalFailure());
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
