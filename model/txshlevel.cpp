@@ -6,6 +6,7 @@
 
 #include "modelpaths.h"
 #include "texception.h"
+#include "tfiletype.h"
 #include "timageexception.h"
 #include "tistream.h"
 #include "tlevelreader.h"
@@ -24,6 +25,12 @@ bool isSafeExtension(const std::string &ext) {
   for (unsigned char c : ext)
     if (!std::isalnum(c)) return false;
   return true;
+}
+
+// A level file of this type (a movie, "nol") keeps all its frames in one
+// file under the plain name.
+bool isOneFileLevel(const std::string &ext) {
+  return TFileType::getInfo(TFilePath("level." + ext)) == TFileType::RASTER_LEVEL;
 }
 
 }  // namespace
@@ -83,7 +90,7 @@ void TXshLevel::saveData(TOStream &os) {
     os << (multiFrame ? "_" + ext : ext);
     // The reader looks for frame files ("name..ext") when the extension is
     // marked: have the writer make them even for one frame.
-    if (multiFrame && ext != "mov" && ext != "avi") dataFile = dataFile.withFrame(TFrameId::EMPTY_FRAME);
+    if (multiFrame && !isOneFileLevel(ext)) dataFile = dataFile.withFrame(TFrameId::EMPTY_FRAME);
   } else {
     os << m_name;
   }
@@ -128,7 +135,7 @@ void TXshLevel::loadData(TIStream &is) {
   TFilePath path = is.getRepositoryPath() + (name + L"." + toWideString(ext));
   if (raster) {
     path = path.withFrame(TFrameId::NO_FRAME);
-    if (multiFrame && ext != "mov" && ext != "avi") path = path.withFrame(TFrameId::EMPTY_FRAME);
+    if (multiFrame && !isOneFileLevel(ext)) path = path.withFrame(TFrameId::EMPTY_FRAME);
   }
   m_path = path;
   if (empty) {

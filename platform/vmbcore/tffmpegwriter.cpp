@@ -183,6 +183,22 @@ public:
     writeSound(false);
   }
 
+  // A movie is one file: the level's frames in order, then close. A frame
+  // that fails leaves nothing under the target name.
+  void save(const TLevelP &level) override {
+    if (!level) return;
+    try {
+      for (const auto &entry : *level)
+        if (entry.second) addFrame(entry.second);
+    } catch (...) {
+      release();
+      discard();
+      m_closed = true;
+      throw;
+    }
+    close();
+  }
+
   void close() override {
     if (m_closed) return;
     m_closed = true;

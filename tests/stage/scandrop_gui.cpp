@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testpaths.h"
@@ -18,7 +17,6 @@
 #include "txshlevel.h"
 // Last: the X headers define None.
 #include "programtest.h"
-#include "xdndsource.h"
 
 namespace {
 
@@ -46,19 +44,11 @@ struct Shot {
   }
 };
 
-Shot shoot(Display *d, Window w, int x, int y, int lx, int ly) {
+Shot shoot(Program &p, Window w, int x, int y, int lx, int ly) {
   Shot shot;
-  XSync(d, False);
-  XImage *image = XGetImage(d, w, x, y, unsigned(lx), unsigned(ly), AllPlanes, ZPixmap);
-  if (!image) return shot;
-  shot.lx = lx, shot.ly = ly;
-  for (int j = 0; j < ly; ++j)
-    for (int i = 0; i < lx; ++i) {
-      const unsigned long p = XGetPixel(image, i, j);
-      const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
-      shot.dark.push_back(r + g + b < 3 * 80);
-    }
-  XDestroyImage(image);
+  for (uint32_t c : p.pixels(w, x, y, lx, ly))
+    shot.dark.push_back(int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF) < 3 * 80);
+  if (!shot.dark.empty()) shot.lx = lx, shot.ly = ly;
   return shot;
 }
 
@@ -86,16 +76,11 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   sleepMs(800);
   const int dropX = 300, dropY = 250;
   const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
-  const Shot before = shoot(p.d, w, areaX, areaY, areaLx, areaLy);
+  const Shot before = shoot(p, w, areaX, areaY, areaLx, areaLy);
   ASSERT_EQ(before.lx, areaLx);
 
-  int sx = 0, sy = 0;
-  Window child;
-  XTranslateCoordinates(p.d, w, DefaultRootWindow(p.d), dropX, dropY, &sx, &sy, &child);
-  kovtest::XdndSourceRun drop;
-  std::thread source([&] { drop = kovtest::runXdndSource("file://" + scan + "\r\n", "", sx, sy, false); });
   // The question comes once the drop is taken; the drag ends first.
-  source.join();
+  const kovtest::XdndSourceRun drop = p.dropFile(w, dropX, dropY, scan);
   EXPECT_TRUE(drop.targetFound);
   EXPECT_TRUE(drop.accepted);
   EXPECT_TRUE(drop.finishedAccepted);
@@ -110,7 +95,7 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   Shot after;
   int row = -1, column = -1, horizontal = 0, vertical = 0;
   p.waitUntil([&] {
-    after = shoot(p.d, w, areaX, areaY, areaLx, areaLy);
+    after = shoot(p, w, areaX, areaY, areaLx, areaLy);
     horizontal = after.longestRun(true, &row);
     vertical = after.longestRun(false, &column);
     return horizontal > before.longestRun(true) + 20 && vertical > before.longestRun(false) + 10;

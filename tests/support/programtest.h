@@ -1,7 +1,7 @@
 #pragma once
 // Drives the built program in a child process under X: its windows, XTest
-// keys, pointer drags and clicks, pixels, its message boxes and log, the
-// level files it saved and its exit. Each Program runs with a fresh copy of
+// keys, pointer drags and clicks, file drops, pixels, its message boxes and
+// log, the level files it saved and its exit. Each Program runs with a fresh copy of
 // the bundled root, settings and trash of its own, and a fake desktop opener
 // that records what it is asked to open.
 
@@ -11,6 +11,7 @@
 #include "tlevel.h"
 #include "tlevelreader.h"
 #include "tvectorimage.h"
+#include "xdndsource.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -186,13 +187,24 @@ public:
     return false;
   }
 
+  // The pixels of a window area as 0xRRGGBB, row by row (y down); empty
+  // when the area cannot be read.
+  std::vector<uint32_t> pixels(Window w, int x, int y, int lx, int ly) {
+    std::vector<uint32_t> out;
+    XSync(d, False);
+    XImage *image = XGetImage(d, w, x, y, unsigned(lx), unsigned(ly), AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.reserve(size_t(lx) * size_t(ly));
+    for (int j = 0; j < ly; ++j)
+      for (int i = 0; i < lx; ++i) out.push_back(uint32_t(XGetPixel(image, i, j)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+  }
+
   // A pixel of a window, y down.
   uint32_t pixel(Window w, int x, int y) {
-    XSync(d, False);
-    XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    uint32_t value = image ? uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0xDEADBEEF;
-    if (image) XDestroyImage(image);
-    return value;
+    std::vector<uint32_t> one = pixels(w, x, y, 1, 1);
+    return one.empty() ? 0xDEADBEEF : one.front();
   }
 
   void keyDown(KeySym sym, bool down) {
@@ -253,6 +265,18 @@ public:
     click(box, x, a.height - 22);
     // Another box of the same title may follow at once: wait for this one.
     return waitUntil([&] { return find(title) != box; });
+  }
+
+  // Drops a file on a window point (y down) from another X client, as a
+  // file manager does, and tells how the drag went.
+  kovtest::XdndSourceRun dropFile(Window w, int x, int y, const std::string &path) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &sx, &sy, &child);
+    kovtest::XdndSourceRun run;
+    std::thread source([&] { run = kovtest::runXdndSource("file://" + path + "\r\n", "", sx, sy, false); });
+    source.join();
+    return run;
   }
 
   void requestClose(Window w) { programtest::requestClose(d, w); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "flashscene.h"
 #include "testpaths.h"
 #include "texception.h"
 #include "tcolorstyle.h"
@@ -28,71 +29,11 @@
 
 namespace {
 
-const TPixelRGBM32 kRed(220, 30, 20), kBlue(20, 40, 200), kGreen(30, 180, 60);
+using kovtest::kFlashRed;
+using kovtest::polyline;
 
-TStroke *polyline(const std::vector<TPointD> &pts, double thick, bool closed) {
-  std::vector<TThickPoint> cps;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    if (i > 0) cps.push_back(TThickPoint(0.5 * (pts[i - 1] + pts[i]), thick));
-    cps.push_back(TThickPoint(pts[i], thick));
-  }
-  if (closed) {
-    cps.push_back(TThickPoint(0.5 * (pts.back() + pts.front()), thick));
-    cps.push_back(TThickPoint(pts.front(), thick));
-  }
-  TStroke *s = new TStroke(cps);
-  s->setSelfLoop(closed);
-  return s;
-}
-
-// A red square region (-60..20, -40..40) outlined in blue, and a thick green
-// diagonal stroke.
-TVectorImageP drawing() {
-  TVectorPaletteP palette(new TVectorPalette());
-  int red = palette->addStyle(kRed), blue = palette->addStyle(kBlue), green = palette->addStyle(kGreen);
-  TVectorImageP img(new TVectorImage());
-  img->setPalette(palette.getPointer());
-  TStroke *square = polyline({{-60, -40}, {20, -40}, {20, 40}, {-60, 40}}, 1, true);
-  square->setStyle(blue);
-  img->addStroke(square);
-  TStroke *line = polyline({{40, -60}, {100, 60}}, 6, false);
-  line->setStyle(green);
-  img->addStroke(line);
-  img->findRegions();
-  EXPECT_TRUE(img->fill(TPointD(-20, 0), red));
-  return img;
-}
-
-// A square (40..100, 20..80) filled with a texture of four 8 x 8 coloured
-// quarters, made from a picture file in `dir`.
-TVectorImageP textured(const std::string &dir) {
-  TRaster32P tex(16, 16);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x)
-      tex->pixels(y)[x] = x < 8 ? (y < 8 ? TPixelRGBM32(255, 0, 0) : TPixelRGBM32(0, 0, 255))
-                                : (y < 8 ? TPixelRGBM32(0, 160, 0) : TPixelRGBM32(250, 250, 0));
-  TFilePath file(dir + "/texture.png");
-  TImageWriter::save(file, TRasterP(tex));
-  TVectorPaletteP palette(new TVectorPalette());
-  int style = palette->addStyle(new TTextureStyle(file));
-  TVectorImageP img(new TVectorImage());
-  img->setPalette(palette.getPointer());
-  img->addStroke(polyline({{40, 20}, {100, 20}, {100, 80}, {40, 80}}, 0.5, true));
-  img->getStroke(0)->setStyle(palette->addStyle(TPixelRGBM32::Black));
-  img->findRegions();
-  EXPECT_TRUE(img->fill(TPointD(70, 50), style));
-  return img;
-}
-
-// A 40 x 30 raster image of four coloured quarters.
-TRasterImageP picture() {
-  TRaster32P ras(40, 30);
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 40; ++x)
-      ras->pixels(y)[x] = x < 20 ? (y < 15 ? TPixelRGBM32(250, 200, 0) : TPixelRGBM32(0, 120, 250))
-                                 : (y < 15 ? TPixelRGBM32(120, 0, 120) : TPixelRGBM32(0, 0, 0));
-  return TRasterImageP(new TRasterImage(ras));
-}
+TVectorImageP drawing() { return kovtest::flashDrawing(); }
+TRasterImageP picture() { return kovtest::flashPicture(); }
 
 // An empty drawing with a palette (style 1 draws black).
 TVectorImageP inkImage() {
@@ -398,9 +339,8 @@ TEST(TFlash, WriteFailsWithoutLeavingAFile) {
 
 TEST(TFlashReader, FramesMatchTheOffscreenDrawing) {
   const int lx = 240, ly = 180;
-  TVectorImageP image = drawing();
-  TRasterImageP raster = picture();
-  TVectorImageP texture = textured(kovtest::makeTempDir("texture"));
+  kovtest::FlashScene scene = kovtest::flashScene(kovtest::makeTempDir("texture"));
+  TRaster32P want = kovtest::renderFlashScene(scene, lx, ly, TPixelRGBM32::White);
   for (int quality : {100, 90}) {
     SCOPED_TRACE(quality);
     TFlash flash(lx, ly, 0, 12);
@@ -409,12 +349,7 @@ TEST(TFlashReader, FramesMatchTheOffscreenDrawing) {
     flash.setProperties(props);
     flash.setBackgroundColor(TPixelRGBM32::White);
     flash.beginFrame(1);
-    flash.pushMatrix();
-    flash.multMatrix(TTranslation(-70, 50));
-    flash.draw(raster);
-    flash.popMatrix();
-    flash.draw(image);
-    flash.draw(texture);
+    kovtest::drawFlashScene(flash, scene);
     flash.endFrame(true, 0, true);
     std::string dir = kovtest::makeTempDir("flashread");
     TFilePath path(dir + "/a.swf");
@@ -430,26 +365,14 @@ TEST(TFlashReader, FramesMatchTheOffscreenDrawing) {
     ASSERT_EQ(got->getLx(), lx);
     ASSERT_EQ(got->getLy(), ly);
 
-    TOfflineGL gl(TDimension(lx, ly));
-    gl.clear(TPixelRGBM32::White);
-    gl.initMatrix();
-    TAffine view = TTranslation(lx / 2.0, ly / 2.0);
-    gl.makeCurrent();
-    tglDraw(view * TTranslation(-70, 50), raster.getPointer());
-    TVectorRenderData rd(nullptr, image->getPalette(), view, TRect());
-    tglDraw(rd, image.getPointer());
-    TVectorRenderData rdt(nullptr, texture->getPalette(), view, TRect());
-    tglDraw(rdt, texture.getPointer());
-    TRaster32P want = gl.getRaster();
-
     EXPECT_LT(meanDifference(got, want), 3.0);
     // Sample points: region, thick stroke, raster quarters, background.
     struct Probe {
       double x, y;
     };
     TPixelRGBM32 fill = got->pixels(ly / 2)[lx / 2 - 20];
-    EXPECT_NEAR(fill.r, kRed.r, 12);
-    EXPECT_NEAR(fill.g, kRed.g, 12);
+    EXPECT_NEAR(fill.r, kFlashRed.r, 12);
+    EXPECT_NEAR(fill.g, kFlashRed.g, 12);
     TPixelRGBM32 texel = got->pixels(ly / 2 + 60)[lx / 2 + 60];  // a yellow quarter of the texture
     EXPECT_GT(texel.r, 200);
     EXPECT_GT(texel.g, 200);

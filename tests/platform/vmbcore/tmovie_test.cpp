@@ -11,11 +11,13 @@
 #include <sys/resource.h>
 
 #include "testpaths.h"
+#include "tlevel.h"
 #include "timageexception.h"
 #include "tlevelreader.h"
 #include "tlevelwriter.h"
 #include "trasterimage.h"
 #include "tsoundtrack.h"
+#include "tvectorimage.h"
 #include "twriterinfo.h"
 
 namespace {
@@ -241,6 +243,37 @@ TEST(TMovieWriter, UnwritableTargetsLeaveNothing) {
   // A full disk: the file size limit stops the writes.
   EXPECT_EXIT(std::exit(writeOnFullDisk(dir)), testing::ExitedWithCode(0), "");
   EXPECT_FALSE(std::filesystem::exists(dir + "/full.avi"));
+}
+
+TEST(TMovieWriter, SavingALevelWritesOneMovieOfItsFrames) {
+  std::string dir = kovtest::makeTempDir("movielevel");
+  setCodec("avi", "Uncompressed");
+  for (int frames : {1, 3}) {
+    SCOPED_TRACE(frames);
+    TLevelP level(new TLevel());
+    for (int k = 0; k < frames; ++k)
+      level->setFrame(TFrameId(k + 1), TImageP(new TRasterImage(frame(k, 32, 24, false))));
+    TFilePath path(dir + "/level" + std::to_string(frames) + ".avi");
+    TLevelWriterP(path)->save(level);
+    ASSERT_TRUE(std::filesystem::exists(path.getString()));
+    TLevelReaderP reader(path);
+    TLevelP read = reader->loadInfo();
+    ASSERT_EQ(read->getFrameCount(), frames);
+    for (int k = 0; k < frames; ++k) {
+      TRasterImageP image = reader->getFrameReader(TFrameId(k + 1))->load();
+      ASSERT_TRUE(image);
+      EXPECT_GT(psnr(image->getRaster(), frame(k, 32, 24, false), false), 100) << k;
+    }
+  }
+  // A frame that is not a picture: nothing under the target name.
+  TLevelP mixed(new TLevel());
+  mixed->setFrame(TFrameId(1), TImageP(new TRasterImage(frame(0, 32, 24, false))));
+  mixed->setFrame(TFrameId(2), TImageP(new TVectorImage()));
+  TFilePath path(dir + "/mixed.avi");
+  EXPECT_THROW(TLevelWriterP(path)->save(mixed), TImageException);
+  EXPECT_FALSE(std::filesystem::exists(path.getString()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "no temporaries";
+  setCodec("avi", "MPEG-4");
 }
 
 TEST(TMovieReader, DamagedFilesThrow) {
