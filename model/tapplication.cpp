@@ -23,6 +23,7 @@
 #include "txsheet.h"
 #include "txshlevel.h"
 #include "undoxsheethooks.h"
+#include "xshkeyframeselection.h"
 
 namespace {
 
@@ -506,12 +507,7 @@ void TApplication::stepForward() {
 
 void TApplication::toggleKeyFrame() {
   if (!isPegbarMode()) return;
-  TPegbar *pegbar = getXsheet()->getPegbar(m_imp->pegbar);
-  if (pegbar->isKeyframe(m_imp->row))
-    pegbar->removeKeyframeWithUndo(m_imp->row);
-  else
-    pegbar->setKeyframeHere(m_imp->row);
-  TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+  toggleKeyframe(getXsheet()->getPegbar(m_imp->pegbar), m_imp->row);
 }
 
 void TApplication::getCameraBox(T3DPointT<double> box[4], int row, double z) {

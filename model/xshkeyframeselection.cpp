@@ -20,6 +20,15 @@ void notifyKeyframes() {
 
 }  // namespace
 
+void toggleKeyframe(TPegbar *pegbar, int frame) {
+  if (!pegbar) return;
+  if (pegbar->isKeyframe(frame))
+    pegbar->removeKeyframeWithUndo(frame);
+  else
+    pegbar->setKeyframeHere(frame);
+  TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+}
+
 TData *XshKeyFrameData::clone() const {
   XshKeyFrameData *copy = new XshKeyFrameData(m_source.getPointer());
   copy->m_keyframes = m_keyframes;
@@ -135,4 +144,11 @@ bool XshKeyFrameSelection::shiftKeyframes(int delta) {
 
 int XshKeyFrameSelection::getFirstFrame() const {
   return m_positions.empty() ? 0 : m_positions.begin()->first;
+}
+
+void XshKeyFrameSelection::setKeyframes() {
+  TXsheet *sheet = getCurrentXsheet();
+  if (m_positions.empty() || !sheet) return;
+  const Position &first = *m_positions.begin();
+  toggleKeyframe(sheet->getPegbar(pegbarOf(first.second)), first.first);
 }

@@ -29,6 +29,10 @@ public:
   TXsheetP m_source;
 };
 
+// Removes the pegbar's keyframe at the frame, or keys the frame with the
+// values the pegbar has there; undoable either way. Then a global change.
+void toggleKeyframe(TPegbar *pegbar, int frame);
+
 class XshKeyFrameSelection final : public TSelection {
 public:
   using Position = std::pair<int, int>;  // (frame, column)
@@ -63,6 +67,9 @@ public:
   bool shiftKeyframes(int delta);
   // The first selected frame, 0 when empty.
   int getFirstFrame() const;
+  // "MI_SetKeyframes": toggles the key of the first selected position
+  // (lowest frame, then lowest column; -1 the camera).
+  void setKeyframes();
 
 private:
   std::set<Position> m_positions;

@@ -201,7 +201,7 @@ void setTransition(const TPegbarId &id, int k0, int k1, double easeOut, double e
 struct TXshCellViewer22::Imp {
   XshCellSelection cells;
   XshKeyFrameSelection keys;
-  SelectionCommandList commands;
+  SelectionCommandList commands, keyCommands;
   // The press's anchor cell while a selection drag runs; row -1 otherwise.
   int anchorRow = -1, anchorCol = 0;
   TContextMenu *pendingMenu = nullptr;
@@ -225,7 +225,7 @@ TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
   enableDropTarget(this);
   setBackgroundColor(TWidget::White);
   m_imp->cells.init(this, &m_imp->commands);
-  m_imp->keys.init(this, &m_imp->commands);
+  m_imp->keys.init(this, &m_imp->keyCommands);
   SelectionCommandList &commands = m_imp->commands;
   commands.add(new CopyCommand());
   commands.add(new CutCommand());
@@ -236,12 +236,22 @@ TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
       {"MI_Insert", &S::insertCells}, {"MI_Reverse", &S::reverseCells}, {"MI_Swing", &S::swingCells}, {"MI_Step2", &S::step2},
       {"MI_Step3", &S::step3},          {"MI_Each2", &S::each2},      {"MI_Each3", &S::each3}};
   for (const auto &t : timing) commands.add(new TGuiCommandTarget<S>(t.first, &m_imp->cells, t.second));
+  commands.add(new TGuiCommandTarget<S>("MI_CloneLevel", &m_imp->cells, &S::cloneLevel));
+  commands.add(new TGuiCommandTarget<S>("MI_SetKeyframes", &m_imp->cells, &S::setKeyframes));
+  SelectionCommandList &keyCommands = m_imp->keyCommands;
+  keyCommands.add(new CopyCommand());
+  keyCommands.add(new CutCommand());
+  keyCommands.add(new PasteCommand());
+  keyCommands.add(new DeleteCommand());
+  keyCommands.add(new TGuiCommandTarget<XshKeyFrameSelection>("MI_SetKeyframes", &m_imp->keys,
+                                                              &XshKeyFrameSelection::setKeyframes));
 }
 
 TXshCellViewer22::~TXshCellViewer22() {
   if (TSelection::getCurrent() == &m_imp->cells || TSelection::getCurrent() == &m_imp->keys)
     TSelection::makeCurrent(nullptr);
   m_imp->commands.deleteAll();
+  m_imp->keyCommands.deleteAll();
   delete m_imp->pendingMenu;
 }
 
@@ -526,6 +536,9 @@ void TXshCellViewer22::rightButtonDown(const TMouseEvent &e) {
     menu->addSeparator();
     for (const char *name : {"MI_Reverse", "MI_Swing", "MI_Step2", "MI_Step3", "MI_Each2", "MI_Each3"})
       menu->addCommand(name);
+    menu->addSeparator();
+    menu->addCommand("MI_CloneLevel");
+    menu->addCommand("MI_SetKeyframes");
   }
   m_imp->pendingMenu = menu;
 }
@@ -550,11 +563,10 @@ void TXshCellViewer22::rightPressKeyframeZone(int row, int col) {
     keys.select(row, -1);
     TSelection::makeCurrent(&keys);
     invalidate();
-    if (XshKeyFrameSelection::isKeyFrameData(getClipboardData())) {
-      auto *menu = new TContextMenu(this);
-      menu->addCommand("MI_Paste");
-      m_imp->pendingMenu = menu;
-    }
+    auto *menu = new TContextMenu(this);
+    menu->addCommand("MI_SetKeyframes");
+    if (XshKeyFrameSelection::isKeyFrameData(getClipboardData())) menu->addCommand("MI_Paste");
+    m_imp->pendingMenu = menu;
     return;
   }
   int k0, k1;

@@ -3,19 +3,52 @@
 #include <algorithm>
 #include <vector>
 
+#include "imagedata.h"
+#include "imagesset.h"
 #include "tapplication.h"
+#include "tlevel.h"
 #include "tobserverregistry.h"
+#include "tpegbar.h"
+#include "tpegbarid.h"
+#include "tscenemodel.h"
 #include "tundo.h"
+#include "tvectorimage.h"
 #include "txshcell.h"
 #include "txshcolumn.h"
 #include "txsheet.h"
 #include "txshlevelcolumn.h"
 #include "txshsoundcolumn.h"
+#include "xshkeyframeselection.h"
 #include "xshpastebuffer.h"
 
 namespace {
 
 void notifySheet() { TObserverRegistry::instance()->notify(TXsheetChange()); }
+
+// After cells were inserted or replaced: the current image, the stage, the
+// headers and the sheet are refreshed.
+void notifyCellsEdited() {
+  TApplication::instance()->updateCurrentImage();
+  TObserverRegistry *registry = TObserverRegistry::instance();
+  registry->notify(TStageChange());
+  registry->notify(TColumnHeadChange(-2));
+  registry->notify(TXsheetChange());
+}
+
+// A column takes level cells when it is missing, or an unlocked empty or
+// level column.
+bool acceptsCells(int c) {
+  TXshColumn *column = getCurrentXsheet()->getColumn(c);
+  return !column || (!column->isLocked() && (column->isEmpty() || column->getLevelColumn()));
+}
+
+void restoreCells(TSelectionOwner *owner, const int s[4]) {
+  if (!owner) return;
+  XshCellSelection saved;
+  saved.selectCells(s[0], s[1], s[2], s[3]);
+  if (s[2] < s[0]) saved.selectNone();
+  owner->restoreSelection(&saved);
+}
 
 // The cells of columns c0..c1 from row r0 to each column's end.
 struct ColumnTails {
@@ -78,12 +111,7 @@ public:
   }
 
 private:
-  void restore(const int s[4]) const {
-    if (!m_owner) return;
-    XshCellSelection saved;
-    saved.selectCells(s[0], s[1], s[2], s[3]);
-    m_owner->restoreSelection(&saved);
-  }
+  void restore(const int s[4]) const { restoreCells(m_owner, s); }
   ColumnTails m_before, m_after;
   TSelectionOwner *m_owner;
   int m_selBefore[4], m_selAfter[4];
@@ -100,6 +128,19 @@ TSelection *XshCellSelection::clone() const {
   auto *s = new XshCellSelection();
   s->m_r0 = m_r0, s->m_c0 = m_c0, s->m_r1 = m_r1, s->m_c1 = m_c1;
   return s;
+}
+
+TSelection *XshCellSelection::cloneWithOwner(const TDataP &data) const {
+  if (!XshKeyFrameSelection::isKeyFrameData(data)) return TSelection::cloneWithOwner(data);
+  auto *keys = new XshKeyFrameSelection();
+  keys->init(getOwner(), getCommands());
+  if (isEmpty()) {
+    TApplication *app = TApplication::instance();
+    keys->select(app->getCurrentRow(), app->getCurrentColumn());
+  } else {
+    keys->select(m_r0, m_c0);
+  }
+  return keys;
 }
 
 bool XshCellSelection::assign(TSelection *other) {
@@ -150,10 +191,191 @@ void XshCellSelection::eachCells(int n) {
                 [n](int r0, int c0, int r1, int c1) { getCurrentXsheet()->eachCells(r0, c0, r1, c1, n); });
 }
 
+namespace {
+
+// The soundtracks of the sound columns among c0..c1, for undo.
+struct SoundStates {
+  struct Entry {
+    int column, firstRow;
+    TSoundTrackP track;
+  };
+  std::vector<Entry> entries;
+
+  static SoundStates read(int c0, int c1) {
+    SoundStates s;
+    for (int c = c0; c <= c1; ++c) {
+      TXshColumn *column = getCurrentXsheet()->getColumn(c);
+      if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+        s.entries.push_back({c, sound->getFirstRow(), sound->getSoundTrack()});
+    }
+    return s;
+  }
+  bool operator==(const SoundStates &o) const {
+    if (entries.size() != o.entries.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].column != o.entries[i].column || entries[i].firstRow != o.entries[i].firstRow ||
+          entries[i].track != o.entries[i].track)
+        return false;
+    return true;
+  }
+  void write() const {
+    for (const Entry &e : entries) {
+      TXshColumn *column = getCurrentXsheet()->getColumn(e.column);
+      if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+        sound->setSoundTrack(e.firstRow, e.track, sound->getVolume());
+    }
+  }
+};
+
+// Empty rows inserted at the top of a block: level cells and sound.
+class InsertEmptyCellUndo final : public TUndo {
+public:
+  InsertEmptyCellUndo(ColumnTails before, ColumnTails after, SoundStates soundBefore, SoundStates soundAfter)
+      : m_before(std::move(before)), m_after(std::move(after)), m_soundBefore(std::move(soundBefore)),
+        m_soundAfter(std::move(soundAfter)) {}
+  int getSize() const override {
+    size_t n = 0;
+    for (auto &v : m_before.cells) n += v.size();
+    for (auto &v : m_after.cells) n += v.size();
+    return int(sizeof(*this) + n * sizeof(TXshCell));
+  }
+  void undo() const override {
+    m_before.write(m_after);
+    m_soundBefore.write();
+    notifyCellsEdited();
+  }
+  void redo() const override {
+    m_after.write(m_before);
+    m_soundAfter.write();
+    notifyCellsEdited();
+  }
+
+private:
+  ColumnTails m_before, m_after;
+  SoundStates m_soundBefore, m_soundAfter;
+};
+
+// Silence for `count` rows at `row`: above the sound it moves down.
+void insertSoundRows(TXshSoundColumn *sound, int row, int count) {
+  if (sound->isLocked()) return;
+  int first = sound->getFirstRow();
+  if (row <= first)
+    sound->shiftFirstRow(count);
+  else if (row < first + sound->getRowCount())
+    sound->insertBlankRows(row, count);
+}
+
+}  // namespace
+
 void XshCellSelection::insertCells() {
-  timingCommand(this, m_r1, [](int r0, int c0, int r1, int c1) {
-    for (int c = c0; c <= c1; ++c) getCurrentXsheet()->insertCells(r0, c, r1 - r0 + 1);
-  });
+  int r0 = m_r0, c0 = m_c0, c1 = m_c1, rows = getRowCount();
+  if (isEmpty() || m_c0 < 0) {
+    TApplication *app = TApplication::instance();
+    c0 = c1 = app->getCurrentColumn();
+    r0 = app->getCurrentRow();
+    rows = std::max(rows, 1);
+  }
+  if (c0 < 0 || r0 < 0) return;
+  TXsheet *sheet = getCurrentXsheet();
+  ColumnTails before = ColumnTails::read(r0, c0, c1);
+  SoundStates soundBefore = SoundStates::read(c0, c1);
+  for (int c = c0; c <= c1; ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+      insertSoundRows(sound, r0, rows);
+    else
+      sheet->insertCells(r0, c, rows);
+  }
+  ColumnTails after = ColumnTails::read(r0, c0, c1);
+  SoundStates soundAfter = SoundStates::read(c0, c1);
+  if (before == after && soundBefore == soundAfter) return;
+  sheet->updateFrameCount();
+  notifyCellsEdited();
+  TUndoManager::manager()->add(
+      new InsertEmptyCellUndo(std::move(before), std::move(after), std::move(soundBefore), std::move(soundAfter)));
+}
+
+// ---- clone level ----
+
+namespace {
+
+struct CellChange {
+  int row, col;
+  TXshCell before, after;
+};
+
+class CloneLevelUndo final : public TUndo {
+public:
+  CloneLevelUndo(std::vector<TXshLevelP> levels, std::vector<CellChange> changes)
+      : m_levels(std::move(levels)), m_changes(std::move(changes)) {}
+  int getSize() const override {
+    return int(sizeof(*this) + m_changes.size() * sizeof(CellChange) + m_levels.size() * sizeof(TXshLevel));
+  }
+  void undo() const override {
+    TXsheet *sheet = getCurrentXsheet();
+    for (const CellChange &c : m_changes) sheet->setCell(c.row, c.col, c.before);
+    TSceneModel &scene = TApplication::instance()->getScene();
+    for (const TXshLevelP &level : m_levels) scene.removeLevel(level.getPointer());
+    changed();
+  }
+  void redo() const override {
+    TSceneModel &scene = TApplication::instance()->getScene();
+    for (const TXshLevelP &level : m_levels) scene.insertLevel(level.getPointer());
+    TXsheet *sheet = getCurrentXsheet();
+    for (const CellChange &c : m_changes) sheet->setCell(c.row, c.col, c.after);
+    changed();
+  }
+
+private:
+  static void changed() {
+    TApplication::instance()->updateCurrentImage();
+    TObserverRegistry::instance()->notify(TCastChange());
+    TObserverRegistry::instance()->notify(TXsheetChange());
+  }
+  // Held: the set lets go of them while they are undone.
+  std::vector<TXshLevelP> m_levels;
+  std::vector<CellChange> m_changes;
+};
+
+}  // namespace
+
+void XshCellSelection::cloneLevel() {
+  if (isEmpty()) return;
+  TXsheet *sheet = getCurrentXsheet();
+  TSceneModel &scene = TApplication::instance()->getScene();
+  std::vector<TXshLevelP> levels;
+  std::vector<CellChange> changes;
+  for (int c = std::max(m_c0, 0); c <= m_c1; ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (!column || column->isLocked() || !column->getLevelColumn()) continue;
+    TXshLevelP level;
+    int next = 1;
+    for (int r = m_r0; r <= m_r1; ++r) {
+      TXshCell cell = sheet->getCell(r, c);
+      TVectorImageP image(cell.getImage());
+      if (!image) continue;
+      if (!level) {
+        level = TXshLevelP(scene.createLevel());
+        levels.push_back(level);
+      }
+      TFrameId fid(next++);
+      level->getLevel()->setFrame(fid, TImageP(image->clone()));
+      TXshCell cloned(level, fid);
+      sheet->setCell(r, c, cloned);
+      changes.push_back({r, c, cell, cloned});
+    }
+  }
+  if (changes.empty()) return;
+  notifyCellsEdited();
+  TObserverRegistry::instance()->notify(TCastChange());
+  TUndoManager::manager()->add(new CloneLevelUndo(std::move(levels), std::move(changes)));
+}
+
+void XshCellSelection::setKeyframes() {
+  if (isEmpty()) return;
+  TXsheet *sheet = getCurrentXsheet();
+  TPegbarId id = m_c0 < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(m_c0);
+  toggleKeyframe(sheet->getPegbar(id), m_r0);
 }
 
 // ---- extension ----
@@ -266,13 +488,6 @@ private:
   TSelectionOwner *m_owner;
 };
 
-// A target column accepts moved level cells when it is missing, or an
-// unlocked empty or level column.
-bool accepts(int c) {
-  TXshColumn *column = getCurrentXsheet()->getColumn(c);
-  return !column || (!column->isLocked() && (column->isEmpty() || column->getLevelColumn()));
-}
-
 }  // namespace
 
 struct XshCellSelection::Move {
@@ -308,7 +523,7 @@ void XshCellSelection::moveTo(int row, int col) {
   int from = m->lastCol + m->offC, to = col + m->offC;
   auto fits = [m](int left) {
     for (int i = 0; i < m->block.cols; ++i)
-      if (!m->block.skip[size_t(i)] && !accepts(left + i)) return false;
+      if (!m->block.skip[size_t(i)] && !acceptsCells(left + i)) return false;
     return true;
   };
   while (to != from && !fits(to)) to += to > from ? -1 : 1;
@@ -378,10 +593,50 @@ TDataP XshCellSelection::deleteContent() {
 }
 
 TDataP XshCellSelection::paste(const TDataP &data) {
-  auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());
-  if (!buffer || isEmpty() || buffer->getRowCount() <= 0) return TDataP();
-  restoreContent(data, true);
-  selectCells(m_r0, m_c0, m_r0 + buffer->getRowCount() - 1, m_c0 + buffer->getColumnCount() - 1);
+  int row = m_r0, col = m_c0;
+  if (isEmpty()) {
+    TApplication *app = TApplication::instance();
+    row = app->getCurrentRow(), col = app->getCurrentColumn();
+  }
+  // A paste that changes nothing leaves nothing selected, so that its undo
+  // (which cuts the selection) takes nothing away either.
+  auto nothing = [this] {
+    selectNone();
+    return TDataP();
+  };
+  if (col < 0 || row < 0) return nothing();
+  TXsheet *sheet = getCurrentXsheet();
+  if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
+    int rows = buffer->getRowCount(), cols = buffer->getColumnCount();
+    if (rows <= 0 || cols <= 0) return nothing();
+    selectCell(row, col);
+    restoreContent(data, true);
+    selectCells(row, col, row + rows - 1, col + cols - 1);
+  } else if (auto *frames = dynamic_cast<ImagesSet *>(data.getPointer())) {
+    int m = frames->getFrameCount();
+    if (m <= 0 || !frames->getLevel() || !acceptsCells(col)) return nothing();
+    TXshLevelP level(frames->getLevel());
+    sheet->insertCells(row, col, m);
+    for (int i = 0; i < m; ++i) sheet->setCell(row + i, col, TXshCell(level, frames->getFrameId(i)));
+    selectCells(row, col, row + m - 1, col);
+  } else if (auto *strokes = dynamic_cast<ImageData *>(data.getPointer())) {
+    if (!strokes->getImage() || !acceptsCells(col)) return nothing();
+    TVectorImageP image(strokes->getImage()->clone());
+    std::vector<int> all(size_t(image->getStrokeCount()));
+    for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+    image->notifyChangedStrokes(all);
+    TXshLevelP level(TApplication::instance()->getScene().createLevel());
+    level->getLevel()->setFrame(TFrameId(1), TImageP(image.getPointer()));
+    sheet->insertCells(row, col, 1);
+    sheet->setCell(row, col, TXshCell(level, TFrameId(1)));
+    TObserverRegistry::instance()->notify(TCastChange());
+    // The undo of the paste cuts the selection: it must be the new cell.
+    selectCell(row, col);
+  } else {
+    return nothing();
+  }
+  sheet->updateFrameCount();
+  notifyCellsEdited();
   notifyOwner();
   return TDataP();
 }

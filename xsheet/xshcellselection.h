@@ -21,11 +21,17 @@ public:
   int getRowCount() const { return isEmpty() ? 0 : m_r1 - m_r0 + 1; }
 
   TSelection *clone() const override;
+  // Copied keyframes paste into a keyframe selection at the top-left cell
+  // (the current cell when empty); anything else into a copy of this one.
+  TSelection *cloneWithOwner(const TDataP &data) const override;
   void selectNone() override { m_r0 = m_c0 = 0, m_r1 = m_c1 = -1; }
   bool assign(TSelection *other) override;
   TDataP copy() override;
   TDataP cut() override;
   TDataP deleteContent() override;
+  // Pastes at the top-left cell (the current cell when empty): copied
+  // cells, film-strip frames (cells of their level) or strokes (a new level
+  // of one drawing); the selection becomes what was inserted.
   TDataP paste(const TDataP &data) override;
   void restoreContent(const TDataP &data, bool insert) override;
 
@@ -35,8 +41,17 @@ public:
   void swingCells();
   void stepCells(int n);
   void eachCells(int n);
-  // "MI_Insert": empty cells above the selection in its level columns.
+  // "MI_Insert": as many empty rows as the selection has at its top, in its
+  // level columns and silence in its sound columns; with an empty selection
+  // one row at the current cell.
   void insertCells();
+  // "MI_CloneLevel": each selected column gets a new level of its own whose
+  // frames 1, 2, ... are copies of the vector drawings its selected cells
+  // show; other cells stay. One undo step that also takes the levels away.
+  void cloneLevel();
+  // "MI_SetKeyframes": toggles the key of the top-left cell's pegbar at the
+  // top row.
+  void setKeyframes();
   // Pulling the grip under the block: from begin to end the block repeats
   // (or is trimmed) to end at the last row given, never above r0; one undo
   // record when the sheet changed.
