@@ -135,6 +135,21 @@ public:
 
   Window find(const std::string &title) { return findTopLevel(d, title); }
 
+  // A viewable window under w (depth first) whose attributes pass the test.
+  Window findWindow(Window w, const std::function<bool(const XWindowAttributes &)> &test) {
+    Window rootWindow, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, w, &rootWindow, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && test(a)) found = children[i];
+      if (!found) found = findWindow(children[i], test);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
   Window waitFor(const std::string &title, int ms = 15000) {
     for (int t = 0; t < ms; t += 50) {
       if (Window w = find(title)) return w;

@@ -1,0 +1,270 @@
+// The cells of the sheet in the running program: drawings made on four
+// frames are timed from the cell menu and the keyboard, moved and repeated
+// with the band and the grip, copied and pasted, and keyed; each result is
+// read back from the scene the program saves, after undo and redo too.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include <stdlib.h>
+
+#include "programtest.h"
+#include "tpegbar.h"
+#include "tpegbarid.h"
+#include "tpegbarimp.h"
+#include "tscenemodel.h"
+#include "txshcell.h"
+#include "txsheet.h"
+
+namespace {
+
+using namespace programtest;
+
+class SheetProgram : public Program {
+public:
+  // The scenes read back here use the program's root folder.
+  SheetProgram() : Program("xshcells-program") {
+    setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+    // Menus and popups come and go while windows are searched.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+  }
+
+  Window main = 0, cells = 0;
+
+  // Starts the program, draws a stroke on frames 1 to 4 in the drawing
+  // room and shows the animation room's sheet.
+  bool open() {
+    start();
+    main = Program::main();
+    if (!main) return false;
+    XSetInputFocus(d, main, RevertToParent, CurrentTime);
+    key(XK_3);
+    sleepMs(500);
+    for (int f = 0; f < 4; ++f) {
+      if (f) key(XK_period);
+      drag(main, {{300, 250}, {340, 270}, {380, 250}, {420, 270}});
+    }
+    key(XK_4);
+    sleepMs(600);
+    // The frame numbers are 41 pixels wide; the cells start 45 pixels to
+    // their right.
+    XWindowAttributes rows = {};
+    Window rowArea = 0;
+    waitUntil([&] {
+      rowArea = findWindow(DefaultRootWindow(d), [&](const XWindowAttributes &a) {
+        if (a.width != 41 || a.height <= 200) return false;
+        rows = a;
+        return true;
+      });
+      return rowArea != 0;
+    });
+    if (!rowArea) return false;
+    Window rootWindow, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(d, rowArea, &rootWindow, &parent, &children, &count);
+    if (children) XFree(children);
+    cells = findWindow(parent, [&](const XWindowAttributes &a) {
+      return a.x == rows.x + 45 && a.y == rows.y && a.height == rows.height;
+    });
+    return cells != 0;
+  }
+
+  static int cellX(int col) { return 30 + 60 * col + 30; }
+  static int rowY(int row) { return 12 * row + 5; }
+
+  void clickCell(int row, int col, bool shift = false) {
+    if (shift) keyDown(XK_Shift_L, true);
+    click(cells, cellX(col), rowY(row));
+    if (shift) keyDown(XK_Shift_L, false);
+    sleepMs(400);  // no double click with the next one
+  }
+  void selectRows(int r0, int r1, int col) {
+    clickCell(r0, col);
+    if (r1 != r0) clickCell(r1, col, true);
+  }
+  // A right click at a point of the cells, then the menu's entry; false
+  // when no menu of that many rows opened.
+  bool menuEntry(int x, int y, int rowCount, int entry) {
+    moveTo(cells, x, y);
+    sleepMs(60);
+    XTestFakeButtonEvent(d, 3, True, CurrentTime);
+    XFlush(d);
+    sleepMs(80);
+    XTestFakeButtonEvent(d, 3, False, CurrentTime);
+    XFlush(d);
+    Window menu = 0;
+    waitUntil([&] {
+      menu = findWindow(DefaultRootWindow(d), [&](const XWindowAttributes &a) {
+        return a.override_redirect && a.height == rowCount * 20 + 10;
+      });
+      return menu != 0;
+    });
+    if (!menu) return false;
+    click(menu, 30, entry * 20 + 10);
+    sleepMs(400);
+    return true;
+  }
+  bool cellMenu(int row, int col, int entry) { return menuEntry(cellX(col), rowY(row), 15, entry); }
+
+  void undo() { key(XK_z, {XK_Control_L}); }
+  void redo() { key(XK_y, {XK_Control_L}); }
+
+  // Saves with Ctrl+S (which also empties the undo list) and reads the
+  // scene file back.
+  std::unique_ptr<TSceneModel> saved() {
+    if (!scenePath.empty()) fs::remove(scenePath);
+    key(XK_s, {XK_Control_L});
+    waitUntil([&] {
+      for (auto &e : fs::directory_iterator(fs::path(root) / "work"))
+        if (e.path().extension() == ".kov") scenePath = e.path().string();
+      return !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath) > 0;
+    });
+    sleepMs(500);
+    auto scene = std::make_unique<TSceneModel>();
+    if (!scenePath.empty()) scene->loadData(TFilePath(scenePath), true);
+    return scene;
+  }
+  std::string scenePath;
+};
+
+// The frame numbers of a column's rows 0..n-1, "." for an empty cell.
+std::string frames(TSceneModel &scene, int col, int n = 10) {
+  std::string s;
+  for (int r = 0; r < n; ++r) {
+    const TXshCell &cell = scene.getXsheet()->getCell(r, col);
+    s += (r ? " " : "") + (cell.isEmpty() ? std::string(".") : std::to_string(cell.getFrameId().getNumber()));
+  }
+  while (s.size() >= 2 && s.compare(s.size() - 2, 2, " .") == 0) s.resize(s.size() - 2);
+  return s;
+}
+
+// The keys of a pegbar with the ease-out and ease-in of each.
+std::string keys(TSceneModel &scene, const TPegbarId &id) {
+  std::string s;
+  TPegbar *pegbar = scene.getXsheet()->findPegbar(id);
+  if (!pegbar) return s;
+  std::map<int, PegbarKeyframe> map;
+  pegbar->getKeyframes(map);
+  for (auto &k : map)
+    s += (s.empty() ? "" : " ") + std::to_string(k.first) + "(" + std::to_string(int(k.second.m_easeOut)) + "/" +
+         std::to_string(int(k.second.m_easeIn)) + ")";
+  return s;
+}
+
+TEST(SheetCellsProgram, TimingMoveAndRepeatWithUndoAndRedo) {
+  SheetProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.open()) << "no sheet pane";
+  ASSERT_EQ(frames(*p.saved(), 1), "1 2 3 4");
+
+  // Step 2 from the cell menu (its ninth entry) on rows 0..3; undone.
+  p.selectRows(0, 3, 1);
+  ASSERT_TRUE(p.cellMenu(1, 1, 8));
+  p.undo();
+  EXPECT_EQ(frames(*p.saved(), 1), "1 2 3 4");
+  // Again, undone and redone.
+  p.selectRows(0, 3, 1);
+  ASSERT_TRUE(p.cellMenu(1, 1, 8));
+  p.undo();
+  p.redo();
+  EXPECT_EQ(frames(*p.saved(), 1), "1 1 2 2 3 3 4 4");
+  // Reverse with Ctrl+R on the grown selection, then Each 2.
+  p.key(XK_r, {XK_Control_L});
+  EXPECT_EQ(frames(*p.saved(), 1), "4 4 3 3 2 2 1 1");
+  ASSERT_TRUE(p.cellMenu(0, 1, 10));
+  EXPECT_EQ(frames(*p.saved(), 1), "4 3 2 1");
+
+  // The grip under rows 0..1 pulled to row 5 repeats them; the band then
+  // moves the block three rows down.
+  p.selectRows(0, 1, 1);
+  p.drag(p.cells, {{30 + 60 + 10, SheetProgram::rowY(2)},
+                   {30 + 60 + 10, SheetProgram::rowY(3)},
+                   {30 + 60 + 10, SheetProgram::rowY(4)},
+                   {30 + 60 + 10, SheetProgram::rowY(5)}});
+  sleepMs(300);
+  p.drag(p.cells, {{30 + 60 + 3, SheetProgram::rowY(2)},
+                   {30 + 60 + 3, SheetProgram::rowY(3)},
+                   {30 + 60 + 3, SheetProgram::rowY(4)},
+                   {30 + 60 + 3, SheetProgram::rowY(5)}});
+  sleepMs(300);
+  std::unique_ptr<TSceneModel> moved = p.saved();
+  EXPECT_EQ(frames(*moved, 1), "2 1 . 4 3 4 3 4");
+  // Each gesture was one undo step (the save emptied the list: redo them).
+  p.selectRows(0, 1, 1);
+  p.drag(p.cells, {{30 + 60 + 10, SheetProgram::rowY(2)}, {30 + 60 + 10, SheetProgram::rowY(4)}});
+  sleepMs(300);
+  p.drag(p.cells, {{30 + 60 + 3, SheetProgram::rowY(1)}, {30 + 60 + 3, SheetProgram::rowY(3)}});
+  sleepMs(300);
+  p.undo();
+  p.undo();
+  EXPECT_EQ(frames(*p.saved(), 1), "2 1 . 4 3 4 3 4");
+}
+
+TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
+  SheetProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.open()) << "no sheet pane";
+
+  // Copy rows 0..2, paste at row 1: inserted and selected; Delete empties
+  // the pasted cells, the rows below stay.
+  p.selectRows(0, 2, 1);
+  p.key(XK_c, {XK_Control_L});
+  p.clickCell(1, 1);
+  p.key(XK_v, {XK_Control_L});
+  EXPECT_EQ(frames(*p.saved(), 1), "1 1 2 3 2 3 4");
+  p.key(XK_Delete);
+  EXPECT_EQ(frames(*p.saved(), 1), "1 . . . 2 3 4");
+  p.clickCell(1, 1);
+  p.key(XK_v, {XK_Control_L});
+  p.key(XK_BackSpace);
+  p.undo();
+  EXPECT_EQ(frames(*p.saved(), 1), "1 1 2 3 . . . 2 3 4");
+  // Paste then undo: the rows close again.
+  p.clickCell(0, 1);
+  p.key(XK_v, {XK_Control_L});
+  p.undo();
+  EXPECT_EQ(frames(*p.saved(), 1), "1 1 2 3 . . . 2 3 4");
+
+  // Clone Level (the cell menu's 14th entry) on rows 0..1: a new level
+  // with frames 1 and 2; undone and redone.
+  p.selectRows(0, 1, 1);
+  ASSERT_TRUE(p.cellMenu(0, 1, 13));
+  p.undo();
+  p.redo();
+  std::unique_ptr<TSceneModel> cloned = p.saved();
+  TXshLevel *clone = cloned->getXsheet()->getCell(0, 1).getLevel();
+  TXshLevel *original = cloned->getXsheet()->getCell(2, 1).getLevel();
+  ASSERT_TRUE(clone && original);
+  EXPECT_NE(clone, original);
+  EXPECT_EQ(cloned->getXsheet()->getCell(1, 1).getLevel(), clone);
+  EXPECT_EQ(frames(*cloned, 1), "1 2 2 3 . . . 2 3 4");
+
+  // Keys: Set Keyframe from the cell menu on rows 0 and 3 of the column,
+  // from the camera column's menu on row 2.
+  p.clickCell(0, 1);
+  ASSERT_TRUE(p.cellMenu(0, 1, 14));
+  p.clickCell(3, 1);
+  ASSERT_TRUE(p.cellMenu(3, 1, 14));
+  ASSERT_TRUE(p.menuEntry(15, SheetProgram::rowY(2), 1, 0));
+  // New keys ease in and out over 5 frames. "Set acceleration" between the
+  // column's keys; the second key dragged in the strip from row 3 to row 6.
+  ASSERT_TRUE(p.menuEntry(30 + 60 + 55, SheetProgram::rowY(1), 3, 1));
+  p.drag(p.cells, {{30 + 60 + 55, SheetProgram::rowY(3)},
+                   {30 + 60 + 55, SheetProgram::rowY(4)},
+                   {30 + 60 + 55, SheetProgram::rowY(5)},
+                   {30 + 60 + 55, SheetProgram::rowY(6)}});
+  std::unique_ptr<TSceneModel> keyed = p.saved();
+  EXPECT_EQ(keys(*keyed, TPegbarId::getColumnId(1)), "0(3/5) 6(5/0)");
+  EXPECT_EQ(keys(*keyed, TPegbarId::CameraId), "2(5/5)");
+  // Another move and "Set deceleration", both undone.
+  p.drag(p.cells, {{30 + 60 + 55, SheetProgram::rowY(6)}, {30 + 60 + 55, SheetProgram::rowY(8)}});
+  ASSERT_TRUE(p.menuEntry(30 + 60 + 55, SheetProgram::rowY(2), 3, 2));
+  p.undo();
+  p.undo();
+  keyed = p.saved();
+  EXPECT_EQ(keys(*keyed, TPegbarId::getColumnId(1)), "0(3/5) 6(5/0)");
+  EXPECT_EQ(keys(*keyed, TPegbarId::CameraId), "2(5/5)");
+}
+
+}  // namespace
