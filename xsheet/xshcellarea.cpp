@@ -773,7 +773,7 @@ void TXshCellViewer22::drawLevelColumn(PaintRecord &rec) {
       fillRect(r.x0 + 5, r.y0, r.x1, r.y1);
       if (held) {
         setColor(TWidget::Black);
-        for (int y = r.y0 + 1; y < r.y1; y += 2) fillRect(r.x0 + 29, y, r.x0 + 29, y);
+        drawDottedLine(TPoint(r.x0 + 29, r.y0 + 1), TPoint(r.x0 + 29, r.y1));
       } else {
         std::wstring text = cell.getLevel()->getName();
         int n = cell.getFrameId().getNumber();

@@ -95,6 +95,7 @@ void messageBox(const std::wstring &caption, const std::wstring &text) {
       pc.fillRect({button.left + 1, button.top + 1, button.right - 1, button.bottom - 1}, 0xE0E0E0);
       TextSize ok = measureText(font, L"OK");
       pc.textOut(button.left + (button.width() - ok.width) / 2, button.bottom - 8, L"OK");
+      pc.flush();
       cairo_destroy(cr);
       cairo_surface_destroy(s);
       break;

@@ -162,29 +162,40 @@ Font *PaintContext::selectFont(Font *font) {
   return old;
 }
 
+void PaintContext::flush() {
+  if (m_pending && m_cairo) cairo_fill(m_cairo);
+  m_pending = false;
+}
+
+void PaintContext::gather(uint32_t rgb) {
+  if (m_pending && m_pendingColor == rgb) return;
+  flush();
+  setColor(m_cairo, rgb);
+  m_pending = true;
+  m_pendingColor = rgb;
+}
+
 void PaintContext::fillRect(const Rect &rect, uint32_t rgb) {
   if (!m_cairo || rect.isEmpty()) return;
-  setColor(m_cairo, rgb);
+  gather(rgb);
   cairo_rectangle(m_cairo, rect.left, rect.top, rect.width(), rect.height());
-  cairo_fill(m_cairo);
 }
 
 void PaintContext::polyline(const Point *points, int count, uint32_t rgb) {
   if (!m_cairo || count < 2) return;
-  setColor(m_cairo, rgb);
+  gather(rgb);
   for (int i = 0; i + 1 < count; ++i) addLinePixels(m_cairo, points[i], points[i + 1], 1);
-  cairo_fill(m_cairo);
 }
 
 void PaintContext::dottedLine(Point from, Point to, uint32_t rgb) {
   if (!m_cairo) return;
-  setColor(m_cairo, rgb);
+  gather(rgb);
   addLinePixels(m_cairo, from, to, 2);
-  cairo_fill(m_cairo);
 }
 
 void PaintContext::polygon(const Point *points, int count, uint32_t fill, uint32_t outline) {
   if (!m_cairo || count < 2) return;
+  flush();
   setColor(m_cairo, fill);
   cairo_move_to(m_cairo, points[0].x + 0.5, points[0].y + 0.5);
   for (int i = 1; i < count; ++i) cairo_line_to(m_cairo, points[i].x + 0.5, points[i].y + 0.5);
@@ -195,11 +206,38 @@ void PaintContext::polygon(const Point *points, int count, uint32_t fill, uint32
   polyline(closed.data(), int(closed.size()), outline);
 }
 
+namespace {
+
+// Labels laid out once: widgets draw the same short texts on every paint.
+struct Label {
+  PangoLayout *layout = nullptr;
+  double baseline = 0;
+};
+
+const Label &label(Font *font, const std::wstring &text) {
+  static std::map<std::pair<Font *, std::wstring>, Label> labels;
+  auto key = std::make_pair(font, text);
+  auto it = labels.find(key);
+  if (it != labels.end()) return it->second;
+  if (labels.size() >= 4096) {
+    for (auto &entry : labels) g_object_unref(entry.second.layout);
+    labels.clear();
+  }
+  Label made;
+  made.layout = makeLayout(memoryContext(), font, text);
+  made.baseline = double(pango_layout_get_baseline(made.layout)) / PANGO_SCALE;
+  return labels.emplace(key, made).first->second;
+}
+
+}  // namespace
+
 void PaintContext::textOut(int x, int y, const std::wstring &text) {
   if (!m_cairo || text.empty()) return;
+  flush();
   Font *font = m_font ? m_font : systemFont();
-  PangoLayout *layout = makeLayout(m_cairo, font, text);
-  double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+  const Label &shaped = label(font, text);
+  PangoLayout *layout = shaped.layout;
+  double baseline = shaped.baseline;
   cairo_save(m_cairo);
   cairo_translate(m_cairo, x, y);
   if (font->escapement) cairo_rotate(m_cairo, -font->escapement * M_PI / 1800.0);
@@ -207,11 +245,11 @@ void PaintContext::textOut(int x, int y, const std::wstring &text) {
   setColor(m_cairo, m_textColor);
   pango_cairo_show_layout(m_cairo, layout);
   cairo_restore(m_cairo);
-  g_object_unref(layout);
 }
 
 void PaintContext::drawTextBottomEllipsis(const Rect &rect, const std::wstring &text) {
   if (!m_cairo || text.empty() || rect.isEmpty()) return;
+  flush();
   PangoLayout *layout = makeLayout(m_cairo, m_font ? m_font : systemFont(), text);
   pango_layout_set_width(layout, rect.width() * PANGO_SCALE);
   pango_layout_set_height(layout, rect.height() * PANGO_SCALE);
@@ -250,6 +288,7 @@ cairo_surface_t *scratchImage(int width, int height) {
 void PaintContext::blitBottomUp(int x, int y, int width, int height, const uint8_t *bottomRow,
                                 int bytesPerRow) {
   if (!m_cairo || width <= 0 || height <= 0 || !bottomRow) return;
+  flush();
   cairo_surface_t *image = scratchImage(width, height);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return;
   cairo_surface_flush(image);
@@ -295,6 +334,7 @@ PaintContext *beginPaint(WinId window, Rect &update) {
 void endPaint(WinId window) {
   WindowData *w = findWindow(window);
   if (!w || !w->painting) return;
+  w->context.flush();
   if (cairo_t *cr = w->context.cairo()) cairo_destroy(cr);
   w->context.setCairo(nullptr);
   cairo_surface_flush(w->surface);

@@ -61,11 +61,25 @@ public:
   void blitBottomUp(int x, int y, int width, int height, const uint8_t *bottomRow,
                     int bytesPerRow);
 
+  // Fills of one colour in a row are gathered into one path and filled
+  // together (the pixels are the same); flush fills what is gathered. Every
+  // other drawing flushes first, and so must the owner before it lets go of
+  // the Cairo context.
+  void flush();
+
   cairo_t *cairo() const { return m_cairo; }
-  void setCairo(cairo_t *cairo) { m_cairo = cairo; }
+  void setCairo(cairo_t *cairo) {
+    m_cairo = cairo;
+    m_pending = false;
+  }
 
 private:
+  // Starts or continues the gathered fills of this colour.
+  void gather(uint32_t rgb);
+
   cairo_t *m_cairo;
+  bool m_pending = false;
+  uint32_t m_pendingColor = 0;
   uint32_t m_textColor = 0;
   Font *m_font = nullptr;
 };

@@ -25,6 +25,7 @@ void paint(Display *d, Window w, Visual *visual, const SplashPicture &picture) {
   cairo_t *cr = cairo_create(surface);
   PaintContext context(cr);
   context.blitBottomUp(0, 0, picture.width, picture.height, picture.bottomRow, picture.bytesPerRow);
+  context.flush();
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   XFlush(d);
