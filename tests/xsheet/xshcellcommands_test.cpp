@@ -1,11 +1,15 @@
 // Clone Level, Set Keyframes and Insert of the cell selection, and the
 // paste of film-strip frames and of strokes into the cells, with undo and
 // redo.
+#include <filesystem>
+#include <set>
 #include <tuple>
 
 #include "imagedata.h"
 #include "imagesset.h"
+#include "testpaths.h"
 #include "tguicommand.h"
+#include "tistream.h"
 #include "tpegbar.h"
 #include "tpegbarid.h"
 #include "traster.h"
@@ -374,6 +378,33 @@ TEST(CellPayloads, ClonesOfThePayloads) {
   EXPECT_TRUE(strokes->getRegionStyles().empty());
   EXPECT_TRUE(ImageData().getIndices().empty());
   EXPECT_FALSE(ImageData().getImage());
+}
+
+// Every key of the cell area's zones, commands and menu entries has an
+// English text and a help page.
+TEST(CellAreaTexts, EveryKeyHasATextAndAPage) {
+  namespace fs = std::filesystem;
+  fs::path root = kovtest::sourceRootDir();
+  std::set<std::string> keys;
+  TIStream is(TFilePath((root / "languages" / "current.txt").string()));
+  std::string tag;
+  ASSERT_TRUE(is.matchTag(tag));
+  while (is.matchTag(tag)) {
+    if (tag == "item") keys.insert(is.getString());
+    while (!is.eos()) is.getString();
+    is.closeChild();
+  }
+  for (const char *key : {"W_Sound_Scrub", "W_Keyframe_Select", "W_Keyframe_AccelerationLength",
+                          "W_Keyframe_DecelerationLength", "W_Keyframe_Cycle", "W_Level_Move", "W_Level_CellsRepeat"}) {
+    EXPECT_TRUE(keys.count(key)) << key;
+    EXPECT_TRUE(fs::exists(root / "doc" / (std::string(key) + ".html"))) << key;
+  }
+  for (const char *key : {"MI_Reverse", "MI_Swing", "MI_Step2", "MI_Step3", "MI_Each2", "MI_Each3", "MI_CloneLevel",
+                          "MI_SetKeyframes", "MI_Insert", "Select all column keyframes", "Set constant speed",
+                          "Set acceleration", "Set deceleration"}) {
+    EXPECT_TRUE(keys.count(key)) << key;
+    EXPECT_TRUE(fs::exists(root / "doc" / "commands" / (std::string(key) + ".html"))) << key;
+  }
 }
 
 }  // namespace
