@@ -5,47 +5,31 @@
 // mixing level, child and sound columns (a 10-minute track) with keys.
 #include <benchmark/benchmark.h>
 
-#include <X11/Xlib.h>
-
 #include <cmath>
 
+#include "benchsupport.h"
 #include "levelset.h"
 #include "tapplication.h"
 #include "tlevel.h"
-#include "tpopup.h"
-#include "tscenemodel.h"
-#include "tundo.h"
-#include "twidgetimp.h"
-#include "txshcell.h"
 #include "tpegbar.h"
 #include "tpegbarid.h"
+#include "tscenemodel.h"
 #include "tsoundtrack.h"
+#include "tundo.h"
+#include "txshcell.h"
 #include "txshchildcolumn.h"
 #include "txsheet.h"
 #include "txshlevel.h"
 #include "txshsoundcolumn.h"
-#include "wswindow.h"
 #include "xshcellarea.h"
 #include "xshcellviewer.h"
 #include "xshviewer.h"
 
 namespace {
 
-bool openToolkit(benchmark::State &state) {
-  if (ws::registerWindowProcedure(TWidgetImp::windowProcedure)) return true;
-  state.SkipWithError("no X display");
-  return false;
-}
-
-void paintAll() {
-  TWidget::processAllPendingMessages();
-  XSync(ws::display(), False);
-}
-
-class Holder final : public TPopup {
-public:
-  Holder() : TPopup(nullptr, "benchHolder", true, false, false) { m_isMenu = false; }
-};
+using benchsupport::Holder;
+using benchsupport::openToolkit;
+using benchsupport::paintAll;
 
 // A sheet of `columns` level columns, each exposing a level over `rows` rows.
 void buildSheet(int columns, int rows) {

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include "programtest.h"
+#include "texception.h"
 #include "tpegbar.h"
 #include "tpegbarid.h"
 #include "tpegbarimp.h"
@@ -114,15 +115,24 @@ public:
   // scene file back.
   std::unique_ptr<TSceneModel> saved() {
     if (!scenePath.empty()) fs::remove(scenePath);
-    key(XK_s, {XK_Control_L});
-    waitUntil([&] {
+    auto written = [&] {
       for (auto &e : fs::directory_iterator(fs::path(root) / "work"))
         if (e.path().extension() == ".kov") scenePath = e.path().string();
       return !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath) > 0;
-    });
+    };
+    // A key that reaches the program while it is still busy may be lost:
+    // ask again.
+    for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
+      key(XK_s, {XK_Control_L});
+      waitUntil(written, 5000);
+    }
     sleepMs(500);
     auto scene = std::make_unique<TSceneModel>();
-    if (!scenePath.empty()) scene->loadData(TFilePath(scenePath), true);
+    try {
+      scene->loadData(TFilePath(scenePath), true);
+    } catch (const TException &e) {
+      ADD_FAILURE() << "the saved scene: " << toString(e.getMessage());
+    }
     return scene;
   }
   std::string scenePath;
