@@ -4,10 +4,15 @@
 // read back from the scene the program saves, after undo and redo too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "programtest.h"
 #include "texception.h"
@@ -21,6 +26,14 @@
 namespace {
 
 using namespace programtest;
+
+// What the tests read of a saved scene: column 1's frames, the keys of its
+// pegbar and of the camera, and the levels of its first four rows.
+struct SavedScene {
+  std::string frames, columnKeys, cameraKeys, levels;
+};
+
+SavedScene readScene(const std::string &path);
 
 class SheetProgram : public Program {
 public:
@@ -112,8 +125,9 @@ public:
   void redo() { key(XK_y, {XK_Control_L}); }
 
   // Saves with Ctrl+S (which also empties the undo list) and reads the
-  // scene file back.
-  std::unique_ptr<TSceneModel> saved() {
+  // scene file back, in a child process: reading it here would leave this
+  // process's threads and locks to the children later tests fork.
+  SavedScene saved() {
     if (!scenePath.empty()) fs::remove(scenePath);
     auto written = [&] {
       for (auto &e : fs::directory_iterator(fs::path(root) / "work"))
@@ -127,13 +141,7 @@ public:
       waitUntil(written, 5000);
     }
     sleepMs(500);
-    auto scene = std::make_unique<TSceneModel>();
-    try {
-      scene->loadData(TFilePath(scenePath), true);
-    } catch (const TException &e) {
-      ADD_FAILURE() << "the saved scene: " << toString(e.getMessage());
-    }
-    return scene;
+    return readScene(scenePath);
   }
   std::string scenePath;
 };
@@ -162,28 +170,76 @@ std::string keys(TSceneModel &scene, const TPegbarId &id) {
   return s;
 }
 
+// The levels of rows 0..3 of column 1, each named by a letter in order of
+// appearance: "a a b b".
+std::string levels(TSceneModel &scene) {
+  std::vector<TXshLevel *> seen;
+  std::string s;
+  for (int r = 0; r < 4; ++r) {
+    TXshLevel *level = scene.getXsheet()->getCell(r, 1).getLevel();
+    auto it = std::find(seen.begin(), seen.end(), level);
+    if (it == seen.end()) it = seen.insert(seen.end(), level);
+    s += (r ? " " : "") + std::string(1, char('a' + (it - seen.begin())));
+  }
+  return s;
+}
+
+SavedScene readScene(const std::string &path) {
+  int fds[2];
+  if (path.empty() || pipe(fds) != 0) return {};
+  pid_t reader = fork();
+  if (reader == 0) {
+    close(fds[0]);
+    std::string out;
+    try {
+      TSceneModel scene;
+      scene.loadData(TFilePath(path), true);
+      out = frames(scene, 1) + "\n" + keys(scene, TPegbarId::getColumnId(1)) + "\n" +
+            keys(scene, TPegbarId::CameraId) + "\n" + levels(scene) + "\n";
+    } catch (const TException &e) {
+      out = "error: " + toString(e.getMessage()) + "\n";
+    }
+    ssize_t ignored = write(fds[1], out.data(), out.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(fds[0]);
+  waitpid(reader, nullptr, 0);
+  SavedScene saved;
+  std::istringstream in(text);
+  std::getline(in, saved.frames);
+  std::getline(in, saved.columnKeys);
+  std::getline(in, saved.cameraKeys);
+  std::getline(in, saved.levels);
+  return saved;
+}
+
 TEST(SheetCellsProgram, TimingMoveAndRepeatWithUndoAndRedo) {
   SheetProgram p;
   ASSERT_NE(p.d, nullptr);
   ASSERT_TRUE(p.open()) << "no sheet pane";
-  ASSERT_EQ(frames(*p.saved(), 1), "1 2 3 4");
+  ASSERT_EQ(p.saved().frames, "1 2 3 4");
 
   // Step 2 from the cell menu (its ninth entry) on rows 0..3; undone.
   p.selectRows(0, 3, 1);
   ASSERT_TRUE(p.cellMenu(1, 1, 8));
   p.undo();
-  EXPECT_EQ(frames(*p.saved(), 1), "1 2 3 4");
+  EXPECT_EQ(p.saved().frames, "1 2 3 4");
   // Again, undone and redone.
   p.selectRows(0, 3, 1);
   ASSERT_TRUE(p.cellMenu(1, 1, 8));
   p.undo();
   p.redo();
-  EXPECT_EQ(frames(*p.saved(), 1), "1 1 2 2 3 3 4 4");
+  EXPECT_EQ(p.saved().frames, "1 1 2 2 3 3 4 4");
   // Reverse with Ctrl+R on the grown selection, then Each 2.
   p.key(XK_r, {XK_Control_L});
-  EXPECT_EQ(frames(*p.saved(), 1), "4 4 3 3 2 2 1 1");
+  EXPECT_EQ(p.saved().frames, "4 4 3 3 2 2 1 1");
   ASSERT_TRUE(p.cellMenu(0, 1, 10));
-  EXPECT_EQ(frames(*p.saved(), 1), "4 3 2 1");
+  EXPECT_EQ(p.saved().frames, "4 3 2 1");
 
   // The grip under rows 0..1 pulled to row 5 repeats them; the band then
   // moves the block three rows down.
@@ -198,8 +254,7 @@ TEST(SheetCellsProgram, TimingMoveAndRepeatWithUndoAndRedo) {
                    {30 + 60 + 3, SheetProgram::rowY(4)},
                    {30 + 60 + 3, SheetProgram::rowY(5)}});
   sleepMs(300);
-  std::unique_ptr<TSceneModel> moved = p.saved();
-  EXPECT_EQ(frames(*moved, 1), "2 1 . 4 3 4 3 4");
+  EXPECT_EQ(p.saved().frames, "2 1 . 4 3 4 3 4");
   // Each gesture was one undo step (the save emptied the list: redo them).
   p.selectRows(0, 1, 1);
   p.drag(p.cells, {{30 + 60 + 10, SheetProgram::rowY(2)}, {30 + 60 + 10, SheetProgram::rowY(4)}});
@@ -208,7 +263,7 @@ TEST(SheetCellsProgram, TimingMoveAndRepeatWithUndoAndRedo) {
   sleepMs(300);
   p.undo();
   p.undo();
-  EXPECT_EQ(frames(*p.saved(), 1), "2 1 . 4 3 4 3 4");
+  EXPECT_EQ(p.saved().frames, "2 1 . 4 3 4 3 4");
 }
 
 TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
@@ -222,19 +277,19 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
   p.key(XK_c, {XK_Control_L});
   p.clickCell(1, 1);
   p.key(XK_v, {XK_Control_L});
-  EXPECT_EQ(frames(*p.saved(), 1), "1 1 2 3 2 3 4");
+  EXPECT_EQ(p.saved().frames, "1 1 2 3 2 3 4");
   p.key(XK_Delete);
-  EXPECT_EQ(frames(*p.saved(), 1), "1 . . . 2 3 4");
+  EXPECT_EQ(p.saved().frames, "1 . . . 2 3 4");
   p.clickCell(1, 1);
   p.key(XK_v, {XK_Control_L});
   p.key(XK_BackSpace);
   p.undo();
-  EXPECT_EQ(frames(*p.saved(), 1), "1 1 2 3 . . . 2 3 4");
+  EXPECT_EQ(p.saved().frames, "1 1 2 3 . . . 2 3 4");
   // Paste then undo: the rows close again.
   p.clickCell(0, 1);
   p.key(XK_v, {XK_Control_L});
   p.undo();
-  EXPECT_EQ(frames(*p.saved(), 1), "1 1 2 3 . . . 2 3 4");
+  EXPECT_EQ(p.saved().frames, "1 1 2 3 . . . 2 3 4");
 
   // Clone Level (the cell menu's 14th entry) on rows 0..1: a new level
   // with frames 1 and 2; undone and redone.
@@ -242,13 +297,9 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
   ASSERT_TRUE(p.cellMenu(0, 1, 13));
   p.undo();
   p.redo();
-  std::unique_ptr<TSceneModel> cloned = p.saved();
-  TXshLevel *clone = cloned->getXsheet()->getCell(0, 1).getLevel();
-  TXshLevel *original = cloned->getXsheet()->getCell(2, 1).getLevel();
-  ASSERT_TRUE(clone && original);
-  EXPECT_NE(clone, original);
-  EXPECT_EQ(cloned->getXsheet()->getCell(1, 1).getLevel(), clone);
-  EXPECT_EQ(frames(*cloned, 1), "1 2 2 3 . . . 2 3 4");
+  SavedScene cloned = p.saved();
+  EXPECT_EQ(cloned.levels, "a a b b");
+  EXPECT_EQ(cloned.frames, "1 2 2 3 . . . 2 3 4");
 
   // Keys: Set Keyframe from the cell menu on rows 0 and 3 of the column,
   // from the camera column's menu on row 2.
@@ -264,17 +315,17 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
                    {30 + 60 + 55, SheetProgram::rowY(4)},
                    {30 + 60 + 55, SheetProgram::rowY(5)},
                    {30 + 60 + 55, SheetProgram::rowY(6)}});
-  std::unique_ptr<TSceneModel> keyed = p.saved();
-  EXPECT_EQ(keys(*keyed, TPegbarId::getColumnId(1)), "0(3/5) 6(5/0)");
-  EXPECT_EQ(keys(*keyed, TPegbarId::CameraId), "2(5/5)");
+  SavedScene keyed = p.saved();
+  EXPECT_EQ(keyed.columnKeys, "0(3/5) 6(5/0)");
+  EXPECT_EQ(keyed.cameraKeys, "2(5/5)");
   // Another move and "Set deceleration", both undone.
   p.drag(p.cells, {{30 + 60 + 55, SheetProgram::rowY(6)}, {30 + 60 + 55, SheetProgram::rowY(8)}});
   ASSERT_TRUE(p.menuEntry(30 + 60 + 55, SheetProgram::rowY(2), 3, 2));
   p.undo();
   p.undo();
   keyed = p.saved();
-  EXPECT_EQ(keys(*keyed, TPegbarId::getColumnId(1)), "0(3/5) 6(5/0)");
-  EXPECT_EQ(keys(*keyed, TPegbarId::CameraId), "2(5/5)");
+  EXPECT_EQ(keyed.columnKeys, "0(3/5) 6(5/0)");
+  EXPECT_EQ(keyed.cameraKeys, "2(5/5)");
 }
 
 }  // namespace
