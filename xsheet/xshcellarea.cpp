@@ -866,43 +866,51 @@ void TXshCellViewer22::drawSoundColumn(PaintRecord &rec, TXshSoundColumn *sound)
       fillRect(x0, soundY0, x0 + 4, soundY0 + rowHeight - 1);
       drawBand(end, SoundBandColor, SoundColor, false);
     }
+    // Drawn layer by layer, so that each colour goes out in one fill: bodies, strips, waveform, borders.
     int offset = soundY1 - vy1;
     int count = sound->getWaveformPointCount();
     std::pair<double, double> p(0, 0);
     int prevLow = 0, prevHigh = 0;
     if (offset > 0 && offset - 1 < count) sound->getWaveformPoint(offset - 1, p);
     waveformX(x0, x1, p.first, p.second, prevLow, prevHigh);
+    struct Row {
+      int y, low0, low1, high0, high1;
+      bool inSel, border, scrubbed;
+    };
+    std::vector<Row> rows;
+    rows.reserve(vy1 - vy0 + 1);
     for (int y = vy1, i = offset; y >= vy0; --y, ++i) {
       p = {0, 0};
       if (i < count) sound->getWaveformPoint(i, p);
       int lowX, highX;
       waveformX(x0, x1, p.first, p.second, lowX, highX);
       bool inSel = colSelected && selBottom <= y && y <= selTop;
-      int scrubRow = (top - 1 - y) / rowHeight;
-      bool scrubbed = isScrubbed(scrubRow, rec.col);
-      if (inSel && (y == selBottom || y == selTop)) {
-        setColor(TWidget::Black);
-        drawLine(TPoint(x0 + 5, y), TPoint(x1, y));
-      } else {
-        const TGuiColor &body = inSel ? SoundSelectedColor : SoundColor;
-        setColor(body);
-        if (y & 1) {
-          drawLine(TPoint(x0 + 5, y), TPoint(x1 - 6, y));
-          setColor(scrubbed ? QkConsts::Gray150 : WaveformColor);
-          drawLine(TPoint(x1 - 5, y), TPoint(x1, y));
-        } else if (scrubbed) {
-          drawLine(TPoint(x0 + 5, y), TPoint(x1 - 6, y));
-          setColor(SoundSelectedColor);
-          drawLine(TPoint(x1 - 5, y), TPoint(x1, y));
-        } else {
-          drawLine(TPoint(x0 + 5, y), TPoint(x1, y));
-        }
-        setColor(WaveformColor);
-        drawLine(TPoint(std::min(prevLow, lowX), y), TPoint(std::max(prevLow, lowX), y));
-        drawLine(TPoint(std::min(prevHigh, highX), y), TPoint(std::max(prevHigh, highX), y));
-      }
+      rows.push_back({y, std::min(prevLow, lowX), std::max(prevLow, lowX), std::min(prevHigh, highX),
+                      std::max(prevHigh, highX), inSel, inSel && (y == selBottom || y == selTop),
+                      isScrubbed((top - 1 - y) / rowHeight, rec.col)});
       prevLow = lowX, prevHigh = highX;
     }
+    auto strips = [&](const TGuiColor &color, auto &&wanted) {
+      setColor(color);
+      for (const Row &r : rows)
+        if (!r.border && wanted(r)) drawLine(TPoint(x1 - 5, r.y), TPoint(x1, r.y));
+    };
+    for (bool sel : {false, true}) {
+      setColor(sel ? SoundSelectedColor : SoundColor);
+      for (const Row &r : rows)
+        if (!r.border && r.inSel == sel) drawLine(TPoint(x0 + 5, r.y), TPoint(x1, r.y));
+    }
+    strips(QkConsts::Gray150, [](const Row &r) { return (r.y & 1) && r.scrubbed; });
+    strips(SoundSelectedColor, [](const Row &r) { return !(r.y & 1) && r.scrubbed; });
+    strips(WaveformColor, [](const Row &r) { return (r.y & 1) && !r.scrubbed; });
+    for (const Row &r : rows) {
+      if (r.border) continue;
+      drawLine(TPoint(r.low0, r.y), TPoint(r.low1, r.y));
+      drawLine(TPoint(r.high0, r.y), TPoint(r.high1, r.y));
+    }
+    setColor(TWidget::Black);
+    for (const Row &r : rows)
+      if (r.border) drawLine(TPoint(x0 + 5, r.y), TPoint(x1, r.y));
   }
   // Left edge, black along the selection's side borders.
   bool border = columnX(rec.c0) == x0 - 1 || columnX(rec.c1 + 1) == x0 - 1;
