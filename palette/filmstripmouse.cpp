@@ -41,7 +41,8 @@ void FilmStripPanel::leftButtonDown(const TMouseEvent &event) {
       m_dragArmed = true;
       return;
     }
-    m_dragTool = std::make_unique<SelectionDragTool>(m_selection, event.isShiftPressed(), event.isCtrlPressed());
+    m_dragTool = std::make_unique<SelectionDragTool>(m_selection, (event.m_buttons & TMouseEvent::ShiftKey) != 0,
+                                                     (event.m_buttons & TMouseEvent::CtrlKey) != 0);
     break;
   }
   m_dragTool->click(k);
@@ -124,6 +125,14 @@ void FilmStripPanel::leave(const TMouseEvent &) {
   invalidate();
 }
 
+std::vector<std::string> FilmStripPanel::frameMenuCommands(bool rasterLevel) {
+  std::vector<std::string> names = {"MI_SelectAll", "-", "MI_Cut", "MI_Copy", "MI_Paste", "MI_Clear"};
+  if (!rasterLevel) names.push_back("MI_Insert");
+  for (const char *name : {"-", "MI_Reverse", "MI_Swing", "MI_Step2", "MI_Step3", "MI_Each2", "MI_Each3", "-", "MI_Duplicate"})
+    names.push_back(name);
+  return names;
+}
+
 void FilmStripPanel::rightButtonUp(const TMouseEvent &event) {
   TLevel *frames = m_level ? m_level->getLevel().getPointer() : nullptr;
   if (!frames) return;
@@ -143,14 +152,13 @@ void FilmStripPanel::rightButtonUp(const TMouseEvent &event) {
     TSelection::makeCurrent(&m_selection);
     invalidate();
   }
-  menu->addCommand("MI_SelectAll", new TCommandAction<FilmStripSelection>(&m_selection, &FilmStripSelection::selectAll));
-  menu->addSeparator();
-  for (const char *name : {"MI_Cut", "MI_Copy", "MI_Paste", "MI_Clear"}) menu->addCommand(name);
-  if (!m_level->isRaster()) menu->addCommand("MI_Insert");
-  menu->addSeparator();
-  for (const char *name : {"MI_Reverse", "MI_Swing", "MI_Step2", "MI_Step3", "MI_Each2", "MI_Each3"})
-    menu->addCommand(name);
-  menu->addSeparator();
-  menu->addCommand("MI_Duplicate");
+  for (const std::string &name : frameMenuCommands(m_level->isRaster())) {
+    if (name == "-")
+      menu->addSeparator();
+    else if (name == "MI_SelectAll")
+      menu->addCommand(name, new TCommandAction<FilmStripSelection>(&m_selection, &FilmStripSelection::selectAll));
+    else
+      menu->addCommand(name);
+  }
   TContextMenu::open(menu, event.m_pos);
 }

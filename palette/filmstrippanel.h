@@ -6,6 +6,7 @@
 // panel; the content scrolls down as the vertical offset grows. Position k
 // (0-based from the top) stands for frame number k + 1.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "filmstripselection.h"
@@ -65,6 +66,9 @@ public:
   void mouseMove(const TMouseEvent &event) override;
   void leave(const TMouseEvent &event) override;
   void rightButtonUp(const TMouseEvent &event) override;
+  // The entries of a frame's menu ("-" a separator); MI_Insert only on a
+  // level that is not raster.
+  static std::vector<std::string> frameMenuCommands(bool rasterLevel);
   // The 10 ms autoscroll while a gesture holds the mouse outside.
   void onTimer(int ms) override;
 
