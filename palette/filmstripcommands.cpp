@@ -278,6 +278,10 @@ std::vector<TVectorImageP> makeTweens(const TVectorImageP &first, const TVectorI
                                       const std::vector<double> &ts) {
   std::vector<TVectorImageP> out(ts.size());
   if (ts.empty()) return out;
+  // Regions are found on first use: settle them here, so that the workers
+  // only read the keys.
+  for (const TVectorImageP &key : {first, last})
+    if (key && key->isComputedRegionAlmostOnce()) key->getRegionCount();
   const TInbetween inbetween(first, last);
   std::atomic<size_t> next{0};
   auto work = [&] {

@@ -34,6 +34,13 @@ FilmStripPanel::~FilmStripPanel() {
 
 void FilmStripPanel::clearIcons() { m_icons.clear(); }
 
+int FilmStripPanel::getRenderedIconCount() const {
+  int n = 0;
+  for (const auto &icon : m_icons)
+    if (icon->getEntry() && icon->getEntry()->isRendered()) ++n;
+  return n;
+}
+
 void FilmStripPanel::dropGesture() {
   stopAutoscroll();
   m_dragTool.reset();

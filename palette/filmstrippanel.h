@@ -52,6 +52,8 @@ public:
   // Cells drawn by the repaints so far (a cell met by the clip rectangle
   // counts once per repaint).
   int getPaintedCellCount() const { return m_paintedCells; }
+  // Icon handles whose icon has been rendered.
+  int getRenderedIconCount() const;
 
   void repaint() override;
   void configureNotify(const TDimension &size) override;
