@@ -10,10 +10,19 @@ namespace {
 TApplication *app() { return TApplication::instance(); }
 void notifyStage() { TObserverRegistry::instance()->notify(TStageChange()); }
 TFrameId frameAt(int position) { return TFrameId(position + 1); }
+
+// Moving the level frame alone sends no frame change: the sheet and the
+// other panes that show the current row are told here.
+void setCurrentFrame(int position) {
+  int before = app()->getCurrentRow();
+  app()->setCurrentLevelFrameAndRow(frameAt(position));
+  if (app()->getCurrentRow() != before)
+    TObserverRegistry::instance()->notify(TFrameChange(app()->getCurrentRow()));
+}
 }  // namespace
 
 void FrameHeadDragTool::drag(int position) {
-  app()->setCurrentLevelFrameAndRow(frameAt(position));
+  setCurrentFrame(position);
   notifyStage();
 }
 
@@ -84,6 +93,6 @@ void SelectionDragTool::drag(int b) {
 }
 
 void SelectionDragTool::release(int a) {
-  if (a == m_anchor && !m_moved) app()->setCurrentLevelFrameAndRow(frameAt(a));
+  if (a == m_anchor && !m_moved) setCurrentFrame(a);
   notifyStage();
 }
