@@ -113,7 +113,7 @@ void FilmStripPanel::leftButtonUp(const TMouseEvent &event) {
 
 void FilmStripPanel::mouseMove(const TMouseEvent &event) {
   int k = 0, hover = -1;
-  if (isMarkRow(event.m_pos.x, event.m_pos.y, k) && 10 <= event.m_pos.x && event.m_pos.x <= 14) hover = k;
+  if (isMarkRow(event.m_pos.y, k) && 10 <= event.m_pos.x && event.m_pos.x <= 14) hover = k;
   if (hover == m_hover) return;
   m_hover = hover;
   invalidate();

@@ -80,8 +80,7 @@ int FilmStripPanel::positionAt(int y) const {
   return std::max(0, row / m_cellHeight);
 }
 
-bool FilmStripPanel::isMarkRow(int x, int y, int &k) const {
-  (void)x;
+bool FilmStripPanel::isMarkRow(int y, int &k) const {
   int row = getScrollPosition().y + getLy() - y;
   k = positionAt(y);
   int inCell = row - k * m_cellHeight;
@@ -90,7 +89,7 @@ bool FilmStripPanel::isMarkRow(int x, int y, int &k) const {
 
 FilmStripPanel::Area FilmStripPanel::areaAt(int x, int y) const {
   int k = 0;
-  bool marks = isMarkRow(x, y, k);
+  bool marks = isMarkRow(y, k);
   bool current = k == TApplication::instance()->getCurrentRow();
   if (marks && 0 <= x && x <= 8) return RelativeOnionMark;
   if (marks && 9 <= x && x <= 14) return current ? CurrentFrameHead : FixedOnionMark;
@@ -114,7 +113,10 @@ void FilmStripPanel::scrollTo(const TPoint &pos) {
 }
 
 void FilmStripPanel::mouseWheel(const TMouseEvent &, int delta) {
-  scrollTo(TPoint(0, std::max(getScrollPosition().y - delta, 0)));
+  // Not past the last cell.
+  int end = std::max(0, getContentSize().ly - getLy());
+  int s = getScrollPosition().y;
+  scrollTo(TPoint(0, std::max(std::min(s - delta, std::max(end, s)), 0)));
 }
 
 void FilmStripPanel::keyDown(int key, unsigned long, const TPoint &) {

@@ -88,7 +88,8 @@ private:
   void stopAutoscroll();
   void dropGesture();
   void drawCell(int k, int o, int t, int w);
-  bool isMarkRow(int x, int y, int &k) const;
+  // Whether y lies on the onion-mark rows of its cell, at position k.
+  bool isMarkRow(int y, int &k) const;
 
   std::unique_ptr<FSDragTool> m_dragTool;
   bool m_autoscroll = false;
