@@ -439,6 +439,15 @@ TEST_F(FilmStrip, AnotherLevelScrollsToTheTopAndTheSameKeepsTheOffset) {
   EXPECT_EQ(panel->getScrollPosition().y, 0);
 }
 
+TEST_F(FilmStrip, WheelScrollsWithinTheContent) {
+  makeLevel(6);  // 466 pixels of content in a view of 300
+  const std::pair<int, int> steps[] = {{-120, 120}, {-120, 166}, {-120, 166}, {500, 0}};
+  for (const auto &[delta, offset] : steps) {
+    panel->mouseWheel(TMouseEvent(TPoint(50, 50)), delta);
+    EXPECT_EQ(panel->getScrollPosition().y, offset) << delta;
+  }
+}
+
 TEST_F(FilmStrip, PressAreasOfACell) {
   makeLevel(6);
   app->setCurrentLevelFrameNumber(TFrameId(1));  // position 0 is current
