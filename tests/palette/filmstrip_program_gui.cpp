@@ -166,6 +166,11 @@ TEST(FilmStripProgram, FramesAreSelectedEditedAndUndone) {
   EXPECT_NE(p.pixel(p.strip, 22, p.rowY(1, 1)), Highlight);
   EXPECT_EQ(p.pixel(p.strip, 10, p.rowY(2, 6)), Gray240);
   EXPECT_NE(p.pixel(p.strip, 10, p.rowY(0, 6)), Gray240);
+  // Down and Up move the current frame.
+  p.key(XK_Down);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(p.strip, 10, p.rowY(3, 6)) == Gray240; }));
+  p.key(XK_Up);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(p.strip, 10, p.rowY(2, 6)) == Gray240; }));
   // Shift-click on frame 5 selects 3..5; the inner frame 4 gets the marker.
   p.clickFrame(4, XK_Shift_L);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(p.strip, 22, p.rowY(4, 1)) == Highlight; }));
