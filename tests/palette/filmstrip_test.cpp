@@ -314,6 +314,20 @@ TEST_F(FilmStrip, FrameCommandsAreUndoneAndRedoneDrawingByDrawing) {
   }
 }
 
+TEST_F(FilmStrip, PastedFramesAreTakenOutByUndo) {
+  makeLevel(4);
+  select({2, 3});
+  TGuiCommand::execute("MI_Copy");
+  select({4});
+  TGuiCommand::execute("MI_Paste");
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:3 4:2 5:3 6:4");
+  EXPECT_EQ(selected(), "4 5");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:3 4:4");
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:3 4:2 5:3 6:4");
+}
+
 TEST_F(FilmStrip, DuplicateMakesTheCopyCurrent) {
   makeLevel(4);
   app->setCurrentLevelFrameNumber(TFrameId(2));
