@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "onionskincommands.h"
 #include "onionskinmask.h"
 #include "qkconsts.h"
 #include "sceneproperties.h"
@@ -363,12 +364,7 @@ void TXshCellViewer21::rightButtonUp(const TMouseEvent &event) {
   auto *menu = new V21ContextMenu(this, r);
   menu->addCommand("SetStartMarker", new TCommandAction<V21ContextMenu>(menu, &V21ContextMenu::setStartMarker));
   menu->addCommand("SetStopMarker", new TCommandAction<V21ContextMenu>(menu, &V21ContextMenu::setStopMarker));
-  OnionSkinSwitcher *onion = OnionSkinSwitcher::instance();
-  if (onion->isActive())
-    menu->addCommand("DeactivateOnionSkin",
-                     new TCommandAction<OnionSkinSwitcher>(onion, &OnionSkinSwitcher::deactivate));
-  else
-    menu->addCommand("ActivateOnionSkin", new TCommandAction<OnionSkinSwitcher>(onion, &OnionSkinSwitcher::activate));
+  addOnionSkinCommands(menu);
   TContextMenu::open(menu, event.m_pos);
 }
 

@@ -55,6 +55,29 @@ inline std::vector<int> strokesPerFrame(const std::string &path) {
   return counts;
 }
 
+// What `work` answers when run in a child process: reading saved files
+// here would leave this process's threads and locks to the children that
+// later tests fork.
+inline std::string inChild(const std::function<std::string()> &work) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  pid_t reader = fork();
+  if (reader == 0) {
+    close(fds[0]);
+    std::string out = work();
+    ssize_t ignored = write(fds[1], out.data(), out.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(fds[0]);
+  waitpid(reader, nullptr, 0);
+  return text;
+}
+
 // A shown top-level window of this title, or 0.
 inline Window findTopLevel(Display *d, const std::string &title) {
   Window rootWindow = DefaultRootWindow(d), parent, *children = nullptr;

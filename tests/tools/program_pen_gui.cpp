@@ -52,7 +52,7 @@ TEST(PenProgram, DrawsSavesStepsAndAsksBeforeQuitting) {
   p.key(XK_4);
   sleepMs(600);
   // Left edges of the 49-pixel buttons, in the room's bar.
-  const int vcrY = 577, playX = 202, loopX = 251, pauseX = 300;
+  const int vcrY = 727, playX = 202, loopX = 251, pauseX = 300;
   EXPECT_EQ(p.pixel(w, pauseX + 4, vcrY), kPressedVcr);
   p.click(w, loopX + 24, vcrY);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, loopX + 4, vcrY) == kPressedVcr; }));

@@ -1,0 +1,296 @@
+#include "filmstripselection.h"
+
+#include <algorithm>
+
+#include "filmstripcommands.h"
+#include "imagedata.h"
+#include "imagesset.h"
+#include "tapplication.h"
+#include "tobserverregistry.h"
+#include "traster.h"
+#include "trasterimage.h"
+#include "tscenemodel.h"
+#include "tvectorimage.h"
+#include "tvectorpalette.h"
+#include "xshpastebuffer.h"
+
+namespace {
+
+TObserverRegistry *registry() { return TObserverRegistry::instance(); }
+
+// Fills a raster drawing with the scene's background colour (clears it when
+// it is not 32-bit RGBM).
+void blankRaster(TRasterImage *image) {
+  TRasterP raster = image->getRaster();
+  if (!raster) return;
+  if (TRaster32P rgbm = raster)
+    rgbm->fill(TApplication::instance()->getScene().getBackgroundColor());
+  else
+    raster->clear();
+  image->contentChanged();
+}
+
+TImageP newVectorDrawing(const TLevel *level) {
+  TVectorImageP image(new TVectorImage());
+  if (auto *palette = dynamic_cast<TVectorPalette *>(level->getPalette())) image->setPalette(palette);
+  return image;
+}
+
+}  // namespace
+
+void notifyFramesChanged() {
+  TApplication *app = TApplication::instance();
+  app->getScene().updateLayout();
+  app->updateCurrentImage();
+  registry()->notify(TLevelChange());
+  registry()->setSceneModified(true);
+  registry()->notify(TStageChange());
+}
+
+bool hasRasterFrames(const TLevel *level) {
+  if (!level) return false;
+  for (const auto &[fid, image] : *level)
+    if (image) return image->getType() == TImage::RASTER;
+  return false;
+}
+
+TSelection *FilmStripSelection::clone() const {
+  auto *copy = new FilmStripSelection();
+  copy->m_frames = m_frames;
+  copy->m_inbetweenFirst = m_inbetweenFirst;
+  copy->m_inbetweenLast = m_inbetweenLast;
+  copy->m_level = m_level;
+  return copy;
+}
+
+void FilmStripSelection::selectNone() {
+  m_frames.clear();
+  m_inbetweenFirst = 0, m_inbetweenLast = -1;
+}
+
+bool FilmStripSelection::assign(TSelection *other) {
+  auto *s = dynamic_cast<FilmStripSelection *>(other);
+  if (!s) return false;
+  m_level = s->m_level;
+  m_frames = s->m_frames;
+  updateInbetweenRange();
+  TSelection::makeCurrent(this);
+  return true;
+}
+
+void FilmStripSelection::setLevel(TXshLevel *level) {
+  if (m_level.getPointer() == level) return;
+  selectNone();
+  m_level = level;
+}
+
+void FilmStripSelection::select(const TFrameId &fid, bool on) {
+  TLevel *level = frames();
+  if (!level || level->getFrameCount() == 0) return;
+  if (level->begin()->first <= fid && fid <= std::prev(level->end())->first) {
+    if (on)
+      m_frames.insert(fid);
+    else
+      m_frames.erase(fid);
+  }
+  updateInbetweenRange();
+}
+
+void FilmStripSelection::selectAll() {
+  TLevel *level = frames();
+  if (!level) return;
+  for (const auto &entry : *level) m_frames.insert(entry.first);
+  // The range follows the same contiguity rule as select: a level with
+  // gaps has none.
+  updateInbetweenRange();
+  notifyOwner();
+}
+
+void FilmStripSelection::updateInbetweenRange() {
+  m_inbetweenFirst = 0, m_inbetweenLast = -1;
+  if (m_frames.size() < 3) return;
+  TFrameId probe = *m_frames.begin();
+  for (auto it = std::next(m_frames.begin()); it != m_frames.end(); ++it)
+    if (*it != ++probe) return;
+  m_inbetweenFirst = m_frames.begin()->getNumber();
+  m_inbetweenLast = m_frames.rbegin()->getNumber() - 2;
+}
+
+void FilmStripSelection::getDrawnFrames(std::vector<TFrameId> &out) const {
+  out.clear();
+  TLevel *level = frames();
+  if (!level) return;
+  for (const TFrameId &fid : m_frames)
+    if (level->frame(fid)) out.push_back(fid);
+}
+
+TDataP FilmStripSelection::copy() {
+  TLevel *level = frames();
+  if (!level || m_frames.empty()) return TDataP();
+  auto *set = new ImagesSet(m_level);
+  for (const TFrameId &fid : m_frames)
+    if (TImageP image = level->frame(fid)) set->add(fid, TImageP(image->cloneImage()));
+  return TDataP(set);
+}
+
+TDataP FilmStripSelection::cut() {
+  TLevel *level = frames();
+  if (!level || m_frames.empty()) return TDataP();
+  TDataP data = copy();
+  TFrameId first = *m_frames.begin();
+  std::vector<TFrameId> removed(m_frames.begin(), m_frames.end());
+  // Frames without a drawing keep their place among the others.
+  removeFramesAndRenumber(m_level->getLevel(), removed, false);
+  selectNone();
+  select(first, true);
+  notifyFramesChanged();
+  registry()->notify(TXsheetChange());
+  registry()->setSceneModified(true);
+  return data;
+}
+
+TDataP FilmStripSelection::deleteContent() {
+  TLevel *level = frames();
+  if (!level) return TDataP();
+  TDataP data = copy();
+  for (const TFrameId &fid : m_frames) {
+    TImageP image = level->frame(fid);
+    if (!image) continue;
+    if (image->getType() == TImage::VECTOR)
+      level->setFrame(fid, newVectorDrawing(level));
+    else if (TRasterImageP raster = image)
+      blankRaster(raster.getPointer());
+  }
+  notifyFramesChanged();
+  return data;
+}
+
+void FilmStripSelection::insertBlankFrames(int count) {
+  TLevel *level = frames();
+  if (!level || m_frames.empty() || count <= 0) return;
+  TImageP rasterTemplate;
+  if (hasRasterFrames(level)) {
+    for (const auto &entry : *level)
+      if (entry.second) {
+        rasterTemplate = TImageP(entry.second->cloneImage());
+        break;
+      }
+    if (TRasterImageP raster = rasterTemplate) blankRaster(raster.getPointer());
+  }
+  auto blank = [&]() -> TImageP {
+    if (rasterTemplate) return TImageP(rasterTemplate->cloneImage());
+    return newVectorDrawing(level);
+  };
+  const TFrameId f = *m_frames.begin();
+  TLevel::Table table;
+  auto it = level->begin();
+  for (; it != level->end() && it->first < f; ++it) table[it->first] = it->second;
+  int number = f.getNumber();
+  table[f] = blank();
+  for (int i = 1; i < count; ++i) table[TFrameId(++number)] = blank();
+  for (; it != level->end(); ++it) table[TFrameId(++number)] = it->second;
+  replaceFrames(level, table);
+  TApplication::instance()->getScene().updateLayout();
+  registry()->notify(TLevelChange());
+  registry()->setSceneModified(true);
+  registry()->notify(TStageChange());
+  registry()->notify(TXsheetChange());
+  registry()->setSceneModified(true);
+}
+
+TFrameId FilmStripSelection::insertionId() const {
+  if (!m_frames.empty()) return *m_frames.begin();
+  TLevel *level = frames();
+  if (!level || level->getFrameCount() == 0) return TFrameId(1);
+  return TFrameId(std::prev(level->end())->first.getNumber() + 1);
+}
+
+TDataP FilmStripSelection::paste(const TDataP &data) {
+  TLevel *level = frames();
+  if (!level || !data) return TDataP();
+  TFrameId f = insertionId();
+  const bool raster = hasRasterFrames(level);
+  auto place = [&](const TImageP &image) {
+    level->setFrame(f, image);
+    select(f, true);
+    f = TFrameId(f.getNumber() + 1);
+  };
+  if (auto *set = dynamic_cast<ImagesSet *>(data.getPointer())) {
+    int n = set->getFrameCount();
+    if (n == 0) return TDataP();
+    insertBlankFrames(n);
+    selectNone();
+    for (int i = 0; i < n; ++i) {
+      TImageP image = set->getImage(i);
+      if (TVectorImageP vector = image) {
+        if (!raster) place(TImageP(vector->clone()));
+      } else if (image) {
+        if (raster) place(TImageP(image->cloneImage()));
+      } else if (!raster) {
+        place(newVectorDrawing(level));
+      }
+    }
+  } else if (auto *strokes = dynamic_cast<ImageData *>(data.getPointer())) {
+    if (raster || !strokes->getImage()) return TDataP();
+    insertBlankFrames(1);
+    selectNone();
+    TVectorImageP image(strokes->getImage()->clone());
+    std::vector<int> indices(size_t(image->getStrokeCount()));
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
+    image->notifyChangedStrokes(indices);
+    place(image);
+  } else if (auto *cells = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
+    if (raster) return TDataP();
+    std::vector<std::vector<TVectorImageP>> rows;
+    for (int r = 0; r < cells->getRowCount(); ++r) {
+      std::vector<TVectorImageP> drawings;
+      for (int c = 0; c < cells->getColumnCount(); ++c) {
+        TVectorImageP image = cells->getCell(r, c).getImage();
+        if (image && std::find(drawings.begin(), drawings.end(), image) == drawings.end())
+          drawings.push_back(image);
+      }
+      if (!drawings.empty()) rows.push_back(std::move(drawings));
+    }
+    insertBlankFrames(int(rows.size()));
+    selectNone();
+    for (const auto &drawings : rows) {
+      TVectorImageP merged(drawings.front()->clone());
+      std::vector<const TVectorImage *> others;
+      for (size_t i = 1; i < drawings.size(); ++i) others.push_back(drawings[i].getPointer());
+      if (!others.empty()) merged->mergeImage(others);
+      place(merged);
+    }
+  } else {
+    return TDataP();
+  }
+  TApplication *app = TApplication::instance();
+  app->getScene().updateLayout();
+  app->updateCurrentImage();
+  registry()->notify(TStageChange());
+  registry()->notify(TLevelChange());
+  registry()->setSceneModified(true);
+  return TDataP();
+}
+
+void FilmStripSelection::restoreContent(const TDataP &data, bool insert) {
+  auto *set = dynamic_cast<ImagesSet *>(data.getPointer());
+  if (!set || !set->getLevel()) return;
+  TLevelP level = set->getLevel()->getLevel();
+  if (!level) return;
+  // Each drawing goes back under its own id, so a selection with gaps or
+  // letters comes back as it was.
+  std::vector<std::pair<TFrameId, TImageP>> pairs;
+  for (int i = 0; i < set->getFrameCount(); ++i) pairs.emplace_back(set->getFrameId(i), set->getImage(i));
+  std::sort(pairs.begin(), pairs.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+  if (insert) {
+    if (pairs.empty()) return;
+    insertFramesShifting(level, pairs, false);
+    selectNone();
+  } else {
+    for (const auto &[fid, image] : pairs)
+      if (image) level->setFrame(fid, TImageP(image->cloneImage()));
+  }
+  for (const auto &pair : pairs) select(pair.first, true);
+  TApplication::instance()->getScene().updateLayout();
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The selection of the film strip: frame ids of one level, and the
+// inbetween range (the strip positions strictly between the first and last
+// frame of a contiguous run of three or more). The strip shows frame k + 1
+// at position k, so the commands that renumber frames restore the numbering
+// 1, 2, 3 ... Copy, cut and delete give an ImagesSet; paste takes an
+// ImagesSet, strokes (ImageData) or exposure-sheet cells (XshPasteBuffer).
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "tfilepath.h"
+#include "timage.h"
+#include "tselection.h"
+#include "txshlevel.h"
+
+// After the frames of a level changed: lays the scene out again, refreshes
+// the current image and sends TLevelChange (scene modified) and an empty
+// TStageChange.
+void notifyFramesChanged();
+
+// Whether a level's drawings are raster images: the first frame holding an
+// image decides; a level without images is a vector level.
+bool hasRasterFrames(const TLevel *level);
+
+class FilmStripSelection final : public TSelection {
+public:
+  FilmStripSelection() = default;
+
+  TSelection *clone() const override;
+  void selectNone() override;
+  bool assign(TSelection *other) override;
+  // Empty when nothing is selected or the level has no frames object.
+  TDataP copy() override;
+  // Removes the selected frames; the others (those without a drawing too)
+  // become 1, 2, 3 ... in their order.
+  TDataP cut() override;
+  // Empties the selected drawings: a new empty vector drawing, or a raster
+  // filled with the scene's background colour.
+  TDataP deleteContent() override;
+  // Inserts copies of the payload's drawings at the first selected frame
+  // (after the last frame when nothing is selected); always answers empty.
+  TDataP paste(const TDataP &data) override;
+  // Puts an ImagesSet back, each drawing under its own id: inserted (the
+  // later frames shifting) or written over.
+  void restoreContent(const TDataP &data, bool insert) override;
+
+  // Adds or removes an id between the level's first and last frame.
+  void select(const TFrameId &fid, bool on);
+  void selectAll();
+  bool isSelected(const TFrameId &fid) const { return m_frames.count(fid) > 0; }
+  bool isEmpty() const { return m_frames.empty(); }
+  const std::set<TFrameId> &getFrames() const { return m_frames; }
+  // The selected ids, ascending, whose frame holds an image.
+  void getDrawnFrames(std::vector<TFrameId> &out) const;
+  // `count` blank frames at the first selected frame, the later frames
+  // renumbered after them.
+  void insertBlankFrames(int count);
+
+  TXshLevel *getLevel() const { return m_level.getPointer(); }
+  // Another level empties the selection.
+  void setLevel(TXshLevel *level);
+
+  int getInbetweenFirst() const { return m_inbetweenFirst; }
+  int getInbetweenLast() const { return m_inbetweenLast; }
+  bool isInInbetweenRange(int position) const {
+    return m_inbetweenFirst <= position && position <= m_inbetweenLast;
+  }
+
+  // The frame commands; each adds one undo record when it changed the level
+  // and does nothing otherwise.
+  void duplicateCurrentFrame();
+  void insertFrame();
+  void reverseFrames();
+  void swingFrames();
+  void stepFrames(int n);
+  void eachFrames(int n);
+  void step2() { stepFrames(2); }
+  void step3() { stepFrames(3); }
+  void each2() { eachFrames(2); }
+  void each3() { eachFrames(3); }
+  // The frames strictly between the first and last selected ones become
+  // drawings between those two keys.
+  void inbetweenFrames();
+
+private:
+  TLevel *frames() const { return m_level ? m_level->getLevel().getPointer() : nullptr; }
+  void updateInbetweenRange();
+  TFrameId insertionId() const;
+
+  std::set<TFrameId> m_frames;
+  int m_inbetweenFirst = 0, m_inbetweenLast = -1;
+  TXshLevelP m_level;
+};

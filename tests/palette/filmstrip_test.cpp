@@ -1,0 +1,597 @@
+// The film strip without a window: the frame selection and its inbetween
+// range, the clipboard operations, the frame commands with undo and redo,
+// inbetweening, and the panel's geometry, press areas and gestures.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "../app/apptest.h"
+#include "filmstripcommands.h"
+#include "filmstrippanel.h"
+#include "filmstripselection.h"
+#include "fsdragtool.h"
+#include "imagedata.h"
+#include "imagesset.h"
+#include "levelset.h"
+#include "onionskinmask.h"
+#include "selectioncommands.h"
+#include "tapplication.h"
+#include "tguicommand.h"
+#include "tmouseevent.h"
+#include "traster.h"
+#include "trasterimage.h"
+#include "tscenemodel.h"
+#include "tstroke.h"
+#include "tundo.h"
+#include "txshcell.h"
+#include "txsheet.h"
+#include "xshpastebuffer.h"
+
+namespace {
+
+// A drawing tagged by its stroke count.
+TVectorImageP tagged(int strokes, double x = 0) {
+  TVectorImageP image(new TVectorImage());
+  for (int i = 0; i < strokes; ++i)
+    image->addStroke(new TStroke(std::vector<TThickPoint>{{x, 10.0 * i, 1}, {x + 5, 10.0 * i + 2, 1}, {x + 10, 10.0 * i, 1}}), false);
+  return image;
+}
+
+TImageP rasterDrawing() {
+  TRaster32P raster(4, 4);
+  raster->fill(TPixelRGBM32(10, 20, 30, 255));
+  return TImageP(new TRasterImage(raster));
+}
+
+// "id:tag" per frame: the stroke count of a vector drawing, "R" a raster,
+// "_" no drawing.
+std::string describe(const TLevel *level) {
+  std::ostringstream out;
+  for (const auto &[fid, image] : *level) {
+    if (out.tellp() > 0) out << ' ';
+    out << fid.getNumber();
+    if (fid.getLetter()) out << fid.getLetter();
+    out << ':';
+    if (TVectorImageP v = image)
+      out << v->getStrokeCount();
+    else if (image)
+      out << 'R';
+    else
+      out << '_';
+  }
+  return out.str();
+}
+
+TDataP &clipboard() {
+  static TDataP data;
+  return data;
+}
+
+class FilmStrip : public ::testing::Test {
+protected:
+  void SetUp() override {
+    apptest::makeRoot(false);
+    setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
+    clipboard() = TDataP();
+    app = TApplication::instance();
+    app->resetScene();
+    TUndoManager::manager()->reset();
+    panel = new FilmStripPanel(nullptr, "filmstripPanel");
+    panel->setGeometry(TRect(0, 0, 109, 299));
+    panel->configureNotify(TDimension(110, 300));
+  }
+  void TearDown() override {
+    TSelection::makeCurrent(nullptr);
+    delete panel;
+    TUndoManager::manager()->reset();
+    app->resetScene();
+  }
+
+  // A level of drawings tagged 1 .. n under frames 1 .. n (or the ids
+  // given), shown in the strip.
+  TXshLevel *makeLevel(int n, std::vector<TFrameId> ids = {}) {
+    TLevelP frames(new TLevel());
+    if (ids.empty())
+      for (int i = 1; i <= n; ++i) ids.emplace_back(i);
+    for (size_t i = 0; i < ids.size(); ++i) frames->setFrame(ids[i], tagged(int(i) + 1));
+    panel->setLevel(nullptr);
+    TSelection::makeCurrent(nullptr);
+    app->resetScene();
+    level = app->getScene().getLevelSet()->createLevelNamed(L"A", frames);
+    // The scene's main level, exposed frame by frame in column 1.
+    if (n > 0 || !ids.empty()) {
+      getCurrentXsheet()->setCell(0, 1, TXshCell(TXshLevelP(level), ids.front()));
+      app->getScene().updateLayout();
+    }
+    app->setCurrentRow(0);
+    panel->setLevel(level);
+    return level;
+  }
+  TLevel *frames() const { return level->getLevel().getPointer(); }
+  FilmStripSelection &selection() { return panel->getFrameSelection(); }
+  void select(std::initializer_list<int> numbers) {
+    selection().selectNone();
+    for (int n : numbers) selection().select(TFrameId(n), true);
+    TSelection::makeCurrent(&selection());
+  }
+  std::string selected() {
+    std::string s;
+    for (const TFrameId &f : selection().getFrames()) s += (s.empty() ? "" : " ") + std::to_string(f.getNumber());
+    return s;
+  }
+  // A point of position k, `fromTop` rows below the cell's top row (y up).
+  TPoint at(int x, int k, int fromTop) const {
+    int row = k * panel->getCellHeight() + 1 + fromTop;
+    return TPoint(x, panel->getScrollPosition().y + panel->getLy() - row);
+  }
+  static TMouseEvent event(const TPoint &p, int flags = 0) {
+    return TMouseEvent(p, 255, TMouseEvent::LeftButton | flags);
+  }
+  void press(const TPoint &p, int flags = 0) { panel->leftButtonDown(event(p, flags)); }
+  void dragTo(const TPoint &p, int flags = 0) { panel->leftButtonDrag(event(p, flags)); }
+  void release(const TPoint &p, int flags = 0) { panel->leftButtonUp(event(p, flags)); }
+
+  TApplication *app = nullptr;
+  FilmStripPanel *panel = nullptr;
+  TXshLevel *level = nullptr;
+};
+
+TEST_F(FilmStrip, InbetweenRangeNamesTheInnerPositionsOfAContiguousRun) {
+  struct Case {
+    std::vector<int> frames;
+    bool all;
+    std::vector<TFrameId> ids;  // the level's ids, 1 .. 6 when empty
+    int first, last;
+  };
+  const Case cases[] = {
+      {{2, 3, 4}, false, {}, 2, 2},
+      {{2, 3, 4, 6}, false, {}, 0, -1},
+      {{1, 2, 3, 4, 5}, false, {}, 1, 3},
+      {{2, 3}, false, {}, 0, -1},
+      {{}, true, {TFrameId(1), TFrameId(2), TFrameId(3), TFrameId(4), TFrameId(5)}, 1, 3},
+      {{}, true, {TFrameId(1), TFrameId(2)}, 0, -1},
+      // A level with a gap or a letter has no range.
+      {{}, true, {TFrameId(1), TFrameId(2), TFrameId(4), TFrameId(5)}, 0, -1},
+      {{}, true, {TFrameId(1), TFrameId(2), TFrameId(2, 'a'), TFrameId(3)}, 0, -1},
+  };
+  for (const Case &c : cases) {
+    makeLevel(0, c.ids.empty() ? std::vector<TFrameId>{1, 2, 3, 4, 5, 6} : c.ids);
+    selection().selectNone();
+    if (c.all)
+      selection().selectAll();
+    else
+      for (int f : c.frames) selection().select(TFrameId(f), true);
+    EXPECT_EQ(selection().getInbetweenFirst(), c.first) << c.frames.size() << " " << c.all;
+    EXPECT_EQ(selection().getInbetweenLast(), c.last) << c.frames.size() << " " << c.all;
+    panel->setLevel(nullptr);
+  }
+}
+
+TEST_F(FilmStrip, SelectIgnoresIdsOutsideTheLevelAndAnotherLevelEmptiesIt) {
+  makeLevel(4);
+  select({2, 7, 0});
+  EXPECT_EQ(selected(), "2");
+  TXshLevel *other = app->getScene().getLevelSet()->createLevelNamed(L"B", TLevelP(new TLevel()));
+  panel->setLevel(level);
+  EXPECT_EQ(selected(), "2");
+  panel->setLevel(other);
+  EXPECT_TRUE(selection().isEmpty());
+}
+
+TEST_F(FilmStrip, CutRenumbersTheRestAndKeepsFramesWithoutDrawing) {
+  makeLevel(5);
+  frames()->setFrame(TFrameId(3), TImageP());
+  select({2, 4});
+  TGuiCommand::execute("MI_Cut");
+  EXPECT_EQ(describe(frames()), "1:1 2:_ 3:5");
+  EXPECT_EQ(selected(), "2");
+  auto *set = dynamic_cast<ImagesSet *>(clipboard().getPointer());
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->getFrameCount(), 2);
+  EXPECT_EQ(set->getFrameId(1), TFrameId(4));
+  // Undo puts each frame back under its own id.
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:_ 4:4 5:5");
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(describe(frames()), "1:1 2:_ 3:5");
+}
+
+TEST_F(FilmStrip, DeleteKeepsTheFramesAndEmptiesTheirDrawings) {
+  makeLevel(3);
+  frames()->setFrame(TFrameId(3), rasterDrawing());
+  select({2, 3});
+  TGuiCommand::execute("MI_Clear");
+  EXPECT_EQ(describe(frames()), "1:1 2:0 3:R");
+  TRaster32P raster = TRasterImageP(frames()->frame(TFrameId(3)))->getRaster();
+  EXPECT_EQ(raster->pixels(0)[0], app->getScene().getBackgroundColor());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:R");
+  EXPECT_EQ(TRaster32P(TRasterImageP(frames()->frame(TFrameId(3)))->getRaster())->pixels(0)[0], TPixelRGBM32(10, 20, 30, 255));
+}
+
+TEST_F(FilmStrip, PasteInsertsPayloadsOfItsKindAndSkipsOthers) {
+  struct Case {
+    const char *name;
+    bool rasterLevel;
+    std::function<TDataP(TXshLevel *)> payload;
+    std::vector<int> selection;
+    const char *frames, *selected;
+  };
+  auto vectors = [](TXshLevel *l) {
+    auto *set = new ImagesSet(l);
+    for (int tag : {7, 8, 9}) set->add(TFrameId(tag), tagged(tag));
+    return TDataP(set);
+  };
+  auto rasters = [](TXshLevel *l) {
+    auto *set = new ImagesSet(l);
+    set->add(TFrameId(1), rasterDrawing());
+    set->add(TFrameId(2), tagged(7));
+    return TDataP(set);
+  };
+  auto strokes = [](TXshLevel *) { return TDataP(new ImageData(tagged(6))); };
+  auto cells = [](TXshLevel *) {
+    auto *buffer = new XshPasteBuffer(2, 3);
+    TLevelP a(new TLevel()), b(new TLevel());
+    a->setFrame(TFrameId(1), tagged(2));
+    b->setFrame(TFrameId(1), tagged(3));
+    TXshLevelP la(new TXshLevel(L"p", a)), lb(new TXshLevel(L"q", b));
+    buffer->setCell(0, 0, TXshCell(la, TFrameId(1)));
+    buffer->setCell(0, 1, TXshCell(lb, TFrameId(1)));
+    buffer->setCell(2, 0, TXshCell(la, TFrameId(1)));
+    buffer->setCell(2, 1, TXshCell(la, TFrameId(1)));
+    return TDataP(buffer);
+  };
+  const Case cases[] = {
+      {"vectors at 2", false, vectors, {2}, "1:1 2:7 3:8 4:9 5:2 6:3 7:4 8:5", "2 3 4"},
+      {"vectors appended", false, vectors, {}, "1:1 2:2 3:3 4:4 5:5 6:7 7:8 8:9", "6 7 8"},
+      {"rasters into vectors", false, rasters, {2}, "1:1 2:7 3:0 4:2 5:3 6:4 7:5", "2"},
+      {"into a raster level", true, rasters, {2}, "1:R 2:R 3:R 4:R 5:R 6:R 7:R", "2"},
+      {"strokes", false, strokes, {3}, "1:1 2:2 3:6 4:3 5:4 6:5", "3"},
+      {"strokes into rasters", true, strokes, {3}, "1:R 2:R 3:R 4:R 5:R", "3"},
+      {"cells merge a row", false, cells, {1}, "1:5 2:2 3:1 4:2 5:3 6:4 7:5", "1 2"},
+  };
+  for (const Case &c : cases) {
+    makeLevel(5);
+    if (c.rasterLevel)
+      for (int f = 1; f <= 5; ++f) frames()->setFrame(TFrameId(f), rasterDrawing());
+    selection().selectNone();
+    for (int f : c.selection) selection().select(TFrameId(f), true);
+    TDataP data = c.payload(level);
+    EXPECT_FALSE(selection().paste(data)) << c.name;
+    EXPECT_EQ(describe(frames()), c.frames) << c.name;
+    EXPECT_EQ(selected(), c.selected) << c.name;
+    panel->setLevel(nullptr);
+  }
+}
+
+TEST_F(FilmStrip, PasteIntoAnEmptyLevelStartsAtFrameOne) {
+  makeLevel(0);
+  auto *set = new ImagesSet(level);
+  set->add(TFrameId(4), tagged(2));
+  set->add(TFrameId(5), TImageP());
+  selection().paste(TDataP(set));
+  EXPECT_EQ(describe(frames()), "1:2 2:0");
+}
+
+// Each command on a level of drawings 1 .. 6, then undo and redo, drawing
+// by drawing.
+TEST_F(FilmStrip, FrameCommandsAreUndoneAndRedoneDrawingByDrawing) {
+  struct Case {
+    const char *command;
+    int levelSize;
+    std::vector<int> selection;
+    int current;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"MI_Duplicate", 4, {}, 2, "1:1 2:2 3:2 4:3 5:4"},
+      {"MI_Insert", 5, {3, 4}, 1, "1:1 2:2 3:0 4:3 5:4 6:5"},
+      {"MI_Reverse", 5, {2, 3, 5}, 1, "1:1 2:5 3:3 4:4 5:2"},
+      {"MI_Swing", 4, {1, 2, 3}, 1, "1:1 2:2 3:3 4:2 5:1 6:4"},
+      {"MI_Swing", 6, {2, 4}, 1, "1:1 2:2 3:3 4:4 5:2 6:5 7:6"},
+      {"MI_Step2", 4, {2, 3}, 1, "1:1 2:2 3:2 4:3 5:3 6:4"},
+      {"MI_Step3", 3, {1}, 1, "1:1 2:1 3:1 4:2 5:3"},
+      {"MI_Each2", 6, {1, 2, 3, 4, 5, 6}, 1, "1:1 2:3 3:5"},
+      {"MI_Each3", 4, {2, 4}, 1, "1:1 2:2 3:3"},
+      {"MI_Cut", 5, {2, 4}, 1, "1:1 2:3 3:5"},
+      {"MI_Clear", 3, {2}, 1, "1:1 2:0 3:3"},
+  };
+  for (const Case &c : cases) {
+    makeLevel(c.levelSize);
+    std::string before = describe(frames());
+    app->setCurrentLevelFrameNumber(TFrameId(c.current));
+    select(std::initializer_list<int>{});
+    for (int f : c.selection) selection().select(TFrameId(f), true);
+    TUndoManager::manager()->reset();
+    TGuiCommand::execute(c.command);
+    EXPECT_EQ(describe(frames()), c.after) << c.command;
+    ASSERT_TRUE(TUndoManager::manager()->undo()) << c.command;
+    EXPECT_EQ(describe(frames()), before) << c.command;
+    ASSERT_TRUE(TUndoManager::manager()->redo()) << c.command;
+    EXPECT_EQ(describe(frames()), c.after) << c.command;
+    panel->setLevel(nullptr);
+  }
+}
+
+TEST_F(FilmStrip, PastedFramesAreTakenOutByUndo) {
+  makeLevel(4);
+  select({2, 3});
+  TGuiCommand::execute("MI_Copy");
+  select({4});
+  TGuiCommand::execute("MI_Paste");
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:3 4:2 5:3 6:4");
+  EXPECT_EQ(selected(), "4 5");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:3 4:4");
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:3 4:2 5:3 6:4");
+}
+
+TEST_F(FilmStrip, DuplicateMakesTheCopyCurrent) {
+  makeLevel(4);
+  app->setCurrentLevelFrameNumber(TFrameId(2));
+  select({});
+  TGuiCommand::execute("MI_Duplicate");
+  EXPECT_EQ(app->getCurrentRow(), 2);
+  EXPECT_NE(frames()->frame(TFrameId(3)).getPointer(), frames()->frame(TFrameId(2)).getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(app->getCurrentRow(), 1);
+}
+
+TEST_F(FilmStrip, CommandsWithoutWorkAddNoRecord) {
+  struct Case {
+    const char *command;
+    std::function<void()> setup;
+  };
+  const Case cases[] = {
+      {"MI_Insert", [&] { level->setRaster(true), select({2}); }},
+      {"MI_Insert", [&] { select({}); }},
+      {"MI_Reverse", [&] { select({}); }},
+      {"MI_Swing", [&] { frames()->setFrame(TFrameId(2), TImageP()), select({2}); }},
+      {"MI_Step2", [&] { level->setLevel(TLevelP()), select({}); }},
+      {"MI_Each2", [&] { level->setLevel(TLevelP()), select({}); }},
+      {"MI_Duplicate", [&] { frames()->setFrame(TFrameId(2), TImageP()), app->setCurrentLevelFrameNumber(TFrameId(2)), select({}); }},
+      {"MI_Cut", [&] { level->setLevel(TLevelP()), select({}); }},
+      {"MI_Clear", [&] { level->setLevel(TLevelP()), select({}); }},
+  };
+  for (const Case &c : cases) {
+    makeLevel(3);
+    c.setup();
+    std::string before = frames() ? describe(frames()) : "";
+    TUndoManager::manager()->reset();
+    TGuiCommand::execute(c.command);
+    if (frames()) EXPECT_EQ(describe(frames()), before) << c.command;
+    if (std::string(c.command) != "MI_Cut" && std::string(c.command) != "MI_Clear")
+      EXPECT_FALSE(TUndoManager::manager()->undo()) << c.command;
+    panel->setLevel(nullptr);
+  }
+}
+
+TEST_F(FilmStrip, InbetweenTweensTheInnerFramesAndRedoMakesTheSameDrawings) {
+  makeLevel(5);
+  frames()->setFrame(TFrameId(1), tagged(1, 0));
+  frames()->setFrame(TFrameId(5), tagged(1, 100));
+  frames()->setFrame(TFrameId(3), TImageP());  // an inner frame without drawing
+  select({1, 2, 3, 4, 5});
+  selection().inbetweenFrames();
+  auto x0 = [&](int f) {
+    TVectorImageP v = frames()->frame(TFrameId(f));
+    return v && v->getStrokeCount() ? v->getStroke(0)->getControlPoint(0).x : -1.0;
+  };
+  EXPECT_DOUBLE_EQ(x0(2), 25);
+  EXPECT_DOUBLE_EQ(x0(3), 50);
+  EXPECT_DOUBLE_EQ(x0(4), 75);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:_ 4:4 5:1");
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_DOUBLE_EQ(x0(2), 25);
+  EXPECT_DOUBLE_EQ(x0(3), 50);
+  EXPECT_DOUBLE_EQ(x0(4), 75);
+}
+
+TEST_F(FilmStrip, InbetweenKeepsEachFramesPlaceBetweenKeysAcrossGaps) {
+  makeLevel(0, {1, 2, 4, 5});
+  frames()->setFrame(TFrameId(1), tagged(1, 0));
+  frames()->setFrame(TFrameId(5), tagged(1, 100));
+  select({1, 2, 4, 5});
+  selection().inbetweenFrames();
+  auto x0 = [&](int f) { return TVectorImageP(frames()->frame(TFrameId(f)))->getStroke(0)->getControlPoint(0).x; };
+  EXPECT_DOUBLE_EQ(x0(2), 25);
+  EXPECT_DOUBLE_EQ(x0(4), 75);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_DOUBLE_EQ(x0(2), 25);
+  EXPECT_DOUBLE_EQ(x0(4), 75);
+}
+
+TEST_F(FilmStrip, InbetweenNeedsThreeFramesAndTwoVectorKeys) {
+  makeLevel(3);
+  select({1, 3});
+  selection().inbetweenFrames();
+  frames()->setFrame(TFrameId(3), rasterDrawing());
+  select({1, 2, 3});
+  selection().inbetweenFrames();
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:R");
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+}
+
+TEST_F(FilmStrip, PanelGeometryFollowsItsWidth) {
+  makeLevel(6);
+  EXPECT_EQ(panel->getIconWidth(), 100);
+  EXPECT_EQ(panel->getIconHeight(), 75);
+  EXPECT_EQ(panel->getCellHeight(), 76);
+  EXPECT_EQ(panel->getContentSize(), TDimension(100, 6 * 76 + 10));
+  struct Case {
+    int scroll, y, position;
+  };
+  const Case cases[] = {{0, 299, 0}, {0, 225, 0}, {0, 224, 1}, {0, 0, 3}, {0, -100, 5}, {0, 400, 0}, {76, 299, 1}};
+  for (const Case &c : cases) {
+    panel->scrollTo(TPoint(0, c.scroll));
+    EXPECT_EQ(panel->positionAt(c.y), c.position) << c.scroll << " " << c.y;
+  }
+}
+
+TEST_F(FilmStrip, LevelBeforeTheFirstConfigureIsOnlyKept) {
+  FilmStripPanel fresh(nullptr, "filmstripPanel");
+  makeLevel(3);
+  fresh.setLevel(level);
+  EXPECT_EQ(fresh.getLevel(), level);
+  EXPECT_EQ(fresh.getFrameCount(), 0);
+  EXPECT_EQ(fresh.positionAt(10), 0);
+  fresh.leftButtonDown(event(TPoint(50, 10)));
+  fresh.leftButtonUp(event(TPoint(50, -500)));
+}
+
+TEST_F(FilmStrip, AnotherLevelScrollsToTheTopAndTheSameKeepsTheOffset) {
+  makeLevel(6);
+  panel->scrollTo(TPoint(0, 100));
+  panel->setLevel(level);
+  EXPECT_EQ(panel->getScrollPosition().y, 100);
+  TXshLevel *other = app->getScene().getLevelSet()->createLevelNamed(L"B", TLevelP(new TLevel()));
+  panel->setLevel(other);
+  EXPECT_EQ(panel->getScrollPosition().y, 0);
+}
+
+TEST_F(FilmStrip, WheelScrollsWithinTheContent) {
+  makeLevel(6);  // 466 pixels of content in a view of 300
+  const std::pair<int, int> steps[] = {{-120, 120}, {-120, 166}, {-120, 166}, {500, 0}};
+  for (const auto &[delta, offset] : steps) {
+    panel->mouseWheel(TMouseEvent(TPoint(50, 50)), delta);
+    EXPECT_EQ(panel->getScrollPosition().y, offset) << delta;
+  }
+}
+
+TEST_F(FilmStrip, PressAreasOfACell) {
+  makeLevel(6);
+  app->setCurrentLevelFrameNumber(TFrameId(1));  // position 0 is current
+  struct Case {
+    int x, k, fromTop;
+    FilmStripPanel::Area area;
+  };
+  using A = FilmStripPanel;
+  const Case cases[] = {
+      {5, 2, 5, A::RelativeOnionMark},  {0, 2, 1, A::RelativeOnionMark}, {12, 2, 5, A::FixedOnionMark},
+      {12, 0, 5, A::CurrentFrameHead},  {5, 2, 30, A::CurrentFrameHead}, {19, 2, 5, A::CurrentFrameHead},
+      {5, 2, 0, A::CurrentFrameHead},   {50, 2, 30, A::Frame},           {105, 2, 30, A::Frame},
+  };
+  for (const Case &c : cases) EXPECT_EQ(panel->areaAt(c.x, at(c.x, c.k, c.fromTop).y), c.area) << c.x << " " << c.k;
+  select({2, 3, 4});
+  EXPECT_EQ(panel->areaAt(105, at(105, 2, 30).y), A::InbetweenMarker);
+  EXPECT_EQ(panel->areaAt(98, at(98, 2, 30).y), A::Frame);
+}
+
+TEST_F(FilmStrip, ClicksSelectFramesAndShiftExtendsFromTheFarEnd) {
+  makeLevel(10);
+  struct Case {
+    std::vector<int> before;
+    int click, flags;
+    const char *after;
+    int current;  // row after the release, -1 unchanged
+  };
+  const Case cases[] = {
+      {{}, 2, 0, "3", 2},
+      {{4, 5, 6}, 1, TMouseEvent::ShiftKey, "2 3 4 5 6", -1},
+      {{4, 5, 6}, 8, TMouseEvent::ShiftKey, "4 5 6 7 8 9", -1},
+      {{4}, 6, TMouseEvent::CtrlKey, "4 7", -1},
+      // A press on a selected frame arms the drag and changes nothing.
+      {{4, 5}, 3, 0, "4 5", -1},
+  };
+  for (const Case &c : cases) {
+    app->setCurrentLevelFrameNumber(TFrameId(10));
+    select({});
+    for (int f : c.before) selection().select(TFrameId(f), true);
+    TPoint p = at(50, c.click, 30);
+    press(p, c.flags);
+    release(p, c.flags);
+    EXPECT_EQ(selected(), c.after) << c.click;
+    EXPECT_EQ(app->getCurrentRow(), c.current < 0 ? 9 : c.current) << c.click;
+  }
+}
+
+TEST_F(FilmStrip, DragsSelectARunAndCtrlDragsToggle) {
+  makeLevel(6);
+  press(at(50, 1, 30));
+  dragTo(at(50, 2, 30));
+  dragTo(at(50, 3, 30));
+  release(at(50, 3, 30));
+  EXPECT_EQ(selected(), "2 3 4");
+  EXPECT_EQ(TSelection::getCurrent(), &selection());
+  press(at(50, 0, 30), TMouseEvent::CtrlKey);
+  dragTo(at(50, 2, 30), TMouseEvent::CtrlKey);
+  release(at(50, 2, 30), TMouseEvent::CtrlKey);
+  EXPECT_EQ(selected(), "1 4");
+}
+
+TEST_F(FilmStrip, OnionMarksAndFrameHeadEditTheSheetsMask) {
+  makeLevel(6);
+  app->setCurrentLevelFrameNumber(TFrameId(1));
+  OnionSkinMask enabled;
+  enabled.enable(true);
+  app->setOnionSkinMask(enabled, false);
+  press(at(5, 3, 5));
+  release(at(5, 3, 5));
+  EXPECT_TRUE(app->getOnionSkinMask(false).isRelativeOffset(3));
+  press(at(12, 4, 5));
+  release(at(12, 4, 5));
+  EXPECT_TRUE(app->getOnionSkinMask(false).isFixedFrame(4));
+  press(at(12, 0, 5));
+  dragTo(at(12, 2, 5));
+  release(at(12, 2, 5));
+  EXPECT_EQ(app->getCurrentRow(), 2);
+}
+
+TEST_F(FilmStrip, GestureSurvivesALevelChangeAndAReleaseOutside) {
+  makeLevel(6);
+  press(at(50, 1, 30));
+  dragTo(TPoint(50, -40));
+  EXPECT_TRUE(panel->isAutoscrolling());
+  TXshLevel *other = app->getScene().getLevelSet()->createLevelNamed(L"B", TLevelP());
+  panel->setLevel(other);
+  EXPECT_FALSE(panel->isAutoscrolling());
+  dragTo(TPoint(50, -80));
+  release(TPoint(-300, 5000));
+  panel->rightButtonUp(TMouseEvent(at(50, 1, 30)));
+  EXPECT_TRUE(selection().isEmpty());
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+}
+
+TEST_F(FilmStrip, AutoscrollMovesFivePixelsATickAndExtendsTheSelection) {
+  makeLevel(6);
+  press(at(50, 1, 30));
+  dragTo(TPoint(50, -10));
+  ASSERT_TRUE(panel->isAutoscrolling());
+  for (int i = 0; i < 12; ++i) panel->onTimer(10 * (i + 1));
+  EXPECT_EQ(panel->getScrollPosition().y, 60);
+  dragTo(at(50, panel->positionAt(10), 30));
+  EXPECT_FALSE(panel->isAutoscrolling());
+  release(at(50, panel->positionAt(10), 30));
+  EXPECT_EQ(selected(), "2 3 4 5");
+}
+
+TEST_F(FilmStrip, FrameMenuOffersInsertOnlyOffRasterLevels) {
+  auto joined = [](bool raster) {
+    std::string s;
+    for (const std::string &n : FilmStripPanel::frameMenuCommands(raster)) s += n + " ";
+    return s;
+  };
+  EXPECT_EQ(joined(false),
+            "MI_SelectAll - MI_Cut MI_Copy MI_Paste MI_Clear MI_Insert - MI_Reverse MI_Swing MI_Step2 MI_Step3 "
+            "MI_Each2 MI_Each3 - MI_Duplicate ");
+  EXPECT_EQ(joined(true).find("MI_Insert"), std::string::npos);
+}
+
+TEST_F(FilmStrip, TooltipsNameTheMarginsAndNothingWithoutLevel) {
+  EXPECT_EQ(panel->zoneKey(TPoint(2, 100)), "");
+  makeLevel(6);
+  app->setCurrentLevelFrameNumber(TFrameId(1));
+  select({2, 3, 4});
+  EXPECT_EQ(panel->zoneKey(at(5, 0, 30)), "W_OnionSkin_CurrentFrame");
+  EXPECT_EQ(panel->zoneKey(at(3, 1, 30)), "W_OnionSkin_RelativeToggle");
+  EXPECT_EQ(panel->zoneKey(at(7, 1, 30)), "W_OnionSkin_FixedToggle");
+  EXPECT_EQ(panel->zoneKey(at(105, 2, 30)), "W_Inbetween");
+  EXPECT_EQ(panel->zoneKey(at(50, 2, 30)), "");
+  EXPECT_EQ(panel->getContextHelpReference(at(50, 2, 30)), "W_Level_Strip");
+}
+
+}  // namespace
