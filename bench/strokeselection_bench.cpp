@@ -63,10 +63,11 @@ static void BM_StrokeRubberBandStepWithRepaint(benchmark::State &state) {
   v->leftButtonDown(at(v, TPointD(760, 560)));
   const TPointD ends[] = {TPointD(-100, -80), TPointD(100, 80)};
   int n = 0, met = 0;
-  double worstMs = 0;
+  double worstMs = 0, stepMs = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     v->leftButtonDrag(at(v, ends[n++ % 2]));
+    stepMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     v->invalidate();
     pump();
     glFinish();
@@ -80,6 +81,8 @@ static void BM_StrokeRubberBandStepWithRepaint(benchmark::State &state) {
   auto *tool = dynamic_cast<StrokeArrowTool *>(TToolManager::instance()->getCurrentTool());
   state.counters["selected"] = tool ? double(tool->getSelection().getIndices().size()) : -1;
   state.counters["goal_ms"] = goalMs;
+  // The step alone, before the repaint.
+  state.counters["step_ms"] = stepMs / double(std::max<int64_t>(1, state.iterations()));
   state.counters["worst_ms"] = worstMs;
   state.counters["steps_met"] = met;
   state.counters["steps_missed"] = double(state.iterations()) - met;

@@ -392,17 +392,15 @@ void StrokeArrowTool::draw() {
     drawHandleCross(TPointD(c.x, b.y0), 4 * px, grey);
   }
 
+  // Black and white dashes on each selected stroke's centre line; all the
+  // strokes in one call per colour, as a large selection takes thousands.
+  std::vector<const TStroke *> selected;
+  for (int i : m_selection.getIndices()) selected.push_back(image->getStroke(i));
   glEnable(GL_LINE_STIPPLE);
-  for (int i : m_selection.getIndices()) {
-    const TStroke *stroke = image->getStroke(i);
-    if (!stroke) continue;
-    glLineStipple(1, 0xF0F0);
-    tglColor(black);
-    drawStrokeCenterline(*stroke, px);
-    glLineStipple(1, 0x0F0F);
-    tglColor(white);
-    drawStrokeCenterline(*stroke, px);
-  }
+  drawStrokeCenterlines(selected, px, 2, [](int pass) {
+    glLineStipple(1, pass == 0 ? 0xF0F0 : 0x0F0F);
+    tglColor(pass == 0 ? black : white);
+  });
   glDisable(GL_LINE_STIPPLE);
 
   if (m_rubberBand)
