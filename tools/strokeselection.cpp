@@ -211,6 +211,8 @@ TDataP StrokeSelection::cut() {
 }
 
 TDataP StrokeSelection::paste(const TDataP &payload) {
+  // Taken first: the tool empties its selection when the image is recomputed.
+  const std::vector<int> before(m_indices.begin(), m_indices.end());
   app()->setEditPosition(m_position);
   app()->updateCurrentImage();
   auto *strokes = dynamic_cast<ImageData *>(payload.getPointer());
@@ -247,7 +249,7 @@ TDataP StrokeSelection::paste(const TDataP &payload) {
   TDataP resultHandle(result);
   recorder.record(result->getCreatedFrames());
   if (!image) return TDataP();
-  result->getIndices().assign(m_indices.begin(), m_indices.end());
+  result->getIndices() = before;
   const int oldCount = image->getStrokeCount();
   if (strokes) {
     const TAffine placement = getPastePlacement(strokes->getImage());

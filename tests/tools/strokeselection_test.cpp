@@ -181,7 +181,19 @@ TEST_F(StrokeSelectionTest, MotionPathCutLeavesThePlaceholderAndCopiesTakeStyle2
 
   selection().restoreContent(cut, true);
   ASSERT_EQ(path->getStrokeCount(), 1);
-  EXPECT_EQ(path->getStroke(0)->getBBox().x1 > 40, true);
+  EXPECT_GT(path->getStroke(0)->getBBox().x1, 40);
+
+  // A paste replaces the path by the payload's first stroke as a path.
+  auto *other = new ImageData(TVectorImageP(new TVectorImage()));
+  other->getImage()->addStroke(segment(0, 0, 0, 80));
+  TDataP replaced = selection().paste(TDataP(other));
+  path = currentVectorImage();
+  ASSERT_TRUE(replaced);
+  ASSERT_EQ(path->getStrokeCount(), 1);
+  EXPECT_EQ(path->getStroke(0)->getStyle(), 3);
+  EXPECT_GT(path->getStroke(0)->getBBox().y1, 70);
+  EXPECT_EQ(dynamic_cast<ImageData *>(replaced.getPointer())->getIndices(), std::vector<int>{0});
+  EXPECT_EQ(selected(), std::vector<int>{0});
 }
 
 TEST_F(StrokeSelectionTest, RecolouringKeepsSketchAndOrdinaryStylesApart) {
