@@ -410,6 +410,41 @@ TEST_F(StrokeSelectionTest, MirrorHandleFlipsAtOnceAndUndoesAndRedoes) {
   EXPECT_EQ(TPointD(image->getStroke(0)->getControlPoint(0)), other);
 }
 
+TEST_F(StrokeSelectionTest, MirroredFillsFollowTheStrokesThroughUndoAndRedo) {
+  addSplitSquare(image);  // left half style 2, right half 3
+  tool->selectStroke(0, false);
+  tool->selectStroke(1, true);
+  const TRectD b = tool->getSelectionBox();
+  dragTo({{b.x0, (b.y0 + b.y1) / 2}});
+  const struct {
+    const char *step;
+    int left, right;
+  } expected[] = {{"mirrored", 3, 2}, {"undone", 2, 3}, {"redone", 3, 2}};
+  for (const auto &e : expected) {
+    if (std::string(e.step) == "undone") ASSERT_TRUE(TUndoManager::manager()->undo());
+    if (std::string(e.step) == "redone") ASSERT_TRUE(TUndoManager::manager()->redo());
+    image->findRegions();
+    EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), e.left) << e.step;
+    EXPECT_EQ(image->getRegionStyle(TPointD(20, 0)), e.right) << e.step;
+  }
+}
+
+// A nudge is no mirror: its undo and redo keep the fills on their sides.
+TEST_F(StrokeSelectionTest, NudgedFillsStayOnTheirSidesThroughUndoAndRedo) {
+  addSplitSquare(image);
+  tool->selectStroke(0, false);
+  tool->selectStroke(1, true);
+  ASSERT_TRUE(tool->keyDown(19, 0, TPoint()));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  image->findRegions();
+  EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), 2);
+  EXPECT_EQ(image->getRegionStyle(TPointD(20, 0)), 3);
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  image->findRegions();
+  EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), 2);
+  EXPECT_EQ(image->getRegionStyle(TPointD(20, 0)), 3);
+}
+
 TEST_F(StrokeSelectionTest, RotationAndScaleHandlesTransformAboutTheCentre) {
   image->addStroke(square(0, 0, 80, 20));
   tool->selectStroke(0, false);
