@@ -116,6 +116,7 @@ void removeCreatedFrames(const std::vector<ImageData::CreatedFrame> &created) {
   }
   if (!changed) return;
   sheet->updateFrameCount();
+  app()->getScene().updateLayout();
   app()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
   registry->notify(TXsheetChange());

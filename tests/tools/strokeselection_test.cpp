@@ -243,28 +243,39 @@ TEST_F(StrokeSelectionTest, CommandsAreUndoneWithTheirFills) {
   }
 }
 
-TEST_F(StrokeSelectionTest, PasteIntoAnEmptyCellIsUndoneWithoutTouchingOtherCells) {
+TEST_F(StrokeSelectionTest, PasteBeyondTheLevelIsUndoneWithoutTouchingOtherCells) {
   addSegments(1);
   TApplication *app = TApplication::instance();
   TXsheet *sheet = app->getXsheet();
-  TXshCell third = sheet->getCell(2, 1);
-  sheet->setCell(1, 1, TXshCell());
+  TLevelP level = sheet->getCell(0, 1).getLevel()->getLevel();
+  const TXshCell third = sheet->getCell(2, 1);
   TSelection::makeCurrent(&selection());
   selection().select(0, true);
   CopyCommand().execute();
-  app->setCurrentCell(1, 1);
+  // Two rows past the level's last frame: the paste makes frames 4 and 5.
+  app->setCurrentCell(4, 1);
   ASSERT_FALSE(currentVectorImage());
   PasteCommand().execute();
   ASSERT_TRUE(currentVectorImage());
   EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
+  EXPECT_EQ(level->getFrameCount(), 5);
   ASSERT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(sheet->getCell(1, 1).isEmpty());
+  EXPECT_EQ(level->getFrameCount(), 3);
+  EXPECT_TRUE(sheet->getCell(3, 1).isEmpty());
+  EXPECT_TRUE(sheet->getCell(4, 1).isEmpty());
   EXPECT_EQ(sheet->getCell(2, 1), third);
   EXPECT_EQ(sheet->getCell(0, 1).getImage().getPointer(), image.getPointer());
-  // A restore with nothing made by a paste removes nothing.
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
+  // Below the level, with nothing made by a paste, a restore removes
+  // neither a cell nor the last frame.
+  const TXshCell fifth = sheet->getCell(4, 1);
+  app->setCurrentCell(6, 1);
+  tool->onImageChanged();
+  ASSERT_FALSE(currentVectorImage());
   selection().restoreContent(TDataP(new ImageData()), false);
-  EXPECT_EQ(sheet->getCell(2, 1), third);
-  EXPECT_TRUE(sheet->getCell(1, 1).isEmpty());
+  EXPECT_EQ(sheet->getCell(4, 1), fifth);
+  EXPECT_EQ(level->getFrameCount(), 5);
 }
 
 // --- The tool
