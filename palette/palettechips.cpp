@@ -48,6 +48,7 @@ void TPltViewer::Panel::configureNotify(const TDimension &size) {
     rest = size.lx - ChipWidth;
   }
   m_leftMargin = std::max(2, rest / 2);
+  m_laidOut = true;
   updateScrollbar();
   invalidate();
 }
@@ -71,7 +72,7 @@ TRect TPltViewer::Panel::getChipRect(int index) const {
 }
 
 int TPltViewer::Panel::hitTest(const TPoint &pos) const {
-  if (m_chipsPerRow <= 0) return -1;
+  if (m_chipsPerRow <= 0 || !m_laidOut) return -1;
   const TPoint grid = pos - getScrollPosition();
   const int pitchX = ChipWidth + m_hGap, pitchY = ChipHeight + m_vGap;
   // Floor divisions: the margins and the space right of the last column

@@ -54,8 +54,8 @@ public:
 
   // The chip under a panel point (y up, scroll position not subtracted):
   // its index on the page (the page's style count for the new-style chip,
-  // larger past it), or -1 in the left margin, right of the last column and
-  // above the first row.
+  // larger past it), or -1 in the left margin, right of the last column,
+  // above the first row and before the panel was first laid out.
   int hitTest(const TPoint &pos) const;
   // A chip's rectangle in grid coordinates.
   TRect getChipRect(int index) const;
@@ -83,6 +83,7 @@ private:
   int m_topMargin = -1;
   int m_leftMargin = 0;
   int m_chipsPerRow = 10;
+  bool m_laidOut = false;  // no chip is hit before the first real size
   int m_currentStyleId = -1;
   std::string m_pageName;
   TVectorPaletteP m_palette;
