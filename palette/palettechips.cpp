@@ -8,6 +8,7 @@
 #include "tcontextmenu.h"
 #include "tscenemodel.h"
 #include "tscrollbar.h"
+#include "strokeselection.h"
 #include "tstringtable.h"
 
 namespace {
@@ -234,6 +235,14 @@ void TPltViewer::Panel::leftButtonDown(const TMouseEvent &event) {
   if (index < 0 || index > count) return;
   if (index == count) {
     if (!isSketchPage()) addNewStyle();
+    return;
+  }
+  // Strokes selected with the stroke arrow tool take the chip's style; their
+  // selection stays current.
+  auto *strokes = dynamic_cast<StrokeSelection *>(TSelection::getCurrent());
+  if (strokes && !strokes->isEmpty()) {
+    strokes->changeColorStyle(m_palette->getStyleId(m_pageName, index));
+    selectChip(index, false);
     return;
   }
   selectChip(index, true);

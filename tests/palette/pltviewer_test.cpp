@@ -3,6 +3,7 @@
 // and its attachment to the change registry.
 #include "palettetest.h"
 
+#include "strokeselection.h"
 #include "tobserverregistry.h"
 #include "tscrollbar.h"
 
@@ -113,6 +114,34 @@ TEST_F(PaletteChips, AClickMakesTheStyleCurrentAndClicksOutsideChangeNothing) {
   pane.panel()->leftButtonDown(TMouseEvent(TPoint(159, 280)));
   EXPECT_EQ(currentStyle(), 24);
   EXPECT_EQ(palette()->getStyleCount("colors"), count);
+}
+
+TEST_F(PaletteChips, AClickRecoloursSelectedStrokesAndLeavesTheirSelectionCurrent) {
+  Pane pane(160, 300);
+  TVectorImageP image(TApplication::instance()->getOrCreateCurrentImage());
+  ASSERT_TRUE(image);
+  for (int i = 0; i < 3; ++i) {
+    auto *stroke = new TStroke(std::vector<TThickPoint>{{40.0 * i, 0, 1}, {40.0 * i, 5, 1}, {40.0 * i, 10, 1}});
+    stroke->setStyle(22);
+    image->addStroke(stroke, false);
+  }
+  StrokeSelection strokes;
+  strokes.select(0, true, false);
+  strokes.select(2, true, false);
+  TSelection::makeCurrent(&strokes);
+  pane.clickChip(4);
+  EXPECT_EQ(image->getStroke(0)->getStyle(), 24);
+  EXPECT_EQ(image->getStroke(1)->getStyle(), 22);
+  EXPECT_EQ(image->getStroke(2)->getStyle(), 24);
+  EXPECT_EQ(TSelection::getCurrent(), &strokes);
+  EXPECT_EQ(currentStyle(), 24);
+  TUndoManager::manager()->undo();
+  EXPECT_EQ(image->getStroke(0)->getStyle(), 22);
+  // An empty stroke selection: the chip is selected as usual.
+  strokes.selectNone();
+  pane.clickChip(5);
+  EXPECT_EQ(TSelection::getCurrent(), pane.selection());
+  EXPECT_EQ(image->getStroke(0)->getStyle(), 22);
 }
 
 TEST_F(PaletteChips, TheSketchPageHasNoNewStyleChipNorTooltips) {
