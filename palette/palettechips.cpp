@@ -18,6 +18,40 @@ int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
+// A picture of a rectangle of the chip grid (grid coordinates, y up),
+// filled with the background at first.
+struct TPltViewer::Panel::ChipCanvas {
+  TRect area;
+  TRaster32P raster;
+  ChipCanvas(const TRect &a, const TPixelRGBM32 &background) : area(a), raster(a.getLx(), a.getLy()) {
+    raster->fill(background);
+  }
+  void fill(const TRect &r, const TPixelRGBM32 &colour) {
+    const TRect c = r * area;
+    if (c.isEmpty()) return;
+    for (int y = c.y0; y <= c.y1; ++y) {
+      TPixelRGBM32 *pixels = raster->pixels(y - area.y0) - area.x0;
+      for (int x = c.x0; x <= c.x1; ++x) pixels[x] = colour;
+    }
+  }
+  void rect(const TRect &r, const TPixelRGBM32 &colour) {
+    fill(TRect(r.x0, r.y0, r.x1, r.y0), colour);
+    fill(TRect(r.x0, r.y1, r.x1, r.y1), colour);
+    fill(TRect(r.x0, r.y0, r.x0, r.y1), colour);
+    fill(TRect(r.x1, r.y0, r.x1, r.y1), colour);
+  }
+  // An icon with its bottom-left pixel at p.
+  void put(const TRaster32P &icon, const TPoint &p) {
+    if (!icon) return;
+    const TRect c = TRect(p.x, p.y, p.x + icon->getLx() - 1, p.y + icon->getLy() - 1) * area;
+    if (c.isEmpty()) return;
+    for (int y = c.y0; y <= c.y1; ++y) {
+      const TPixelRGBM32 *from = icon->pixels(y - p.y) + (c.x0 - p.x);
+      std::copy(from, from + c.getLx(), raster->pixels(y - area.y0) + (c.x0 - area.x0));
+    }
+  }
+};
+
 TPltViewer::Panel::Panel(TWidget *parent) : TScrollView(parent, "scrollview") {
   setBackgroundColor(QkConsts::VembaBgColor);
   m_selection.init(this, &m_commands);
@@ -140,17 +174,16 @@ void TPltViewer::Panel::repaint() {
   TRect clip;
   getClipRect(clip);
   if (clip.isEmpty()) clip = getBounds();
+  clip = clip * getBounds();
+  if (clip.isEmpty()) return;
   const TPoint offset = getScrollPosition();
   const TRect g(clip.x0 - offset.x, clip.y0 - offset.y, clip.x1 - offset.x, clip.y1 - offset.y);
   const int ly = getLy();
   const int pitchX = ChipWidth + m_hGap, pitchY = ChipHeight + m_vGap;
 
-  setColor(getBackgroundColor());
-  if (g.x0 < m_leftMargin) fillRect(g.x0, g.y0, std::min(g.x1, m_leftMargin - 1), g.y1);
-  const int right = m_leftMargin + m_chipsPerRow * pitchX - m_hGap;
-  if (g.x1 >= right) fillRect(std::max(g.x0, right), g.y0, g.x1, g.y1);
-  if (m_topMargin > 0 && g.y1 >= ly - m_topMargin) fillRect(g.x0, ly - m_topMargin, g.x1, g.y1);
-
+  // The chips are composed into one picture of the clip, written at once:
+  // one transfer to the display instead of one per chip and line.
+  ChipCanvas canvas(g, getBackgroundColor().getColor());
   const int currentId = TApplication::instance()->getCurrentStyleIndex();
   TRect currentRect;
   int currentIndex = -1;
@@ -167,54 +200,47 @@ void TPltViewer::Panel::repaint() {
       const int index = row * m_chipsPerRow + column;
       const TRect rect(x0, top - ChipHeight + 1, x0 + ChipWidth - 1, top);
       const int styleId = m_palette ? m_palette->getStyleId(m_pageName, index) : -1;
-      drawChip(index, styleId, rect, row, column);
+      drawChip(canvas, index, styleId, rect, row, column);
       if (styleId >= 0 && styleId == currentId) {
         currentRect = rect;
         currentIndex = index;
       }
     }
   }
+  rectwrite(canvas.raster, TPoint(g.x0, g.y0));
   if (currentIndex >= 0)
     drawCurrentFrame(currentRect, m_selection.getIndex() == currentIndex &&
                                       m_selection.getPageName() == m_pageName);
 }
 
-void TPltViewer::Panel::drawChip(int index, int styleId, const TRect &r, int row, int column) {
+void TPltViewer::Panel::drawChip(ChipCanvas &canvas, int index, int styleId, const TRect &r, int row,
+                                 int column) {
   const int x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1;
+  const TPixelRGBM32 black(0, 0, 0), white(255, 255, 255);
   const TColorStyle *style = styleId >= 0 ? m_palette->getStyle(styleId) : nullptr;
   if (!style) {
-    setColor(getBackgroundColor());
-    fillRect(r);
     if (index != getChipCount() || isSketchPage() || !m_palette) return;
     // The new-style sign: a sheet with its lower left corner folded.
-    setColor(TWidget::Black);
-    drawRect(x0 + 5, y0 + 7, x1 - 5, y1 - 7);
-    setColor(TWidget::White);
-    fillRect(x0 + 6, y0 + 8, x1 - 6, y1 - 8);
-    setColor(TWidget::Black);
-    drawLine(TPoint(x0 + 10, y0 + 7), TPoint(x0 + 10, y0 + 12));
-    drawLine(TPoint(x0 + 5, y0 + 12), TPoint(x0 + 10, y0 + 12));
-    drawLine(TPoint(x0 + 10, y0 + 7), TPoint(x0 + 5, y0 + 12));
+    canvas.rect(TRect(x0 + 5, y0 + 7, x1 - 5, y1 - 7), black);
+    canvas.fill(TRect(x0 + 6, y0 + 8, x1 - 6, y1 - 8), white);
+    canvas.fill(TRect(x0 + 10, y0 + 7, x0 + 10, y0 + 12), black);
+    canvas.fill(TRect(x0 + 5, y0 + 12, x0 + 10, y0 + 12), black);
+    for (int k = 0; k <= 5; ++k) canvas.fill(TRect(x0 + 10 - k, y0 + 7 + k, x0 + 10 - k, y0 + 7 + k), black);
     return;
   }
-  rectwrite(style->getIcon(TDimension(ChipWidth, ChipHeight)), TPoint(x0, y0));
-  setColor(TWidget::Black);
-  if (column == 0) drawLine(TPoint(x0, y0), TPoint(x0, y1));
-  if (row == 0) drawLine(TPoint(x0, y1), TPoint(x1, y1));
-  drawLine(TPoint(x0, y0), TPoint(x1, y0));
-  drawLine(TPoint(x1, y0), TPoint(x1, y1));
+  canvas.put(style->getIcon(TDimension(ChipWidth, ChipHeight)), TPoint(x0, y0));
+  if (column == 0) canvas.fill(TRect(x0, y0, x0, y1), black);
+  if (row == 0) canvas.fill(TRect(x0, y1, x1, y1), black);
+  canvas.fill(TRect(x0, y0, x1, y0), black);
+  canvas.fill(TRect(x1, y0, x1, y1), black);
   if (styleId != 21) return;
   // The background style: a paper square half covered.
   const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-  setColor(TWidget::White);
-  drawVLine(TPoint(cx - 7, cy - 7), 15);
-  drawHLine(TPoint(cx - 7, cy - 7), 15);
-  setColor(TWidget::Black);
-  drawRect(cx - 6, cy - 6, cx + 7, cy + 7);
-  setColor(TWidget::White);
-  fillRect(cx - 5, cy - 5, cx + 6, cy + 6);
-  setColor(TWidget::Black);
-  for (int k = 0; k <= 12; ++k) drawHLine(TPoint(cx - 6, cy - 6 + k), 13 - k);
+  canvas.fill(TRect(cx - 7, cy - 7, cx - 7, cy + 7), white);
+  canvas.fill(TRect(cx - 7, cy - 7, cx + 7, cy - 7), white);
+  canvas.rect(TRect(cx - 6, cy - 6, cx + 7, cy + 7), black);
+  canvas.fill(TRect(cx - 5, cy - 5, cx + 6, cy + 6), white);
+  for (int k = 0; k <= 12; ++k) canvas.fill(TRect(cx - 6, cy - 6 + k, cx + 6 - k, cy - 6 + k), black);
 }
 
 void TPltViewer::Panel::drawCurrentFrame(const TRect &r, bool selected) {

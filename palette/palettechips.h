@@ -74,8 +74,9 @@ public:
   bool isSketchPage() const { return m_pageName == "sketches"; }
 
 private:
+  struct ChipCanvas;
   void addNewStyle();
-  void drawChip(int index, int styleId, const TRect &rect, int row, int column);
+  void drawChip(ChipCanvas &canvas, int index, int styleId, const TRect &rect, int row, int column);
   void drawCurrentFrame(const TRect &rect, bool selected);
   std::string helpKey(const TPoint &pos) const;
 
