@@ -6,6 +6,7 @@
 #include "tapplication.h"
 #include "tcolorstyle.h"
 #include "tcontextmenu.h"
+#include "tobserverregistry.h"
 #include "tscenemodel.h"
 #include "tscrollbar.h"
 #include "strokeselection.h"
@@ -278,6 +279,7 @@ void TPltViewer::Panel::addNewStyle() {
   const int count = getChipCount();
   const int id = m_palette->addStyle(m_pageName, new TSolidColorStyle(TPixelRGBM32(51, 51, 51)));
   TUndoManager::manager()->add(new UndoNewColor(m_pageName, id));
+  TObserverRegistry::instance()->setSceneModified(true);
   m_currentStyleId = id;
   TApplication::instance()->setCurrentStyleIndex(id);
   invalidate();

@@ -17,7 +17,11 @@ namespace {
 
 TVectorPalette *scenePalette() { return TApplication::instance()->getScene().getPalette(); }
 
-void notifyStyle(int styleId) { TObserverRegistry::instance()->notify(TColorStyleChange(styleId)); }
+// A style of the palette changed: the scene is saved with its palette.
+void notifyStyle(int styleId) {
+  TObserverRegistry::instance()->setSceneModified(true);
+  TObserverRegistry::instance()->notify(TColorStyleChange(styleId));
+}
 
 // The refusal key for cutting or deleting a style, "" when allowed.
 const char *cutRefusal(int styleId) {

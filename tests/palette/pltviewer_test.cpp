@@ -84,6 +84,7 @@ TEST_F(PaletteChips, TheNewStyleChipAddsAGreyStyleThatUndoTakesOffThePage) {
   int count = palette()->getStyleCount("colors");
   int styles = palette()->getStyleCount();
   pane.clickChip(count);
+  EXPECT_TRUE(TObserverRegistry::instance()->isSceneModified());
   EXPECT_EQ(palette()->getStyleCount("colors"), count + 1);
   int id = palette()->getStyleId("colors", count);
   EXPECT_EQ(id, styles);

@@ -4,6 +4,7 @@
 #include "palettetest.h"
 
 #include "testpaths.h"
+#include "tobserverregistry.h"
 #include "tguicommand.h"
 
 namespace {
@@ -149,8 +150,10 @@ TEST_F(StyleSelection, RedoOfAPastePastesTheSameStyleAfterAnotherCopy) {
   TGuiCommand::execute("MI_Copy");
   selectStyle(30);
   const TPixelRGBM32 old = colourOf(30);
+  TObserverRegistry::instance()->setSceneModified(false);
   TGuiCommand::execute("MI_Paste");
   EXPECT_EQ(colourOf(30), TPixelRGBM32(255, 0, 0));
+  EXPECT_TRUE(TObserverRegistry::instance()->isSceneModified()) << "the palette is saved with the scene";
   TUndoManager::manager()->undo();
   EXPECT_EQ(colourOf(30), old);
   EXPECT_EQ(currentStyle(), 30);
