@@ -31,8 +31,8 @@ struct TPltViewer::Panel::ChipCanvas {
     const TRect c = r * area;
     if (c.isEmpty()) return;
     for (int y = c.y0; y <= c.y1; ++y) {
-      TPixelRGBM32 *pixels = raster->pixels(y - area.y0) - area.x0;
-      for (int x = c.x0; x <= c.x1; ++x) pixels[x] = colour;
+      TPixelRGBM32 *row = raster->pixels(y - area.y0) + (c.x0 - area.x0);
+      std::fill(row, row + c.getLx(), colour);
     }
   }
   void rect(const TRect &r, const TPixelRGBM32 &colour) {
