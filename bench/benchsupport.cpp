@@ -84,4 +84,11 @@ TTool *toolOnDrawing(const char *id, int strokes, int style) {
   return TToolManager::instance()->getCurrentTool();
 }
 
+void reportGoal(benchmark::State &state, double goalMs, double totalMs, const char *measure) {
+  const double mean = state.iterations() > 0 ? totalMs / double(state.iterations()) : 0;
+  state.counters["goal_ms"] = goalMs;
+  state.counters[measure] = mean;
+  state.counters["met"] = mean <= goalMs ? 1 : 0;
+}
+
 }  // namespace benchsupport

@@ -59,4 +59,9 @@ void exposeInColumn1(const TLevelP &level);
 // current.
 TTool *toolOnDrawing(const char *id, int strokes, int style);
 
+// Reports a goal on the time of one iteration, from the total over all
+// iterations: counters "goal_ms", `measure` (the mean, "mean_ms" by
+// default) and "met" (1 when the mean is within the goal, else 0).
+void reportGoal(benchmark::State &state, double goalMs, double totalMs, const char *measure = "mean_ms");
+
 }  // namespace benchsupport
