@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "benchdrawings.h"
@@ -136,8 +137,9 @@ void BM_ThumbnailIconTickStall(benchmark::State &state) {
 BENCHMARK(BM_ThumbnailIconTickStall)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // The debug pane's paint with 10 and with 100,000 messages queued, in a pane
-// whose 160 pixels show 10 lines either way. Goal: the same cost (within
-// 50 % and 0.3 ms).
+// whose 160 pixels show 10 lines either way. Goal: the same cost on the GUI
+// thread (its processor time within 50 % and 0.2 ms; the X server's share,
+// the same lines, is left out as the machine's noise).
 void BM_DebugPanePaint10And100000(benchmark::State &state) {
   if (!openToolkit(state)) return;
   auto *holder = new Holder("benchDebugHolder");
@@ -153,11 +155,16 @@ void BM_DebugPanePaint10And100000(benchmark::State &state) {
       m->flush(int(i % 9));
     }
   };
-  auto paint = [pane] {
-    Clock::time_point t0 = Clock::now();
+  auto threadMs = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  auto paint = [pane, threadMs] {
+    double t0 = threadMs();
     pane->invalidate();
     paintAll();
-    return msSince(t0);
+    return threadMs() - t0;
   };
   double few = 0, many = 0;
   int runs = 0;
@@ -174,13 +181,13 @@ void BM_DebugPanePaint10And100000(benchmark::State &state) {
   }
   few /= std::max(1, runs);
   many /= std::max(1, runs);
-  state.counters["paint_10_ms"] = few;
-  state.counters["paint_100000_ms"] = many;
-  state.counters["met"] = many <= few * 1.5 + 0.3 ? 1 : 0;
+  state.counters["paint_10_cpu_ms"] = few;
+  state.counters["paint_100000_cpu_ms"] = many;
+  state.counters["met"] = many <= few * 1.5 + 0.2 ? 1 : 0;
   m->clear();
   delete holder;
   paintAll();
 }
-BENCHMARK(BM_DebugPanePaint10And100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DebugPanePaint10And100000)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
