@@ -436,8 +436,7 @@ void ThumbnailViewer::repaint() {
                clip.x1 - m_contentOffset.x, clip.y1 - m_contentOffset.y);
   if (clip.isEmpty()) clip = TRect(-m_contentOffset.x, -m_contentOffset.y,
                                    getLx() - 1 - m_contentOffset.x, getLy() - 1 - m_contentOffset.y);
-  setColor(getBackgroundColor());
-  fillRect(clip);  // the cells paint over it
+  fillGaps(clip);
   int count = getThumbnailCount();
   bool missing = false;
   for (int i = 0; i <= count; ++i) {
@@ -465,6 +464,36 @@ void ThumbnailViewer::repaint() {
       restartTimer(200);
     }
   }
+}
+
+void ThumbnailViewer::fillGaps(const TRect &clip) {
+  const Layout &l = m_layout;
+  setColor(getBackgroundColor());
+  auto fill = [&](const TRect &r) {
+    TRect part = r * clip;
+    if (!part.isEmpty()) fillRect(part);
+  };
+  int n = getColumnCount(), count = getThumbnailCount(), H = getLy();
+  int rows = std::max(1, (count + n - 1) / n), pitch = l.cellHeight + l.vGap;
+  int top = H - l.topMargin;  // the first row's top edge, exclusive
+  fill(TRect(clip.x0, top, clip.x1, clip.y1));
+  int first = std::max(0, (top - 1 - clip.y1) / pitch);
+  int last = std::min(rows - 1, std::max(0, (top - 1 - clip.y0) / pitch));
+  for (int r = first; r <= last; ++r) {
+    int y0 = top - r * pitch - l.cellHeight, y1 = y0 + l.cellHeight - 1;
+    fill(TRect(clip.x0, y0 - l.vGap, clip.x1, y0 - 1));  // the gap under the row
+    fill(TRect(clip.x0, y0, l.leftMargin - 1, y1));
+    for (int c = 0; c < n; ++c) {
+      int x0 = c * (l.cellWidth + l.hGap) + l.leftMargin;
+      if (r * n + c >= count) {
+        fill(TRect(x0, y0, clip.x1, y1));  // the rest of the last row
+        break;
+      }
+      fill(TRect(x0 + l.cellWidth, y0, c == n - 1 ? clip.x1 : x0 + l.cellWidth + l.hGap - 1, y1));
+    }
+  }
+  int lastBottom = top - rows * pitch + l.vGap;
+  fill(TRect(clip.x0, clip.y0, clip.x1, lastBottom - 1));
 }
 
 void ThumbnailViewer::drawCell(int index) {

@@ -190,6 +190,8 @@ public:
 
 protected:
   void drawCell(int index);
+  // Paints the background where no cell lies (content coordinates).
+  void fillGaps(const TRect &clip);
   // Makes the icon of the thumbnail, a broken icon when that fails.
   void makeIconSafely(Thumbnail *thumbnail);
   void restartTimer(int ms);

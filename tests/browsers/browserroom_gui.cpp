@@ -71,6 +71,18 @@ void writeFiles(const std::string &root, const std::string &dir) {
   std::ofstream(dir + "/old.dlt") << "x";
 }
 
+// Runs the body in a child process and answers its exit code: the scene
+// model may start OpenGL and its threads, which a test process that forks
+// later (the toolkit runs of other tests) must not carry.
+int inChild(const std::function<int()> &body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
 // Press and release without resting, so that nothing is missed after it.
 void quickClick(Program &p, Window w, int x, int y, unsigned button = 1) {
   p.moveTo(w, x, y);
@@ -98,7 +110,11 @@ protected:
   void SetUp() override {
     ASSERT_NE(p.d, nullptr);
     dir = p.root + "/work";
-    writeFiles(p.root, dir);
+    ASSERT_EQ(inChild([&] {
+                writeFiles(p.root, dir);
+                return 0;
+              }),
+              0);
     w = p.startFocused();
     ASSERT_NE(w, 0u);
     p.key(XK_1, {}, w);
@@ -224,10 +240,18 @@ TEST_F(BrowserRoom, TheSceneThumbnailPlaysTakesANameAndLoadsDroppedScenes) {
   quickClick(p, menu.window, 20, menu.ly / 2);
   ASSERT_TRUE(p.waitUntil([&] { return fs::exists(dir + "/step.kov"); }, 8000)) << readFile(p.log);
   sleepMs(500);
-  TSceneModel saved;
-  ASSERT_NO_THROW(saved.load(TFilePath(dir + "/step.kov")));
-  EXPECT_EQ(saved.getProperties()->getCameraSize(), (TDimensionT<int>{320, 480}));
-  EXPECT_EQ(saved.getFrameCount(), 3);
+  // 0: camera 320 x 480 and three frames.
+  EXPECT_EQ(inChild([&] {
+              TSceneModel saved;
+              try {
+                saved.load(TFilePath(dir + "/step.kov"));
+              } catch (...) {
+                return 1;
+              }
+              bool camera = saved.getProperties()->getCameraSize() == TDimensionT<int>{320, 480};
+              return camera ? (saved.getFrameCount() == 3 ? 0 : 3) : 2;
+            }),
+            0);
 
   // A "dlt" file is refused at the drop; nothing more is loaded.
   run = p.dropFile(scene.window, 50, 45, dir + "/old.dlt");
