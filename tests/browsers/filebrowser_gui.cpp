@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // (y down): the tree's roots, the grid's cells and the three buttons.
 constexpr int kComputerY = 65, kDiskX = 70, kDiskY = 85, kSonX = 95, kFirstSonY = 186, kSonStep = 16;
 constexpr int kUpX = 211, kNewFolderX = 237, kDeleteX = 607, kButtonY = 55;
-constexpr int kCellX0 = 253, kCellStep = 94, kCellY = 115;
+constexpr int kCellX0 = 253, kCellStep = 94, kCellY = 115, kHistoryY = 115;
 
 struct BrowserRoom : ::testing::Test {
   Program p{"filebrowser"};
@@ -66,6 +66,13 @@ struct BrowserRoom : ::testing::Test {
     std::string text;
     for (auto &e : fs::recursive_directory_iterator(folder)) text += e.path().string() + "\n";
     return text;
+  }
+  // No icon in the grid's first cells (right of where tooltips of the tree
+  // may lie).
+  bool gridIsEmpty() {
+    for (uint32_t c : p.pixels(w, kCellX0 - 10, kCellY - 40, 2 * kCellStep, 90))
+      if (c != 0xffffff) return false;
+    return true;
   }
   bool exists(const std::string &path) { return fs::exists(path); }
   bool waitExists(const std::string &path) { return p.waitUntil([&] { return exists(path); }); }
@@ -186,6 +193,71 @@ TEST_F(BrowserRoom, BrowseMakeRenameTrashViewAndInstall) {
   p.click(w, kDeleteX, kButtonY);
   ASSERT_TRUE(waitMessage("E_CanNotDeleteFolder_%1"));
   closeError();
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+TEST_F(BrowserRoom, ScenePopupSavesLoadsAndFilesAreDropped) {
+  fs::create_directories(work);
+  std::string outside = kovtest::makeTempDir("filebrowser-outside");
+  std::ofstream(outside + "/notes.txt") << "notes";
+  std::ofstream(outside + "/take two.avi") << "not really a movie";
+  start();
+
+  // Two files from a file manager, dropped one after the other on the grid.
+  EXPECT_TRUE(p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/notes.txt").accepted);
+  ASSERT_TRUE(waitExists(work + "/notes.txt"));
+  EXPECT_TRUE(p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/take two.avi").accepted);
+  ASSERT_TRUE(waitExists(work + "/take two.avi"));
+  EXPECT_EQ(readFile(work + "/take two.avi"), "not really a movie");
+
+  Window popup = saveAs("shot");
+  ASSERT_NE(popup, 0u);
+  ASSERT_TRUE(waitExists(work + "/shot.kov"));
+  EXPECT_TRUE(exists(work + "/shot_files"));
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+
+  // Again: the overwrite question, and No keeps the popup open.
+  popup = saveAs("shot");
+  ASSERT_NE(popup, 0u);
+  ASSERT_TRUE(waitMessage("Q_Overwrite_%1"));
+  EXPECT_TRUE(p.answer("Question", 1));
+  EXPECT_EQ(p.find("Save Scene As"), popup);
+  // A name that leaves the folder is refused; another type gets ".kov".
+  p.click(popup, 400, 400 - 23);
+  clearField(popup);
+  type("../evil", popup);
+  p.click(popup, 482, 400 - 24);
+  ASSERT_TRUE(waitMessage("E_CanNotSaveSceneAs_%1"));
+  closeError();
+  EXPECT_FALSE(exists(p.root + "/evil.kov"));
+  EXPECT_FALSE(exists(p.root + "/evil"));
+  p.click(popup, 400, 400 - 23);
+  clearField(popup);
+  type("pic.png", popup);
+  p.click(popup, 482, 400 - 24);
+  ASSERT_TRUE(waitExists(work + "/pic.png.kov"));
+  EXPECT_FALSE(exists(work + "/pic.png"));
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+
+  // Ctrl+L lists the scenes only: pic.png.kov, shot.kov. Load shot.
+  p.key(XK_l, {XK_Control_L}, w);
+  popup = p.waitFor("Load Scene");
+  ASSERT_NE(popup, 0u);
+  p.click(popup, 256 + kCellStep, 76);
+  p.click(popup, 482, 400 - 24);
+  ASSERT_TRUE(p.waitGone("Load Scene"));
+  // Loaded: Ctrl+S now writes shot.kov, without a question.
+  auto saved = fs::last_write_time(work + "/shot.kov");
+  p.key(XK_s, {XK_Control_L}, w);
+  EXPECT_TRUE(p.waitUntil([&] { return fs::last_write_time(work + "/shot.kov") != saved; }));
+  EXPECT_NE(p.lastMessage(), "Q_Overwrite_%1");
+
+  // The history root shows nothing; its day "today" shows the scenes.
+  p.click(w, 12, kHistoryY);
+  p.click(w, 70, kHistoryY);
+  EXPECT_TRUE(p.waitUntil([&] { return gridIsEmpty(); }));
+  p.click(w, 55, kHistoryY + 20);  // on the day's icon, left of the history's tooltip
+  EXPECT_TRUE(p.waitUntil([&] { return !gridIsEmpty(); }));
   EXPECT_EQ(p.quit(w), 0);
 }
 
