@@ -146,6 +146,7 @@ TEST_F(Browser, EveryLiveBrowserHearsOfChangedFiles) {
   EXPECT_TRUE(second.getFolder().isEmpty());
   second.showNothing();
   EXPECT_TRUE(second.isShowingNothing());
+  apptest::writeText(TFilePath(work.getString() + "/odd\xff.png"), "not UTF-8, not a picture");
   second.showFolder(work);
   EXPECT_EQ(second.getFolder(), work);
   EXPECT_TRUE(second.renameEnabled);
