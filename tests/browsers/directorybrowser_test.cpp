@@ -7,6 +7,7 @@
 #include "../app/apptest.h"
 #include "directorybrowser.h"
 #include "levelset.h"
+#include "thumbnail.h"
 #include "tpopupmenu.h"
 #include "scenehistory.h"
 #include "tapplication.h"
@@ -180,6 +181,22 @@ TEST_F(Browser, ContextMenusByType) {
     EXPECT_EQ(entries, c.entries) << c.file;
     delete menu;
   }
+}
+
+TEST_F(Browser, ASavedFileGetsItsIconMadeAgainAtTheNextRefresh) {
+  for (const char *name : {"a.txt", "b.txt", "c.txt"}) apptest::writeText(work + name, name);
+  apptest::writeText(work + "a.png", "");
+  apptest::writeText(work + "b.png", "");
+  DirectoryBrowser b(nullptr);
+  b.showFolder(work);
+  ASSERT_EQ(b.getThumbnailCount(), 2);
+  for (int i = 0; i < b.getThumbnailCount(); ++i) b.getThumbnail(i)->makeIcon();
+  int made = b.getIconsMadeCount();
+  notifyFileChanged(work + "b.png");
+  b.refreshChangedThumbnails();
+  EXPECT_EQ(b.getIconsMadeCount(), made + 1);
+  b.refreshChangedThumbnails();  // nothing changed since
+  EXPECT_EQ(b.getIconsMadeCount(), made + 1);
 }
 
 }  // namespace
