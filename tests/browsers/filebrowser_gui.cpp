@@ -19,7 +19,7 @@ constexpr int kComputerY = 65, kDiskX = 70, kDiskY = 85, kSonX = 95, kFirstSonY 
 constexpr int kUpX = 211, kNewFolderX = 237, kDeleteX = 607, kButtonY = 55;
 constexpr int kCellX0 = 253, kCellStep = 94, kCellY = 115, kHistoryY = 115;
 
-struct BrowserRoom : ::testing::Test {
+struct FileBrowserRoom : ::testing::Test {
   Program p{"filebrowser"};
   Window w = 0;
   std::string home, work, trash;
@@ -115,7 +115,7 @@ struct BrowserRoom : ::testing::Test {
   }
 };
 
-TEST_F(BrowserRoom, BrowseMakeRenameTrashViewAndInstall) {
+TEST_F(FileBrowserRoom, BrowseMakeRenameTrashViewAndInstall) {
   fs::create_directories(work);
   std::ofstream(work + "/movie.avi") << "not really a movie";
   fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "screensaver.dat", work + "/my saver.scr");
@@ -196,7 +196,7 @@ TEST_F(BrowserRoom, BrowseMakeRenameTrashViewAndInstall) {
   EXPECT_EQ(p.quit(w), 0);
 }
 
-TEST_F(BrowserRoom, ScenePopupSavesLoadsAndFilesAreDropped) {
+TEST_F(FileBrowserRoom, ScenePopupSavesLoadsAndFilesAreDropped) {
   fs::create_directories(work);
   std::string outside = kovtest::makeTempDir("filebrowser-outside");
   std::ofstream(outside + "/notes.txt") << "notes";
