@@ -58,8 +58,9 @@ DirectoryBrowser::DirectoryBrowser(TWidget *parent) : ThumbnailViewer(parent, "t
 DirectoryBrowser::~DirectoryBrowser() { getBrowsers().erase(this); }
 
 std::set<DirectoryBrowser *> &DirectoryBrowser::getBrowsers() {
-  static std::set<DirectoryBrowser *> browsers;
-  return browsers;
+  // Never destroyed: browsers of windows deleted late in the exit leave it.
+  static auto *browsers = new std::set<DirectoryBrowser *>;
+  return *browsers;
 }
 
 void DirectoryBrowser::notifyFileChanged(const TFilePath &path) {

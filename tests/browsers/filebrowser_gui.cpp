@@ -5,6 +5,10 @@
 
 #include <pwd.h>
 
+#include "../../bench/benchdrawings.h"
+#include "tlevelwriter.h"
+#include "tscenemodel.h"
+// Last: the X headers define None.
 #include "programtest.h"
 
 namespace {
@@ -17,7 +21,7 @@ namespace fs = std::filesystem;
 // (y down): the tree's roots, the grid's cells and the three buttons.
 constexpr int kComputerY = 65, kDiskX = 70, kDiskY = 85, kSonX = 95, kFirstSonY = 186, kSonStep = 16;
 constexpr int kUpX = 211, kNewFolderX = 237, kDeleteX = 607, kButtonY = 55;
-constexpr int kCellX0 = 253, kCellStep = 94, kCellY = 115, kHistoryY = 115;
+constexpr int kCellX0 = 253, kCellStep = 94, kCellY = 115, kHistoryY = 115, kWorkY = 165;
 
 struct FileBrowserRoom : ::testing::Test {
   Program p{"filebrowser"};
@@ -258,6 +262,51 @@ TEST_F(FileBrowserRoom, ScenePopupSavesLoadsAndFilesAreDropped) {
   EXPECT_TRUE(p.waitUntil([&] { return gridIsEmpty(); }));
   p.click(w, 55, kHistoryY + 20);  // on the day's icon, left of the history's tooltip
   EXPECT_TRUE(p.waitUntil([&] { return !gridIsEmpty(); }));
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// The open scene and a level of its cast dragged into the folder shown.
+TEST_F(FileBrowserRoom, TheSceneAndACastLevelDropIntoTheFolderShown) {
+  fs::create_directories(work + "/drop");
+  setenv("KOVSTUDIO_ROOT", p.root.c_str(), 1);
+  TLevelP level = new TLevel();
+  TVectorPalette *palette = new TVectorPalette();
+  level->setPalette(palette);
+  int styles[5];
+  addFiveStyles(palette, styles);
+  level->setFrame(TFrameId(1), manyStrokes(palette, styles, 3, 50));
+  TLevelWriterP(TFilePath(work + "/ink.pli"))->save(level);
+  TSceneModel model;
+  model.loadMainLevel(0, 1, TFilePath(work + "/ink.pli"));
+  model.save(TFilePath(work + "/take.kov"));
+  start();
+
+  // The scene pane's view (116 x 108) and the cast's, under it.
+  Window sceneView = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.width == 116 && a.height == 108;
+  });
+  ASSERT_NE(sceneView, 0u);
+  ASSERT_TRUE(p.dropFile(sceneView, 50, 45, work + "/take.kov").finishedAccepted);
+  // Work opened in the tree, its son "drop" chosen: an empty grid.
+  p.click(w, 12, kWorkY);
+  p.click(w, kSonX, kFirstSonY);
+  ASSERT_TRUE(p.waitUntil([&] { return gridIsEmpty(); }));
+
+  auto dragTo = [&](Window from, int x, int y) {
+    int sx = 0, sy = 0, gx = 0, gy = 0;
+    Window child, rootWindow = DefaultRootWindow(p.d);
+    XTranslateCoordinates(p.d, from, rootWindow, x, y, &sx, &sy, &child);
+    XTranslateCoordinates(p.d, w, rootWindow, kCellX0 + 100, kCellY + 150, &gx, &gy, &child);
+    p.drag(rootWindow, {{sx, sy}, {sx + 15, sy + 15}, {(sx + gx) / 2, (sy + gy) / 2}, {gx, gy}, {gx + 2, gy}});
+  };
+  dragTo(sceneView, 58, 40);
+  ASSERT_TRUE(waitExists(work + "/drop/take.kov")) << readFile(p.log);
+  EXPECT_TRUE(exists(work + "/drop/take_files"));
+
+  // The cast's first level, in the pane under the scene's.
+  dragTo(w, 677, 467);
+  ASSERT_TRUE(waitExists(work + "/drop/ink.pli")) << readFile(p.log);
+  // Browsers deleted late in the exit find their list still there.
   EXPECT_EQ(p.quit(w), 0);
 }
 
