@@ -4,7 +4,7 @@
 #include "flashstagepainter.h"
 #include "moviegeneratorimp.h"
 #include "movieoptions.h"
-#include "texception.h"
+#include "screensaver.h"
 #include "tpegbarid.h"
 #include "tscenemodel.h"
 #include "txsheet.h"
@@ -67,7 +67,7 @@ public:
     m_closed = true;
     TFilePath swf = m_path.withType("swf");
     m_flash.writeMovie(swf);
-    if (m_isScreenSaver) throw TException("No screen saver maker");  // SEAM-SCR
+    if (m_isScreenSaver) makeScreenSaver(m_path, swf);
   }
 
 private:
