@@ -61,11 +61,28 @@ void runCentred(Popup *popup) {
   TWidget::processAllPendingMessages();
 }
 
-// The two lines every export popup draws.
-void drawSeparators(TWidget *w) {
+// The two lines every export popup draws across its client area.
+void drawSeparators(TPopup *w) {
+  TRect c = w->getClientRect();
   w->setColor(QkConsts::Gray150);
-  w->drawLine(TPoint(0, 47), TPoint(w->getLx() - 1, 47));
-  w->drawLine(TPoint(0, w->getLy() - 2), TPoint(w->getLx() - 1, w->getLy() - 2));
+  w->drawLine(TPoint(c.x0, c.y0 + 47), TPoint(c.x1, c.y0 + 47));
+  w->drawLine(TPoint(c.x0, c.y1 - 1), TPoint(c.x1, c.y1 - 1));
+}
+
+// The frame the option popups paint themselves: the toolkit background
+// outlined in black, the popup's translated name as caption.
+void paintPopupFrame(TPopup *w, const TDimension &size) {
+  w->setColor(QkConsts::VembaBgColor);
+  w->fillRect(0, 0, size.lx - 1, size.ly - 1);
+  w->setColor(TWidget::Black);
+  w->drawRect(TRect(0, 0, size.lx - 1, size.ly - 1));
+  w->setColor(TWidget::Black);
+  w->drawText(TPoint(4, size.ly - TPopup::TitleBand + 4), TStringTable::translate(w->getName()));
+}
+
+// A rectangle of a popup's layout (y up from the client area's corner).
+TRect inClient(const TRect &client, int x0, int y0, int x1, int y1) {
+  return TRect(client.x0 + x0, client.y0 + y0, client.x0 + x1, client.y0 + y1);
 }
 
 // The curve quality as an option menu over an enumeration parameter.
@@ -96,7 +113,7 @@ private:
 class FlashMovieOptionsPopup final : public TModalPopup {
 public:
   FlashMovieOptionsPopup(TWidget *parent, const std::string &title, const std::string &type)
-      : TModalPopup(parent, title, true), m_type(type), m_curveQuality(new TIntEnumParam(0)) {
+      : TModalPopup(parent, title), m_type(type), m_curveQuality(new TIntEnumParam(0)) {
     setBackgroundColor(QkConsts::Gray210);
     m_export = new TButton(this, "W_Export");
     m_export->addAction(new TCommandAction<FlashMovieOptionsPopup>(this, &FlashMovieOptionsPopup::onExport));
@@ -145,23 +162,29 @@ public:
 
   TDimension getPreferredSize() override { return m_type == "swf" ? TDimension(260, 254) : TDimension(260, 200); }
 
-  void configureNotify(const TDimension &size) override {
-    int w = size.lx, h = size.ly;
-    m_curveLabel->setGeometry(TRect(-2, h - 23, 78, h - 3));
-    m_chooser->setGeometry(TRect(80, h - 21, w - 21, h - 8));
+  void configureNotify(const TDimension &) override {
+    TRect c = getClientRect();
+    int w = c.getLx(), h = c.getLy();
+    m_curveLabel->setGeometry(inClient(c, -2, h - 23, 78, h - 3));
+    m_chooser->setGeometry(inClient(c, 80, h - 21, w - 21, h - 8));
     int b = h - 21;
     if (m_type == "swf") {
-      m_compression->setGeometry(TRect(80, h - 49, w - 5, h - 29));
-      m_looping->setGeometry(TRect(80, h - 75, w - 5, h - 55));
-      m_autoPlay->setGeometry(TRect(80, h - 101, w - 5, h - 81));
-      m_preloader->setGeometry(TRect(80, h - 127, w - 5, h - 107));
-      m_url->setGeometry(TRect(80, h - 152, w - 5, h - 139));
-      m_urlLabel->setGeometry(TRect(39, h - 154, 78, h - 140));
+      m_compression->setGeometry(inClient(c, 80, h - 49, w - 5, h - 29));
+      m_looping->setGeometry(inClient(c, 80, h - 75, w - 5, h - 55));
+      m_autoPlay->setGeometry(inClient(c, 80, h - 101, w - 5, h - 81));
+      m_preloader->setGeometry(inClient(c, 80, h - 127, w - 5, h - 107));
+      m_url->setGeometry(inClient(c, 80, h - 152, w - 5, h - 139));
+      m_urlLabel->setGeometry(inClient(c, 39, h - 154, 78, h - 140));
       b = h - 152;
     }
-    m_jpegQuality->setGeometry(TRect(5, b - 25, w - 15, b - 11));
-    m_cancel->setGeometry(TRect(w - 80, 12, w - 20, 32));
-    m_export->setGeometry(TRect(20, 12, 80, 32));
+    m_jpegQuality->setGeometry(inClient(c, 5, b - 25, w - 15, b - 11));
+    m_cancel->setGeometry(inClient(c, w - 80, 12, w - 20, 32));
+    m_export->setGeometry(inClient(c, 20, 12, 80, 32));
+  }
+
+  bool onNcPaint(bool, const TDimension &size, const TRect &) override {
+    paintPopupFrame(this, size);
+    return true;
   }
 
   void draw() override { drawSeparators(this); }
@@ -197,12 +220,13 @@ public:
     const std::pair<const char *, const wchar_t *> formats[] = {
         {"bmp", L"BMP  (*.bmp)"}, {"jpg", L"JPEG (*.jpg)"},  {"png", L"PNG  (*.png)"},
         {"tga", L"Targa(*.tga)"}, {"tif", L"TIFF (*.tif)"}, {"nol", L"NOL  (*.nol)"}};
-    for (const auto &f : formats) menu->addOption(f.first, f.second);
-    menu->setText("tif");
     m_export = new TButton(this, "W_Export");
     m_export->addAction(new TCommandAction<FramesMovieOptionsPopup>(this, &FramesMovieOptionsPopup::onExport));
     m_cancel = new TButton(this, "W_Cancel");
     m_cancel->addAction(new TCommandAction<FramesMovieOptionsPopup>(this, &FramesMovieOptionsPopup::close));
+    for (const auto &f : formats) menu->addOption(f.first, f.second);
+    // The first format's options show at once.
+    menu->setText("tif");
   }
 
   TDimension getPreferredSize() override { return TDimension(314, 200); }
@@ -261,7 +285,7 @@ private:
 class RasterMovieOptionsPopup final : public TModalPopup {
 public:
   RasterMovieOptionsPopup(TWidget *parent, const std::string &title, const std::string &type)
-      : TModalPopup(parent, title, true), m_info(TWriterInfo::getWriterInfo(type)) {
+      : TModalPopup(parent, title), m_info(TWriterInfo::getWriterInfo(type)) {
     setBackgroundColor(QkConsts::Gray210);
     m_export = new TButton(this, "W_Export");
     m_export->addAction(new TCommandAction<RasterMovieOptionsPopup>(this, &RasterMovieOptionsPopup::onExport));
@@ -299,15 +323,21 @@ public:
     return TDimension(m_choiceWidth + m_labelWidth + 64, 30 * m_propertyCount + 90);
   }
 
-  void configureNotify(const TDimension &size) override {
-    int w = size.lx, h = size.ly, chooserWidth = m_choiceWidth + 30;
+  void configureNotify(const TDimension &) override {
+    TRect c = getClientRect();
+    int w = c.getLx(), h = c.getLy(), chooserWidth = m_choiceWidth + 30;
     for (size_t k = 0; k < m_rows.size(); ++k) {
       int y = h - 30 - 30 * int(k);
-      m_rows[k].second->setGeometry(TRect(-2, y - 2, m_labelWidth + 10, m_labelHeight + y + 5));
-      m_rows[k].first->setGeometry(TRect(m_labelWidth + 16, y, m_labelWidth + chooserWidth + 15, y + 14));
+      m_rows[k].second->setGeometry(inClient(c, -2, y - 2, m_labelWidth + 10, m_labelHeight + y + 5));
+      m_rows[k].first->setGeometry(inClient(c, m_labelWidth + 16, y, m_labelWidth + chooserWidth + 15, y + 14));
     }
-    m_cancel->setGeometry(TRect(w - 80, 12, w - 20, 32));
-    m_export->setGeometry(TRect(20, 12, 80, 32));
+    m_cancel->setGeometry(inClient(c, w - 80, 12, w - 20, 32));
+    m_export->setGeometry(inClient(c, 20, 12, 80, 32));
+  }
+
+  bool onNcPaint(bool, const TDimension &size, const TRect &) override {
+    paintPopupFrame(this, size);
+    return true;
   }
 
   void draw() override { drawSeparators(this); }

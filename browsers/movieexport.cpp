@@ -199,6 +199,7 @@ bool exportClips(const std::vector<ExportClip> &clips, const std::wstring &first
   TWidget::processAllPendingMessages();
   if (!anyFrame) return false;
   if (onResult) onResult(path);
+  TWidget::processAllPendingMessages();
   if (!isSequence(path)) {
     try {
       TSystem::showDocument(path);
