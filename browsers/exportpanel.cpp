@@ -50,15 +50,6 @@ TFilePath currentScenePath() {
 
 bool isCurrentSceneClip(Thumbnail *t) { return dynamic_cast<CurrentSceneThumbnail *>(t) != nullptr; }
 
-// The keys of the pane, entered while it exists.
-struct ExportKeys {
-  TCommandKey<TExportPanel> exportAsking, exportWithoutAsking;
-  explicit ExportKeys(TExportPanel *panel)
-      : exportAsking("Ctrl+E", panel, &TExportPanel::exportAsking),
-        exportWithoutAsking("Ctrl+J", panel, &TExportPanel::exportWithoutAsking) {}
-};
-std::unique_ptr<ExportKeys> g_keys;
-
 }  // namespace
 
 // ---------------------------------------------------------------- ClipList
@@ -314,12 +305,13 @@ TExportPanel::TExportPanel(TWidget *parent, const std::string &paneId, int flags
   m_exportButton = new TIconButton(this, makeExportIcon(), "W_ExportIcon");
   m_exportButton->setContextHelpReference("W_ExportIcon");
   m_exportButton->addAction(new TCommandAction<TExportPanel>(this, &TExportPanel::exportAsking));
-  g_keys = std::make_unique<ExportKeys>(this);
+  m_exportKey = std::make_unique<TCommandKey<TExportPanel>>("Ctrl+E", this, &TExportPanel::exportAsking);
+  m_repeatKey =
+      std::make_unique<TCommandKey<TExportPanel>>("Ctrl+J", this, &TExportPanel::exportWithoutAsking);
 }
 
 TExportPanel::~TExportPanel() {
   if (m_attached) TObserverRegistry::instance()->detach(this);
-  g_keys.reset();
   delete m_resultList;
   delete m_clipList;
   delete m_scrollbar;

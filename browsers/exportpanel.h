@@ -3,6 +3,7 @@
 // the format menu, the export button and the result list showing the last
 // file made. Ctrl+E exports asking the format's options, Ctrl+J with the
 // options the popups hold.
+#include <memory>
 #include <string>
 
 #include "tframe.h"
@@ -13,6 +14,7 @@
 #include "tselection.h"
 
 class TIconButton;
+class TKeyListener;
 class TOptionMenu;
 class TScrollbar;
 struct ExportClip;
@@ -110,5 +112,7 @@ private:
   TScrollbar *m_scrollbar;
   TOptionMenu *m_formatMenu;
   TIconButton *m_exportButton;
+  // Entered while the pane exists.
+  std::unique_ptr<TKeyListener> m_exportKey, m_repeatKey;
   bool m_attached = false;
 };

@@ -80,6 +80,14 @@ void paintPopupFrame(TPopup *w, const TDimension &size) {
   w->drawText(TPoint(4, size.ly - TPopup::TitleBand + 4), TStringTable::translate(w->getName()));
 }
 
+// Repaints the client area only, so the frame stays as onNcPaint drew it.
+void repaintClient(TPopup *w) {
+  TRect clip;
+  w->getClipRect(clip);
+  w->clear(w->getClientRect() * clip);
+  w->draw();
+}
+
 // A rectangle of a popup's layout (y up from the client area's corner).
 TRect inClient(const TRect &client, int x0, int y0, int x1, int y1) {
   return TRect(client.x0 + x0, client.y0 + y0, client.x0 + x1, client.y0 + y1);
@@ -186,6 +194,7 @@ public:
     paintPopupFrame(this, size);
     return true;
   }
+  void repaint() override { repaintClient(this); }
 
   void draw() override { drawSeparators(this); }
 
@@ -339,6 +348,7 @@ public:
     paintPopupFrame(this, size);
     return true;
   }
+  void repaint() override { repaintClient(this); }
 
   void draw() override { drawSeparators(this); }
 

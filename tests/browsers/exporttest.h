@@ -31,7 +31,7 @@ inline TSceneModel &makeScene(int frames, int fps) {
 // `frames` frames at `fps` (frame k starts at k / fps seconds).
 inline void writeClicks(const TFilePath &path, int frames, int fps) {
   const int rate = TXshSoundColumn::getSoundFormat().m_sampleRate;
-  int count = int(std::ceil(double(frames) * rate / fps));
+  int count = frames * (rate / fps);  // the sound column's rows: no row more than the drawings
   TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), count);
   for (int k = 0; k < frames; ++k) {
     int at = int(std::lround(double(k) * rate / fps));
