@@ -40,15 +40,19 @@ int inChild(const std::function<int()> &body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
 }
 
-// A scene file of `frames` drawings at 160 x 120 and 12 fps, with clicks in
-// its sound column and, when `clearPaper`, a transparent paper.
-std::string writeScene(const std::string &dir, const std::string &name, int frames, bool clearPaper) {
+// A scene file of `frames` drawings at 160 x 120 (or `camera`) and 12 fps,
+// with clicks in its sound column and, when `clearPaper`, a transparent
+// paper. With `light`, every drawing has three strokes.
+std::string writeScene(const std::string &dir, const std::string &name, int frames, bool clearPaper,
+                       bool light = false, TDimensionT<int> camera = {160, 120}) {
   std::string path = dir + "/" + name + ".kov";
   int code = inChild([&] {
     TSceneModel scene;
     scene.getProperties()->setFps(12);
-    scene.getProperties()->setCameraSize({160, 120});
-    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", scenetest::makeVectorLevel(frames)));
+    scene.getProperties()->setCameraSize(camera);
+    TLevelP level = scenetest::makeVectorLevel(light ? 0 : frames);
+    for (int i = 1; light && i <= frames; ++i) level->setFrame(TFrameId(i), scenetest::makeDrawing(3));
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", level));
     TFilePath wav(dir + "/" + name + "-clicks.wav");
     exporttest::writeClicks(wav, frames, 12);
     scene.setSoundtrack(0, 2, wav);
@@ -127,8 +131,13 @@ int lines(const std::string &file) {
   return n;
 }
 
+// Windows of the program may go while the test looks at them.
+int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
+
 class ExportPane : public ::testing::Test {
 protected:
+  void SetUp() override { XSetErrorHandler(ignoreXErrors); }
+
   // Starts the program in the compositing room with the format chosen.
   Window start(int format) {
     fs::create_directories(p.config + "/kovstudio");
@@ -142,11 +151,25 @@ protected:
 
   // The format menu's option, chosen with the pointer (the menu opens with
   // the current option under it).
+  // Presses on an option menu, drags to the option dy pixels from the
+  // current one (the menu opens with it under the pointer) and releases.
+  void chooseOption(Window w, int x, int y, int dy) {
+    p.moveTo(w, x, y);
+    XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
+    XFlush(p.d);
+    // Paced as Program::drag paces its motions.
+    for (int step = 1; step <= 6; ++step) {
+      sleepMs(40);
+      p.moveTo(w, x + 10, y + dy * step / 6);
+    }
+    sleepMs(60);
+    XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
+    XFlush(p.d);
+  }
+
   void chooseFormat(Window w, int format) {
     std::vector<uint32_t> shown = p.pixels(w, kFormatMenuX - 100, kFormatMenuY - 5, 200, 10);
     p.click(w, kFormatMenuX, kFormatMenuY);
-    Window menu = waitForPopup([](const XWindowAttributes &a) { return a.height >= 100 && a.width < 300; });
-    ASSERT_NE(menu, 0u) << "the format menu did not open";
     p.click(w, kFormatMenuX + 60, kFormatMenuY + 20 * (format - m_format));
     EXPECT_TRUE(p.waitUntil([&] { return p.pixels(w, kFormatMenuX - 100, kFormatMenuY - 5, 200, 10) != shown; }))
         << "the format menu still shows its old choice";
@@ -178,9 +201,18 @@ protected:
     return found;
   }
 
-  // An options popup: smaller than the screen, larger than a menu.
+  static bool isProgress(const XWindowAttributes &a) { return a.width == 600 && a.height == 100; }
+
+  // Waits until no progress popup shows (the run has ended).
+  bool waitForRunEnd() {
+    return p.waitUntil([&] { return waitForPopup(isProgress, 1) == 0; }, 20000);
+  }
+
+  // An options popup: centred on the screen (menus open where they are asked).
   static bool isOptionsPopup(const XWindowAttributes &a) {
-    return a.width > 120 && a.width < 600 && a.height >= 110 && a.height < 400;
+    int screen = WidthOfScreen(a.screen);
+    return a.width >= 120 && a.width < 600 && a.height >= 110 && a.height < 400 &&
+           std::abs(a.x - (screen - a.width) / 2) <= 1;
   }
 
   // Presses "W_Export" of an options popup (client (20, 12)-(80, 32), y up).
@@ -253,6 +285,148 @@ TEST_F(ExportPane, MoviesOfADroppedClipHaveItsSizeRateFramesAndSound) {
   p.key(XK_j, {XK_Control_L}, w);
   EXPECT_TRUE(waitForFile(output("clip.3gp")));
   EXPECT_TRUE(p.waitUntil([&] { return lines(p.opened) == opened + 1; }, 10000));
+}
+
+// Frame files name.0001.ext .. of a sequence.
+std::vector<std::string> sequence(const std::string &stem, const std::string &ext, int count) {
+  std::vector<std::string> files;
+  for (int k = 1; k <= count; ++k) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", k);
+    files.push_back(stem + "." + number + "." + ext);
+  }
+  return files;
+}
+
+// The matte of a pixel of a written frame.
+int matteAt(const std::string &file, int x, int y) {
+  TRasterP raster;
+  try {
+    TImageReader::load(TFilePath(file), raster);
+  } catch (const TException &) {
+    return -1;
+  }
+  TRaster32P r(raster);
+  return r ? r->pixels(y)[x].m : -1;
+}
+
+TEST_F(ExportPane, ImageSequencesKeepAlphaWhenAskedAndFlashMoviesAndScreenSavers) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = writeScene(dir, "clear", 24, true);
+  Window w = start(Images);
+  ASSERT_NE(w, 0u);
+  std::vector<uint32_t> before;
+  ASSERT_TRUE(p.waitUntil([&] {
+    before = firstClip(w);
+    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
+  }));
+  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
+  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+
+  // PNG with its "Alpha Channel" (on at first), then without.
+  std::vector<std::string> frames = sequence(output("clear"), "png", 24);
+  for (bool alpha : {true, false}) {
+    if (alpha)
+      p.key(XK_e, {XK_Control_L}, w);
+    else
+      p.click(w, kExportButtonX, kExportButtonY);
+    Window popup = waitForPopup([](const XWindowAttributes &a) { return a.width == 314 && a.height == 200; });
+    ASSERT_NE(popup, 0u) << "no image-sequence popup";
+    if (alpha) {
+      // "Format": the menu opens with TIFF under the pointer, PNG two rows up.
+      std::vector<uint32_t> shown = p.pixels(popup, 66, 40, 80, 12);
+      chooseOption(popup, 99, 46, -40);
+      ASSERT_TRUE(p.waitUntil([&] { return p.pixels(popup, 66, 40, 80, 12) != shown; })) << "PNG not chosen";
+    } else {
+      std::vector<uint32_t> box = p.pixels(popup, 60, 95, 30, 20);
+      p.click(popup, 72, 104);  // "Alpha Channel" off
+      EXPECT_TRUE(p.waitUntil([&] { return p.pixels(popup, 60, 95, 30, 20) != box; })) << "the check box did not turn";
+    }
+    for (const std::string &f : frames) fs::remove(f);
+    pressExport(popup);
+    ASSERT_TRUE(p.waitUntil([&] { return fs::exists(frames.back()); }, 20000)) << p.lastMessage();
+    EXPECT_TRUE(waitForRunEnd());
+    EXPECT_FALSE(fs::exists(output("clear.0025.png")));
+    EXPECT_EQ(matteAt(frames[0], 2, 2), alpha ? 0 : 255) << "paper with alpha " << alpha;
+    EXPECT_GT(framesAgainstScene(scene, frames), 30) << "alpha " << alpha;
+  }
+  EXPECT_FALSE(fs::exists(p.opened)) << "a sequence is not opened";
+
+  // Flash, with looping switched off in its popup.
+  chooseFormat(w, Flash);
+  p.click(w, kExportButtonX, kExportButtonY);
+  Window flash = waitForPopup([](const XWindowAttributes &a) { return a.width == 260 && a.height == 254; });
+  ASSERT_NE(flash, 0u) << "no Flash popup";
+  p.click(flash, 88, 82);  // "PU_Flash_Looping"
+  pressExport(flash);
+  ASSERT_TRUE(waitForFile(output("clear.swf"))) << p.lastMessage();
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 10000));
+  std::ifstream in(output("clear.swf"), std::ios::binary);
+  std::vector<unsigned char> swf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Swf::Movie movie = Swf::Movie::parse(swf.data(), swf.size());
+  EXPECT_EQ(movie.lx(), 160);
+  EXPECT_EQ(movie.ly(), 120);
+  EXPECT_EQ(movie.rate, 12u << 8);
+  EXPECT_EQ(movie.frames.size(), 24u);
+  EXPECT_NE(movie.soundHead, -1) << "the clip's sound";
+  EXPECT_FALSE(movie.frames.back().actions.empty()) << "without looping the last frame stops";
+
+  // The screen saver holds the Flash movie's bytes.
+  chooseFormat(w, Scr);
+  p.click(w, kExportButtonX, kExportButtonY);
+  Window scr = waitForPopup([](const XWindowAttributes &a) { return a.width == 260 && a.height == 200; });
+  ASSERT_NE(scr, 0u) << "no screen-saver popup";
+  pressExport(scr);
+  ASSERT_TRUE(waitForFile(output("clear.scr"))) << p.lastMessage();
+  std::ifstream scrIn(output("clear.scr"), std::ios::binary);
+  std::string scrBytes((std::istreambuf_iterator<char>(scrIn)), std::istreambuf_iterator<char>());
+  std::ifstream swfIn(output("clear.swf"), std::ios::binary);
+  std::string swfBytes((std::istreambuf_iterator<char>(swfIn)), std::istreambuf_iterator<char>());
+  EXPECT_NE(scrBytes.find(swfBytes), std::string::npos);
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
+}
+
+TEST_F(ExportPane, CancelKeepsAPlayableShorterMovieAndAFailureShowsNoResult) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = writeScene(dir, "long", 600, false, true, {640, 480});
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  std::vector<uint32_t> before;
+  ASSERT_TRUE(p.waitUntil([&] {
+    before = firstClip(w);
+    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
+  }));
+  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
+  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+
+  // Ctrl+J runs with the settings in force; Ctrl+E meanwhile is ignored.
+  p.key(XK_j, {XK_Control_L}, w);
+  Window progress = waitForPopup(isProgress);
+  ASSERT_NE(progress, 0u) << "no progress popup";
+  p.key(XK_e, {XK_Control_L}, w);
+  EXPECT_EQ(waitForPopup(isOptionsPopup, 500), 0u) << "a second export started";
+  p.click(progress, 300, 81);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 20000)) << "no message after Cancel";
+  EXPECT_EQ(p.lastMessage(), "E_GeneratingMovie_%1");
+  EXPECT_NE(programtest::readFile(p.log).find("Execution canceled by user"), std::string::npos);
+  EXPECT_TRUE(p.answer("Error", 0));
+  int made = std::atoi(probe(output("long.avi"), "stream=nb_read_frames").c_str());
+  EXPECT_GT(made, 0) << "a playable movie of the frames made";
+  EXPECT_LT(made, 600);
+  EXPECT_FALSE(fs::exists(p.opened)) << "a cancelled run opens nothing";
+
+  // An output folder that is a plain file: the error, nothing else.
+  fs::remove_all(p.root + "/output");
+  std::ofstream(p.root + "/output") << "not a folder";
+  p.click(w, kExportButtonX, kExportButtonY);
+  Window popup = waitForPopup(isOptionsPopup);
+  ASSERT_NE(popup, 0u);
+  pressExport(popup);
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 2; }, 20000)) << "no error";
+  EXPECT_EQ(p.lastMessage(), "E_GeneratingMovie_%1");
+  EXPECT_TRUE(p.answer("Error", 0));
+  EXPECT_EQ(programtest::readFile(p.root + "/output"), "not a folder");
+  EXPECT_FALSE(fs::exists(p.opened));
 }
 
 }  // namespace
