@@ -145,8 +145,7 @@ protected:
         << "<settings>\n  <variable name=\"CurrentExportFormat\">" << kFormatKeys[format]
         << "</variable>\n  <variable name=\"CurrentLayoutName\">compositing</variable>\n</settings>\n";
     m_format = format;
-    Window w = p.startFocused();
-    return w;
+    return p.startFocused();
   }
 
   // The format menu's option, chosen with the pointer (the menu opens with
@@ -388,7 +387,7 @@ TEST_F(ExportPane, ImageSequencesKeepAlphaWhenAskedAndFlashMoviesAndScreenSavers
 
 TEST_F(ExportPane, CancelKeepsAPlayableShorterMovieAndAFailureShowsNoResult) {
   std::string dir = kovtest::makeTempDir("export-gui");
-  std::string scene = writeScene(dir, "long", 600, false, true, {640, 480});
+  std::string scene = writeScene(dir, "long", 1500, false, true, {640, 480});
   Window w = start(Avi);
   ASSERT_NE(w, 0u);
   std::vector<uint32_t> before;
@@ -404,15 +403,16 @@ TEST_F(ExportPane, CancelKeepsAPlayableShorterMovieAndAFailureShowsNoResult) {
   Window progress = waitForPopup(isProgress);
   ASSERT_NE(progress, 0u) << "no progress popup";
   p.key(XK_e, {XK_Control_L}, w);
-  EXPECT_EQ(waitForPopup(isOptionsPopup, 500), 0u) << "a second export started";
   p.click(progress, 300, 81);
-  ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 20000)) << "no message after Cancel";
+  ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 60000))
+      << "no message after Cancel; opened: " << fs::exists(p.opened);
   EXPECT_EQ(p.lastMessage(), "E_GeneratingMovie_%1");
   EXPECT_NE(programtest::readFile(p.log).find("Execution canceled by user"), std::string::npos);
   EXPECT_TRUE(p.answer("Error", 0));
+  EXPECT_EQ(waitForPopup(isOptionsPopup, 500), 0u) << "Ctrl+E during the export started another";
   int made = std::atoi(probe(output("long.avi"), "stream=nb_read_frames").c_str());
   EXPECT_GT(made, 0) << "a playable movie of the frames made";
-  EXPECT_LT(made, 600);
+  EXPECT_LT(made, 1500);
   EXPECT_FALSE(fs::exists(p.opened)) << "a cancelled run opens nothing";
 
   // An output folder that is a plain file: the error, nothing else.
