@@ -3,7 +3,12 @@
 // and the reset when the scene is replaced.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "exportpanel.h"
+#include "testpaths.h"
+#include "tistream.h"
 #include "exporttest.h"
 #include "movieexport.h"
 #include "tdata.h"
@@ -90,6 +95,33 @@ TEST(MovieExport, OutputNamesStayOneComponentUnderTheFolder) {
     EXPECT_EQ(movieexport::outputPath(TFilePath("/r/output"), c.name, c.format), TFilePath(c.path)) << c.path;
   EXPECT_EQ(movieexport::outputType("W_flash"), "swf");
   EXPECT_EQ(movieexport::outputType("W_bogus"), "");
+}
+
+// Every key the export shows has an English text, and every control with
+// context help a page.
+TEST(ExportTexts, EveryKeyHasATextAndEveryHelpReferenceAPage) {
+  namespace fs = std::filesystem;
+  fs::path root = kovtest::sourceRootDir();
+  std::set<std::string> keys;
+  TIStream is(TFilePath((root / "languages" / "current.txt").string()));
+  std::string tag;
+  ASSERT_TRUE(is.matchTag(tag));
+  while (is.matchTag(tag)) {
+    if (tag == "item") keys.insert(is.getString());
+    while (!is.eos()) is.getString();
+    is.closeChild();
+  }
+  for (const char *key :
+       {"P_ExportPanel", "W_Export", "W_Cancel", "W_ExportIcon", "W_flash", "W_mov", "W_avi", "W_3gp", "W_images",
+        "W_scr", "PU_Flash", "PU_Scr", "PU_Frames", "PU_Avi", "PU_QuickTime", "PU_Flash_Low", "PU_Flash_Medium",
+        "PU_Flash_High", "PU_Flash_CurveQuality", "PU_Flash_FileCompression", "PU_Flash_Looping",
+        "PU_Flash_AutoPlay", "PU_Flash_InsertPreloader", "PU_Flash_JpgQuality", "E_EmptyClipList",
+        "E_UnexpectedOutputFormat_%1", "E_UnableToGenerateMovie", "E_GeneratingMovie_%1",
+        "E_MovieSettingsOutOfRange", "E_CanNotShowDocument_%1", "MI_MakeMovie", "Preview", "Install", "View"})
+    EXPECT_TRUE(keys.count(key)) << key;
+  for (const char *page : {"W_Export_Pane", "W_FileFormat", "W_ExportIcon"})
+    EXPECT_TRUE(fs::exists(root / "doc" / (std::string(page) + ".html"))) << page;
+  EXPECT_TRUE(fs::exists(root / "doc" / "commands" / "MI_MakeMovie.html"));
 }
 
 }  // namespace
