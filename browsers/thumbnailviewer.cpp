@@ -89,6 +89,8 @@ bool ThumbnailViewer::NameField::commit() {
   } catch (const Thumbnail::RenameCancelled &) {
   } catch (...) {
     TMessage::error("E_CanNotRename_%1_%2", TMessage::ArgList(oldName, typed));
+    // Open for another try: the keys come here again.
+    if (!isHidden()) setFocusOwner(this);
   }
   m_committing = false;
   if (done) {
