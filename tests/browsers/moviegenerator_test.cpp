@@ -181,6 +181,23 @@ TEST(ExportPopups, FlashRecordFromTheControls) {
   EXPECT_EQ(frames.properties, nullptr);
 }
 
+// Exports that do not ask use what the popups show from the start.
+TEST(ExportPopups, RecordsStartAsTheControlsShow) {
+  FlashMovieOptions *flash = getFlashMovieOptions(false);
+  ASSERT_TRUE(flash);
+  EXPECT_EQ(int(flash->flags), FlashMovieOptions::Looping | FlashMovieOptions::AutoPlay);
+  EXPECT_EQ(flash->jpegQuality, 90);
+  FlashMovieOptions *scr = getScreenSaverOptions(false);
+  ASSERT_TRUE(scr);
+  EXPECT_EQ(int(scr->flags), FlashMovieOptions::Looping | FlashMovieOptions::FileCompression);
+  EXPECT_NE(flash, scr) << "two popups, two records";
+  FramesMovieOptions frames;
+  frames.format = "png";
+  EXPECT_TRUE(getFramesMovieOptions(frames, false));
+  EXPECT_EQ(frames.format, "tif");
+  EXPECT_EQ(getRasterMovieWriterInfo("3gp", false), nullptr);
+}
+
 class Cancelling final : public MovieGenerator::Listener {
 public:
   explicit Cancelling(int row) : m_row(row) {}
