@@ -48,53 +48,51 @@ void paintRegions(TRegion *region, int style, bool paint) {
   for (int i = 0; i < region->getSubregionCount(); ++i) paintRegions(region->getSubregion(i), style, !paint);
 }
 
-class UndoTextTool final : public TUndo {
-public:
-  UndoTextTool(std::vector<std::unique_ptr<TStroke>> strokes, ToolUtils::RegionStyles before,
-               ToolUtils::RegionStyles after)
-      : m_strokes(std::move(strokes)), m_before(std::move(before)), m_after(std::move(after)) {
-    TApplication::instance()->getEditPosition(m_position);
-  }
-
-  int getSize() const override {
-    return 564 + 16 * int(m_before.capacity() + m_after.capacity()) + 12 * int(m_strokes.capacity());
-  }
-
-  void undo() const override {
-    TVectorImageP image = ToolUtils::imageAt(m_position);
-    if (!image) return;
-    for (const auto &saved : m_strokes) {
-      TStroke *stroke = image->getStrokeById(saved->getId());
-      // Gone since: stop here, restore nothing further.
-      if (!stroke) return;
-      image->deleteStroke(stroke);
-    }
-    for (const ToolUtils::RegionStyle &entry : m_before)
-      if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
-    TApplication::instance()->commitPegbarSpline();
-  }
-
-  void redo() const override {
-    TApplication::instance()->setEditPosition(m_position);
-    TVectorImageP image(TTool::getOrCreateCurrentImage());
-    if (!image) return;
-    for (const auto &saved : m_strokes)
-      if (!image->getStrokeById(saved->getId())) image->addStroke(new TStroke(*saved), false);
-    if (image->isComputedRegionAlmostOnce()) image->findRegions();
-    for (const ToolUtils::RegionStyle &entry : m_after)
-      if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
-    TApplication::instance()->commitPegbarSpline();
-  }
-
-private:
-  EditPosition m_position;
-  std::vector<std::unique_ptr<TStroke>> m_strokes;
-  ToolUtils::RegionStyles m_before, m_after;
-};
-
 TextTool g_textTool;
 
 }  // namespace
+
+// --- UndoTextTool
+
+UndoTextTool::UndoTextTool(std::vector<std::unique_ptr<TStroke>> strokes, ToolUtils::RegionStyles before,
+                           ToolUtils::RegionStyles after)
+    : m_strokes(std::move(strokes)), m_before(std::move(before)), m_after(std::move(after)) {
+  TApplication::instance()->getEditPosition(m_position);
+}
+
+UndoTextTool::~UndoTextTool() = default;
+
+int UndoTextTool::getSize() const {
+  return 564 + 16 * int(m_before.capacity() + m_after.capacity()) + 12 * int(m_strokes.capacity());
+}
+
+void UndoTextTool::undo() const {
+  TVectorImageP image = ToolUtils::imageAt(m_position);
+  if (!image) return;
+  for (const auto &saved : m_strokes) {
+    TStroke *stroke = image->getStrokeById(saved->getId());
+    // Gone since: stop here, restore nothing further.
+    if (!stroke) return;
+    image->deleteStroke(stroke);
+  }
+  for (const ToolUtils::RegionStyle &entry : m_before)
+    if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
+  TApplication::instance()->commitPegbarSpline();
+}
+
+void UndoTextTool::redo() const {
+  TApplication::instance()->setEditPosition(m_position);
+  TVectorImageP image(TTool::getOrCreateCurrentImage());
+  if (!image) return;
+  for (const auto &saved : m_strokes)
+    if (!image->getStrokeById(saved->getId())) image->addStroke(new TStroke(*saved), false);
+  if (image->isComputedRegionAlmostOnce()) image->findRegions();
+  for (const ToolUtils::RegionStyle &entry : m_after)
+    if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
+  TApplication::instance()->commitPegbarSpline();
+}
+
+// --- TextTool
 
 TextTool::TextTool()
     : TTool("T_Text"), m_fontName("W_ToolOptions_FontName"), m_typeface("W_ToolOptions_TypeFace"),

@@ -3,15 +3,36 @@
 // typed characters become outline glyphs in the current font, and a click
 // outside, a right click, Escape or another tool writes them into the
 // current vector image as strokes with filled regions, one undo step.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tgeometry.h"
+#include "toolutils.h"
 #include "tproperty.h"
 #include "ttool.h"
 #include "tvectorimage.h"
 
 class TFont;
+class TStroke;
+
+// The strokes a commit added (copies keeping their ids) and the fills of
+// the regions around the text before and after it.
+class UndoTextTool final : public TUndo {
+public:
+  // Built after the merge, at the current edit position.
+  UndoTextTool(std::vector<std::unique_ptr<TStroke>> strokes, ToolUtils::RegionStyles before,
+               ToolUtils::RegionStyles after);
+  ~UndoTextTool() override;
+  int getSize() const override;
+  void undo() const override;
+  void redo() const override;
+
+private:
+  EditPosition m_position;
+  std::vector<std::unique_ptr<TStroke>> m_strokes;
+  ToolUtils::RegionStyles m_before, m_after;
+};
 
 class TextTool final : public TTool {
 public:
