@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 
@@ -238,4 +239,56 @@ TEST(TextInAViewer, TypesCommitsUndoesAndKeepsShortcutsOff) {
   EXPECT_EQ(run["columnDown"], "1");
   EXPECT_EQ(run["columnLeft"], "1");
   EXPECT_EQ(run["columnPixel"], "ff0000");
+}
+
+// The input method of Xlib alone (no server) with a compose table of the
+// test's own: Multi_key, a, e composes one character.
+TEST(TextInAViewer, AComposeSequenceTypesOneCharacter) {
+  useDejaVuOnly();
+  std::string dir = kovtest::makeTempDir();
+  std::ofstream(dir + "/Compose") << "<Multi_key> <a> <e> : \"\u00e6\" ae\n";
+  setenv("XCOMPOSEFILE", (dir + "/Compose").c_str(), 1);
+  setenv("XMODIFIERS", "@im=none", 1);
+  ChildRun run = runChild([] {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    shell.onInit = [](StepShell &s) {
+      TToolManager::initToolPalette();
+      tooltest::makeScene(1);
+      viewer = makeViewer(&s);
+    };
+    std::vector<Step> &steps = shell.steps;
+    steps = viewerShown(&viewer);
+    steps.push_back([] {
+      // Xvfb's keyboard has no compose key: put it on a spare key code.
+      KeySym multi = XK_Multi_key;
+      if (!XKeysymToKeycode(display(), multi)) XChangeKeyboardMapping(display(), 200, 1, &multi, 1);
+      TToolManager::instance()->setCurrentTool("T_Text");
+      click(viewer, 300, 300);
+      return true;
+    });
+    steps.push_back([] { return textTool() && textTool()->isEditing(); });
+    steps.push_back(wait(100));
+    steps.push_back([] {
+      tap(XK_Multi_key);
+      tap(XK_a);
+      tap(XK_e);
+      tap(XK_x);
+      return true;
+    });
+    steps.push_back([] { return textTool()->getChars().size() >= 2; });
+    steps.push_back([] {
+      std::string codes;
+      for (const auto &c : textTool()->getChars()) codes += std::to_string(c.m_code) + " ";
+      record("codes", codes);
+      return true;
+    });
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  unsetenv("XCOMPOSEFILE");
+  unsetenv("XMODIFIERS");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["codes"], "230 120 ");
 }
