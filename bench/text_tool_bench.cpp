@@ -76,11 +76,12 @@ static void BM_TextTypeInto200(benchmark::State &state) {
   v->invalidate();
   benchsupport::pump();
   glFinish();
-  double total = 0, worst = 0;
+  double total = 0, worst = 0, typing = 0;
   int n = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     v->keyDown('a' + n++ % 26, 0, TPoint());
+    typing += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     v->invalidate();
     benchsupport::pump();
     glFinish();
@@ -94,6 +95,8 @@ static void BM_TextTypeInto200(benchmark::State &state) {
   double mean = total / double(std::max<int64_t>(1, state.iterations()));
   const double goalMs = 8;
   state.counters["pending"] = double(tool->getChars().size());
+  // The glyph and the layout alone, before the repaint.
+  state.counters["type_ms"] = typing / double(std::max<int64_t>(1, state.iterations()));
   state.counters["goal_ms"] = goalMs;
   state.counters["mean_ms"] = mean;
   state.counters["worst_ms"] = worst;
