@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "testpaths.h"
 #include "tfont.h"
 #include "tkeyboard.h"
@@ -401,4 +404,36 @@ TEST_F(TextToolTest, RotatedModeTurnsTheFrameClockwise) {
   TRectD box = currentVectorImage()->getBBox();
   EXPECT_LT(box.y1, 1);
   EXPECT_GT(box.getLy(), box.getLx());
+}
+
+// Run alone (as ctest runs each test), the tool meets a font library that
+// finds no font: it shows the library's message and stays inert.
+TEST(TextToolFonts, NoFontLeavesTheToolInertWithAMessage) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string dir = kovtest::makeTempDir();
+    std::ofstream(dir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" << dir
+                                       << "/none</dir>\n<cachedir>" << dir << "/cache</cachedir>\n</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", (dir + "/fonts.conf").c_str(), 1);
+    static std::wstring message;
+    ws::setMessageBoxHook([](const std::wstring &, const std::wstring &text) { message = text; });
+    makeScene(1);
+    TToolManager::instance()->setCurrentTool("T_Text");
+    auto *tool = dynamic_cast<TextTool *>(TToolManager::instance()->getCurrentTool());
+    if (!tool || tool->areFontsAvailable()) _exit(2);  // fonts listed before this test
+    FakeViewer viewer;
+    tool->m_viewer = &viewer;
+    tool->leftButtonDown(TPointD(0, 0), TMouseEvent());
+    tool->keyDown('A', 0, TPoint());
+    bool inert = !tool->isEditing() && tool->getChars().empty() && tool->getCursorId() == 4 &&
+                 !tool->onPropertyChanged("W_ToolOptions_Size") && !message.empty();
+    tool->m_viewer = nullptr;
+    _exit(inert ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the fonts were listed earlier in this process";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
