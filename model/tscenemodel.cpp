@@ -239,6 +239,32 @@ void TSceneModel::removeSoundtrack() {
   updateLayout();
 }
 
+namespace {
+
+// The cells of a column from row 0 to its last, when each one that is not
+// empty shows a frame of the level and every frame of the level shows;
+// else none.
+std::vector<TXshCell> timingOf(const TXshLevelColumn &column, const TXshLevelP &level) {
+  int r0 = 0, r1 = -1;
+  column.getRange(r0, r1);
+  std::vector<TFrameId> fids = level->getLevel()->getFrameIds();
+  std::vector<bool> shown(fids.size(), false);
+  std::vector<TXshCell> cells;
+  for (int r = 0; r <= r1; ++r) {
+    const TXshCell &cell = column.getCell(r);
+    if (!cell.isEmpty()) {
+      auto it = std::find(fids.begin(), fids.end(), cell.getFrameId());
+      if (cell.m_level != level || it == fids.end()) return {};
+      shown[size_t(it - fids.begin())] = true;
+    }
+    cells.push_back(cell);
+  }
+  if (std::find(shown.begin(), shown.end(), false) != shown.end()) return {};
+  return cells;
+}
+
+}  // namespace
+
 void TSceneModel::updateLayout() {
   TXsheet *sheet = getXsheet();
   Imp &imp = *m_imp;
@@ -317,6 +343,12 @@ void TSceneModel::updateLayout() {
     snapshots.push_back({id, parentOk ? parent : TPegbarId::TableId, pegbar->getParams()});
   });
 
+  // The main column keeps the timing given to it (holds, a first drawing
+  // below row 1) while it shows the main level alone and every frame of it.
+  std::vector<TXshCell> mainTiming;
+  if (feeds[1] && imp.main && imp.main->getLevel())
+    mainTiming = timingOf(*feeds[1]->getLevelColumn(), imp.main);
+
   // 2. An empty sheet.
   sheet->clear();
 
@@ -327,13 +359,15 @@ void TSceneModel::updateLayout() {
   int b = int(bgFids.size()), m = int(mainFids.size()), n = std::max(b, m);
   if (imp.background && b > 0)
     for (int r = 0; r < n; ++r) sheet->setCell(r, 0, TXshCell(imp.background, bgFids[size_t(r % b)]));
+  for (size_t r = 0; r < mainTiming.size(); ++r)
+    if (!mainTiming[r].isEmpty()) sheet->setCell(int(r), 1, mainTiming[r]);
   if (imp.main && m > 0)
-    for (int r = 0; r < n; ++r) {
+    for (int r = int(mainTiming.size()); r < n; ++r) {
       TFrameId fid;
-      if (r < m) {
+      if (r < m && mainTiming.empty()) {
         fid = mainFids[size_t(r)];
       } else {
-        fid = TFrameId(mainFids.back().getNumber() + (r - m + 1));
+        fid = TFrameId(mainFids.back().getNumber() + (r - std::max(m, int(mainTiming.size())) + 1));
         imp.main->getLevel()->setFrame(fid, TImageP(new TVectorImage()));
       }
       sheet->setCell(r, 1, TXshCell(imp.main, fid));
