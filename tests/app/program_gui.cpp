@@ -214,3 +214,41 @@ TEST(Program, StartsWithoutLayoutsWithABrokenLayoutAndWithoutCursors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl and a letter pressed and released at once, as fast typists and
+// macro keys do.
+void tapCtrl(Program &p, KeySym sym) {
+  p.keyDown(XK_Control_L, true);
+  p.keyDown(sym, true);
+  p.keyDown(sym, false);
+  p.keyDown(XK_Control_L, false);
+}
+
+TEST(Program, CtrlKeysPressedAndReleasedAtOnceAreEachTaken) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, w, &a);
+  auto roomShown = [&](int i) { return p.pixel(w, toggleX(a.width, 4, i) + 3, 10) == kToggleOn; };
+  // Twenty room switches, each an undo step: the first room, the second,
+  // and so on; the sheet room the program starts in is not among them.
+  for (int i = 0; i < 20; ++i) {
+    p.keyDown(i % 2 ? XK_2 : XK_1, true);
+    p.keyDown(i % 2 ? XK_2 : XK_1, false);
+    ASSERT_TRUE(p.waitUntil([&] { return roomShown(i % 2); })) << i;
+  }
+  // Twenty undos bring the sheet room back, no fewer; twenty redos the
+  // second room.
+  for (int i = 0; i < 20; ++i) tapCtrl(p, XK_z);
+  EXPECT_TRUE(p.waitUntil([&] { return roomShown(3); }, 10000));
+  for (int i = 0; i < 20; ++i) tapCtrl(p, XK_y);
+  EXPECT_TRUE(p.waitUntil([&] { return roomShown(1) && !roomShown(3); }, 10000));
+  // None more than twenty either: no "nothing to undo" box.
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+}  // namespace

@@ -264,7 +264,9 @@ intptr_t wheelRoutine(const ws::Message &m) {
 intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
   TToolkitHooks &hooks = TToolkitHooks::instance();
   State &s = state();
-  unsigned long shift = ws::isKeyDown(ws::KeyShift) ? 1 : 0;
+  // The modifiers held at the event: a later look at the keyboard misses
+  // them when the keys were released quickly.
+  unsigned long shift = (m.buttons & ws::MkShift) ? 1 : 0;
   switch (m.kind) {
   case ws::MsgKeyDown: {
     if (m.key == ws::KeyTab) {
@@ -291,7 +293,7 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
           (c == 22 || c == 3 || c == 24))
         hooks.textFieldClipboard(w, c);
     } else {
-      bool ctrl = ws::isKeyDown(ws::KeyControl);
+      bool ctrl = (m.buttons & ws::MkControl) != 0;
       int letter = (ctrl && c >= 1 && c <= 26) ? c + 64 : c;
       std::string name;
       if (ctrl && letter < 128 && std::isalpha(letter))
@@ -320,7 +322,8 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     return 1;
   }
   case ws::MsgSysKeyDown:
-    if (m.key == ws::KeyF1 + 3 && ws::isKeyDown(ws::KeyAlt)) fire("Alt+F4", m.repeat);
+    // A system key is one pressed with Alt held.
+    if (m.key == ws::KeyF1 + 3) fire("Alt+F4", m.repeat);
     return 1;
   default:
     return 1;
