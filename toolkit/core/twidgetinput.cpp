@@ -1,6 +1,7 @@
 // Mouse, wheel, keyboard and focus routines of the window procedure.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "tkeyboard.h"
 #include "tmainshell.h"
@@ -99,10 +100,13 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
   // While the pen drives the events, it handles the left button and plain
   // moves itself; a press leaves the focus to its next event.
   bool pen = TTablet::penDrivesEvents();
-  if (press && pen)
+  if (press && pen) {
     TTablet::setPendingFocus(nativeWindow);
-  else if (press)
+  } else if (press) {
+    TWidget *owner = TWidget::getFocusOwner();
+    if (w->isMenuRelated() && !(owner && owner->isMenuRelated())) state().focusBeforeMenu = ws::getFocus();
     TWidget::setFocusOwner(w);
+  }
   if (m.kind != ws::MsgMouseLeave) TTablet::mouseMessage(w);
 
   int ly = ws::getClientRect(nativeWindow).height();
@@ -269,6 +273,11 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
   unsigned long shift = (m.buttons & ws::MkShift) ? 1 : 0;
   switch (m.kind) {
   case ws::MsgKeyDown: {
+    if (m.key == ws::KeyEscape && hooks.isPopupMenuOpen && hooks.isPopupMenuOpen() && hooks.closePopupMenu) {
+      hooks.closePopupMenu();
+      s.escapeClosedMenu = true;
+      return 1;
+    }
     if (m.key == ws::KeyTab) {
       if (TWidget *owner = TWidget::getFocusOwner()) owner->circulateFocus();
       return 1;
@@ -288,6 +297,7 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     return 1;
   case ws::MsgChar: {
     int c = int(m.wParam);
+    if (c == 27 && std::exchange(s.escapeClosedMenu, false)) return 1;
     if (s.shortcutsSuppressed) {
       if (hooks.isTextField && hooks.isTextField(w) && hooks.textFieldClipboard &&
           (c == 22 || c == 3 || c == 24))
