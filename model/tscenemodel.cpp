@@ -11,6 +11,7 @@
 #include "defaultpalette.h"
 #include "imageutils.h"
 #include "levelset.h"
+#include "leveltextures.h"
 #include "sceneproperties.h"
 #include "texception.h"
 #include "tcolorstyle.h"
@@ -75,18 +76,6 @@ std::wstring levelNameOf(const TFilePath &path) {
   std::wstring name = path.getWideName();
   if (name.size() > 4) name.resize(4);
   return name;
-}
-
-TRaster32P toRaster32(const TRasterP &raster) {
-  if (!raster) return TRaster32P();
-  TRaster32P ras32(raster);
-  if (ras32) return ras32;
-  TRasterGR8P gray(raster);
-  if (!gray) return TRaster32P();
-  TRaster32P result(gray->getLx(), gray->getLy());
-  result->fill(TPixelRGBM32::Transparent);
-  TRop::over(result, gray);
-  return result;
 }
 
 // The icon size: 128 pixels on the longer side of the camera.
@@ -868,21 +857,14 @@ void TSceneModel::loadBackgroundLevel(int row, int column, const TFilePath &path
     TImageReaderP frameReader = reader->getFrameReader(fids.front());
     TRasterImageP image(frameReader ? frameReader->load() : TImageP());
     if (!image) return;
-    first = toRaster32(image->getRaster());
+    first = LevelTextures::toRaster32(image->getRaster());
   } catch (const TException &) {
     return;
   }
   if (!first || first->getLx() <= 0 || first->getLy() <= 0) return;
 
-  int lx = first->getLx(), ly = first->getLy();
-  int texW = 16, texH = 16;
-  while (2 * texW <= lx && texW <= 512) texW *= 2;
-  while (2 * texH <= ly && texH <= 512) texH *= 2;
-  TAffine aff = TScale(double(texW) / lx, double(texH) / ly);
-  double dpiX = 100.0 * texW / lx, dpiY = 100.0 * texH / ly;
-
+  LevelTextures textures(first->getLx(), first->getLy());
   TLevelP level(new TLevel());
-  bool premultiplyAll = false;
   for (size_t i = 0; i < fids.size(); ++i) {
     TRaster32P source;
     if (i == 0) {
@@ -891,17 +873,13 @@ void TSceneModel::loadBackgroundLevel(int row, int column, const TFilePath &path
       try {
         TImageReaderP frameReader = reader->getFrameReader(fids[i]);
         TRasterImageP image(frameReader ? frameReader->load() : TImageP());
-        if (image) source = toRaster32(image->getRaster());
+        if (image) source = LevelTextures::toRaster32(image->getRaster());
       } catch (const TException &) {
       }
     }
     if (!source || source->getLx() <= 0 || source->getLy() <= 0) continue;
-    TRaster32P texture(texW, texH);
-    TRop::resample(texture, source, aff, 1);
-    if (i == 0) premultiplyAll = isNotPremultiplied(texture);
-    if (premultiplyAll) premultiply(texture);
-    TRasterImage *image = new TRasterImage(TRasterP(texture));
-    image->setDpi(dpiX, dpiY);
+    TRasterImage *image = new TRasterImage(TRasterP(textures.make(source)));
+    image->setDpi(textures.getDpiX(), textures.getDpiY());
     level->setFrame(fids[i], TImageP(image));
   }
   TXshLevel *xlevel = m_imp->levels->createLevelNamed(levelNameOf(path), level);
