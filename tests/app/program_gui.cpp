@@ -251,4 +251,25 @@ TEST(Program, CtrlKeysPressedAndReleasedAtOnceAreEachTaken) {
   EXPECT_EQ(p.quit(w), 0);
 }
 
+// A new scene saved while "noname" is taken becomes "noname2": the title of
+// the sheet room's viewer names it at once, and again after a room switch.
+TEST(Program, PaneTitlesNameTheSceneOnceSaved) {
+  Program p;
+  fs::create_directories(p.root + "/work");
+  std::ofstream(p.root + "/work/noname.kov") << "taken";
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  // The viewer's title, left of its title buttons.
+  auto title = [&] { return p.pixels(w, 105, 27, 250, 12); };
+  const std::vector<uint32_t> unsaved = title();
+  p.key(XK_s, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return fs::exists(p.root + "/work/noname2.kov"); }));
+  EXPECT_TRUE(p.waitUntil([&] { return title() != unsaved; })) << "the viewer still names the scene noname";
+  const std::vector<uint32_t> saved = title();
+  p.key(XK_3);
+  p.key(XK_4);
+  EXPECT_TRUE(p.waitUntil([&] { return title() == saved; }));
+  EXPECT_EQ(p.quit(w), 0);
+}
+
 }  // namespace
