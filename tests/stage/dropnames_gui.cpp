@@ -1,7 +1,10 @@
 // Pictures dropped on the running program's viewer by names a file manager
 // may hand over: a name with a line break and a byte that is not UTF-8 loads
-// and shows on one line in the question.
+// and shows on one line in the question; a picture that cannot be read is
+// explained whichever answer the question gets.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -74,4 +77,40 @@ TEST(DropNamesProgram, ANameWithALineBreakAndAStrayByteLoadsAndShowsOnOneLine) {
   ASSERT_TRUE(p.answer("Question", 1));
   EXPECT_TRUE(p.waitUntil([&] { return redCount(p, w) > before + 10000; }, 8000)) << readFile(p.log);
   EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_Vectorize_%1"});
+}
+
+TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWhicheverTheAnswer) {
+  Program p("dropbad");
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("dropbad");
+  // A picture cut short, a text named as a movie, a FIFO.
+  const std::string cut = dir + "/cut.png", text = dir + "/notes.avi", fifo = dir + "/pipe.png";
+  {
+    TRaster32P raster(64, 64);
+    raster->fill(TPixelRGBM32(10, 200, 10));
+    TImageWriter::save(TFilePath(dir + "/whole.png"), TRasterP(raster));
+    std::string bytes = readFile(dir + "/whole.png");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(text) << "not a movie\n";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  }
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  p.key(XK_3);
+  sleepMs(500);
+  size_t seen = 0;
+  for (const std::string &file : {cut, text, fifo}) {
+    for (int answer : {1, 0}) {  // no, then yes
+      SCOPED_TRACE(file + (answer ? " no" : " yes"));
+      drop(p, w, file);
+      ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 1; }, 8000)) << readFile(p.log);
+      ASSERT_EQ(p.lastMessage(), "Q_Vectorize_%1");
+      ASSERT_TRUE(p.answer("Question", answer));
+      EXPECT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 2; }, 8000))
+          << "nothing said: " << readFile(p.log);
+      EXPECT_EQ(p.lastMessage(), "E_Loading_%1_%2");
+      EXPECT_TRUE(p.answer("Error", 0));
+      seen = p.messageKeys().size();
+    }
+  }
 }
