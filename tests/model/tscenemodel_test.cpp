@@ -136,6 +136,19 @@ TEST(TSceneModel, MainColumnKeepsItsHoldsThroughSaveAndLoad) {
   }
 }
 
+TEST(TSceneModel, SavingIntoAMissingFolderNamesIt) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  std::string message;
+  try {
+    scene.save(dir + "gone" + "shot.kov");
+  } catch (const TException &e) {
+    message = toUtf8String(e.getMessage());
+  }
+  EXPECT_NE(message.find("missing folder " + (dir + "gone").getString()), std::string::npos) << message;
+  EXPECT_EQ(message.find(".lock"), std::string::npos) << message;
+}
+
 TEST(TSceneModel, ChildSheetsNestAndCloseInOrder) {
   TSceneModel scene;
   TXsheet *root = scene.getXsheet();
