@@ -31,7 +31,8 @@ std::wstring safeFileNamePart(const std::wstring &name) {
 void checkNotLink(const TFilePath &path) {
   std::error_code error;
   if (std::filesystem::is_symlink(std::filesystem::path(path.getString()), error))
-    throw TException("Bad file format");
+    throw TException(L"Bad file format: " + path.getWideString() +
+                     L" is a link; a scene reads only the files in its own data folder");
 }
 
 void discardStoredObject(TPersist *object) {
