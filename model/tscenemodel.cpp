@@ -12,6 +12,7 @@
 #include "imageutils.h"
 #include "levelset.h"
 #include "leveltextures.h"
+#include "modelpaths.h"
 #include "sceneproperties.h"
 #include "texception.h"
 #include "tcolorstyle.h"
@@ -603,13 +604,18 @@ void TSceneModel::save(const TFilePath &path) {
 }
 
 void TSceneModel::loadData(const TFilePath &path, bool import) {
+  takeReadNotes();
   try {
     readFile(path, import);
   } catch (const TException &) {
+    takeReadNotes();
     throw;
   } catch (...) {
+    takeReadNotes();
     throw TException("Loading error.");
   }
+  std::wstring notes = takeReadNotes();
+  if (!notes.empty()) g_notice(notes);
 }
 
 void TSceneModel::readFile(const TFilePath &path, bool import) {

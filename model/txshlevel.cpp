@@ -206,6 +206,8 @@ void TXshLevel::loadData(TIStream &is) {
   TLevelReaderP reader(path);
   if (!reader || !levelExists(path)) throw TImageException(path, L"File not found");
   TLevelP info = reader->loadInfo();
+  for (const TFilePath &skipped : reader->getSkippedFiles())
+    addReadNote(L"The frame " + toOneLine(skipped.getWideString()) + L" is left out: it is not a regular file.");
   if (info && path.getDots() == "..")
     for (const TFrameId &fid : info->getFrameIds()) checkNotLink(path.withFrame(fid));
   TLevelP level(new TLevel());
