@@ -281,17 +281,6 @@ TEST(TMovieWriter, SavingALevelWritesOneMovieOfItsFrames) {
   setCodec("avi", "MPEG-4");
 }
 
-// Bytes this process has read so far.
-long long bytesRead() {
-  std::ifstream io("/proc/self/io");
-  for (std::string key; io >> key;) {
-    long long value = 0;
-    io >> value;
-    if (key == "rchar:") return value;
-  }
-  return 0;
-}
-
 // A FIFO in place of a movie is refused, not waited on; junk is refused
 // after reading a small part of it.
 TEST(TMovieReader, SpecialAndJunkFilesAreRefusedWithBoundedWork) {
@@ -323,9 +312,9 @@ TEST(TMovieReader, SpecialAndJunkFilesAreRefusedWithBoundedWork) {
       out << block;
     }
   }
-  long long before = bytesRead();
+  long long before = kovtest::bytesReadSoFar();
   EXPECT_THROW(TLevelReaderP(TFilePath(junk))->loadInfo(), TImageException);
-  EXPECT_LT(bytesRead() - before, 20ll << 20) << "the junk was read far";
+  EXPECT_LT(kovtest::bytesReadSoFar() - before, 20ll << 20) << "the junk was read far";
 }
 
 TEST(TMovieReader, DamagedFilesThrow) {
