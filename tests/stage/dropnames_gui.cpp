@@ -46,6 +46,13 @@ void drop(Program &p, Window w, const std::string &path) {
   EXPECT_TRUE(run.finishedAccepted) << path;
 }
 
+// The drawing room is shown: its toggle, third of four, is lit.
+bool drawingRoomShown(Program &p, Window w) {
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, w, &a);
+  return p.pixel(w, a.width - 1 - 45 * 2 + 3, 10) == 0xffd65c;
+}
+
 // Pixels of the viewer near red (the camera box's dotted lines among them).
 int redCount(Program &p, Window w) {
   int n = 0;
@@ -67,7 +74,7 @@ TEST(DropNamesProgram, ANameWithALineBreakAndAStrayByteLoadsAndShowsOnOneLine) {
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   p.key(XK_3);
-  sleepMs(500);
+  ASSERT_TRUE(p.waitUntil([&] { return drawingRoomShown(p, w); }));
   const int before = redCount(p, w);
 
   drop(p, w, odd);
@@ -97,7 +104,7 @@ TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWhicheverTheAnswer) {
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   p.key(XK_3);
-  sleepMs(500);
+  ASSERT_TRUE(p.waitUntil([&] { return drawingRoomShown(p, w); }));
   size_t seen = 0;
   for (const std::string &file : {cut, text, fifo}) {
     for (int answer : {1, 0}) {  // no, then yes

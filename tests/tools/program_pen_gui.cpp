@@ -81,7 +81,9 @@ TEST(PenProgram, FirstStrokeAtFrameFiveStaysOnFrameFive) {
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   p.key(XK_3);
-  sleepMs(500);
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, w, &a);
+  ASSERT_TRUE(p.waitUntil([&] { return p.pixel(w, a.width - 1 - 45 * 2 + 3, 10) == 0xffd65c; }));
   for (int i = 0; i < 4; ++i) p.key(XK_period);
   p.drag(w, zigzag(300, 250));
   auto strokeShown = [&] {

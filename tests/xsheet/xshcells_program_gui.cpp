@@ -384,7 +384,6 @@ TEST(SheetCellsProgram, ViewerFollowsRetimedCellsAndKeysReachTheCellsAfterAMenu)
            }) != 0;
   };
   p.moveTo(p.cells, SheetProgram::cellX(1), SheetProgram::rowY(1));
-  sleepMs(60);
   XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
   XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
   XFlush(p.d);
