@@ -8,9 +8,12 @@
 #include "tcursor.h"
 #include "texception.h"
 #include "tfiletype.h"
+#include "timagereader.h"
 #include "tlevel.h"
+#include "tlevelreader.h"
 #include "tmessage.h"
 #include "tobserverregistry.h"
+#include "trasterimage.h"
 #include "tscenemodel.h"
 #include "tvectorpalette.h"
 #include "txshcell.h"
@@ -33,6 +36,25 @@ void load(int column, const TFilePath &path, bool vectorized) {
     scene().loadVectorizedLevel(0, column, path);
   else
     scene().loadFile(0, column, path);
+}
+
+// Why the pictures of a file cannot be read, or "" when its first frame
+// reads.
+std::wstring unreadablePicture(const TFilePath &path) {
+  try {
+    TLevelReaderP reader(path);
+    TLevelP info = reader ? reader->loadInfo() : TLevelP();
+    if (!info || info->getFrameCount() == 0) return L"Unsupported format";
+    TImageReaderP frame = reader->getFrameReader(info->begin()->first);
+    TRasterImageP image(frame ? frame->load() : TImageP());
+    TRasterP raster = image ? image->getRaster() : TRasterP();
+    if (!raster || raster->getLx() <= 0 || raster->getLy() <= 0) return L"Unsupported format";
+    return std::wstring();
+  } catch (const TException &e) {
+    return e.getMessage().empty() ? std::wstring(L"Unsupported format") : e.getMessage();
+  } catch (...) {
+    return L"Unsupported format";
+  }
 }
 
 void putBack(const TXshLevelP &before, const TXshLevelP &after) {
@@ -130,8 +152,15 @@ bool IoManager::loadLevel(const TFilePath &path) {
   }
   SceneSlots after = SceneSlots::current();
   TMouse::theMouse.setCursorMode(TMouse::Normal);
-  // A declined replace question loads nothing: no record, not modified.
-  if (after.sameAs(before)) return false;
+  // A declined replace question loads nothing: no record, not modified. A
+  // picture the loader passed over silently is explained.
+  if (after.sameAs(before)) {
+    std::wstring reason = kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL
+                              ? unreadablePicture(path)
+                              : std::wstring();
+    if (!reason.empty()) TMessage::error("E_Loading_%1_%2", TMessage::ArgList(path, reason));
+    return false;
+  }
   TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after));
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "texception.h"
 #include "tfilepath.h"
@@ -31,8 +32,17 @@ std::wstring safeFileNamePart(const std::wstring &name) {
 void checkNotLink(const TFilePath &path) {
   std::error_code error;
   if (std::filesystem::is_symlink(std::filesystem::path(path.getString()), error))
-    throw TException("Bad file format");
+    throw TException(L"Bad file format: " + path.getWideString() +
+                     L" is a link; a scene reads only the files in its own data folder");
 }
+
+namespace {
+std::wstring g_readNotes;
+}  // namespace
+
+void addReadNote(const std::wstring &line) { g_readNotes += line + L"\n"; }
+
+std::wstring takeReadNotes() { return std::exchange(g_readNotes, std::wstring()); }
 
 void discardStoredObject(TPersist *object) {
   if (!object) return;

@@ -16,6 +16,10 @@ bool isSafeFileNamePart(const std::wstring &name);
 std::wstring safeFileNamePart(const std::wstring &name);
 // Throws TException "Bad file format" when the path is a symbolic link.
 void checkNotLink(const TFilePath &path);
+// Notes for the user gathered while a scene is read (frames left out), one
+// line each; taking them empties the list.
+void addReadNote(const std::wstring &line);
+std::wstring takeReadNotes();
 // The failure of a reader: the text after the stream's place ("file:line").
 TException readError(const TIStream &is, const std::string &text);
 

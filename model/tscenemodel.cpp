@@ -11,6 +11,8 @@
 #include "defaultpalette.h"
 #include "imageutils.h"
 #include "levelset.h"
+#include "leveltextures.h"
+#include "modelpaths.h"
 #include "sceneproperties.h"
 #include "texception.h"
 #include "tcolorstyle.h"
@@ -75,18 +77,6 @@ std::wstring levelNameOf(const TFilePath &path) {
   std::wstring name = path.getWideName();
   if (name.size() > 4) name.resize(4);
   return name;
-}
-
-TRaster32P toRaster32(const TRasterP &raster) {
-  if (!raster) return TRaster32P();
-  TRaster32P ras32(raster);
-  if (ras32) return ras32;
-  TRasterGR8P gray(raster);
-  if (!gray) return TRaster32P();
-  TRaster32P result(gray->getLx(), gray->getLy());
-  result->fill(TPixelRGBM32::Transparent);
-  TRop::over(result, gray);
-  return result;
 }
 
 // The icon size: 128 pixels on the longer side of the camera.
@@ -239,6 +229,32 @@ void TSceneModel::removeSoundtrack() {
   updateLayout();
 }
 
+namespace {
+
+// The cells of a column from row 0 to its last, when each one that is not
+// empty shows a frame of the level and every frame of the level shows;
+// else none.
+std::vector<TXshCell> timingOf(const TXshLevelColumn &column, const TXshLevelP &level) {
+  int r0 = 0, r1 = -1;
+  column.getRange(r0, r1);
+  std::vector<TFrameId> fids = level->getLevel()->getFrameIds();
+  std::vector<bool> shown(fids.size(), false);
+  std::vector<TXshCell> cells;
+  for (int r = 0; r <= r1; ++r) {
+    const TXshCell &cell = column.getCell(r);
+    if (!cell.isEmpty()) {
+      auto it = std::find(fids.begin(), fids.end(), cell.getFrameId());
+      if (cell.m_level != level || it == fids.end()) return {};
+      shown[size_t(it - fids.begin())] = true;
+    }
+    cells.push_back(cell);
+  }
+  if (std::find(shown.begin(), shown.end(), false) != shown.end()) return {};
+  return cells;
+}
+
+}  // namespace
+
 void TSceneModel::updateLayout() {
   TXsheet *sheet = getXsheet();
   Imp &imp = *m_imp;
@@ -317,6 +333,12 @@ void TSceneModel::updateLayout() {
     snapshots.push_back({id, parentOk ? parent : TPegbarId::TableId, pegbar->getParams()});
   });
 
+  // The main column keeps the timing given to it (holds, a first drawing
+  // below row 1) while it shows the main level alone and every frame of it.
+  std::vector<TXshCell> mainTiming;
+  if (feeds[1] && imp.main && imp.main->getLevel())
+    mainTiming = timingOf(*feeds[1]->getLevelColumn(), imp.main);
+
   // 2. An empty sheet.
   sheet->clear();
 
@@ -327,13 +349,15 @@ void TSceneModel::updateLayout() {
   int b = int(bgFids.size()), m = int(mainFids.size()), n = std::max(b, m);
   if (imp.background && b > 0)
     for (int r = 0; r < n; ++r) sheet->setCell(r, 0, TXshCell(imp.background, bgFids[size_t(r % b)]));
+  for (size_t r = 0; r < mainTiming.size(); ++r)
+    if (!mainTiming[r].isEmpty()) sheet->setCell(int(r), 1, mainTiming[r]);
   if (imp.main && m > 0)
-    for (int r = 0; r < n; ++r) {
+    for (int r = int(mainTiming.size()); r < n; ++r) {
       TFrameId fid;
-      if (r < m) {
+      if (r < m && mainTiming.empty()) {
         fid = mainFids[size_t(r)];
       } else {
-        fid = TFrameId(mainFids.back().getNumber() + (r - m + 1));
+        fid = TFrameId(mainFids.back().getNumber() + (r - std::max(m, int(mainTiming.size())) + 1));
         imp.main->getLevel()->setFrame(fid, TImageP(new TVectorImage()));
       }
       sheet->setCell(r, 1, TXshCell(imp.main, fid));
@@ -580,13 +604,18 @@ void TSceneModel::save(const TFilePath &path) {
 }
 
 void TSceneModel::loadData(const TFilePath &path, bool import) {
+  takeReadNotes();
   try {
     readFile(path, import);
   } catch (const TException &) {
+    takeReadNotes();
     throw;
   } catch (...) {
+    takeReadNotes();
     throw TException("Loading error.");
   }
+  std::wstring notes = takeReadNotes();
+  if (!notes.empty()) g_notice(notes);
 }
 
 void TSceneModel::readFile(const TFilePath &path, bool import) {
@@ -834,21 +863,14 @@ void TSceneModel::loadBackgroundLevel(int row, int column, const TFilePath &path
     TImageReaderP frameReader = reader->getFrameReader(fids.front());
     TRasterImageP image(frameReader ? frameReader->load() : TImageP());
     if (!image) return;
-    first = toRaster32(image->getRaster());
+    first = LevelTextures::toRaster32(image->getRaster());
   } catch (const TException &) {
     return;
   }
   if (!first || first->getLx() <= 0 || first->getLy() <= 0) return;
 
-  int lx = first->getLx(), ly = first->getLy();
-  int texW = 16, texH = 16;
-  while (2 * texW <= lx && texW <= 512) texW *= 2;
-  while (2 * texH <= ly && texH <= 512) texH *= 2;
-  TAffine aff = TScale(double(texW) / lx, double(texH) / ly);
-  double dpiX = 100.0 * texW / lx, dpiY = 100.0 * texH / ly;
-
+  LevelTextures textures(first->getLx(), first->getLy());
   TLevelP level(new TLevel());
-  bool premultiplyAll = false;
   for (size_t i = 0; i < fids.size(); ++i) {
     TRaster32P source;
     if (i == 0) {
@@ -857,17 +879,13 @@ void TSceneModel::loadBackgroundLevel(int row, int column, const TFilePath &path
       try {
         TImageReaderP frameReader = reader->getFrameReader(fids[i]);
         TRasterImageP image(frameReader ? frameReader->load() : TImageP());
-        if (image) source = toRaster32(image->getRaster());
+        if (image) source = LevelTextures::toRaster32(image->getRaster());
       } catch (const TException &) {
       }
     }
     if (!source || source->getLx() <= 0 || source->getLy() <= 0) continue;
-    TRaster32P texture(texW, texH);
-    TRop::resample(texture, source, aff, 1);
-    if (i == 0) premultiplyAll = isNotPremultiplied(texture);
-    if (premultiplyAll) premultiply(texture);
-    TRasterImage *image = new TRasterImage(TRasterP(texture));
-    image->setDpi(dpiX, dpiY);
+    TRasterImage *image = new TRasterImage(TRasterP(textures.make(source)));
+    image->setDpi(textures.getDpiX(), textures.getDpiY());
     level->setFrame(fids[i], TImageP(image));
   }
   TXshLevel *xlevel = m_imp->levels->createLevelNamed(levelNameOf(path), level);

@@ -1,18 +1,25 @@
 #include "txshlevel.h"
 
 #include "levelfiles.h"
+#include "leveltextures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cwctype>
+#include <memory>
+#include <utility>
 
 #include "modelpaths.h"
 #include "texception.h"
 #include "tfiletype.h"
 #include "timageexception.h"
+#include "timagereader.h"
 #include "tistream.h"
 #include "tlevelreader.h"
 #include "tlevelwriter.h"
 #include "tostream.h"
 #include "trasterimage.h"
+#include "trop.h"
 #include "txshcell.h"
 
 namespace {
@@ -69,6 +76,52 @@ bool TXshLevel::hasStorableName() const {
   return !(m_raster && m_name == L"icon" && type == "bmp");
 }
 
+namespace {
+
+// The level's raster frames at 100 dpi over the same area, when they are
+// textures of dpiX x dpiY: the source's own pictures when it still has them
+// at that size, else the textures resampled. The level itself at 100 dpi.
+TLevelP atSourceSize(const TLevelP &level, double dpiX, double dpiY, const TFilePath &source) {
+  if ((dpiX == 100.0 && dpiY == 100.0) || dpiX <= 0 || dpiY <= 0) return level;
+  TLevelReaderP reader;
+  try {
+    if (levelExists(source)) reader = TLevelReaderP(source);
+    if (reader && !reader->loadInfo()) reader = TLevelReaderP();
+  } catch (const TException &) {
+    reader = TLevelReaderP();
+  }
+  TLevelP copy(new TLevel());
+  copy->setName(level->getName());
+  copy->setPalette(level->getPalette());
+  for (auto it = level->begin(); it != level->end(); ++it) {
+    TRasterImageP image(it->second);
+    TRaster32P texture = image ? TRaster32P(image->getRaster()) : TRaster32P();
+    if (!texture) {
+      copy->setFrame(it->first, it->second);
+      continue;
+    }
+    int lx = std::max(1, int(std::lround(texture->getLx() * 100.0 / dpiX)));
+    int ly = std::max(1, int(std::lround(texture->getLy() * 100.0 / dpiY)));
+    TRaster32P picture;
+    try {
+      TImageReaderP frameReader = reader ? reader->getFrameReader(it->first) : TImageReaderP();
+      TRasterImageP original(frameReader ? frameReader->load() : TImageP());
+      if (original) picture = LevelTextures::toRaster32(original->getRaster());
+    } catch (const TException &) {
+    }
+    if (!picture || picture->getLx() != lx || picture->getLy() != ly) {
+      picture = TRaster32P(lx, ly);
+      TRop::resample(picture, texture, TScale(double(lx) / texture->getLx(), double(ly) / texture->getLy()), 1);
+    }
+    TRasterImage *sized = new TRasterImage(TRasterP(picture));
+    sized->setDpi(100.0, 100.0);
+    copy->setFrame(it->first, TImageP(sized));
+  }
+  return copy;
+}
+
+}  // namespace
+
 void TXshLevel::saveData(TOStream &os) {
   std::string ext = getStoredType();
   // The name becomes a file name: refuse one that would leave the folder.
@@ -76,12 +129,17 @@ void TXshLevel::saveData(TOStream &os) {
   TFilePath dataFile = os.getRepositoryPath() + (m_name + L"." + toWideString(ext));
   bool empty = !m_level || m_level->getFrameCount() == 0;
   if (empty) os << "__empty";
+  std::pair<double, double> sourceDpi(100.0, 100.0);
   if (m_raster) {
     double dpiX = 100.0, dpiY = 100.0;
     if (!empty) {
       TRasterImageP ri(m_level->begin()->second);
       if (ri) ri->getDpi(dpiX, dpiY);
     }
+    // Frames held as textures are written at their source's size, so the
+    // file keeps the picture's size and aspect; reading makes the textures
+    // again.
+    sourceDpi = {dpiX, dpiY};
     os << "__raster" << dpiX << dpiY << m_name;
     // A single frame read back from a plain file comes back as frame 1:
     // another frame id is kept by storing the level as frame files.
@@ -97,7 +155,7 @@ void TXshLevel::saveData(TOStream &os) {
   if (empty) return;
   TLevelWriterP writer(dataFile);
   if (!writer) throw TImageException(dataFile, L"Unsupported format");
-  writer->save(m_level);
+  writer->save(m_raster ? atSourceSize(m_level, sourceDpi.first, sourceDpi.second, m_path) : m_level);
 }
 
 void TXshLevel::loadData(TIStream &is) {
@@ -148,15 +206,30 @@ void TXshLevel::loadData(TIStream &is) {
   TLevelReaderP reader(path);
   if (!reader || !levelExists(path)) throw TImageException(path, L"File not found");
   TLevelP info = reader->loadInfo();
+  for (const TFilePath &skipped : reader->getSkippedFiles())
+    addReadNote(L"The frame " + toOneLine(skipped.getWideString()) + L" is left out: it is not a regular file.");
   if (info && path.getDots() == "..")
     for (const TFrameId &fid : info->getFrameIds()) checkNotLink(path.withFrame(fid));
   TLevelP level(new TLevel());
   level->setName(name);
   if (info) {
     level->setPalette(info->getPalette());
+    std::unique_ptr<LevelTextures> textures;
     for (const TFrameId &fid : info->getFrameIds()) {
       TImageP image = reader->getFrameReader(fid)->load();
-      if (TRasterImageP ri = TRasterImageP(image)) ri->setDpi(dpiX, dpiY);
+      if (TRasterImageP ri = TRasterImageP(image)) {
+        // Pictures saved at their source's size become the textures they
+        // were, at the resolution the scene gives.
+        TRaster32P picture = raster ? LevelTextures::toRaster32(ri->getRaster()) : TRaster32P();
+        if (picture && !textures && (dpiX != 100.0 || dpiY != 100.0)) {
+          auto t = std::make_unique<LevelTextures>(picture->getLx(), picture->getLy());
+          bool resized = t->getLx() != picture->getLx() || t->getLy() != picture->getLy();
+          if (resized && std::abs(t->getDpiX() - dpiX) < 1e-6 && std::abs(t->getDpiY() - dpiY) < 1e-6)
+            textures = std::move(t);
+        }
+        if (picture && textures) image = TImageP(ri = new TRasterImage(TRasterP(textures->make(picture))));
+        ri->setDpi(dpiX, dpiY);
+      }
       level->setFrame(fid, image);
     }
   }

@@ -101,6 +101,8 @@ void MainViewer::onChange(const TToolChange &) {
     m_viewer->invalidate();
 }
 
+void MainViewer::onChange(const TSceneNameChange &) { updateTitle(); }
+
 void MainViewer::syncLevelView() {
   const int mode = m_viewer->getViewMode();
   const bool levelView = (mode & TViewModel::LevelViewBit) != 0;

@@ -16,7 +16,8 @@ class MainViewer final : public TFrame,
                          public TChangeObserverT<TGlobalChange>,
                          public TChangeObserverT<TPaletteChange>,
                          public TChangeObserverT<TStageChange>,
-                         public TChangeObserverT<TToolChange> {
+                         public TChangeObserverT<TToolChange>,
+                         public TChangeObserverT<TSceneNameChange> {
 public:
   MainViewer(TWidget *parent, const std::string &paneId, int flags);
   ~MainViewer() override;
@@ -30,6 +31,7 @@ public:
   void onChange(const TPaletteChange &change) override;
   void onChange(const TStageChange &change) override;
   void onChange(const TToolChange &change) override;
+  void onChange(const TSceneNameChange &change) override;
 
   // Level editing on: the viewer's level view; off: the scene view.
   void syncLevelView();

@@ -23,10 +23,9 @@
 
 namespace {
 
-void notifySheet() { TObserverRegistry::instance()->notify(TXsheetChange()); }
-
-// After cells were inserted or replaced: the current image, the stage, the
-// headers and the sheet are refreshed.
+// After cells were inserted, moved, retimed or replaced: the current image,
+// the stage, the headers and the sheet are refreshed, so the viewer shows
+// what the current row now holds.
 void notifyCellsEdited() {
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
@@ -82,7 +81,7 @@ struct ColumnTails {
       if (!cells[k].empty()) sheet->setCells(r0, c, int(cells[k].size()), cells[k].data());
     }
     sheet->updateFrameCount();
-    notifySheet();
+    notifyCellsEdited();
   }
 };
 
@@ -164,7 +163,7 @@ static void timingCommand(XshCellSelection *s, int newR1, Edit edit) {
   if (before == after) return;
   int selBefore[4] = {r0, c0, r1, c1}, selAfter[4] = {r0, c0, newR1, c1};
   s->selectCells(r0, c0, newR1, c1);
-  notifySheet();
+  notifyCellsEdited();
   s->notifyOwner();
   TUndoManager::manager()->add(new CellTimingUndo(std::move(before), std::move(after), s, selBefore, selAfter));
 }
@@ -418,7 +417,7 @@ void XshCellSelection::extendTo(int lastRow) {
   }
   e->last = lastRow;
   selectCells(e->r0, e->c0, lastRow, e->c1);
-  notifySheet();
+  notifyCellsEdited();
   notifyOwner();
 }
 
@@ -463,7 +462,7 @@ struct MoveBlock {
       }
     }
     sheet->updateFrameCount();
-    notifySheet();
+    notifyCellsEdited();
   }
 };
 
@@ -572,7 +571,7 @@ TDataP XshCellSelection::cut() {
       sheet->removeCells(m_r0, c, rows);
   }
   sheet->updateFrameCount();
-  notifySheet();
+  notifyCellsEdited();
   return data;
 }
 
@@ -588,7 +587,7 @@ TDataP XshCellSelection::deleteContent() {
     else
       sheet->clearCells(m_r0, c, rows);
   }
-  notifySheet();
+  notifyCellsEdited();
   return data;
 }
 
@@ -657,5 +656,5 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
     if (insert) sheet->insertCells(m_r0, m_c0 + k, rows);
     for (int i = 0; i < rows; ++i) sheet->setCell(m_r0 + i, m_c0 + k, buffer->getCell(i, k));
   }
-  notifySheet();
+  notifyCellsEdited();
 }

@@ -12,7 +12,13 @@ const char *TException::what() const noexcept {
   return m_utf8.c_str();
 }
 
-std::wstring toWideString(const std::string &s) {
+namespace {
+
+// Invalid bytes become U+FFFD, or with `keepBytes` U+DC80 to U+DCFF, one
+// for each byte, which toPathBytes turns back into the byte.
+std::wstring decodeUtf8(const std::string &s, bool keepBytes) {
+  const wchar_t invalid = 0xFFFD;
+  auto bad = [&](size_t at) { return keepBytes ? wchar_t(0xDC00 + static_cast<unsigned char>(s[at])) : invalid; };
   std::wstring out;
   out.reserve(s.size());
   size_t i = 0, n = s.size();
@@ -29,12 +35,16 @@ std::wstring toWideString(const std::string &s) {
     } else if ((c & 0xF8) == 0xF0) {
       code = c & 0x07, extra = 3;
     } else {
-      out.push_back(0xFFFD), ++i;
+      out.push_back(bad(i)), ++i;
       continue;
     }
     if (i + extra >= n) {  // truncated sequence
-      out.push_back(0xFFFD);
-      break;
+      if (!keepBytes) {
+        out.push_back(invalid);
+        break;
+      }
+      out.push_back(bad(i)), ++i;
+      continue;
     }
     bool valid = true;
     for (int k = 1; k <= extra; ++k) {
@@ -48,11 +58,52 @@ std::wstring toWideString(const std::string &s) {
     static const unsigned minimum[] = {0, 0x80, 0x800, 0x10000};
     if (!valid || code < minimum[extra] || code > 0x10FFFF ||
         (code >= 0xD800 && code <= 0xDFFF)) {
-      out.push_back(0xFFFD), ++i;
+      out.push_back(bad(i)), ++i;
       continue;
     }
     out.push_back(static_cast<wchar_t>(code));
     i += extra + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::wstring toWideString(const std::string &utf8) { return decodeUtf8(utf8, false); }
+
+std::wstring toWidePath(const std::string &bytes) { return decodeUtf8(bytes, true); }
+
+std::string toPathBytes(const std::wstring &wide) {
+  std::string out;
+  size_t start = 0;
+  for (size_t i = 0; i <= wide.size(); ++i) {
+    if (i < wide.size() && !(wide[i] >= 0xDC80 && wide[i] <= 0xDCFF)) continue;
+    out += toUtf8String(wide.substr(start, i - start));
+    if (i < wide.size()) out.push_back(char(wide[i] - 0xDC00));
+    start = i + 1;
+  }
+  return out;
+}
+
+std::wstring toOneLine(const std::wstring &text) {
+  static const wchar_t digits[] = L"0123456789abcdef";
+  std::wstring out;
+  for (wchar_t c : text) {
+    unsigned code = static_cast<unsigned>(c);
+    if (c == L'\n') {
+      out += L"\\n";
+    } else if (c == L'\r') {
+      out += L"\\r";
+    } else if (c == L'\t') {
+      out += L"\\t";
+    } else if (code < 0x20 || code == 0x7F || (code >= 0xDC80 && code <= 0xDCFF)) {
+      unsigned byte = code & 0xFF;
+      out += L"\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 15];
+    } else {
+      out += c;
+    }
   }
   return out;
 }

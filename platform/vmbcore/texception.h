@@ -28,6 +28,13 @@ private:
 // bytes become U+FFFD; they never throw.
 std::wstring toWideString(const std::string &utf8);
 std::string toUtf8String(const std::wstring &wide);
+// File names: bytes that are not UTF-8 become U+DC80 to U+DCFF and back, so
+// that a name keeps its bytes from the system and back to it.
+std::wstring toWidePath(const std::string &bytes);
+std::string toPathBytes(const std::wstring &wide);
+// The text on one line to show: line breaks, other control characters and
+// kept bytes written as \n, \r, \t and \xNN.
+std::wstring toOneLine(const std::wstring &text);
 // The text with ASCII letters made lower case (file types, format names).
 std::string toLowerAscii(std::string text);
 

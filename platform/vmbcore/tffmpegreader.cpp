@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 extern "C" {
@@ -19,6 +24,8 @@ namespace {
 
 // More packets than this in the video stream is not a movie we read.
 constexpr size_t kMaxFrames = 10'000'000;
+// Bytes read without a video packet before a file is refused.
+constexpr int64_t kMaxBytesBeforeAFrame = 16 << 20;
 
 class MovieReader;
 
@@ -69,13 +76,59 @@ private:
 
   [[noreturn]] void fail(const std::string &why) { throw TImageException(getPath(), why); }
 
-  void open() {
-    if (m_ic) return;
-    if (avformat_open_input(&m_ic, getPath().getString().c_str(), nullptr, nullptr) < 0) {
-      m_ic = nullptr;
+  static int readPacket(void *opaque, uint8_t *buf, int size) {
+    ssize_t n;
+    do n = ::read(*static_cast<int *>(opaque), buf, size_t(size));
+    while (n < 0 && errno == EINTR);
+    return n > 0 ? int(n) : n == 0 ? AVERROR_EOF : AVERROR(errno);
+  }
+
+  static int64_t seekInput(void *opaque, int64_t offset, int whence) {
+    int fd = *static_cast<int *>(opaque);
+    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
+      struct stat st = {};
+      return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+  }
+
+  // The file is opened as the other readers open theirs: a regular file,
+  // without waiting on a FIFO or a device; FFmpeg reads it through us.
+  void openFile() {
+    m_fd = ::open(getPath().getString().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0) fail(errno == ENOENT ? "File not found" : "Can't open file");
+    struct stat st = {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) fail("Not a regular file");
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    m_ic = avformat_alloc_context();
+    unsigned char *buffer = static_cast<unsigned char *>(av_malloc(1 << 16));
+    if (!m_ic || !buffer) {
+      av_free(buffer);
+      fail("Out of memory");
+    }
+    m_pb = avio_alloc_context(buffer, 1 << 16, 0, &m_fd, readPacket, nullptr, seekInput);
+    if (!m_pb) {
+      av_free(buffer);
+      fail("Out of memory");
+    }
+    m_ic->pb = m_pb;
+    m_ic->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Damaged files cost bounded work: the movie demuxers only, a short
+    // probe and analysis.
+    m_ic->format_whitelist = av_strdup("avi,mov,mp4,m4a,3gp,3g2,mj2");
+    m_ic->probesize = 1 << 20;
+    m_ic->max_analyze_duration = 5 * int64_t(AV_TIME_BASE);
+    if (avformat_open_input(&m_ic, nullptr, nullptr, nullptr) < 0) {
+      m_ic = nullptr;  // freed by the failed open
       fail("Bad file format");
     }
+  }
+
+  void open() {
+    if (m_ic) return;
     try {
+      openFile();
       if (avformat_find_stream_info(m_ic, nullptr) < 0) fail("Bad file format");
       const AVCodec *codec = nullptr;
       m_stream = av_find_best_stream(m_ic, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -90,6 +143,11 @@ private:
       AVPacket *pkt = av_packet_alloc();
       int64_t order = 0;
       while (av_read_frame(m_ic, pkt) >= 0) {
+        // Junk that yields no picture in its first megabytes is no movie.
+        if (m_frames.empty() && avio_tell(m_ic->pb) > kMaxBytesBeforeAFrame) {
+          av_packet_free(&pkt);
+          fail("No video frames");
+        }
         if (pkt->stream_index == m_stream) {
           int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts != AV_NOPTS_VALUE ? pkt->dts : order;
           m_frames.push_back({pts, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
@@ -191,9 +249,16 @@ private:
     sws_freeContext(m_sws), m_sws = nullptr;
     avcodec_free_context(&m_decoder);
     if (m_ic) avformat_close_input(&m_ic);
+    if (m_pb) {
+      av_freep(&m_pb->buffer);
+      avio_context_free(&m_pb);
+    }
+    if (m_fd >= 0) ::close(m_fd), m_fd = -1;
     m_next = 0;
   }
 
+  int m_fd = -1;
+  AVIOContext *m_pb = nullptr;
   AVFormatContext *m_ic = nullptr;
   AVCodecContext *m_decoder = nullptr;
   SwsContext *m_sws = nullptr;

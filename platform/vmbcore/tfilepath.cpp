@@ -66,11 +66,11 @@ struct TFilePath::Parts {
   }
 };
 
-TFilePath::TFilePath(const std::string &utf8) : m_path(normalized(toWideString(utf8))) {}
+TFilePath::TFilePath(const std::string &utf8) : m_path(normalized(toWidePath(utf8))) {}
 
 TFilePath::TFilePath(const std::wstring &text) : m_path(normalized(text)) {}
 
-std::string TFilePath::getString() const { return toUtf8String(m_path); }
+std::string TFilePath::getString() const { return toPathBytes(m_path); }
 
 std::wstring TFilePath::lastComponent() const {
   if (isRoot()) return std::wstring();

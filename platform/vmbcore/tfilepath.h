@@ -81,7 +81,7 @@ public:
 
   // The whole path.
   const std::wstring &getWideString() const { return m_path; }
-  std::string getString() const;  // UTF-8
+  std::string getString() const;  // UTF-8, with the bytes it was made of
 
   bool isEmpty() const { return m_path.empty(); }
   bool isAbsolute() const { return !m_path.empty() && m_path[0] == L'/'; }

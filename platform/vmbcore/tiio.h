@@ -22,6 +22,12 @@ public:
   // or an 8-bit grey raster. Throws TException with a short reason for
   // damaged, truncated or oversized data; never reads outside `data`.
   virtual TRasterImageP read(const unsigned char *data, size_t size) const = 0;
+  // Refuses a file from its first bytes (up to kStartBytes) when they start
+  // no file of the format, so that junk is not read whole; throws TException.
+  static constexpr size_t kStartBytes = 1 << 16;
+  virtual void checkStart(const unsigned char *data, size_t size) const {
+    (void)data, (void)size;
+  }
 };
 
 class Writer {

@@ -60,6 +60,11 @@ bool readResolution(const unsigned char *data, size_t size, double &dpiX, double
 
 class PngReader final : public Tiio::Reader {
 public:
+  void checkStart(const unsigned char *data, size_t size) const override {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) throw TException("Bad PNG file: not a PNG file");
+  }
+
   TRasterImageP read(const unsigned char *data, size_t size) const override {
     checkHeaderAgainstSize(data, size);
     png_image image{};

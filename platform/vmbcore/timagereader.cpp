@@ -34,9 +34,32 @@ std::vector<unsigned char> TImageReader::readFile(const TFilePath &path,
   return bytes;
 }
 
+namespace {
+
+// The reader's look at the first bytes, before the file is read whole.
+void checkStart(const TFilePath &path, const Tiio::Reader &reader) {
+  int fd = TSafeFile::openRegularFile(path);
+  if (fd < 0) return;  // readFile tells why
+  std::vector<unsigned char> start(Tiio::Reader::kStartBytes);
+  ssize_t n;
+  do n = ::read(fd, start.data(), start.size());
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n >= 0) reader.checkStart(start.data(), size_t(n));
+}
+
+}  // namespace
+
 TImageP TImageReader::load() {
   const Tiio::Reader *reader = Tiio::getReader(m_path.getType());
   if (!reader) throw TImageException(m_path, "Unsupported file type");
+  try {
+    checkStart(m_path, *reader);
+  } catch (const TImageException &) {
+    throw;
+  } catch (const TException &e) {
+    throw TImageException(m_path, e.getMessage());
+  }
   std::vector<unsigned char> bytes = readFile(m_path);
   try {
     return TImageP(reader->read(bytes.data(), bytes.size()));

@@ -1,6 +1,7 @@
 #include "tlevelreader.h"
 #include "texception.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -30,8 +31,9 @@ bool isRegularFile(const TFilePath &path) {
 
 bool hasFrame(const TFrameId &fid) { return !fid.isNoFrame() && !fid.isEmptyFrame(); }
 
-// The numbered frame files of the level `path` names ("walk..png").
-std::map<TFrameId, TFilePath> listFrames(const TFilePath &path) {
+// The numbered frame files of the level `path` names ("walk..png"); the
+// ones that are not regular files go to `skipped`.
+std::map<TFrameId, TFilePath> listFrames(const TFilePath &path, std::vector<TFilePath> &skipped) {
   std::map<TFrameId, TFilePath> files;
   TFilePath dir = path.getParentDir();
   std::string levelName = path.withFrame(TFrameId(TFrameId::EMPTY_FRAME)).withoutParentDir().getLevelName();
@@ -45,7 +47,10 @@ std::map<TFrameId, TFilePath> listFrames(const TFilePath &path) {
     TFilePath entry = dir + TFilePath(it->path().filename().string());
     TFrameId fid = entry.getFrame();
     if (!hasFrame(fid) || entry.getLevelName() != levelName) continue;
-    if (!isRegularFile(entry)) continue;
+    if (!isRegularFile(entry)) {
+      skipped.push_back(entry);
+      continue;
+    }
     files[fid] = entry;
   }
   return files;
@@ -58,13 +63,15 @@ TLevelReader::~TLevelReader() = default;
 
 TLevelP TLevelReader::loadInfo() {
   m_files.clear();
+  m_skipped.clear();
   TFrameId fid = m_path.getFrame();
   if (hasFrame(fid)) {
     if (isRegularFile(m_path)) m_files[fid] = m_path;
   } else if (fid.isNoFrame() && isRegularFile(m_path)) {
     m_files[TFrameId(1)] = m_path;
   } else {
-    m_files = listFrames(m_path);
+    m_files = listFrames(m_path, m_skipped);
+    std::sort(m_skipped.begin(), m_skipped.end());
   }
   if (m_files.empty()) throw TImageException(m_path, "File not found");
   TLevelP level(new TLevel);

@@ -12,6 +12,7 @@
 // Failures throw TImageException with the path ("File not found", or the
 // decoder's reason).
 #include <string>
+#include <vector>
 
 #include "timagereader.h"
 #include "tlevel.h"
@@ -27,6 +28,8 @@ public:
   virtual TLevelP loadInfo();
   // The reader of one frame; load() throws when the frame is missing.
   virtual TImageReaderP getFrameReader(const TFrameId &fid);
+  // The frame files loadInfo left out: not regular files (FIFOs, devices).
+  const std::vector<TFilePath> &getSkippedFiles() const { return m_skipped; }
 
   // Makers of readers for a type, for formats other parts of the library
   // provide. `kind` is the second argument of TLevelReaderP.
@@ -36,6 +39,7 @@ public:
 private:
   TFilePath m_path;
   std::map<TFrameId, TFilePath> m_files;  // frame files found by loadInfo
+  std::vector<TFilePath> m_skipped;
 };
 
 class TLevelReaderP : public TSmartPointerT<TLevelReader> {

@@ -323,7 +323,12 @@ struct TFolderSwap::Imp {
   void lock(bool wait) {
     std::string name = path("." + group + ".lock");
     lockFd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (lockFd < 0) ::fail(L"Can't lock", TFilePath(name), errno);
+    if (lockFd < 0) {
+      int error = errno;
+      if ((error == ENOENT || error == ENOTDIR) && !isFolder(folder))
+        ::fail(L"Can't save in the missing folder", TFilePath(folder), error);
+      ::fail(L"Can't lock", TFilePath(name), error);
+    }
     while (::flock(lockFd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       int error = errno;

@@ -214,3 +214,62 @@ TEST(Program, StartsWithoutLayoutsWithABrokenLayoutAndWithoutCursors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl and a letter pressed and released at once, as fast typists and
+// macro keys do.
+void tapCtrl(Program &p, KeySym sym) {
+  p.keyDown(XK_Control_L, true);
+  p.keyDown(sym, true);
+  p.keyDown(sym, false);
+  p.keyDown(XK_Control_L, false);
+}
+
+TEST(Program, CtrlKeysPressedAndReleasedAtOnceAreEachTaken) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, w, &a);
+  auto roomShown = [&](int i) { return p.pixel(w, toggleX(a.width, 4, i) + 3, 10) == kToggleOn; };
+  // Twenty room switches, each an undo step: the first room, the second,
+  // and so on; the sheet room the program starts in is not among them.
+  for (int i = 0; i < 20; ++i) {
+    p.keyDown(i % 2 ? XK_2 : XK_1, true);
+    p.keyDown(i % 2 ? XK_2 : XK_1, false);
+    ASSERT_TRUE(p.waitUntil([&] { return roomShown(i % 2); })) << i;
+  }
+  // Twenty undos bring the sheet room back, no fewer; twenty redos the
+  // second room.
+  for (int i = 0; i < 20; ++i) tapCtrl(p, XK_z);
+  EXPECT_TRUE(p.waitUntil([&] { return roomShown(3); }, 10000));
+  for (int i = 0; i < 20; ++i) tapCtrl(p, XK_y);
+  EXPECT_TRUE(p.waitUntil([&] { return roomShown(1) && !roomShown(3); }, 10000));
+  // None more than twenty either: no "nothing to undo" box.
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// A new scene saved while "noname" is taken becomes "noname2": the title of
+// the sheet room's viewer names it at once, and again after a room switch.
+TEST(Program, PaneTitlesNameTheSceneOnceSaved) {
+  Program p;
+  fs::create_directories(p.root + "/work");
+  std::ofstream(p.root + "/work/noname.kov") << "taken";
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  // The viewer's title, left of its title buttons.
+  auto title = [&] { return p.pixels(w, 105, 27, 250, 12); };
+  const std::vector<uint32_t> unsaved = title();
+  p.key(XK_s, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return fs::exists(p.root + "/work/noname2.kov"); }));
+  EXPECT_TRUE(p.waitUntil([&] { return title() != unsaved; })) << "the viewer still names the scene noname";
+  const std::vector<uint32_t> saved = title();
+  p.key(XK_3);
+  p.key(XK_4);
+  EXPECT_TRUE(p.waitUntil([&] { return title() == saved; }));
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+}  // namespace

@@ -306,3 +306,27 @@ TEST(SceneSave, AFrameRunThatFailsLeavesTheOldFramesWhole) {
   }
   EXPECT_EQ(files, 3u);  // no temporaries left
 }
+
+// A frame file that is a FIFO is left out of the loaded level, and the user
+// is told which one.
+TEST(SceneSave, AFrameLeftOutIsNamed) {
+  std::string dir = kovtest::makeTempDir("leftout");
+  TFilePath path(dir + "/s.kov");
+  {
+    TSceneModel scene;
+    buildVersion(scene, 1);
+    scene.save(path);
+  }
+  const std::string frame = dir + "/s_files/pape.0002.png";
+  ASSERT_TRUE(fs::remove(frame));
+  ASSERT_EQ(mkfifo(frame.c_str(), 0600), 0);
+  g_notes.clear();
+  TSceneModel::setNotice(keepNote);
+  TSceneModel loaded;
+  loaded.load(path);
+  TSceneModel::setNotice(nullptr);
+  EXPECT_EQ(loaded.getBackgroundLevel()->getLevel()->getFrameCount(), 2);
+  ASSERT_EQ(g_notes.size(), 1u);
+  EXPECT_NE(g_notes[0].find(L"The frame " + TFilePath(frame).getWideString() + L" is left out"), std::wstring::npos)
+      << toUtf8String(g_notes[0]);
+}

@@ -102,6 +102,53 @@ TEST(TSceneModel, LayoutRepeatsTheBackgroundAndExtendsTheMainLevel) {
   EXPECT_EQ(scene.getLastUsedColumn(), 1);
 }
 
+// The main column's timing as typed survives a save and a load while it
+// shows the main level alone and each of its frames; else the layout is
+// rebuilt one frame a row.
+TEST(TSceneModel, MainColumnKeepsItsHoldsThroughSaveAndLoad) {
+  struct Case {
+    int frames;
+    std::vector<int> cells;  // frame per row, 0 for an empty cell
+    std::string loaded;
+  };
+  const Case cases[] = {
+      {3, {1, 1, 2, 2, 0, 3}, "1 1 2 2 . 3"},
+      {1, {0, 0, 0, 0, 1}, ". . . . 1"},
+      {3, {1, 1, 3}, "1 2 3"},
+  };
+  for (const Case &c : cases) {
+    TFilePath dir = tempDir();
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", makeVectorLevel(c.frames)));
+    TXsheet *sheet = scene.getXsheet();
+    sheet->clearCells(0, 1, sheet->getFrameCount());
+    for (size_t r = 0; r < c.cells.size(); ++r)
+      if (c.cells[r]) sheet->setCell(int(r), 1, TXshCell(scene.getMainLevel(), TFrameId(c.cells[r])));
+    scene.save(dir + "holds.kov");
+    TSceneModel loaded;
+    loaded.load(dir + "holds.kov");
+    std::string frames;
+    for (int r = 0; r < loaded.getXsheet()->getFrameCount(); ++r) {
+      const TXshCell &cell = loaded.getXsheet()->getCell(r, 1);
+      frames += (r ? " " : "") + (cell.isEmpty() ? std::string(".") : std::to_string(cell.getFrameId().getNumber()));
+    }
+    EXPECT_EQ(frames, c.loaded);
+  }
+}
+
+TEST(TSceneModel, SavingIntoAMissingFolderNamesIt) {
+  TFilePath dir = tempDir();
+  TSceneModel scene;
+  std::string message;
+  try {
+    scene.save(dir + "gone" + "shot.kov");
+  } catch (const TException &e) {
+    message = toUtf8String(e.getMessage());
+  }
+  EXPECT_NE(message.find("missing folder " + (dir + "gone").getString()), std::string::npos) << message;
+  EXPECT_EQ(message.find(".lock"), std::string::npos) << message;
+}
+
 TEST(TSceneModel, ChildSheetsNestAndCloseInOrder) {
   TSceneModel scene;
   TXsheet *root = scene.getXsheet();

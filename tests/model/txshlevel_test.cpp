@@ -136,6 +136,14 @@ TEST(TXshLevel, DataFileLinksAreRefused) {
   fs::rename((dir + "scene_files" + "outside.png").getString(), (dir + "outside.png").getString());
   fs::create_symlink((dir + "outside.png").getString(), (dir + "scene_files" + "outside.png").getString());
   EXPECT_THROW(readBack(dir), TException);
+  // The refusal names the link and why.
+  try {
+    readBack(dir);
+  } catch (const TException &e) {
+    std::string message = toUtf8String(e.getMessage());
+    EXPECT_NE(message.find((dir + "scene_files" + "outside.png").getString() + " is a link"), std::string::npos)
+        << message;
+  }
 }
 
 TEST(TXshLevel, VectorLevelWritesItsFramesToAPliFile) {

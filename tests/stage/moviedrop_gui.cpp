@@ -4,6 +4,7 @@
 // scene.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -97,11 +98,22 @@ TEST(MovieDropProgram, ADroppedAviLoadsItsFramesAsARasterLevelWhenAskedNo) {
   ASSERT_TRUE(reader);
   TLevelP level = reader->loadInfo();
   ASSERT_EQ(level->getFrameCount(), int(kFrameColours.size()));
+  // At the movie's own size: the level's 128 x 64 pictures are not what
+  // is written.
+  std::string probe;
+  if (FILE *out = popen(("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
+                         frames + "'").c_str(), "r")) {
+    for (int c; (c = fgetc(out)) != EOF;) probe += char(c);
+    pclose(out);
+  }
+  EXPECT_EQ(probe, "160,120\n");
   for (int k = 0; k < int(kFrameColours.size()); ++k) {
     const TRasterImageP frame = reader->getFrameReader(TFrameId(k + 1))->load();
     ASSERT_TRUE(frame) << k;
     TRaster32P raster = frame->getRaster();
     ASSERT_TRUE(raster) << k;
+    EXPECT_EQ(raster->getLx(), 160);
+    EXPECT_EQ(raster->getLy(), 120);
     const TPixelRGBM32 centre = raster->pixels(raster->getLy() / 2)[raster->getLx() / 2];
     EXPECT_TRUE(near(centre, kFrameColours[size_t(k)], 12))
         << k << ": " << int(centre.r) << "," << int(centre.g) << "," << int(centre.b);

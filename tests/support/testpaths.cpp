@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +40,16 @@ std::string makeTempDir(const std::string &prefix) {
   std::lock_guard<std::mutex> lock(dirs.mutex);
   dirs.paths.push_back(path);
   return path.string();
+}
+
+long long bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  for (std::string key; io >> key;) {
+    long long value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return 0;
 }
 
 }  // namespace kovtest

@@ -12,5 +12,7 @@ std::string sourceRootDir();
 std::string fuzzCorpusDir();
 // A fresh empty folder under the system's temporary folder, removed at exit.
 std::string makeTempDir(const std::string &prefix = "kovtest");
+// Bytes this process has read from files and sockets so far.
+long long bytesReadSoFar();
 
 }  // namespace kovtest

@@ -73,3 +73,29 @@ TEST(PenProgram, DrawsSavesStepsAndAsksBeforeQuitting) {
   p.requestClose(w);
   EXPECT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_SaveBeforeQuit_%1"; }, 8000)) << p.lastMessage();
 }
+
+// In a new scene at frame 5 the first stroke makes a drawing in row 5: it
+// stays in view, frame 1 shows nothing, and the level holds the one drawing.
+TEST(PenProgram, FirstStrokeAtFrameFiveStaysOnFrameFive) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  p.key(XK_3);
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, w, &a);
+  ASSERT_TRUE(p.waitUntil([&] { return p.pixel(w, a.width - 1 - 45 * 2 + 3, 10) == 0xffd65c; }));
+  for (int i = 0; i < 4; ++i) p.key(XK_period);
+  p.drag(w, zigzag(300, 250));
+  auto strokeShown = [&] {
+    std::vector<uint32_t> area = p.pixels(w, 320, 245, 160, 90);
+    return std::any_of(area.begin(), area.end(), [](uint32_t c) { return (c & 0xff) < 0x80; });
+  };
+  EXPECT_TRUE(p.waitUntil(strokeShown)) << "the stroke left the view";
+  p.key(XK_Home);
+  EXPECT_TRUE(p.waitUntil([&] { return !strokeShown(); })) << "frame 1 shows the stroke";
+  for (int i = 0; i < 4; ++i) p.key(XK_period);
+  EXPECT_TRUE(p.waitUntil(strokeShown));
+  p.key(XK_s, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }));
+  EXPECT_TRUE(p.waitUntil([&] { return strokesPerFrame(p.pliFiles().front()) == std::vector<int>{1}; }));
+}

@@ -44,7 +44,7 @@ public:
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
   }
 
-  Window main = 0, cells = 0;
+  Window main = 0, cells = 0, rowNumbers = 0;
 
   // Starts the program, draws a stroke on frames 1 to 4 in the drawing
   // room and shows the animation room's sheet.
@@ -61,6 +61,11 @@ public:
     }
     key(XK_4);
     sleepMs(600);
+    return findCells();
+  }
+
+  // The cells of the sheet shown, and its frame numbers.
+  bool findCells() {
     // The frame numbers are 41 pixels wide; the cells start 45 pixels to
     // their right.
     XWindowAttributes rows = {};
@@ -74,6 +79,7 @@ public:
       return rowArea != 0;
     });
     if (!rowArea) return false;
+    rowNumbers = rowArea;
     Window rootWindow, parent, *children = nullptr;
     unsigned count = 0;
     XQueryTree(d, rowArea, &rootWindow, &parent, &children, &count);
@@ -326,6 +332,80 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
   keyed = p.saved();
   EXPECT_EQ(keyed.columnKeys, "0(3/5) 6(5/0)");
   EXPECT_EQ(keyed.cameraKeys, "2(5/5)");
+}
+
+// Whether the viewer of the sheet room shows a stroke drawn across x0..x1
+// at height y (main window pixels): a dark pixel a few rows around it.
+bool strokeShown(SheetProgram &p, int x0, int x1, int y) {
+  std::vector<uint32_t> area = p.pixels(p.main, x0 + 20, y - 4, x1 - x0 - 40, 9);
+  return std::any_of(area.begin(), area.end(), [](uint32_t c) { return (c & 0xff) < 0x80; });
+}
+
+// The viewer shows what the current row holds after its cells are retimed
+// from the cell menu or with Ctrl+R; after the menu the keys still reach
+// the cells (Up and Down step the frame), and Escape closes an open menu.
+TEST(SheetCellsProgram, ViewerFollowsRetimedCellsAndKeysReachTheCellsAfterAMenu) {
+  SheetProgram p;
+  ASSERT_NE(p.d, nullptr);
+  p.start();
+  p.main = p.Program::main();
+  ASSERT_NE(p.main, 0u);
+  XSetInputFocus(p.d, p.main, RevertToParent, CurrentTime);
+  // The sheet room's viewer: a stroke high on frame 1, one low on frame 2.
+  const int left = 160, right = 300, high = 200, low = 420;
+  p.drag(p.main, {{left, high}, {(left + right) / 2, high}, {right, high}});
+  p.key(XK_period);
+  p.drag(p.main, {{left, low}, {(left + right) / 2, low}, {right, low}});
+  ASSERT_TRUE(p.findCells());
+  auto shows = [&](bool highStroke) {
+    return p.waitUntil([&] { return strokeShown(p, left, right, high) == highStroke &&
+                                    strokeShown(p, left, right, low) == !highStroke; });
+  };
+  ASSERT_TRUE(shows(false));
+
+  // Rows 0..1 selected (row 1 current) and reversed from the cell menu:
+  // row 1 now holds the first drawing.
+  p.selectRows(0, 1, 1);
+  ASSERT_TRUE(p.cellMenu(1, 1, 6));
+  EXPECT_TRUE(shows(true)) << "the viewer still shows the drawing row 1 held";
+  // Up steps to row 0, which holds the second drawing now; Ctrl+R reverses
+  // again, Down steps to row 1.
+  p.key(XK_Up);
+  EXPECT_TRUE(shows(false)) << "Up did not reach the cells after the menu";
+  p.key(XK_r, {XK_Control_L});
+  EXPECT_TRUE(shows(true));
+  p.key(XK_Down);
+  EXPECT_TRUE(shows(false));
+
+  // Escape closes the cell menu, and the menu bar's; Up still steps.
+  auto menuOpen = [&](int rows) {
+    return p.findWindow(DefaultRootWindow(p.d), [&](const XWindowAttributes &a) {
+             return a.override_redirect && a.height == rows * 20 + 10;
+           }) != 0;
+  };
+  p.moveTo(p.cells, SheetProgram::cellX(1), SheetProgram::rowY(1));
+  XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
+  XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
+  XFlush(p.d);
+  ASSERT_TRUE(p.waitUntil([&] { return menuOpen(15); }));
+  p.key(XK_Escape);
+  EXPECT_TRUE(p.waitUntil([&] { return !menuOpen(15); })) << "Escape left the cell menu open";
+  p.click(p.main, 20, 10);
+  Window fileMenu = 0;
+  ASSERT_TRUE(p.waitUntil([&] {
+    return (fileMenu = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+              return a.override_redirect && a.height > 40;
+            })) != 0;
+  }));
+  p.key(XK_Escape);
+  EXPECT_TRUE(p.waitUntil([&] {
+    XWindowAttributes a;
+    return !XGetWindowAttributes(p.d, fileMenu, &a) || a.map_state != IsViewable;
+  })) << "Escape left the File menu open";
+  p.clickCell(1, 1);
+  p.key(XK_Up);
+  EXPECT_TRUE(shows(true));
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ std::vector<std::wstring> pathsOf(const std::vector<unsigned char> &b) {
       while (at < b.size() && b[at]) bytes += char(b[at++]);
       ++at;
       if (bytes.empty()) break;
-      std::wstring path = toWideString(bytes);
+      std::wstring path = toWidePath(bytes);
       if (path.size() <= kMaxPathCharacters) paths.push_back(path);
     }
   }

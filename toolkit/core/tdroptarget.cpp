@@ -90,7 +90,7 @@ intptr_t dropRoutine(TWidget *widget, const ws::Message &m) {
   TDataObject data;
   if (dropped->hasFiles) {
     std::vector<std::wstring> paths;
-    for (const std::string &p : dropped->files) paths.push_back(toWideString(p));
+    for (const std::string &p : dropped->files) paths.push_back(toWidePath(p));
     data = TDataObject(paths);
   }
   if (dropped->hasText) {
@@ -111,7 +111,7 @@ intptr_t dropRoutine(TWidget *widget, const ws::Message &m) {
   case ws::MsgDragDrop: {
     if (target) return target->drop(data, screen);
     if (!dropped->hasFiles) return 0;
-    std::wstring first = toWideString(dropped->files.front());
+    std::wstring first = toWidePath(dropped->files.front());
     if (first.size() > kMaxDroppedFileCharacters) return 0;
     widget->onDrop(dropped->files.front());
     ws::raiseWindow(ws::getTopLevel(m.window));

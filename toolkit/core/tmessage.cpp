@@ -19,7 +19,8 @@
 namespace TMessage {
 
 Arg::Arg(const std::string &text) : m_text(toWideString(text)) {}
-Arg::Arg(const TFilePath &path) : m_text(path.getWideString()) {}
+// A file name shows on one line, whatever bytes it holds.
+Arg::Arg(const TFilePath &path) : m_text(toOneLine(path.getWideString())) {}
 
 std::vector<std::wstring> makeLines(const std::string &key, const ArgList &args) {
   std::wstring text = TStringTable::translate(key);

@@ -1,10 +1,12 @@
 #include "tpopupmenu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "qkconsts.h"
 #include "tmainshell.h"
 #include "tmenubar.h"
+#include "tqeskstate.h"
 #include "tstringtable.h"
 #include "ttoolkithooks.h"
 #include "twidgetimp.h"
@@ -308,7 +310,14 @@ void TPopupMenu::popup(const TPoint &screenPos, int offset) {
 
 void TPopupMenu::close() {
   if (g_currentMenu == this) g_currentMenu = nullptr;
+  // The focus goes back to where it was before a press on a menu took it.
+  ws::WinId focus = ws::getFocus();
+  TWidget *owner = TWidget::getFocusOwner();
+  bool focusInMenus = focus && ((m_imp && ws::getTopLevel(focus) == m_imp->m_window) ||
+                                (owner && owner->isMenuRelated()));
   TPopup::close();
+  ws::WinId before = std::exchange(qesk::state().focusBeforeMenu, 0);
+  if (focusInMenus && before && ws::isWindow(before) && ws::isVisible(before)) ws::setFocus(before);
   if (m_listener) m_listener->onMenuSelect(nullptr);
 }
 

@@ -41,6 +41,11 @@ struct State {
   std::set<TWidget *> imeWidgets;
   TPoint imePosition;
   int imeFontHeight = 0;
+  // The native focus window before a press on a menu took the focus: it
+  // gets the focus back when the menu closes.
+  unsigned long focusBeforeMenu = 0;
+  // Escape closed a menu: its character goes nowhere.
+  bool escapeClosedMenu = false;
 };
 
 State &state();

@@ -1,6 +1,7 @@
 // Mouse, wheel, keyboard and focus routines of the window procedure.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "tkeyboard.h"
 #include "tmainshell.h"
@@ -99,10 +100,13 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
   // While the pen drives the events, it handles the left button and plain
   // moves itself; a press leaves the focus to its next event.
   bool pen = TTablet::penDrivesEvents();
-  if (press && pen)
+  if (press && pen) {
     TTablet::setPendingFocus(nativeWindow);
-  else if (press)
+  } else if (press) {
+    TWidget *owner = TWidget::getFocusOwner();
+    if (w->isMenuRelated() && !(owner && owner->isMenuRelated())) state().focusBeforeMenu = ws::getFocus();
     TWidget::setFocusOwner(w);
+  }
   if (m.kind != ws::MsgMouseLeave) TTablet::mouseMessage(w);
 
   int ly = ws::getClientRect(nativeWindow).height();
@@ -264,9 +268,16 @@ intptr_t wheelRoutine(const ws::Message &m) {
 intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
   TToolkitHooks &hooks = TToolkitHooks::instance();
   State &s = state();
-  unsigned long shift = ws::isKeyDown(ws::KeyShift) ? 1 : 0;
+  // The modifiers held at the event: a later look at the keyboard misses
+  // them when the keys were released quickly.
+  unsigned long shift = (m.buttons & ws::MkShift) ? 1 : 0;
   switch (m.kind) {
   case ws::MsgKeyDown: {
+    if (m.key == ws::KeyEscape && hooks.isPopupMenuOpen && hooks.isPopupMenuOpen() && hooks.closePopupMenu) {
+      hooks.closePopupMenu();
+      s.escapeClosedMenu = true;
+      return 1;
+    }
     if (m.key == ws::KeyTab) {
       if (TWidget *owner = TWidget::getFocusOwner()) owner->circulateFocus();
       return 1;
@@ -286,12 +297,13 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     return 1;
   case ws::MsgChar: {
     int c = int(m.wParam);
+    if (c == 27 && std::exchange(s.escapeClosedMenu, false)) return 1;
     if (s.shortcutsSuppressed) {
       if (hooks.isTextField && hooks.isTextField(w) && hooks.textFieldClipboard &&
           (c == 22 || c == 3 || c == 24))
         hooks.textFieldClipboard(w, c);
     } else {
-      bool ctrl = ws::isKeyDown(ws::KeyControl);
+      bool ctrl = (m.buttons & ws::MkControl) != 0;
       int letter = (ctrl && c >= 1 && c <= 26) ? c + 64 : c;
       std::string name;
       if (ctrl && letter < 128 && std::isalpha(letter))
@@ -320,7 +332,8 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     return 1;
   }
   case ws::MsgSysKeyDown:
-    if (m.key == ws::KeyF1 + 3 && ws::isKeyDown(ws::KeyAlt)) fire("Alt+F4", m.repeat);
+    // A system key is one pressed with Alt held.
+    if (m.key == ws::KeyF1 + 3) fire("Alt+F4", m.repeat);
     return 1;
   default:
     return 1;

@@ -21,6 +21,15 @@ TEST(TextConversion, BadUtf8BecomesReplacementCharacters) {
   }
 }
 
+// File names keep their bytes through wide text, and show on one line.
+TEST(TextConversion, PathsKeepTheirBytesAndShowOnOneLine) {
+  for (const std::string bytes : {std::string("/tmp/plain.png"), std::string("/tmp/caf\xc3\xa9"),
+                                  std::string("/tmp/a\xff\xfe b"), std::string("/tmp/cut\xe2\x82"),
+                                  std::string("/tmp/two\nlines\xed\xb2\x80")})
+    EXPECT_EQ(toPathBytes(toWidePath(bytes)), bytes) << bytes;
+  EXPECT_EQ(toOneLine(toWidePath("/a\nb\tc\x01\xff\xc3\xa9")), L"/a\\nb\\tc\\x01\\xff\u00e9");
+}
+
 TEST(TException, KeepsWideMessageAndGivesUtf8What) {
   TException e(L"caf\u00e9");
   EXPECT_EQ(e.getMessage(), L"caf\u00e9");

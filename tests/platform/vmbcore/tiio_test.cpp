@@ -131,6 +131,19 @@ TEST(Tiio, EveryFormatRoundTripsItsPixels) {
 // PNG rows are filtered or not by their content: gradient rows (filtered),
 // rows of scattered values (as they are) and flat rows, one to a thousand
 // pixels wide, with and without alpha, all come back exactly.
+// Junk named as a picture is refused from its first bytes, not read whole.
+TEST(Tiio, JunkIsRefusedFromItsFirstBytes) {
+  const std::string path = kovtest::makeTempDir("tiiojunk") + "/junk.png";
+  {
+    std::ofstream out(path, std::ios::binary);
+    std::string block(1 << 20, 'j');
+    for (int k = 0; k < 64; ++k) out << block;
+  }
+  long long before = kovtest::bytesReadSoFar();
+  EXPECT_THROW(TImageReader::load(TFilePath(path)), TImageException);
+  EXPECT_LT(kovtest::bytesReadSoFar() - before, 1 << 20) << "the junk was read whole";
+}
+
 TEST(Tiio, PngRowsOfEveryKindRoundTripExactly) {
   TFilePath dir(kovtest::makeTempDir("tiio"));
   std::unique_ptr<TPropertyGroup> rgb(Tiio::makeWriterProperties("png"));

@@ -2,13 +2,18 @@
 // with ffprobe and ffmpeg, and read back by the level readers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "testpaths.h"
 #include "tlevel.h"
@@ -274,6 +279,42 @@ TEST(TMovieWriter, SavingALevelWritesOneMovieOfItsFrames) {
   EXPECT_FALSE(std::filesystem::exists(path.getString()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "no temporaries";
   setCodec("avi", "MPEG-4");
+}
+
+// A FIFO in place of a movie is refused, not waited on; junk is refused
+// after reading a small part of it.
+TEST(TMovieReader, SpecialAndJunkFilesAreRefusedWithBoundedWork) {
+  std::string dir = kovtest::makeTempDir("moviespecial");
+  const std::string fifo = dir + "/pipe.avi";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto refused = std::async(std::launch::async, [&] {
+    try {
+      TLevelReaderP(TFilePath(fifo))->loadInfo();
+    } catch (const TImageException &) {
+      return true;
+    }
+    return false;
+  });
+  if (refused.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let the reader go: a writer that closes at once.
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    ADD_FAILURE() << "the reader waits on the FIFO";
+  }
+  EXPECT_TRUE(refused.get());
+
+  const std::string junk = dir + "/junk.avi";
+  {
+    std::ofstream out(junk, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    uint32_t x = 12345;
+    for (int k = 0; k < 64; ++k) {
+      for (char &c : block) x = x * 1664525u + 1013904223u, c = char(x >> 24);
+      out << block;
+    }
+  }
+  long long before = kovtest::bytesReadSoFar();
+  EXPECT_THROW(TLevelReaderP(TFilePath(junk))->loadInfo(), TImageException);
+  EXPECT_LT(kovtest::bytesReadSoFar() - before, 20ll << 20) << "the junk was read far";
 }
 
 TEST(TMovieReader, DamagedFilesThrow) {
