@@ -164,11 +164,11 @@ void WarpTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   double tolerance = 2 * m_pixelSize;
   for (size_t i = 0; i < m_whole.size(); ++i) {
     m_whole[i]->enableComputeOfCaches();
-    m_whole[i]->reduceControlPoints(tolerance, m_wholeCorners[i]);
+    ReshapeUtils::simplify(*m_whole[i], tolerance, m_wholeCorners[i]);
   }
   size_t corner = 0;
   for (MagnetSplit &split : m_splits) {
-    for (TStroke *piece : split.m_inside) piece->reduceControlPoints(tolerance, m_pieceCorners[corner++]);
+    for (TStroke *piece : split.m_inside) ReshapeUtils::simplify(*piece, tolerance, m_pieceCorners[corner++]);
     std::vector<TStroke *> pieces;
     for (const auto &p : split.m_pieces) pieces.push_back(p.get());
     ReshapeUtils::putBack(split.m_stroke, pieces);

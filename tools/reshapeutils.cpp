@@ -34,6 +34,23 @@ std::vector<int> corners(const TStroke *stroke, double angle) {
   return out;
 }
 
+void simplify(TStroke &stroke, double error, const std::vector<int> &corners) {
+  TStroke before(stroke);
+  stroke.reduceControlPoints(error, corners);
+  if (stroke.getControlPointCount() == before.getControlPointCount()) return;
+  double limit = std::min(error, 0.05);
+  for (int i = 0; i < before.getChunkCount(); ++i) {
+    TThickQuadratic q = before.getChunk(i);
+    for (double t : {0.0, 0.5}) {
+      TThickPoint p = q.getThickPoint(t);
+      if (std::abs(stroke.getThickPoint(stroke.getW(p)).thick - p.thick) > limit) {
+        stroke = before;
+        return;
+      }
+    }
+  }
+}
+
 void closeAgain(TStroke *stroke) {
   int n = stroke->getControlPointCount();
   if (n < 2) return;
@@ -114,7 +131,7 @@ void putBack(TStroke *target, const std::vector<TStroke *> &pieces, double toler
   std::unique_ptr<TStroke> joined(ToolUtils::mergeStrokes(pieces));
   if (tolerance > 0) {
     joined->enableComputeOfCaches();
-    joined->reduceControlPoints(tolerance);
+    simplify(*joined, tolerance);
   }
   if (target->isSelfLoop()) closeAgain(joined.get());
   target->invalidate();

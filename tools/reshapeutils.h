@@ -28,6 +28,11 @@ bool sameImage(const TVectorImageP &image, int index);
 // the chunk count: the chunk boundaries that simplification keeps.
 std::vector<int> corners(const TStroke *stroke, double angle);
 
+// TStroke::reduceControlPoints within `error`, keeping the chunk
+// boundaries in `corners`; the stroke is left as it was when the fewer
+// control points would change its thickness by more than the error.
+void simplify(TStroke &stroke, double error, const std::vector<int> &corners = {});
+
 // Both end points at their average (position and thickness), closed.
 void closeAgain(TStroke *stroke);
 

@@ -216,7 +216,7 @@ void SmootherTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   SmootherMath::roundRange(lo, hi);
   hi = std::min(hi, count - 1);
   double tolerance = 2 * m_pixelSize;
-  auto simplify = [&](TStroke &x) { x.reduceControlPoints(tolerance, ReshapeUtils::corners(&x, 45.0)); };
+  auto simplify = [&](TStroke &x) { ReshapeUtils::simplify(x, tolerance, ReshapeUtils::corners(&x, 45.0)); };
   if ((lo == 0 && hi == count - 1) || (lo == hi && closed)) {
     simplify(*s);
   } else if (lo < hi) {

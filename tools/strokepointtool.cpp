@@ -157,8 +157,8 @@ void ModifyStrokeTool::leftButtonUp(const TPointD &pos, const TMouseEvent &) {
     return;
   }
   double tolerance = 2 * m_pixelSize;
-  m_cut.first->reduceControlPoints(tolerance, m_cornersA);
-  if (m_cut.second) m_cut.second->reduceControlPoints(tolerance, m_cornersB);
+  ReshapeUtils::simplify(*m_cut.first, tolerance, m_cornersA);
+  if (m_cut.second) ReshapeUtils::simplify(*m_cut.second, tolerance, m_cornersB);
   bool cut = !m_cut.isWhole();
   if (cut) {
     ReshapeUtils::putBack(s, m_cut.pieceList());

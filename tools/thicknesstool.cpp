@@ -279,7 +279,7 @@ void ModifyThicknessTool::leftButtonUp(const TPointD &pos, const TMouseEvent &) 
   double tolerance = 0.4 * m_pixelSize;
   s->setStyle(m_savedStyle);
   if (m_cut.isWhole()) {
-    m_work->reduceControlPoints(tolerance);
+    ReshapeUtils::simplify(*m_work, tolerance);
     if (s->isSelfLoop()) ReshapeUtils::closeAgain(m_work.get());
     ReshapeUtils::putShape(s, *m_work);
   } else {
