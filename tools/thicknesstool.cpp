@@ -88,9 +88,8 @@ void ModifyThicknessTool::mouseMove(const TPointD &pos, const TMouseEvent &) {
 
 void ModifyThicknessTool::drawWithPreviewStyle(const TStroke *stroke) {
   if (!stroke || !m_previewPalette) return;
-  TRectD box = stroke->getBBox(0, 1);
-  TRect clip(int(std::floor(box.x0)), int(std::floor(box.y0)), int(std::ceil(box.x1)), int(std::ceil(box.y1)));
-  TVectorRenderData rd(nullptr, m_previewPalette.getPointer(), TAffine(), clip, false, false, areSketchesVisible());
+  // The view's own clipping holds: no scissor of our own.
+  TVectorRenderData rd(nullptr, m_previewPalette.getPointer(), TAffine(), TRect(), false, false, areSketchesVisible());
   tglDraw(rd, stroke);
 }
 
