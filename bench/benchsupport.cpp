@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -82,6 +84,30 @@ TTool *toolOnDrawing(const char *id, int strokes, int style) {
   TApplication::instance()->setCurrentStyleIndex(styles[style]);
   TToolManager::instance()->setCurrentTool(id);
   return TToolManager::instance()->getCurrentTool();
+}
+
+namespace {
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void GoalTimer::start() { m_start = nowMs(); }
+
+void GoalTimer::stop() {
+  double ms = nowMs() - m_start;
+  m_total += ms;
+  m_worst = std::max(m_worst, ms);
+  ++m_count;
+}
+
+void GoalTimer::report(benchmark::State &state, double goalMs) const {
+  double mean = m_total / double(std::max<long long>(1, m_count));
+  state.counters["goal_ms"] = goalMs;
+  state.counters["mean_ms"] = mean;
+  state.counters["worst_ms"] = m_worst;
+  state.counters["met"] = mean <= goalMs ? 1 : 0;
+  state.counters["missed"] = mean <= goalMs ? 0 : 1;
 }
 
 }  // namespace benchsupport

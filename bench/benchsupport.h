@@ -59,4 +59,18 @@ void exposeInColumn1(const TLevelP &level);
 // current.
 TTool *toolOnDrawing(const char *id, int strokes, int style);
 
+// Timed steps against a goal: add each step's milliseconds, then report
+// the goal, the mean and the worst, and whether the mean met the goal.
+class GoalTimer {
+public:
+  void start();
+  void stop();
+  void report(benchmark::State &state, double goalMs) const;
+
+private:
+  double m_total = 0, m_worst = 0;
+  long long m_count = 0;
+  double m_start = 0;
+};
+
 }  // namespace benchsupport

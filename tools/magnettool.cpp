@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tapplication.h"
@@ -14,6 +15,14 @@
 
 namespace {
 WarpTool g_warpTool;
+
+// The largest distance a control point moved from `before`.
+double moved(const TStroke &s, const std::vector<TThickPoint> &before) {
+  if (s.getControlPointCount() != int(before.size())) return 1e9;
+  double d2 = 0;
+  for (int i = 0; i < s.getControlPointCount(); ++i) d2 = std::max(d2, tdistance2(s.getControlPoint(i), before[i]));
+  return std::sqrt(d2);
+}
 }  // namespace
 
 double MagnetMath::radius(double v) { return 10 + (v - 1) * 10 / 11; }
@@ -43,6 +52,7 @@ void WarpTool::clear() {
   m_splits.clear();
   m_whole.clear();
   m_wholeBefore.clear();
+  m_wholeCopy.clear();
   m_savedCopies.clear();
   m_indices.clear();
   m_wholeCorners.clear();
@@ -107,6 +117,7 @@ void WarpTool::leftButtonDown(const TPointD &pos, const TMouseEvent &) {
       if (!increaseControlPoints(*s, reach, 1.0)) continue;
       m_whole.push_back(s);
       m_wholeBefore.push_back(std::move(before));
+      m_wholeCopy.push_back(int(m_indices.size()));
       m_indices.push_back(i);
       m_wholeCorners.push_back(ReshapeUtils::corners(s, 20.0));
       s->disableComputeOfCaches();
@@ -163,8 +174,16 @@ void WarpTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   }
   double tolerance = 2 * m_pixelSize;
   for (size_t i = 0; i < m_whole.size(); ++i) {
-    m_whole[i]->enableComputeOfCaches();
-    ReshapeUtils::simplify(*m_whole[i], tolerance, m_wholeCorners[i]);
+    TStroke *s = m_whole[i];
+    s->enableComputeOfCaches();
+    // Strokes the pull did not reach keep their own points.
+    if (moved(*s, m_savedCopies[m_wholeCopy[i]]->getControlPoints()) < 0.05 * tolerance) {
+      bool loop = s->isSelfLoop();
+      s->reshape(m_wholeBefore[i]);
+      if (loop) s->setSelfLoop(true);
+      continue;
+    }
+    ReshapeUtils::simplify(*s, tolerance, m_wholeCorners[i]);
   }
   size_t corner = 0;
   for (MagnetSplit &split : m_splits) {

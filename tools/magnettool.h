@@ -65,6 +65,7 @@ private:
   std::vector<MagnetSplit> m_splits;
   std::vector<TStroke *> m_whole;
   std::vector<std::vector<TThickPoint>> m_wholeBefore;
+  std::vector<int> m_wholeCopy;  // each whole stroke's saved copy
   ReshapeUtils::StrokeList m_savedCopies;
   std::vector<int> m_indices;
   std::vector<std::vector<int>> m_wholeCorners, m_pieceCorners;

@@ -36,17 +36,23 @@ std::vector<int> corners(const TStroke *stroke, double angle) {
 
 void simplify(TStroke &stroke, double error, const std::vector<int> &corners) {
   TStroke before(stroke);
-  stroke.reduceControlPoints(error, corners);
+  // Sections of at most 4 chunks keep each fit small: linear time on long
+  // strokes.
+  std::vector<int> bounds(corners);
+  for (int c = 4; c < stroke.getChunkCount(); c += 4) bounds.push_back(c);
+  std::sort(bounds.begin(), bounds.end());
+  stroke.reduceControlPoints(error, bounds);
   if (stroke.getControlPointCount() == before.getControlPointCount()) return;
-  double limit = std::min(error, 0.05);
-  for (int i = 0; i < before.getChunkCount(); ++i) {
-    TThickQuadratic q = before.getChunk(i);
-    for (double t : {0.0, 0.5}) {
-      TThickPoint p = q.getThickPoint(t);
-      if (std::abs(stroke.getThickPoint(stroke.getW(p)).thick - p.thick) > limit) {
-        stroke = before;
-        return;
-      }
+  // The centre lines stay within the error: points at the same share of
+  // the length correspond.
+  double limit = std::min(error, 0.05), l0 = before.getLength(0, 1), l1 = stroke.getLength(0, 1);
+  double scale = l0 > 0 ? l1 / l0 : 0;
+  for (int i = 0; i < before.getControlPointCount(); ++i) {
+    double t = before.getControlPoint(i).thick;
+    double w = stroke.getParameterAtLength(before.getLengthAtControlPoint(i) * scale);
+    if (std::abs(stroke.getThickPoint(w).thick - t) > limit) {
+      stroke = before;
+      return;
     }
   }
 }

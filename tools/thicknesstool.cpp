@@ -282,9 +282,14 @@ void ModifyThicknessTool::leftButtonUp(const TPointD &pos, const TMouseEvent &) 
     if (s->isSelfLoop()) ReshapeUtils::closeAgain(m_work.get());
     ReshapeUtils::putShape(s, *m_work);
   } else {
+    // Only the changed pieces are simplified: the rest keeps its points.
+    ReshapeUtils::simplify(*m_work, tolerance);
     ReshapeUtils::putShape(m_base, *m_work);
-    if (m_base2) ReshapeUtils::putShape(m_base2, *m_work2);
-    ReshapeUtils::putBack(s, m_cut.pieceList(), tolerance);
+    if (m_base2) {
+      ReshapeUtils::simplify(*m_work2, tolerance);
+      ReshapeUtils::putShape(m_base2, *m_work2);
+    }
+    ReshapeUtils::putBack(s, m_cut.pieceList());
   }
   s->invalidate();
   TUndoManager::manager()->add(m_undo.release());
