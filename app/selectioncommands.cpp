@@ -152,8 +152,10 @@ void CutCommand::execute() {
     std::unique_ptr<TSelection> saved(saveSelection(s));
     TDataP old = getClipboardData();
     TDataP data = s->cut();
-    setClipboardData(data);
     notifyOwnerOf(s);
+    // A refused cut keeps the user's clipboard and adds no step.
+    if (!data) return;
+    setClipboardData(data);
     TUndoManager::manager()->add(new CutUndo(saved.release(), old, data));
   });
 }

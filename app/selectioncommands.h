@@ -20,6 +20,8 @@ public:
   CopyCommand() : SelectionCommand("MI_Copy") {}
   void execute() override;
 };
+// A cut that answers no payload (nothing selected, or refused) leaves the
+// clipboard and the undo list as they were.
 class CutCommand final : public SelectionCommand {
 public:
   CutCommand() : SelectionCommand("MI_Cut") {}

@@ -98,16 +98,19 @@ void GoalTimer::stop() {
   double ms = nowMs() - m_start;
   m_total += ms;
   m_worst = std::max(m_worst, ms);
-  ++m_count;
 }
 
 void GoalTimer::report(benchmark::State &state, double goalMs) const {
-  double mean = m_total / double(std::max<long long>(1, m_count));
-  state.counters["goal_ms"] = goalMs;
-  state.counters["mean_ms"] = mean;
+  reportGoal(state, goalMs, m_total);
   state.counters["worst_ms"] = m_worst;
+  state.counters["missed"] = state.counters["met"] > 0 ? 0 : 1;
+}
+
+void reportGoal(benchmark::State &state, double goalMs, double totalMs, const char *measure) {
+  const double mean = state.iterations() > 0 ? totalMs / double(state.iterations()) : 0;
+  state.counters["goal_ms"] = goalMs;
+  state.counters[measure] = mean;
   state.counters["met"] = mean <= goalMs ? 1 : 0;
-  state.counters["missed"] = mean <= goalMs ? 0 : 1;
 }
 
 }  // namespace benchsupport

@@ -59,8 +59,13 @@ void exposeInColumn1(const TLevelP &level);
 // current.
 TTool *toolOnDrawing(const char *id, int strokes, int style);
 
-// Timed steps against a goal: add each step's milliseconds, then report
-// the goal, the mean and the worst, and whether the mean met the goal.
+// Reports a goal on the time of one iteration, from the total over all
+// iterations: counters "goal_ms", `measure` (the mean, "mean_ms" by
+// default) and "met" (1 when the mean is within the goal, else 0).
+void reportGoal(benchmark::State &state, double goalMs, double totalMs, const char *measure = "mean_ms");
+
+// Timed steps against a goal, one a benchmark iteration: reportGoal with
+// the worst step ("worst_ms") and "missed" beside.
 class GoalTimer {
 public:
   void start();
@@ -69,7 +74,6 @@ public:
 
 private:
   double m_total = 0, m_worst = 0;
-  long long m_count = 0;
   double m_start = 0;
 };
 

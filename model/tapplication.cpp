@@ -37,6 +37,15 @@ void notifyColumnHeads() { TObserverRegistry::instance()->notify(TColumnHeadChan
 void notifyKeyFrame() { TObserverRegistry::instance()->notify(TKeyFrameChange()); }
 void notifyLevel() { TObserverRegistry::instance()->notify(TLevelChange()); }
 
+// An empty drawing for a frame of the level, painted with the level's
+// palette (the scene palette), so its strokes show the colours of their
+// styles.
+TImageP newDrawing(const TLevelP &level) {
+  auto *image = new TVectorImage();
+  image->setPalette(dynamic_cast<TVectorPalette *>(level->getPalette()));
+  return TImageP(image);
+}
+
 // The undo records of the sheet act on the current sheet of the current
 // state, found only when they run.
 struct InstallUndoHooks {
@@ -425,12 +434,12 @@ TImageP TApplication::getOrCreateCurrentImage() {
       if (level->isRaster() || !level->getLevel()) return TImageP();
       for (int i = m + 1; i <= imp.row; ++i) {
         int n = level->getLevel()->getFrameCount();
-        level->getLevel()->setFrame(TFrameId(n + 1), TImageP(new TVectorImage()));
+        level->getLevel()->setFrame(TFrameId(n + 1), newDrawing(level->getLevel()));
         sheet->setCell(i, imp.column, TXshCell(level, TFrameId(n + 1)));
       }
     } else {
       TXshLevelP level(imp.scene.createLevel());
-      level->getLevel()->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+      level->getLevel()->setFrame(TFrameId(1), newDrawing(level->getLevel()));
       sheet->setCell(imp.row, imp.column, TXshCell(level, TFrameId(1)));
     }
     updateCurrentImage();
@@ -443,7 +452,7 @@ TImageP TApplication::getOrCreateCurrentImage() {
   if (isLevelMode() && imp.level && imp.level->getLevel() && !(imp.levelFrame == TFrameId(0))) {
     TLevelP level = imp.level->getLevel();
     for (int i = level->getFrameCount() + 1; !(TFrameId(i) > imp.levelFrame); ++i)
-      level->setFrame(TFrameId(i), TImageP(new TVectorImage()));
+      level->setFrame(TFrameId(i), newDrawing(level));
     imp.image = level->frame(imp.levelFrame);
     notifyLevel();
     return imp.image;

@@ -36,6 +36,12 @@ void TObserverRegistry::detach(TChangeObserver *observer) {
   for (TObserverList *list : m_lists) list->detach(observer);
 }
 
+int TObserverRegistry::getAttachmentCount(const TChangeObserver *observer) const {
+  int total = 0;
+  for (const TObserverList *list : m_lists) total += list->count(observer);
+  return total;
+}
+
 void TObserverRegistry::notifyGlobal(const TGlobalChange &change) {
   m_global.notify(change);
   if (change.m_sceneChanged) {

@@ -9,6 +9,7 @@
 //
 // Sending TLevelChange, TColumnHeadChange, TKeyFrameChange, TDrawingChange,
 // TXsheetChange or TPaletteChange marks the scene modified.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -101,6 +102,7 @@ public:
   virtual ~TObserverList() = default;
   virtual void attach(TChangeObserver *observer) = 0;
   virtual void detach(TChangeObserver *observer) = 0;
+  virtual int count(const TChangeObserver *observer) const = 0;
 };
 
 // The list of kind X, in attach order. It does not own its observers.
@@ -113,6 +115,10 @@ public:
   }
   void detach(TChangeObserver *observer) override {
     std::erase_if(m_observers, [observer](const Entry &e) { return e.base == observer; });
+  }
+  int count(const TChangeObserver *observer) const override {
+    return int(std::count_if(m_observers.begin(), m_observers.end(),
+                             [observer](const Entry &e) { return e.base == observer; }));
   }
   // Calls every observer in attach order. A handler may attach or detach
   // observers: those detached during the walk are not called any more, those
@@ -151,6 +157,9 @@ public:
   // Removes every occurrence from every list. Detaching an observer that
   // was never attached changes nothing.
   void detach(TChangeObserver *observer);
+  // The entries of the observer over every list: how often a change of
+  // each kind it follows reaches it, summed (0 once detached).
+  int getAttachmentCount(const TChangeObserver *observer) const;
 
   void notify(const TSceneNameChange &c) { m_sceneName.notify(c); }
   void notify(const TStageChange &c) { m_stage.notify(c); }

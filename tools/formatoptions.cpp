@@ -131,8 +131,7 @@ void FileFormatOptionsPanel::draw() {
 }
 
 FormatOptionsPopup::FormatOptionsPopup(TWidget *parent, const std::string &name)
-    : TPopup(parent, name) {
-  m_isMenu = false;
+    : TModalPopup(parent, name) {
   m_formatMenu = new TOptionMenu(this, "Format");
   for (const std::string &ext : Tiio::getWritableTypes())
     m_formatMenu->addOption(ext, std::wstring(ext.begin(), ext.end()));

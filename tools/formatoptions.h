@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tpopup.h"
+#include "tmodalpopup.h"
 #include "tproperty.h"
 
 class TOptionMenu;
@@ -72,8 +72,8 @@ private:
 
 // An export popup that writes image files: its "Format" menu chooses the
 // extension, whose options panel (made once, kept for the popup's life)
-// shows below it. The popup paints its own frame.
-class FormatOptionsPopup : public TPopup {
+// shows below it. The popup paints its own frame; popup runs it modally.
+class FormatOptionsPopup : public TModalPopup {
 public:
   FormatOptionsPopup(TWidget *parent, const std::string &name);
   ~FormatOptionsPopup() override;

@@ -2,14 +2,28 @@
 // The clipboard payload of strokes: a vector image holding the copied or
 // removed strokes, the index each had in its drawing, and the fills of the
 // regions around them. A copy made with clone has the strokes only.
+//
+// A paste into a cell or level frame without a drawing makes an empty one
+// first; the payload the paste gives back for its undo lists those made
+// cells and frames, so that the undo takes away only what the paste made.
 #include <vector>
 
 #include "tdata.h"
+#include "tfilepath.h"
 #include "toolutils.h"
 #include "tvectorimage.h"
+#include "txshlevel.h"
 
 class ImageData final : public TData {
 public:
+  // A cell (row >= 0) or a level frame alone (row -1) made by a paste.
+  struct CreatedFrame {
+    int m_row = -1;
+    int m_column = -1;
+    TXshLevelP m_level;
+    TFrameId m_frameId;
+  };
+
   ImageData() = default;
   explicit ImageData(const TVectorImageP &image) : m_image(image) {}
 
@@ -18,11 +32,15 @@ public:
   const std::vector<int> &getIndices() const { return m_indices; }
   ToolUtils::RegionStyles &getRegionStyles() { return m_regionStyles; }
   const ToolUtils::RegionStyles &getRegionStyles() const { return m_regionStyles; }
+  std::vector<CreatedFrame> &getCreatedFrames() { return m_createdFrames; }
+  const std::vector<CreatedFrame> &getCreatedFrames() const { return m_createdFrames; }
 
+  // A deep copy of the image; the lists stay empty.
   TData *clone() const override;
 
 private:
   TVectorImageP m_image;
   std::vector<int> m_indices;
   ToolUtils::RegionStyles m_regionStyles;
+  std::vector<CreatedFrame> m_createdFrames;
 };

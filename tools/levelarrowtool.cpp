@@ -59,12 +59,6 @@ bool hasCornerHandles(const TRectD &box) {
   return box.x0 <= box.x1 && box.y0 <= box.y1 && !(box.x0 == box.x1 && box.y0 == box.y1);
 }
 
-void drawHandleCross(const TPointD &p, double h, const TPixelRGBM32 &color) {
-  tglColor(color);
-  tglDrawSegment(TPointD(p.x - h, p.y - h), TPointD(p.x + h, p.y + h));
-  tglDrawSegment(TPointD(p.x - h, p.y + h), TPointD(p.x + h, p.y - h));
-}
-
 void markChanged() {
   TApplication::instance()->commitPegbarSpline();
   TObserverRegistry::instance()->notify(TLevelChange());
@@ -82,6 +76,12 @@ void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color) {
   glVertex2d(p.x + h, p.y - h);
   glVertex2d(p.x - h, p.y - h);
   glEnd();
+}
+
+void drawHandleCross(const TPointD &p, double h, const TPixelRGBM32 &color) {
+  tglColor(color);
+  tglDrawSegment(TPointD(p.x - h, p.y - h), TPointD(p.x + h, p.y + h));
+  tglDrawSegment(TPointD(p.x - h, p.y + h), TPointD(p.x + h, p.y - h));
 }
 
 // --- UndoLevelTransform

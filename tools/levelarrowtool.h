@@ -12,6 +12,8 @@
 
 // An outlined square of half side h centred at p, in the colour.
 void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color);
+// A diagonal cross of half side h centred at p, in the colour.
+void drawHandleCross(const TPointD &p, double h, const TPixelRGBM32 &color);
 
 // A transform of every vector drawing of a level.
 class UndoLevelTransform final : public TUndo {

@@ -5,7 +5,9 @@
 // thread only.
 #include <GL/gl.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tgeometry.h"
 #include "tpixel.h"
@@ -75,6 +77,11 @@ void tglDrawMask(const TVectorRenderData &rd, const TVectorImage *image);
 // The centre line of a stroke as a line strip, fine enough for a pixel of
 // `pixelSize` units.
 void drawStrokeCenterline(const TStroke &stroke, double pixelSize);
+// The centre lines of many strokes, each a line strip as above, drawn in
+// `passes` draw calls of all the strips; `beforePass` (pass index) sets the
+// colour and stipple of each. For overlays over thousands of strokes.
+void drawStrokeCenterlines(const std::vector<const TStroke *> &strokes, double pixelSize, int passes,
+                           const std::function<void(int)> &beforePass);
 // A raster image of 32-bit pixels as one textured quad, centred on the
 // origin and 100 / dpi units a pixel, under `aff`; premultiplied pixels
 // blend over what is there. Other pixel kinds draw nothing.

@@ -1227,6 +1227,32 @@ void drawStrokeCenterline(const TStroke &stroke, double pixelSize) {
   glEnd();
 }
 
+void drawStrokeCenterlines(const std::vector<const TStroke *> &strokes, double pixelSize, int passes,
+                           const std::function<void(int)> &beforePass) {
+  if (!(pixelSize > 0)) pixelSize = 1;
+  std::vector<GLfloat> points;
+  std::vector<GLint> firsts;
+  std::vector<GLsizei> counts;
+  for (const TStroke *stroke : strokes) {
+    if (!stroke) continue;
+    firsts.push_back(GLint(points.size() / 2));
+    for (const Sample &s : sampleStroke(*stroke, pixelSize)) {
+      points.push_back(GLfloat(s.point.x));
+      points.push_back(GLfloat(s.point.y));
+    }
+    counts.push_back(GLsizei(points.size() / 2) - firsts.back());
+  }
+  if (firsts.empty()) return;
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, points.data());
+  for (int pass = 0; pass < passes; ++pass) {
+    if (beforePass) beforePass(pass);
+    glMultiDrawArrays(GL_LINE_STRIP, firsts.data(), counts.data(), GLsizei(firsts.size()));
+  }
+  glPopClientAttrib();
+}
+
 void tglDraw(const TAffine &aff, const TRasterImage *image) {
   if (!image) return;
   TRaster32P raster = image->getRaster();

@@ -62,18 +62,28 @@ TImageWriterP TLevelWriter::getFrameWriter(const TFrameId &fid) {
 }
 
 void TLevelWriter::addFrameFile(const TImageWriter &writer, const TImageP &image) {
-  if (!m_failure.empty()) throw TImageException(writer.getPath(), "Not written: an earlier frame failed");
+  {
+    std::lock_guard<std::mutex> lock(m_framesMutex);
+    if (!m_failure.empty()) throw TImageException(writer.getPath(), "Not written: an earlier frame failed");
+  }
+  // Frame writers of one level may save from several threads: the encoding
+  // runs outside the lock.
+  std::vector<unsigned char> bytes;
   try {
-    std::vector<unsigned char> bytes;
     writer.encode(image, bytes);
+    std::lock_guard<std::mutex> lock(m_framesMutex);
+    if (!m_failure.empty()) throw TImageException(writer.getPath(), "Not written: an earlier frame failed");
     if (!m_frames) m_frames = std::make_unique<TSaveBatch>();
     m_frames->add(writer.getPath(), bytes.data(), bytes.size());
   } catch (const TException &e) {
     // None of the run goes in: the level keeps its earlier frames whole.
+    std::lock_guard<std::mutex> lock(m_framesMutex);
     m_frames.reset();
-    auto *imageError = dynamic_cast<const TImageException *>(&e);
-    m_failedPath = imageError ? imageError->getPath() : writer.getPath();
-    m_failure = imageError ? imageError->getText() : e.getMessage();
+    if (m_failure.empty()) {
+      auto *imageError = dynamic_cast<const TImageException *>(&e);
+      m_failedPath = imageError ? imageError->getPath() : writer.getPath();
+      m_failure = imageError ? imageError->getText() : e.getMessage();
+    }
     throw TImageException(m_failedPath, m_failure);
   }
 }

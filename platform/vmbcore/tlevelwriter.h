@@ -12,6 +12,7 @@
 //
 // Failures throw TImageException with the path.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
   double getFrameRate() const { return m_frameRate; }
 
   // A writer of the frame `fid`; null when the format cannot take it.
+  // Frame writers of image formats may save from several threads at once;
+  // those of container formats take their frames in order on one thread.
   virtual TImageWriterP getFrameWriter(const TFrameId &fid);
   TImageWriterP getFrameWriter(int number) { return getFrameWriter(TFrameId(number)); }
   // Writes every frame of the level that has an image, in frame order, then
@@ -66,6 +69,7 @@ protected:
 private:
   friend class TFrameFileWriter;
   void addFrameFile(const TImageWriter &writer, const TImageP &image);
+  std::mutex m_framesMutex;  // frame writers of image formats may save from several threads
   std::unique_ptr<TSaveBatch> m_frames;  // written aside, not yet renamed in
   std::wstring m_failure;                // why a frame failed, kept for close()
   TFilePath m_failedPath;

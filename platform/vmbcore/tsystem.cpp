@@ -210,19 +210,35 @@ std::vector<TFilePath> getDisks() { return {TFilePath("/")}; }
 
 namespace {
 
-// Starts xdg-open on one argument (no shell); 0 and errno when it cannot.
-pid_t startOpener(const std::string &target, int &error) {
+// Starts a program on an argument list (no shell, searched on PATH); 0 and
+// errno when it cannot.
+pid_t startProgram(const std::vector<std::string> &arguments, int &error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  char program[] = "xdg-open";
-  std::vector<char> argument(target.begin(), target.end());
-  argument.push_back(0);
-  char *argv[] = {program, argument.data(), nullptr};
+  std::vector<std::vector<char>> texts;
+  std::vector<char *> argv;
+  for (const std::string &a : arguments) texts.emplace_back(a.begin(), a.end()), texts.back().push_back(0);
+  for (auto &t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return error ? 0 : pid;
+}
+
+// Waits a little for a started program's verdict, then leaves it running:
+// false when it ended with a failure.
+bool awaitVerdict(pid_t pid) {
+  for (int waited = 0; waited < 3000; waited += 10) {
+    int status = 0;
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0) return true;  // reaped elsewhere
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  return true;
 }
 
 }  // namespace
@@ -231,28 +247,26 @@ void showDocument(const TFilePath &file) {
   std::string name = file.getString();
   if (!lexists(name)) fail(L"Can't find", file);
   int error = 0;
-  pid_t pid = startOpener(name, error);
+  pid_t pid = startProgram({"xdg-open", name}, error);
   if (!pid) fail(L"Can't start xdg-open to show", file, error);
-  // xdg-open hands the file to the viewer and ends; wait a little for its
-  // verdict, then leave it running.
-  for (int waited = 0; waited < 3000; waited += 10) {
-    int status = 0;
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-      fail(L"No program could show", file);
-    }
-    if (done < 0) return;  // reaped elsewhere
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  // xdg-open hands the file to the viewer and ends.
+  if (!awaitVerdict(pid)) fail(L"No program could show", file);
 }
 
 void openAddress(const std::string &address) {
   int error = 0;
-  pid_t pid = startOpener(address, error);
+  pid_t pid = startProgram({"xdg-open", address}, error);
   if (!pid) fail(L"Can't start xdg-open to show", TFilePath(address), error);
   std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+void runProgram(const std::vector<std::string> &arguments) {
+  if (arguments.empty() || arguments[0].empty()) throw TException("No program to start");
+  int error = 0;
+  pid_t pid = startProgram(arguments, error);
+  TFilePath program(arguments[0]);
+  if (!pid) fail(L"Can't start", program, error);
+  if (!awaitVerdict(pid)) fail(L"A failure was reported by", program);
 }
 
 void moveFileToRecycleBin(const TFilePath &file) {

@@ -43,6 +43,10 @@ void showDocument(const TFilePath &file);
 // Hands a web address (or any target) to xdg-open the same way, without
 // waiting for its verdict. Throws when xdg-open cannot be started.
 void openAddress(const std::string &address);
+// Starts a program on an argument list (the first is the program, looked up
+// on PATH; never through a shell) and waits a little for its verdict, then
+// leaves it running. Throws when it cannot be started or ends with a failure.
+void runProgram(const std::vector<std::string> &arguments);
 // Moves a file or folder to the user's trash (freedesktop.org trash: files/
 // and info/ under $XDG_DATA_HOME/Trash, or the ".Trash-<uid>" folder of
 // another file system's top folder).

@@ -22,6 +22,26 @@
 
 namespace ws {
 
+std::u32string decodeComposedText(const char *p, size_t n) {
+  static const char32_t smallest[4] = {0, 0x80, 0x800, 0x10000};
+  std::u32string out;
+  for (size_t i = 0; i < n;) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    int extra = c < 0x80 ? 0 : c < 0xC0 ? -1 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : -1;
+    if (extra < 0 || i + size_t(extra) >= n) return std::u32string();
+    char32_t value = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char next = static_cast<unsigned char>(p[i + size_t(k)]);
+      if ((next & 0xC0) != 0x80) return std::u32string();
+      value = value << 6 | (next & 0x3F);
+    }
+    if (value < smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::u32string();
+    out += value;
+    i += size_t(extra) + 1;
+  }
+  return out;
+}
+
 namespace {
 
 const double kHoverMilliseconds = 400;
@@ -230,20 +250,6 @@ void readMaximizedState(WinId window, WindowData &w) {
   }
 }
 
-std::u32string fromUtf8(const char *p, size_t n) {
-  std::u32string out;
-  for (size_t i = 0; i < n;) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t value = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
-    if (i + size_t(extra) >= n + (extra ? 0 : 1)) break;
-    for (int k = 1; k <= extra; ++k) value = value << 6 | (static_cast<unsigned char>(p[i + size_t(k)]) & 0x3F);
-    out += value;
-    i += size_t(extra) + 1;
-  }
-  return out;
-}
-
 std::u32string lookupComposed(XIC ic, XKeyEvent &event) {
   char buffer[64];
   KeySym sym = NoSymbol;
@@ -252,10 +258,10 @@ std::u32string lookupComposed(XIC ic, XKeyEvent &event) {
   if (status == XBufferOverflow) {
     std::string big(size_t(n), '\0');
     n = Xutf8LookupString(ic, &event, big.data(), n, &sym, &status);
-    return (status == XLookupChars || status == XLookupBoth) ? fromUtf8(big.data(), size_t(n)) : std::u32string();
+    return (status == XLookupChars || status == XLookupBoth) ? decodeComposedText(big.data(), size_t(n)) : std::u32string();
   }
   if (status != XLookupChars && status != XLookupBoth) return std::u32string();
-  return fromUtf8(buffer, size_t(n));
+  return decodeComposedText(buffer, size_t(n));
 }
 
 void translateEvent(XEvent &event) {
@@ -1262,7 +1268,7 @@ void completeComposition(WinId window) {
   if (!top || !top->inputContext) return;
   char *rest = Xutf8ResetIC(top->inputContext);
   if (!rest) return;
-  std::u32string text = fromUtf8(rest, std::strlen(rest));
+  std::u32string text = decodeComposedText(rest, std::strlen(rest));
   XFree(rest);
   Message m;
   m.window = state().focus ? state().focus : window;

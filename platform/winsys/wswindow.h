@@ -151,6 +151,10 @@ bool hasInputMethod(WinId window);
 // Where the composition shows (client pixels of the window: the start of
 // the text's baseline), when the input method can show it there.
 void setInputMethodSpot(WinId window, int x, int y);
+// UTF-8 from the input method as code points; invalid UTF-8 (stray or
+// missing continuation bytes, overlong forms, surrogates, beyond U+10FFFF)
+// gives nothing.
+std::u32string decodeComposedText(const char *text, size_t length);
 // Ends the composition under way in the window's top-level, delivering what
 // was composed.
 void completeComposition(WinId window);

@@ -138,6 +138,15 @@ TEST_F(Commands, CutUndoPutsBackWhatWasCutWhateverTheClipboardHoldsNow) {
   EXPECT_EQ(clip(), (V{"b", "c"}));
 }
 
+TEST_F(Commands, ACutThatAnswersNothingKeepsTheClipboardAndAddsNoStep) {
+  setClipboardData(TDataP(new Words({"old"})));
+  select(2, 2);
+  TGuiCommand::execute("MI_Cut");
+  EXPECT_EQ(clip(), V{"old"});
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+  EXPECT_EQ(g_list, (V{"a", "b", "c", "d"}));
+}
+
 TEST_F(Commands, PasteIsOneRecordAndRedoPastesTheSamePayload) {
   select(1, 1);
   TGuiCommand::execute("MI_Paste");

@@ -88,8 +88,9 @@ TEST(MovieDropProgram, ADroppedAviLoadsItsFramesAsARasterLevelWhenAskedNo) {
   p.key(XK_s, {XK_Control_L});
   const std::string saved = p.root + "/work/noname.kov";
   const std::string frames = p.root + "/work/noname_files/movi.avi";
-  ASSERT_TRUE(p.waitUntil([&] { return fs::exists(saved) && fs::exists(frames); }, 8000)) << readFile(p.log);
-  sleepMs(500);
+  ASSERT_TRUE(p.waitUntil([&] {
+    return fs::exists(frames) && readFile(saved).find(" movi _avi</level>") != std::string::npos;
+  }, 8000)) << readFile(p.log);
   EXPECT_EQ(p.lastMessage(), "Q_Vectorize_%1");
   EXPECT_NE(readFile(saved).find(" movi _avi</level>"), std::string::npos) << readFile(saved);
   TLevelReaderP reader{TFilePath(frames)};

@@ -117,8 +117,10 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
 
   // Saved: one level of two strokes on one frame, in column 1 of the scene.
   p.key(XK_s, {XK_Control_L});
-  ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }, 8000)) << readFile(p.log);
-  sleepMs(300);
+  ASSERT_TRUE(p.waitUntil([&] {
+    const std::vector<std::string> saved = p.pliFiles();
+    return saved.size() == 1 && strokesPerFrame(saved.front()) == std::vector<int>{2};
+  }, 8000)) << readFile(p.log);
   const std::vector<std::string> levels = p.pliFiles();
   ASSERT_EQ(levels.size(), 1u);
   EXPECT_EQ(strokesPerFrame(levels.front()), std::vector<int>{2}) << levels.front();

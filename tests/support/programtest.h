@@ -151,6 +151,7 @@ public:
       setenv("KOVSTUDIO_MESSAGE_LOG", log.c_str(), 1);
       setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
       setenv("PATH", (bin + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
+      for (auto &[name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
       execl(exe.c_str(), "kovstudio", static_cast<char *>(nullptr));
       _exit(127);
     }
@@ -365,6 +366,8 @@ public:
 
   Display *d = nullptr;
   pid_t pid = -1;
+  // More variables for the program (HOME ...), set last.
+  std::vector<std::pair<std::string, std::string>> environment;
   std::vector<std::string> bundledPli;
 
 private:

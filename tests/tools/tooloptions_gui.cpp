@@ -257,7 +257,7 @@ TEST(FormatOptionsPopup, PaintsItsOwnFrameAroundTheOptionsArea) {
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
         [&] {
-          popup->popup(TPoint(100, 100));
+          popup->TPopup::popup(TPoint(100, 100));  // shown without the modal loop
           popup->getFormatMenu()->setText("tga");
           return true;
         },

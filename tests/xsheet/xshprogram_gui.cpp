@@ -152,8 +152,7 @@ TEST(XshPaneProgram, FrameNumbersAndCameraStripInTheSheetRoom) {
   p.button(1, true);
   for (int r = 1; r <= 5; ++r) p.moveTo(rows, 20, 12 * r + 5);
   p.button(1, false);
-  sleepMs(300);
-  EXPECT_EQ(p.pixel(rows, 19, 12 * 5 + 5), kBlue);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 19, 12 * 5 + 5) == kBlue; }, 3000));
   EXPECT_EQ(p.pixel(rows, 28, 5), 0xffffffu);
   EXPECT_EQ(p.pixel(rows, 28, 12 * 5 + 5), kBlue);
   // Right-click row 8, second entry: "SetStopMarker" puts the end marker there.

@@ -369,13 +369,16 @@ TEST(XshPaneGui, MovementMenuAndCurrentFrameDragWithAutopanning) {
           moveTo(s.rows, 20, s.bottom(6) + 6);
           return true;
         },
-        wait(80),
+        [] { return TApplication::instance()->getCurrentRow() == 6; },
         [&s] {
           record("drag.row", TApplication::instance()->getCurrentRow());
           moveTo(s.rows, 20, -25);  // below the area
           return true;
         },
-        wait(600),
+        [&s] {
+          return s.rows->getScrollPosition().y > 0 &&
+                 TApplication::instance()->getCurrentRow() >= s.rows->getLy() / 12;
+        },
         [&s] {
           record("autopan.scroll", s.rows->getScrollPosition().y);
           record("autopan.cells", s.pane->getCellArea()->getScrollPosition().y);

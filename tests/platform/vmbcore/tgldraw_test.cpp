@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "testpaths.h"
@@ -582,4 +583,41 @@ TEST(TglDraw, StrokesThatTurnBackAreDrawnToTheirTip) {
     EXPECT_EQ(matte(-1, y), 255);  // the tip is at x = 0
     EXPECT_EQ(matte(3, y), 0);
   }
+}
+
+// The batched centre lines paint what one strip per stroke paints, pass by
+// pass with each pass's stipple.
+TEST(TglDraw, CenterlinesInOneCallMatchOneStripPerStroke) {
+  std::unique_ptr<TStroke> a(polyline({{2, 2}, {60, 2}, {60, 40}}, 1)), b(circle({30, 30}, 15, 2));
+  auto paint = [&](bool batched) {
+    TOfflineGL gl(TDimension(64, 64));
+    gl.makeCurrent();
+    gl.clear(TPixelRGBM32::White);
+    gl.initMatrix();
+    glEnable(GL_LINE_STIPPLE);
+    auto pass = [](int p) {
+      glLineStipple(1, p == 0 ? 0xF0F0 : 0x0F0F);
+      tglColor(p == 0 ? TPixelRGBM32::Black : TPixelRGBM32::Red);
+    };
+    if (batched) {
+      drawStrokeCenterlines({a.get(), nullptr, b.get()}, 1, 2, pass);
+    } else {
+      for (int p = 0; p < 2; ++p) {
+        pass(p);
+        drawStrokeCenterline(*a, 1);
+        drawStrokeCenterline(*b, 1);
+      }
+    }
+    glDisable(GL_LINE_STIPPLE);
+    glFinish();
+    return gl.getRaster();
+  };
+  TRaster32P batched = paint(true), single = paint(false);
+  int painted = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      EXPECT_EQ(batched->pixels(y)[x], single->pixels(y)[x]) << x << "," << y;
+      painted += !(single->pixels(y)[x] == TPixelRGBM32::White);
+    }
+  EXPECT_GT(painted, 100);
 }

@@ -278,8 +278,14 @@ TEST(FolderBrowser, ReadsFoldersAtEveryOpeningAndOpensUnreadableOnesEmpty) {
   std::filesystem::permissions(dir + "/locked", std::filesystem::perms::none);
   auto *locked = folder.getItem(L"locked");
   ASSERT_TRUE(locked);
+  if (geteuid() == 0) {
+    // Root reads any folder: the folder turns into a file after the listing
+    // showed it, which can't be listed either.
+    std::filesystem::remove_all(dir + "/locked");
+    std::ofstream(dir + "/locked") << "no longer a folder";
+  }
   locked->open();
-  if (geteuid() != 0) EXPECT_TRUE(locked->isEmpty()) << "unreadable";
+  EXPECT_TRUE(locked->isEmpty()) << "unreadable";
   qesk::FileFolderItem missing(nullptr, TFilePath(dir + "/gone"));
   missing.open();
   EXPECT_TRUE(missing.isEmpty());

@@ -1,0 +1,316 @@
+// The current-scene and cast panes in the running program's browser room:
+// found among its native windows, driven as a user would (XTest clicks,
+// typing, file drops from another X client), checked by their pixels, the
+// message log and the scene files saved.
+#include <gtest/gtest.h>
+
+#include "../../bench/benchdrawings.h"
+#include "sceneproperties.h"
+#include "tenv.h"
+#include "timagewriter.h"
+#include "tlevelwriter.h"
+#include "tscenemodel.h"
+// Last: the X headers define None.
+#include "programtest.h"
+
+namespace {
+
+using namespace programtest;
+
+struct Placed {
+  Window window = 0;
+  int x = 0, y = 0, lx = 0, ly = 0;  // root coordinates
+};
+
+// Every viewable window under w with its place on the screen.
+void collect(Display *d, Window w, std::vector<Placed> &out) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    Placed p;
+    p.window = children[i];
+    Window child;
+    XTranslateCoordinates(d, children[i], root, 0, 0, &p.x, &p.y, &child);
+    p.lx = a.width;
+    p.ly = a.height;
+    out.push_back(p);
+    collect(d, children[i], out);
+  }
+  if (children) XFree(children);
+}
+
+void shot(const std::string &name) {
+  if (const char *dir = std::getenv("KOV_SHOTS")) {
+    std::string command = "import -window root " + std::string(dir) + "/" + name + ".png";
+    [[maybe_unused]] int rc = std::system(command.c_str());
+  }
+}
+
+bool isBlue(uint32_t c) { return (c & 0xff) > 200 && (c >> 16) < 60 && ((c >> 8) & 0xff) < 60; }
+bool isGrey(uint32_t c, int v) { return c == uint32_t(v * 0x010101); }
+
+// A scene of three frames, each a different drawing, and a picture.
+void writeFiles(const std::string &root, const std::string &dir) {
+  setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+  TLevelP level = new TLevel();
+  TVectorPalette *palette = new TVectorPalette();
+  level->setPalette(palette);
+  int styles[5];
+  addFiveStyles(palette, styles);
+  for (int f = 1; f <= 3; ++f) level->setFrame(TFrameId(f), manyStrokes(palette, styles, 7 * f, 100 * f));
+  TLevelWriterP(TFilePath(dir + "/walk.pli"))->save(level);
+  TSceneModel scene;
+  scene.loadMainLevel(0, 1, TFilePath(dir + "/walk.pli"));
+  scene.save(TFilePath(dir + "/walk.kov"));
+  TRaster32P picture(64, 48);
+  picture->fill(TPixelRGBM32(250, 120, 20));
+  TImageWriter::save(TFilePath(dir + "/sky.png"), picture);
+  std::ofstream(dir + "/old.dlt") << "x";
+}
+
+// Runs the body in a child process and answers its exit code: the scene
+// model may start OpenGL and its threads, which a test process that forks
+// later (the toolkit runs of other tests) must not carry.
+int inChild(const std::function<int()> &body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
+// Press and release without resting, so that nothing is missed after it.
+void quickClick(Program &p, Window w, int x, int y, unsigned button = 1) {
+  p.moveTo(w, x, y);
+  sleepMs(40);
+  XTestFakeButtonEvent(p.d, button, True, CurrentTime);
+  XTestFakeButtonEvent(p.d, button, False, CurrentTime);
+  XFlush(p.d);
+}
+
+void type(Program &p, const std::vector<KeySym> &keys) {
+  for (KeySym k : keys) {
+    p.keyDown(k, true);
+    p.keyDown(k, false);
+    sleepMs(30);
+  }
+}
+
+class BrowserRoom : public ::testing::Test {
+protected:
+  Program p{"browserroom"};
+  Window w = 0;
+  Placed scene, cast;
+  std::string dir;
+
+  void SetUp() override {
+    ASSERT_NE(p.d, nullptr);
+    dir = p.root + "/work";
+    ASSERT_EQ(inChild([&] {
+                writeFiles(p.root, dir);
+                return 0;
+              }),
+              0);
+    w = p.startFocused();
+    ASSERT_NE(w, 0u);
+    p.key(XK_1, {}, w);
+    // The scene view is 116 x 108; the cast view fills the pane under it.
+    ASSERT_TRUE(p.waitUntil([&] { return findViews(); }, 8000));
+  }
+
+  bool findViews() {
+    std::vector<Placed> all;
+    collect(p.d, DefaultRootWindow(p.d), all);
+    scene = cast = Placed();
+    for (const Placed &v : all)
+      if (v.lx == 116 && v.ly == 108) scene = v;
+    for (const Placed &v : all)
+      if (scene.window && v.y > scene.y + 150 && v.lx > 300 && v.ly > 200 && v.x >= scene.x - 60 &&
+          (!cast.window || v.lx * v.ly < cast.lx * cast.ly))
+        cast = v;
+    return scene.window && cast.window;
+  }
+
+  // Pixels of a view, y down.
+  uint32_t at(const Placed &v, int x, int y) { return p.pixel(v.window, x, y); }
+  // The top-left pixel of cell i's icon in a view (cells of 84 x 90, 94 and
+  // 100 apart, 10 in; the icon 3 in and 6 down from the cell's corner).
+  std::pair<int, int> iconCorner(const Placed &v, int i) {
+    int n = std::max(1, (10 + v.lx - 20) / 94);
+    return {13 + (i % n) * 94, 16 + (i / n) * 100};
+  }
+  std::pair<int, int> iconCentre(const Placed &v, int i) {
+    auto c = iconCorner(v, i);
+    return {c.first + 39, c.second + 30};
+  }
+  std::vector<uint32_t> icon(const Placed &v, int i) {
+    auto c = iconCorner(v, i);
+    return p.pixels(v.window, c.first, c.second, 70, 60);  // left of the play box
+  }
+};
+
+}  // namespace
+
+TEST_F(BrowserRoom, TheSceneThumbnailPlaysTakesANameAndLoadsDroppedScenes) {
+  // The open scene, perforated in blue; the empty sheet's blue-grey icon.
+  EXPECT_TRUE(p.waitUntil([&] { return isBlue(at(scene, 17, 12)); })) << std::hex << at(scene, 17, 12);
+  EXPECT_TRUE(p.waitUntil([&] { return at(scene, 50, 45) == 0x6464c8; }));
+
+  // A scene file dropped from a file manager loads; the placeholder shows,
+  // then the icon of its first frame.
+  std::vector<uint32_t> seen;
+  kovtest::XdndSourceRun run = p.dropFile(scene.window, 50, 45, dir + "/walk.kov");
+  EXPECT_TRUE(run.finishedAccepted);
+  for (int t = 0; t < 3000 && (seen.empty() || seen.back() != 0xffffff); t += 10) {
+    uint32_t c = at(scene, 14, 20);  // a corner of the icon: grey 100, then paper
+    if (seen.empty() || seen.back() != c) seen.push_back(c);
+    sleepMs(10);
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::find(seen.begin(), seen.end(), 0x646464u) != seen.end()) << std::hex << seen.front();
+  EXPECT_EQ(seen.back(), 0xffffffu);
+  std::vector<uint32_t> first = icon(scene, 0);
+
+  // A click selects it; the play box plays the frames and stops them.
+  quickClick(p, scene.window, 50, 45);
+  EXPECT_TRUE(p.waitUntil([&] { return at(scene, 11, 45) != 0xffffff; }));  // the selection colour
+  sleepMs(500);  // no double click
+  quickClick(p, scene.window, 88, 70);
+  bool changed = p.waitUntil([&] { return icon(scene, 0) != first; }, 3000);
+  EXPECT_TRUE(changed) << "no other frame shown while playing";
+  // Played through: back at the first frame.
+  EXPECT_TRUE(p.waitUntil([&] { return icon(scene, 0) == first; }, 3000));
+
+  // The name field: a name leaving the folder is refused, another is taken.
+  quickClick(p, scene.window, 50, 90);
+  sleepMs(300);
+  type(p, {XK_period, XK_period, XK_slash, XK_x, XK_Return});
+  shot("rename_refused");
+  ASSERT_TRUE(p.answer("Error", 0));
+  sleepMs(300);
+  shot("rename_after_box");
+  EXPECT_EQ(p.lastMessage(), "E_CanNotRename_%1_%2");
+  type(p, {XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_s, XK_t, XK_e, XK_p, XK_Return});
+  sleepMs(300);
+  shot("renamed");
+
+  // Camera width 320 is taken; a height of 0 is refused.
+  std::vector<Placed> all;
+  collect(p.d, DefaultRootWindow(p.d), all);
+  std::vector<Placed> fields;
+  for (const Placed &v : all)
+    if (v.lx == 29 && v.ly == 14 && v.x > scene.x - 60) fields.push_back(v);
+  ASSERT_EQ(fields.size(), 3u);
+  std::sort(fields.begin(), fields.end(), [](const Placed &a, const Placed &b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+  });
+  Placed width = fields[0], height = fields[1];
+  // A double click selects the whole number, the keys replace it.
+  auto retype = [&](const Placed &field, const std::vector<KeySym> &keys) {
+    p.moveTo(field.window, 14, 7);
+    sleepMs(40);
+    for (int i = 0; i < 2; ++i) {
+      XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
+      XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
+    }
+    XFlush(p.d);
+    sleepMs(300);
+    type(p, keys);
+  };
+  retype(width, {XK_3, XK_2, XK_0});
+  retype(height, {XK_0});
+  sleepMs(300);
+  shot("camera");
+
+  // Saved from the thumbnail's menu under its new name.
+  quickClick(p, scene.window, 50, 45);
+  sleepMs(200);
+  quickClick(p, scene.window, 50, 45, 3);
+  sleepMs(400);
+  std::vector<Placed> menus;
+  collect(p.d, DefaultRootWindow(p.d), menus);
+  Placed menu;
+  for (const Placed &v : menus)
+    if (v.x >= scene.x + 40 && v.y >= scene.y + 40 && v.lx < 300 && v.ly < 60 && v.ly > 10) menu = v;
+  ASSERT_NE(menu.window, 0u) << "no context menu";
+  quickClick(p, menu.window, 20, menu.ly / 2);
+  ASSERT_TRUE(p.waitUntil([&] { return fs::exists(dir + "/step.kov"); }, 8000)) << readFile(p.log);
+  sleepMs(500);
+  // 0: camera 320 x 480 and three frames.
+  EXPECT_EQ(inChild([&] {
+              TSceneModel saved;
+              try {
+                saved.load(TFilePath(dir + "/step.kov"));
+              } catch (...) {
+                return 1;
+              }
+              bool camera = saved.getProperties()->getCameraSize() == TDimensionT<int>{320, 480};
+              return camera ? (saved.getFrameCount() == 3 ? 0 : 3) : 2;
+            }),
+            0);
+
+  // A "dlt" file is refused at the drop; nothing more is loaded.
+  run = p.dropFile(scene.window, 50, 45, dir + "/old.dlt");
+  EXPECT_TRUE(run.accepted);
+  EXPECT_FALSE(run.finishedAccepted);
+}
+
+TEST_F(BrowserRoom, TheCastShowsLevelsLoadsDroppedPicturesAndRemovesTheBackground) {
+  EXPECT_EQ(at(cast, 50, 45), 0xffffffu);  // an empty scene: no thumbnail
+  ASSERT_TRUE(p.dropFile(scene.window, 50, 45, dir + "/walk.kov").finishedAccepted);
+  // One level: a white drawing icon with its name under it.
+  EXPECT_TRUE(p.waitUntil([&] {
+    auto c = iconCentre(cast, 0);
+    return at(cast, c.first - 36, c.second - 27) == 0xffffff && icon(cast, 0) != icon(cast, 1);
+  }));
+  // A picture dropped on the cast becomes the background level.
+  // It asks whether to vectorize the picture: no, it stays a picture.
+  kovtest::XdndSourceRun run;
+  std::thread source([&] {
+    run = kovtest::runXdndSource("file://" + dir + "/sky.png\r\n", "", cast.x + 200, cast.y + 200, false);
+  });
+  EXPECT_TRUE(p.answer("Question", 1));
+  source.join();
+  shot("cast_dropped");
+  EXPECT_EQ(p.lastMessage(), "Q_Vectorize_%1");
+  EXPECT_TRUE(run.finishedAccepted) << readFile(p.log);
+  auto sky = [&] {
+    for (int i = 0; i < 3; ++i) {
+      auto c = iconCentre(cast, i);
+      if (at(cast, c.first, c.second) == 0xfa7814) return i;
+    }
+    return -1;
+  };
+  ASSERT_TRUE(p.waitUntil([&] { return sky() >= 0; }, 5000));
+  int background = sky();
+
+  // Its menu removes it.
+  auto c = iconCentre(cast, background);
+  quickClick(p, cast.window, c.first, c.second);
+  sleepMs(200);
+  quickClick(p, cast.window, c.first, c.second, 3);
+  sleepMs(400);
+  std::vector<Placed> all;
+  collect(p.d, DefaultRootWindow(p.d), all);
+  Placed menu;
+  for (const Placed &v : all)
+    if (v.x >= cast.x + c.first - 5 && v.y >= cast.y + c.second - 5 && v.lx < 300 && v.ly < 40 && v.ly > 10)
+      menu = v;
+  ASSERT_NE(menu.window, 0u) << "no context menu";
+  quickClick(p, menu.window, 20, menu.ly / 2);
+  EXPECT_TRUE(p.waitUntil([&] { return sky() < 0; }, 5000));
+  EXPECT_EQ(p.messageKeys().size(), 1u) << readFile(p.log);
+
+  // Drawing levels have no menu, and "MI_Clear" refuses them.
+  c = iconCentre(cast, 0);
+  sleepMs(500);  // no double click
+  quickClick(p, cast.window, c.first, c.second);
+  EXPECT_TRUE(p.waitUntil([&] { return at(cast, c.first - 40, c.second) != 0xffffff; }));
+  p.key(XK_Delete, {}, w);
+  ASSERT_TRUE(p.answer("Error", 0));
+  EXPECT_EQ(p.lastMessage(), "E_CantDeleteThis");
+}

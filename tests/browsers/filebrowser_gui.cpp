@@ -1,0 +1,313 @@
+// The file browser room and the scene popup in the running program, tried
+// as a new user would: a copy of the root, a home folder with documents, a
+// trash and a desktop opener and screen-saver installer of their own.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+
+#include "../../bench/benchdrawings.h"
+#include "tlevelwriter.h"
+#include "tscenemodel.h"
+// Last: the X headers define None.
+#include "programtest.h"
+
+namespace {
+
+using programtest::Program;
+using programtest::readFile;
+namespace fs = std::filesystem;
+
+// Where things lie in the browser room of a 1024-pixel-wide main window
+// (y down): the tree's roots, the grid's cells and the three buttons.
+constexpr int kComputerY = 65, kDiskX = 70, kDiskY = 85, kSonX = 95, kFirstSonY = 186, kSonStep = 16;
+constexpr int kUpX = 211, kNewFolderX = 237, kDeleteX = 607, kButtonY = 55;
+constexpr int kCellX0 = 253, kCellStep = 94, kCellY = 115, kHistoryY = 115, kWorkY = 165;
+
+struct FileBrowserRoom : ::testing::Test {
+  Program p{"filebrowser"};
+  Window w = 0;
+  std::string home, work, trash;
+
+  void SetUp() override {
+    ASSERT_NE(p.d, nullptr);
+    home = kovtest::makeTempDir("filebrowser-home");
+    fs::create_directories(home + "/Documents");
+    fs::create_directories(home + "/.config");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+    p.environment = {{"HOME", home}};
+    work = p.root + "/work";
+    trash = p.data + "/Trash";
+    // The installer: one line per argument.
+    std::ofstream(p.bin + "/stub-installer") << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >> "
+                                             << p.config << "/installed.txt\n";
+    fs::permissions(p.bin + "/stub-installer", fs::perms::owner_all);
+    fs::create_directories(p.config + "/kovstudio");
+    std::ofstream(p.config + "/kovstudio/settings")
+        << "<settings> <variable name=\"ScreenSaverInstaller\">stub-installer</variable> </settings>\n";
+    // Start in the browser room.
+    const passwd *user = getpwuid(geteuid());
+    std::ofstream(p.root + "/layouts/" + (user && user->pw_name ? user->pw_name : "user") + ".txt")
+        << "browser.layout\n";
+  }
+
+  void start() {
+    w = p.startFocused();
+    ASSERT_NE(w, 0u);
+  }
+
+  void type(const std::string &text, Window focus = 0) {
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z') p.key(KeySym(c - 'A' + 'a'), {XK_Shift_L}, focus);
+      else p.key(KeySym(c), {}, focus);
+    }
+  }
+  void clearField(Window focus = 0) {
+    p.key(XK_End, {}, focus);
+    for (int i = 0; i < 24; ++i) p.key(XK_BackSpace, {}, focus);
+  }
+
+  static std::string listing(const std::string &folder) {
+    std::string text;
+    for (auto &e : fs::recursive_directory_iterator(folder)) text += e.path().string() + "\n";
+    return text;
+  }
+  // No icon in the grid's first cells (right of where tooltips of the tree
+  // may lie).
+  bool gridIsEmpty() {
+    for (uint32_t c : p.pixels(w, kCellX0 - 10, kCellY - 40, 2 * kCellStep, 90))
+      if (c != 0xffffff) return false;
+    return true;
+  }
+  bool exists(const std::string &path) { return fs::exists(path); }
+  bool waitExists(const std::string &path) { return p.waitUntil([&] { return exists(path); }); }
+  bool waitMessage(const std::string &key) {
+    return p.waitUntil([&] { return p.lastMessage() == key; });
+  }
+  // Closes the error box that the last message opened.
+  void closeError() { EXPECT_TRUE(p.answer("Error", 0)); }
+
+  void cell(int index, int button = 1) {
+    int x = kCellX0 + index * kCellStep;
+    if (button == 1) {
+      p.click(w, x, kCellY);
+    } else {
+      p.moveTo(w, x, kCellY);
+      XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
+      XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
+      XFlush(p.d);
+    }
+  }
+  void doubleClickCell(int index) {
+    p.moveTo(w, kCellX0 + index * kCellStep, kCellY);
+    programtest::sleepMs(60);  // the pointer rests before the press, as in Program::click
+    for (int i = 0; i < 2; ++i) {
+      XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
+      XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
+    }
+    XFlush(p.d);
+  }
+  // Saves the open scene through Ctrl+Shift+S under the name; the popup's
+  // window when it stays open.
+  Window saveAs(const std::string &name) {
+    p.key(XK_s, {XK_Control_L, XK_Shift_L}, w);
+    Window popup = p.waitFor("Save Scene As");
+    if (!popup) return 0;
+    p.click(popup, 400, 400 - 23);  // the name field
+    type(name, popup);
+    p.click(popup, 482, 400 - 24);  // Save
+    return popup;
+  }
+};
+
+TEST_F(FileBrowserRoom, BrowseMakeRenameTrashViewAndInstall) {
+  fs::create_directories(work);
+  std::ofstream(work + "/movie.avi") << "not really a movie";
+  fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "screensaver.dat", work + "/my saver.scr");
+  start();
+
+  // A scene with its data folder, saved into work through the popup.
+  Window popup = saveAs("a");
+  ASSERT_NE(popup, 0u);
+  ASSERT_TRUE(waitExists(work + "/a.kov"));
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+  EXPECT_TRUE(exists(work + "/a_files"));
+
+  // The pane opened on work: two new folders, going up between them.
+  p.click(w, kNewFolderX, kButtonY);
+  ASSERT_TRUE(waitExists(work + "/New Folder"));
+  p.click(w, kUpX, kButtonY);
+  p.click(w, kNewFolderX, kButtonY);
+  ASSERT_TRUE(waitExists(work + "/New Folder 2"));
+
+  // "New Folder 2" is selected: rename it in place; a path is refused.
+  int row = kFirstSonY + kSonStep;
+  p.click(w, kSonX, row);
+  clearField(w);
+  type("../x", w);
+  p.key(XK_Return, {}, w);
+  ASSERT_TRUE(waitMessage("E_CanNotRename_%1_%2"));
+  closeError();
+  EXPECT_FALSE(exists(p.root + "/x"));
+  EXPECT_TRUE(exists(work + "/New Folder 2"));
+  p.click(w, kSonX, row);
+  clearField(w);
+  type("Shots", w);
+  p.key(XK_Return, {}, w);
+  ASSERT_TRUE(waitExists(work + "/Shots"));
+  EXPECT_FALSE(exists(work + "/New Folder 2"));
+
+  // Back in work, a double click on a.kov opens a_files and selects it in
+  // the tree: a new folder lands inside, and deleting it alone is refused.
+  p.click(w, kUpX, kButtonY);
+  doubleClickCell(0);
+  p.click(w, kNewFolderX, kButtonY);
+  ASSERT_TRUE(waitExists(work + "/a_files/New Folder")) << listing(work) << listing(p.data) << readFile(p.log);
+  p.click(w, kDeleteX, kButtonY);
+  ASSERT_TRUE(waitMessage("E_CanNotDeleteSceneElement_%1"));
+  closeError();
+
+  // Trashing a.kov takes a_files along, with their trash records.
+  p.click(w, kUpX, kButtonY);
+  p.click(w, kUpX, kButtonY);
+  cell(0);
+  p.click(w, kDeleteX, kButtonY);
+  ASSERT_TRUE(waitMessage("Q_AreYouSureToTrash_%1"));
+  EXPECT_TRUE(p.answer("Question", 0));
+  ASSERT_TRUE(waitExists(trash + "/files/a_files"));
+  EXPECT_TRUE(exists(trash + "/files/a.kov"));
+  EXPECT_TRUE(exists(trash + "/info/a.kov.trashinfo"));
+  EXPECT_TRUE(exists(trash + "/info/a_files.trashinfo"));
+  EXPECT_FALSE(exists(work + "/a.kov"));
+
+  // "v" on the movie, Install on the screen saver: the path as one argument.
+  cell(0);  // movie.avi now comes first
+  p.key(XK_v, {}, w);
+  EXPECT_TRUE(p.waitUntil([&] { return readFile(p.opened) == work + "/movie.avi\n"; }))
+      << readFile(p.opened);
+  cell(1, 3);
+  // The menu opens right of the pointer: its frame crosses the white grid.
+  ASSERT_TRUE(p.waitUntil([&] { return p.pixel(w, kCellX0 + kCellStep + 54, kCellY + 25) != 0xffffff; }));
+  p.click(w, kCellX0 + kCellStep + 22, kCellY + 38);  // the menu's second entry
+  EXPECT_TRUE(p.waitUntil([&] { return readFile(p.config + "/installed.txt") == "[" + work + "/my saver.scr]\n"; }))
+      << readFile(p.config + "/installed.txt");
+
+  // The disk root is never trashed.
+  p.click(w, 12, kComputerY);  // open the computer
+  p.click(w, kDiskX, kDiskY);
+  p.click(w, kDeleteX, kButtonY);
+  ASSERT_TRUE(waitMessage("E_CanNotDeleteFolder_%1"));
+  closeError();
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+TEST_F(FileBrowserRoom, ScenePopupSavesLoadsAndFilesAreDropped) {
+  fs::create_directories(work);
+  std::string outside = kovtest::makeTempDir("filebrowser-outside");
+  std::ofstream(outside + "/notes.txt") << "notes";
+  std::ofstream(outside + "/take two.avi") << "not really a movie";
+  start();
+
+  // Two files from a file manager, dropped one after the other on the grid.
+  EXPECT_TRUE(p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/notes.txt").accepted);
+  ASSERT_TRUE(waitExists(work + "/notes.txt"));
+  EXPECT_TRUE(p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/take two.avi").accepted);
+  ASSERT_TRUE(waitExists(work + "/take two.avi"));
+  EXPECT_EQ(readFile(work + "/take two.avi"), "not really a movie");
+
+  Window popup = saveAs("shot");
+  ASSERT_NE(popup, 0u);
+  ASSERT_TRUE(waitExists(work + "/shot.kov"));
+  EXPECT_TRUE(exists(work + "/shot_files"));
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+
+  // Again: the overwrite question, and No keeps the popup open.
+  popup = saveAs("shot");
+  ASSERT_NE(popup, 0u);
+  ASSERT_TRUE(waitMessage("Q_Overwrite_%1"));
+  EXPECT_TRUE(p.answer("Question", 1));
+  EXPECT_EQ(p.find("Save Scene As"), popup);
+  // A name that leaves the folder is refused; another type gets ".kov".
+  p.click(popup, 400, 400 - 23);
+  clearField(popup);
+  type("../evil", popup);
+  p.click(popup, 482, 400 - 24);
+  ASSERT_TRUE(waitMessage("E_CanNotSaveSceneAs_%1"));
+  closeError();
+  EXPECT_FALSE(exists(p.root + "/evil.kov"));
+  EXPECT_FALSE(exists(p.root + "/evil"));
+  p.click(popup, 400, 400 - 23);
+  clearField(popup);
+  type("pic.png", popup);
+  p.click(popup, 482, 400 - 24);
+  ASSERT_TRUE(waitExists(work + "/pic.png.kov"));
+  EXPECT_FALSE(exists(work + "/pic.png"));
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+
+  // Ctrl+L lists the scenes only: pic.png.kov, shot.kov. Load shot.
+  p.key(XK_l, {XK_Control_L}, w);
+  popup = p.waitFor("Load Scene");
+  ASSERT_NE(popup, 0u);
+  p.click(popup, 256 + kCellStep, 76);
+  p.click(popup, 482, 400 - 24);
+  ASSERT_TRUE(p.waitGone("Load Scene"));
+  // Loaded: Ctrl+S now writes shot.kov, without a question.
+  auto saved = fs::last_write_time(work + "/shot.kov");
+  p.key(XK_s, {XK_Control_L}, w);
+  EXPECT_TRUE(p.waitUntil([&] { return fs::last_write_time(work + "/shot.kov") != saved; }));
+  EXPECT_NE(p.lastMessage(), "Q_Overwrite_%1");
+
+  // The history root shows nothing; its day "today" shows the scenes.
+  p.click(w, 12, kHistoryY);
+  p.click(w, 70, kHistoryY);
+  EXPECT_TRUE(p.waitUntil([&] { return gridIsEmpty(); }));
+  p.click(w, 55, kHistoryY + 20);  // on the day's icon, left of the history's tooltip
+  EXPECT_TRUE(p.waitUntil([&] { return !gridIsEmpty(); }));
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// The open scene and a level of its cast dragged into the folder shown.
+TEST_F(FileBrowserRoom, TheSceneAndACastLevelDropIntoTheFolderShown) {
+  fs::create_directories(work + "/drop");
+  setenv("KOVSTUDIO_ROOT", p.root.c_str(), 1);
+  TLevelP level = new TLevel();
+  TVectorPalette *palette = new TVectorPalette();
+  level->setPalette(palette);
+  int styles[5];
+  addFiveStyles(palette, styles);
+  level->setFrame(TFrameId(1), manyStrokes(palette, styles, 3, 50));
+  TLevelWriterP(TFilePath(work + "/ink.pli"))->save(level);
+  TSceneModel model;
+  model.loadMainLevel(0, 1, TFilePath(work + "/ink.pli"));
+  model.save(TFilePath(work + "/take.kov"));
+  start();
+
+  // The scene pane's view (116 x 108) and the cast's, under it.
+  Window sceneView = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.width == 116 && a.height == 108;
+  });
+  ASSERT_NE(sceneView, 0u);
+  ASSERT_TRUE(p.dropFile(sceneView, 50, 45, work + "/take.kov").finishedAccepted);
+  // Work opened in the tree, its son "drop" chosen: an empty grid.
+  p.click(w, 12, kWorkY);
+  p.click(w, kSonX, kFirstSonY);
+  ASSERT_TRUE(p.waitUntil([&] { return gridIsEmpty(); }));
+
+  auto dragTo = [&](Window from, int x, int y) {
+    int sx = 0, sy = 0, gx = 0, gy = 0;
+    Window child, rootWindow = DefaultRootWindow(p.d);
+    XTranslateCoordinates(p.d, from, rootWindow, x, y, &sx, &sy, &child);
+    XTranslateCoordinates(p.d, w, rootWindow, kCellX0 + 100, kCellY + 150, &gx, &gy, &child);
+    p.drag(rootWindow, {{sx, sy}, {sx + 15, sy + 15}, {(sx + gx) / 2, (sy + gy) / 2}, {gx, gy}, {gx + 2, gy}});
+  };
+  dragTo(sceneView, 58, 40);
+  ASSERT_TRUE(waitExists(work + "/drop/take.kov")) << readFile(p.log);
+  EXPECT_TRUE(exists(work + "/drop/take_files"));
+
+  // The cast's first level, in the pane under the scene's.
+  dragTo(w, 677, 467);
+  ASSERT_TRUE(waitExists(work + "/drop/ink.pli")) << readFile(p.log);
+  // Browsers deleted late in the exit find their list still there.
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+}  // namespace
