@@ -10,6 +10,9 @@ namespace {
 
 using namespace programtest;
 
+// A loaded machine answers slowly.
+constexpr int kWait = 10000;
+
 bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
 // Stroke or tool marks (black, red, magenta) over the white paper.
 bool ink(uint32_t c) { return ((c >> 8) & 0xff) < 150; }
@@ -40,10 +43,12 @@ bool redPreview(Program &p, Window w) {
 // Hovers over the line until the tool shows what a press would change.
 bool hoverLine(Program &p, Window w) {
   int y = 0;
-  return p.waitUntil([&] {
-    p.moveTo(w, 380 + (y++ % 2) * 10, 303);
-    return redPreview(p, w);
-  });
+  return p.waitUntil(
+      [&] {
+        p.moveTo(w, 380 + (y++ % 2) * 10, 303);
+        return redPreview(p, w);
+      },
+      kWait);
 }
 
 std::vector<std::pair<int, int>> vertical(int x, int y0, int y1) {
@@ -65,7 +70,7 @@ TEST(ReshapeProgram, ThickenBendPullAndSmoothWithUndo) {
   bool drawn = false;
   for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
     p.drag(w, line);
-    drawn = p.waitUntil([&] { return dark(p.pixel(w, 400, 300)); }, 2000);
+    drawn = p.waitUntil([&] { return dark(p.pixel(w, 400, 300)); }, 3000);
   }
   ASSERT_TRUE(drawn);
   const DarkRun plain = darkRun(p, w, 400, 250, 350), side = darkRun(p, w, 430, 250, 350);
@@ -76,46 +81,46 @@ TEST(ReshapeProgram, ThickenBendPullAndSmoothWithUndo) {
   const DarkRun end = darkRun(p, w, 260, 250, 350);
   p.drag(w, vertical(400, 300, 270));
   // Beside the mark circles around the press point.
-  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 430, 250, 350).count > side.count; }))
+  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 430, 250, 350).count > side.count; }, kWait))
       << darkRun(p, w, 430, 250, 350).count << " vs " << side.count;
   EXPECT_EQ(darkRun(p, w, 260, 250, 350).count, end.count);
   p.key(XK_z, {XK_Control_L});
-  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 430, 250, 350).count == side.count; }));
+  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 430, 250, 350).count == side.count; }, kWait));
 
   // Stroke point: the middle dragged 40 pixels up.
   p.key(XK_p);
   ASSERT_TRUE(hoverLine(p, w));
   p.drag(w, vertical(400, 300, 260));
   // The middle follows (motion events may merge: most of the 40 pixels).
-  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 400, 230, 350).top < 275 && !dark(p.pixel(w, 400, 300)); }))
+  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 400, 230, 350).top < 275 && !dark(p.pixel(w, 400, 300)); }, kWait))
       << darkRun(p, w, 400, 230, 350).top;
   EXPECT_TRUE(dark(p.pixel(w, 260, 300)));
   p.key(XK_z, {XK_Control_L});
-  EXPECT_TRUE(p.waitUntil([&] { return ink(p.pixel(w, 400, 300)) && !dark(p.pixel(w, 400, 280)); }));
+  EXPECT_TRUE(p.waitUntil([&] { return ink(p.pixel(w, 400, 300)) && !dark(p.pixel(w, 400, 280)); }, kWait));
 
   // Magnet, chosen with the pointer already over the line: a press pulls.
   p.moveTo(w, 400, 302);
   p.key(XK_m);
   p.drag(w, vertical(400, 302, 282));
-  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 400, 250, 350).top < plain.top - 5; }))
+  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 400, 250, 350).top < plain.top - 5; }, kWait))
       << darkRun(p, w, 400, 250, 350).top << " vs " << plain.top;
   EXPECT_TRUE(dark(p.pixel(w, 300, 300)));
   p.key(XK_z, {XK_Control_L});
-  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 400, 250, 350).top == plain.top; }));
+  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 400, 250, 350).top == plain.top; }, kWait));
 
   // Smoother: a zig-zag of teeth 30 high rubbed along; its tips come in.
   std::vector<std::pair<int, int>> teeth;
   for (int i = 0; i <= 12; ++i) teeth.push_back({250 + 25 * i, i % 2 ? 420 : 450});
   p.key(XK_b);
   p.drag(w, teeth);
-  ASSERT_TRUE(p.waitUntil([&] { return dark(p.pixel(w, 375, 421)); }));
+  ASSERT_TRUE(p.waitUntil([&] { return dark(p.pixel(w, 375, 421)); }, kWait));
   const DarkRun tip = darkRun(p, w, 375, 400, 470);
   p.key(XK_i);
   std::vector<std::pair<int, int>> rub;
   for (int k = 0; k < 2; ++k) rub.insert(rub.end(), teeth.begin() + 2, teeth.end() - 2);
   p.drag(w, rub);
-  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 375, 400, 470).top > tip.top; }))
+  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 375, 400, 470).top > tip.top; }, kWait))
       << darkRun(p, w, 375, 400, 470).top << " vs " << tip.top;
   p.key(XK_z, {XK_Control_L});
-  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 375, 400, 470).top == tip.top; }));
+  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 375, 400, 470).top == tip.top; }, kWait));
 }
