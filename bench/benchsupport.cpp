@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -82,6 +84,26 @@ TTool *toolOnDrawing(const char *id, int strokes, int style) {
   TApplication::instance()->setCurrentStyleIndex(styles[style]);
   TToolManager::instance()->setCurrentTool(id);
   return TToolManager::instance()->getCurrentTool();
+}
+
+namespace {
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void GoalTimer::start() { m_start = nowMs(); }
+
+void GoalTimer::stop() {
+  double ms = nowMs() - m_start;
+  m_total += ms;
+  m_worst = std::max(m_worst, ms);
+}
+
+void GoalTimer::report(benchmark::State &state, double goalMs) const {
+  reportGoal(state, goalMs, m_total);
+  state.counters["worst_ms"] = m_worst;
+  state.counters["missed"] = state.counters["met"] > 0 ? 0 : 1;
 }
 
 void reportGoal(benchmark::State &state, double goalMs, double totalMs, const char *measure) {

@@ -64,4 +64,17 @@ TTool *toolOnDrawing(const char *id, int strokes, int style);
 // default) and "met" (1 when the mean is within the goal, else 0).
 void reportGoal(benchmark::State &state, double goalMs, double totalMs, const char *measure = "mean_ms");
 
+// Timed steps against a goal, one a benchmark iteration: reportGoal with
+// the worst step ("worst_ms") and "missed" beside.
+class GoalTimer {
+public:
+  void start();
+  void stop();
+  void report(benchmark::State &state, double goalMs) const;
+
+private:
+  double m_total = 0, m_worst = 0;
+  double m_start = 0;
+};
+
 }  // namespace benchsupport

@@ -20,22 +20,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The goal is for the mean; the worst is reported beside it.
-void reportGoal(benchmark::State &state, double totalMs, double worstMs, double goalMs) {
-  double mean = totalMs / double(std::max<int64_t>(1, state.iterations()));
-  state.counters["goal_ms"] = goalMs;
-  state.counters["mean_ms"] = mean;
-  state.counters["worst_ms"] = worstMs;
-  state.counters["met"] = mean <= goalMs ? 1 : 0;
-  state.counters["missed"] = mean <= goalMs ? 0 : 1;
-}
-
 void BM_FilmStripInbetween100(benchmark::State &state) {
   int styles[5];
   TVectorPalette *palette = benchsupport::freshScene(styles);
@@ -49,18 +33,17 @@ void BM_FilmStripInbetween100(benchmark::State &state) {
   FilmStripSelection selection;
   selection.setLevel(TApplication::instance()->getCurrentLevel());
   selection.selectAll();
-  double worst = 0, total = 0;
+  benchsupport::GoalTimer timer;
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+    timer.start();
     selection.inbetweenFrames();
-    double ms = msSince(start);
-    worst = std::max(worst, ms), total += ms;
+    timer.stop();
     state.PauseTiming();
     TUndoManager::manager()->reset();
     state.ResumeTiming();
   }
   state.counters["frames"] = 100;
-  reportGoal(state, total, worst, 1000);
+  timer.report(state, 1000);
 }
 BENCHMARK(BM_FilmStripInbetween100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -87,15 +70,14 @@ void BM_FilmStripScrollStep(benchmark::State &state) {
   auto lowest = [&](int s) { return (s + panel->getLy() - 1) / panel->getCellHeight(); };
   int offset = 0, renders = 0, deepest = lowest(0);
   const int firstDeepest = deepest;
-  double worst = 0, total = 0;
+  benchsupport::GoalTimer timer;
   for (auto _ : state) {
     int before = panel->getRenderedIconCount();
-    Clock::time_point start = Clock::now();
+    timer.start();
     offset = offset + 40 > end ? 0 : offset + 40;
     panel->scrollTo(TPoint(0, offset));
     benchsupport::paintAll();
-    double ms = msSince(start);
-    worst = std::max(worst, ms), total += ms;
+    timer.stop();
     renders += panel->getRenderedIconCount() - before;
     deepest = std::max(deepest, lowest(offset));
   }
@@ -103,7 +85,7 @@ void BM_FilmStripScrollStep(benchmark::State &state) {
   state.counters["icon_renders"] = renders;
   state.counters["newly_shown_cells"] = shownCells;
   state.counters["renders_met"] = renders <= shownCells ? 1 : 0;
-  reportGoal(state, total, worst, 16);
+  timer.report(state, 16);
   delete holder;
   benchsupport::paintAll();
 }
