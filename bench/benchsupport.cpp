@@ -21,6 +21,13 @@
 
 namespace benchsupport {
 
+void reportGoal(benchmark::State &state, double figure, double goal, const std::string &unit) {
+  state.counters["goal_" + unit] = goal;
+  state.counters["figure_" + unit] = figure;
+  state.counters["met"] = figure <= goal ? 1 : 0;
+  state.counters["missed"] = figure <= goal ? 0 : 1;
+}
+
 bool openToolkit(benchmark::State &state) {
   if (ws::registerWindowProcedure(TWidgetImp::windowProcedure)) return true;
   state.SkipWithError("no X display");

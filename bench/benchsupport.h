@@ -15,6 +15,11 @@ class TVectorPalette;
 
 namespace benchsupport {
 
+// Reports `figure` against its `goal` (lower is better) in `unit`: the
+// counters goal_<unit>, figure_<unit>, met and missed, which scripts/bench
+// gathers into its table.
+void reportGoal(benchmark::State &state, double figure, double goal, const std::string &unit = "ms");
+
 // Lets widgets make windows; without a display the benchmark is skipped.
 bool openToolkit(benchmark::State &state);
 

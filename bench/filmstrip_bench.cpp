@@ -27,13 +27,10 @@ double msSince(Clock::time_point start) {
 }
 
 // The goal is for the mean; the worst is reported beside it.
-void reportGoal(benchmark::State &state, double totalMs, double worstMs, double goalMs) {
+void reportMean(benchmark::State &state, double totalMs, double worstMs, double goalMs) {
   double mean = totalMs / double(std::max<int64_t>(1, state.iterations()));
-  state.counters["goal_ms"] = goalMs;
-  state.counters["mean_ms"] = mean;
   state.counters["worst_ms"] = worstMs;
-  state.counters["met"] = mean <= goalMs ? 1 : 0;
-  state.counters["missed"] = mean <= goalMs ? 0 : 1;
+  benchsupport::reportGoal(state, mean, goalMs);
 }
 
 void BM_FilmStripInbetween100(benchmark::State &state) {
@@ -60,7 +57,7 @@ void BM_FilmStripInbetween100(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.counters["frames"] = 100;
-  reportGoal(state, total, worst, 1000);
+  reportMean(state, total, worst, 1000);
 }
 BENCHMARK(BM_FilmStripInbetween100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -103,7 +100,7 @@ void BM_FilmStripScrollStep(benchmark::State &state) {
   state.counters["icon_renders"] = renders;
   state.counters["newly_shown_cells"] = shownCells;
   state.counters["renders_met"] = renders <= shownCells ? 1 : 0;
-  reportGoal(state, total, worst, 16);
+  reportMean(state, total, worst, 16);
   delete holder;
   benchsupport::paintAll();
 }

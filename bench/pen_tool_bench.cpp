@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "benchdrawings.h"
+#include "benchsupport.h"
 #include "levelset.h"
 #include "pentool.h"
 #include "tapplication.h"
@@ -211,7 +213,7 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   v->resetView();
   pump();
   int n = 0;
-  double releaseSeconds = 0;
+  double releaseSeconds = 0, totalSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     v->leftButtonDown(at(v, wave(0, n)));
@@ -224,6 +226,7 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     releaseSeconds += seconds(t0);
     pump();
     glFinish();
+    totalSeconds += seconds(t0);
     state.SetIterationTime(seconds(t0));
     state.PauseTiming();
     TUndoManager::manager()->undo();
@@ -234,7 +237,9 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     state.ResumeTiming();
   }
   // The release alone (fit, fills, stroke, record), before the repaint.
-  state.counters["release ms"] = 1000 * releaseSeconds / double(std::max<int64_t>(1, state.iterations()));
+  const double runs = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["release ms"] = 1000 * releaseSeconds / runs;
+  benchsupport::reportGoal(state, 1000 * totalSeconds / runs, 8);
 }
 BENCHMARK(BM_PenReleaseToRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -258,3 +263,47 @@ static void BM_PenViewerRepaintUnchanged(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_PenViewerRepaintUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Bytes the allocator holds for the program (small blocks and mapped ones).
+double heapBytes() {
+  struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
+
+}  // namespace
+
+// What a drawn stroke keeps: 1,000 strokes drawn with the pen in the viewer
+// on an empty drawing, each shown before the next, as a user draws them.
+// Reported per stroke: everything, and the undo list's share.
+static void BM_PenStrokeMemory(benchmark::State &state) {
+  TViewer *v = viewer();
+  if (!v) {
+    state.SkipWithError("no X display");
+    return;
+  }
+  constexpr int Strokes = 1000;
+  double perStroke = 0, undoPerStroke = 0;
+  for (auto _ : state) {
+    penOn(0);
+    v->resetView();
+    pump();
+    malloc_trim(0);
+    const double before = heapBytes();
+    for (int n = 0; n < Strokes; ++n) {
+      v->leftButtonDown(at(v, wave(0, n)));
+      for (int i = 1; i < 40; ++i) v->leftButtonDrag(at(v, wave(i, n)));
+      v->leftButtonUp(at(v, wave(39, n)));
+      pump();
+    }
+    const double drawn = heapBytes();
+    TUndoManager::manager()->reset();
+    const double withoutUndo = heapBytes();
+    perStroke = (drawn - before) / Strokes;
+    undoPerStroke = (drawn - withoutUndo) / Strokes;
+  }
+  state.counters["undo_bytes_per_stroke"] = undoPerStroke;
+  benchsupport::reportGoal(state, perStroke / 1024, 8, "KB_per_stroke");
+}
+BENCHMARK(BM_PenStrokeMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
