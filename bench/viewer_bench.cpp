@@ -244,7 +244,7 @@ void BM_ViewerPlayback48Rows(benchmark::State &state) {
       // The child's own benchmark report would mix with this one's.
       int null = open("/dev/null", O_WRONLY);
       if (null >= 0) dup2(null, STDOUT_FILENO);
-      char name[] = "kovbench", filter[] = "--benchmark_filter=^BM_ViewerPlayback48Rows$";
+      char name[] = "kovbench", filter[] = "--benchmark_filter=^BM_ViewerPlayback48Rows/";
       char *argv[] = {name, filter, nullptr};
       execv("/proc/self/exe", argv);
       _exit(127);
