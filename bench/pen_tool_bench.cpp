@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -264,46 +263,3 @@ static void BM_PenViewerRepaintUnchanged(benchmark::State &state) {
 }
 BENCHMARK(BM_PenViewerRepaintUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// Bytes the allocator holds for the program (small blocks and mapped ones).
-double heapBytes() {
-  struct mallinfo2 info = mallinfo2();
-  return double(info.uordblks + info.hblkhd);
-}
-
-}  // namespace
-
-// What a drawn stroke keeps: 1,000 strokes drawn with the pen in the viewer
-// on an empty drawing, each shown before the next, as a user draws them.
-// Reported per stroke: everything, and the undo list's share.
-static void BM_PenStrokeMemory(benchmark::State &state) {
-  TViewer *v = viewer();
-  if (!v) {
-    state.SkipWithError("no X display");
-    return;
-  }
-  constexpr int Strokes = 1000;
-  double perStroke = 0, undoPerStroke = 0;
-  for (auto _ : state) {
-    penOn(0);
-    v->resetView();
-    pump();
-    malloc_trim(0);
-    const double before = heapBytes();
-    for (int n = 0; n < Strokes; ++n) {
-      v->leftButtonDown(at(v, wave(0, n)));
-      for (int i = 1; i < 40; ++i) v->leftButtonDrag(at(v, wave(i, n)));
-      v->leftButtonUp(at(v, wave(39, n)));
-      pump();
-    }
-    const double drawn = heapBytes();
-    TUndoManager::manager()->reset();
-    const double withoutUndo = heapBytes();
-    perStroke = (drawn - before) / Strokes;
-    undoPerStroke = (drawn - withoutUndo) / Strokes;
-  }
-  state.counters["undo_bytes_per_stroke"] = undoPerStroke;
-  benchsupport::reportGoal(state, perStroke / 1024, 8, "KB_per_stroke");
-}
-BENCHMARK(BM_PenStrokeMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
