@@ -23,6 +23,13 @@
 
 namespace benchsupport {
 
+void reportGoal(benchmark::State &state, double figure, double goal, const std::string &unit) {
+  state.counters["goal_" + unit] = goal;
+  state.counters["figure_" + unit] = figure;
+  state.counters["met"] = figure <= goal ? 1 : 0;
+  state.counters["missed"] = figure <= goal ? 0 : 1;
+}
+
 bool openToolkit(benchmark::State &state) {
   if (ws::registerWindowProcedure(TWidgetImp::windowProcedure)) return true;
   state.SkipWithError("no X display");
@@ -101,16 +108,13 @@ void GoalTimer::stop() {
 }
 
 void GoalTimer::report(benchmark::State &state, double goalMs) const {
-  reportGoal(state, goalMs, m_total);
+  reportMeanGoal(state, goalMs, m_total);
   state.counters["worst_ms"] = m_worst;
-  state.counters["missed"] = state.counters["met"] > 0 ? 0 : 1;
 }
 
-void reportGoal(benchmark::State &state, double goalMs, double totalMs, const char *measure) {
+void reportMeanGoal(benchmark::State &state, double goalMs, double totalMs, const std::string &unit) {
   const double mean = state.iterations() > 0 ? totalMs / double(state.iterations()) : 0;
-  state.counters["goal_ms"] = goalMs;
-  state.counters[measure] = mean;
-  state.counters["met"] = mean <= goalMs ? 1 : 0;
+  reportGoal(state, mean, goalMs, unit);
 }
 
 }  // namespace benchsupport

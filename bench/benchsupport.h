@@ -15,6 +15,11 @@ class TVectorPalette;
 
 namespace benchsupport {
 
+// Reports `figure` against its `goal` (lower is better) in `unit`: the
+// counters goal_<unit>, figure_<unit>, met and missed, which scripts/bench
+// gathers into its table.
+void reportGoal(benchmark::State &state, double figure, double goal, const std::string &unit = "ms");
+
 // Lets widgets make windows; without a display the benchmark is skipped.
 bool openToolkit(benchmark::State &state);
 
@@ -59,13 +64,12 @@ void exposeInColumn1(const TLevelP &level);
 // current.
 TTool *toolOnDrawing(const char *id, int strokes, int style);
 
-// Reports a goal on the time of one iteration, from the total over all
-// iterations: counters "goal_ms", `measure` (the mean, "mean_ms" by
-// default) and "met" (1 when the mean is within the goal, else 0).
-void reportGoal(benchmark::State &state, double goalMs, double totalMs, const char *measure = "mean_ms");
+// reportGoal for the mean time of one iteration, from the total over all
+// iterations.
+void reportMeanGoal(benchmark::State &state, double goalMs, double totalMs, const std::string &unit = "ms");
 
-// Timed steps against a goal, one a benchmark iteration: reportGoal with
-// the worst step ("worst_ms") and "missed" beside.
+// Timed steps against a goal, one a benchmark iteration: reportMeanGoal
+// with the worst step ("worst_ms") beside.
 class GoalTimer {
 public:
   void start();

@@ -2,6 +2,7 @@
 // movie of ten thousand-stroke drawings.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include "benchdrawings.h"
+#include "benchsupport.h"
 #include "tflash.h"
 #include "tlevelwriter.h"
 #include "trasterimage.h"
@@ -137,7 +139,7 @@ void BM_MovieWriter(benchmark::State &state, std::string type, const char *label
   }
   state.counters["writer_ms"] = ours / runs;
   state.counters["libavcodec_ms"] = alone / runs;
-  state.counters["ratio"] = ours / alone;
+  benchsupport::reportGoal(state, ours / alone, 1.3, "ratio");
 }
 
 // writerMs sets "Quality" 93 for mov, whose quantiser is then 4 as here.
@@ -159,7 +161,9 @@ void BM_FlashTenDrawings(benchmark::State &state) {
   std::vector<TVectorImageP> drawings;
   for (unsigned seed = 1; seed <= 10; ++seed) drawings.push_back(thousandStrokes(palette.getPointer(), styles, seed));
   TFilePath path((scratch() / "bench.swf").string());
+  double totalMs = 0;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
     TFlash flash(640, 480, 0, 24);
     flash.cleanCachedImages();
     flash.setBackgroundColor(TPixelRGBM32::White);
@@ -172,7 +176,9 @@ void BM_FlashTenDrawings(benchmark::State &state) {
       flash.endFrame(i == 99, 0, true);
     }
     flash.writeMovie(path);
+    totalMs += millisecondsSince(start);
   }
+  benchsupport::reportGoal(state, totalMs / double(std::max<int64_t>(1, state.iterations())), 1000);
   state.counters["bytes"] = double(std::filesystem::file_size(path.getString()));
 }
 BENCHMARK(BM_FlashTenDrawings)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -59,7 +59,7 @@ void BM_ChipPanelRepaint200Styles(benchmark::State &state) {
   }
   state.counters["chips"] = panel->getChipCount();
   state.counters["per_row"] = panel->getChipsPerRow();
-  reportGoal(state, 3, total);
+  reportMeanGoal(state, 3, total);
   pane->deactivate();
   delete holder;
   paintAll();
@@ -88,7 +88,7 @@ void BM_IsStyleUsedIn100DrawingsOf1000Strokes(benchmark::State &state) {
   state.counters["mean_ms"] = total / double(std::max<int64_t>(1, state.iterations()));
   // The test is pure computation: judged on the processor time it takes,
   // which a busy shared machine does not stretch.
-  reportGoal(state, 20, cpu, "mean_cpu_ms");
+  reportMeanGoal(state, 20, cpu, "cpu_ms");
 }
 BENCHMARK(BM_IsStyleUsedIn100DrawingsOf1000Strokes)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "benchdrawings.h"
+#include "benchsupport.h"
 #include "levelset.h"
 #include "pentool.h"
 #include "tapplication.h"
@@ -211,7 +212,7 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   v->resetView();
   pump();
   int n = 0;
-  double releaseSeconds = 0;
+  double releaseSeconds = 0, totalSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     v->leftButtonDown(at(v, wave(0, n)));
@@ -224,6 +225,7 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     releaseSeconds += seconds(t0);
     pump();
     glFinish();
+    totalSeconds += seconds(t0);
     state.SetIterationTime(seconds(t0));
     state.PauseTiming();
     TUndoManager::manager()->undo();
@@ -234,7 +236,9 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     state.ResumeTiming();
   }
   // The release alone (fit, fills, stroke, record), before the repaint.
-  state.counters["release ms"] = 1000 * releaseSeconds / double(std::max<int64_t>(1, state.iterations()));
+  const double runs = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["release ms"] = 1000 * releaseSeconds / runs;
+  benchsupport::reportGoal(state, 1000 * totalSeconds / runs, 8);
 }
 BENCHMARK(BM_PenReleaseToRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -258,3 +262,4 @@ static void BM_PenViewerRepaintUnchanged(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_PenViewerRepaintUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond);
+

@@ -3,6 +3,8 @@
 // time of the writer alone and the size of the file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "benchdrawings.h"
+#include "benchsupport.h"
 #include "tiio.h"
 #include "tlevelwriter.h"
 #include "tofflinegl.h"
@@ -19,6 +22,12 @@
 #include "tvectorrenderdata.h"
 
 namespace {
+
+double threadCpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 TRasterImageP renderedFrame(bool paper) {
   TVectorPaletteP palette = new TVectorPalette();
@@ -41,11 +50,18 @@ void BM_PngWriteRenderedFrame(benchmark::State &state) {
   const TRasterImageP &frame = frames[state.range(0)];
   const Tiio::Writer *writer = Tiio::getWriter("png");
   std::vector<unsigned char> bytes;
+  double cpuMs = 0;
   for (auto _ : state) {
+    // A fresh output per frame, as the frame writers encode.
+    bytes = std::vector<unsigned char>();
+    double t0 = threadCpuMs();
     writer->write(*frame, nullptr, bytes);
+    cpuMs += threadCpuMs() - t0;
     benchmark::DoNotOptimize(bytes.data());
   }
   state.counters["bytes"] = double(bytes.size());
+  // The encoder's own CPU time per frame, not the machine's load.
+  benchsupport::reportGoal(state, cpuMs / double(std::max<int64_t>(1, state.iterations())), 3, "cpu_ms");
   state.SetLabel(state.range(0) ? "on paper" : "transparent");
 }
 BENCHMARK(BM_PngWriteRenderedFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

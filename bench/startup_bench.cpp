@@ -11,10 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "benchsupport.h"
 
 namespace {
 
@@ -87,6 +90,7 @@ void BM_StartToFirstPaint(benchmark::State &state) {
     state.SkipWithError("no current.dat was written");
     return;
   }
+  double totalMs = 0;
   for (auto _ : state) {
     if (!withCache) fs::remove(cache);
     double seconds = run(std::chrono::steady_clock::now());
@@ -95,7 +99,10 @@ void BM_StartToFirstPaint(benchmark::State &state) {
       break;
     }
     state.SetIterationTime(seconds);
+    totalMs += 1000 * seconds;
   }
+  // The string table cache missing stands for a cold start.
+  benchsupport::reportGoal(state, totalMs / double(std::max<int64_t>(1, state.iterations())), withCache ? 300 : 400);
   fs::remove_all(base);
   XCloseDisplay(d);
 }

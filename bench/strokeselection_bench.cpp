@@ -80,12 +80,12 @@ static void BM_StrokeRubberBandStepWithRepaint(benchmark::State &state) {
   pump();
   auto *tool = dynamic_cast<StrokeArrowTool *>(TToolManager::instance()->getCurrentTool());
   state.counters["selected"] = tool ? double(tool->getSelection().getIndices().size()) : -1;
-  state.counters["goal_ms"] = goalMs;
   // The step alone, before the repaint.
   state.counters["step_ms"] = stepMs / double(std::max<int64_t>(1, state.iterations()));
   state.counters["worst_ms"] = worstMs;
   state.counters["steps_met"] = met;
   state.counters["steps_missed"] = double(state.iterations()) - met;
+  benchsupport::reportGoal(state, worstMs, goalMs);
   TToolManager::instance()->setCurrentTool("T_Pen");
 }
 BENCHMARK(BM_StrokeRubberBandStepWithRepaint)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "benchsupport.h"
 #include "kovtabletfake.h"
-#include "tsystem.h"
 #include "ttablet.h"
 #include "twidget.h"
 #include "twidgetimp.h"
@@ -41,21 +41,28 @@ public:
 
 BenchShell *g_shell = nullptr;
 
+// The tablet library is bound once, by the first shell of the process
+// (an earlier benchmark's): the fake one is named before any starts.
+const bool g_fakeTablet = [] {
+  TWintab::setLibraryForTests(
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libkovtablet_fake.so").string());
+  return true;
+}();
+
 bool start() {
   static bool ok = [] {
-    bool started = startShell("kovbench-tablet", [] {
-      TWintab::setLibraryForTests((TSystem::getBinDir() + "libkovtablet_fake.so").getString());
-      return g_shell = new BenchShell;
-    });
+    bool started = startShell("kovbench-tablet", [] { return g_shell = new BenchShell; });
     if (!started || !TTablet::isPresent()) return false;
     kovFakeTabletSetPressureAxis(0, 1023);
     kovFakeTabletSetCursor(1, 0, 0, 0, 1023);
-    kovFakeTabletSend(KT_PROXIMITY, 1);
-    kovFakeTabletPacket(1, 5, 5, 0, 0, 1);
-    for (int i = 0; i < 50 && !TTablet::penDrivesEvents(); ++i) pump();
-    return TTablet::penDrivesEvents();
+    return true;
   }();
-  return ok;
+  if (!ok) return false;
+  // The pen comes near (again at each run: it leaves at the end of one).
+  kovFakeTabletSend(KT_PROXIMITY, 1);
+  kovFakeTabletPacket(1, 5, 5, 0, 0, 1);
+  for (int i = 0; i < 50 && !TTablet::penDrivesEvents(); ++i) pump();
+  return TTablet::penDrivesEvents();
 }
 
 void BM_PenPacketsToWidget(benchmark::State &state) {
@@ -85,6 +92,9 @@ void BM_PenPacketsToWidget(benchmark::State &state) {
   }
   state.counters["widget calls per 32 packets"] =
       double(g_shell->canvas->calls - before) / double(state.iterations());
+  // The pen leaves: the mouse drives the benchmarks that follow.
+  kovFakeTabletSend(KT_PROXIMITY, 0);
+  pump();
 }
 BENCHMARK(BM_PenPacketsToWidget)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

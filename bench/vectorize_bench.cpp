@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/stage/vectorcorpus.h"
+#include "benchsupport.h"
 #include "trasterimage.h"
 #include "vectorizer.h"
 
@@ -23,7 +24,7 @@ void BM_VectorizeBigPage(benchmark::State &state) {
   for (int i = 0; i < result->getStrokeCount(); ++i) chunks += result->getStroke(i)->getChunkCount();
   state.counters["strokes"] = result->getStrokeCount();
   state.counters["chunks"] = chunks;
-  state.counters["maxErrorPx"] = vectorcorpus::maxCentreLineError(page, *result);
+  benchsupport::reportGoal(state, vectorcorpus::maxCentreLineError(page, *result), 1.5, "maxErrorPx");
   state.counters["maxErrorOffJunctionsPx"] = vectorcorpus::maxCentreLineError(page, *result, true);
 }
 BENCHMARK(BM_VectorizeBigPage)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 // times (median and 95th percentile). Needs an X display.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "benchdrawings.h"
+#include "benchsupport.h"
 #include "mainviewer.h"
 #include "playback.h"
 #include "tapplication.h"
@@ -211,7 +213,17 @@ private:
   std::vector<std::pair<int, double>> m_paints[2];
 };
 
+// The playback runs in a fresh kovbench running only this benchmark: a
+// forked copy of this process would share its X connection and GL state
+// with the benchmarks that ran before.
+constexpr const char *ChildResults = "KOVBENCH_PLAYBACK_RESULTS";
+
 void BM_ViewerPlayback48Rows(benchmark::State &state) {
+  if (const char *results = std::getenv(ChildResults)) {
+    static PlaybackShell shell;
+    shell.resultFile = results;
+    _exit(TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1));
+  }
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no X display");
     return;
@@ -228,9 +240,14 @@ void BM_ViewerPlayback48Rows(benchmark::State &state) {
     if (pid == 0) {
       setenv("KOVSTUDIO_ROOT", (base / "root").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
-      static PlaybackShell shell;
-      shell.resultFile = results;
-      _exit(TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1));
+      setenv(ChildResults, results.c_str(), 1);
+      // The child's own benchmark report would mix with this one's.
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDOUT_FILENO);
+      char name[] = "kovbench", filter[] = "--benchmark_filter=^BM_ViewerPlayback48Rows/";
+      char *argv[] = {name, filter, nullptr};
+      execv("/proc/self/exe", argv);
+      _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -245,7 +262,11 @@ void BM_ViewerPlayback48Rows(benchmark::State &state) {
     return;
   }
   for (const auto &[key, value] : values) state.counters[key] = value;
-  state.counters["goal_total_ms"] = Rows * Playback::periodMs;
+  state.counters["clock_total_ms"] = Rows * Playback::periodMs;
+  // Paint p95 of the cached run against a 60 Hz frame, lateness against 5 %.
+  const double goalTotal = Rows * Playback::periodMs;
+  state.counters["late_percent"] = 100 * (values["cached_total_ms"] - goalTotal) / goalTotal;
+  benchsupport::reportGoal(state, values["cached_paint_p95_ms"], 16);
 }
 BENCHMARK(BM_ViewerPlayback48Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,9 @@
 // mixing level, child and sound columns (a 10-minute track) with keys.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cmath>
 
 #include "benchsupport.h"
@@ -138,14 +141,19 @@ void cellArea(benchmark::State &state, CellWork work, int columns, int rows, int
   manager->scrollTo(start);
   paintAll();
   int k = 0;
+  double totalMs = 0;
   for (auto _ : state) {
     ++k;
+    auto t0 = std::chrono::steady_clock::now();
     if (work == CellWork::Scroll)
       manager->scrollTo(TPoint(start.x, start.y + (k % 2) * 13));
     else
       cells->invalidate();
     paintAll();
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
+  if (work == CellWork::Scroll)
+    benchsupport::reportGoal(state, totalMs / double(std::max<int64_t>(1, state.iterations())), 8);
   delete holder;
   paintAll();
 }

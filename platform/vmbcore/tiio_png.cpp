@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "tiio_codecs.h"
 #include "tproperty.h"
@@ -142,11 +143,16 @@ public:
       if (row[0]) subFilter(row + 1, rowBytes, bpp);
     }
 
+    // Deflated into a kept buffer left uninitialised: only the packed bytes
+    // are copied out.
     libdeflate_compressor *compressor = buffers.compressor();
     size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
+    unsigned char *packed = buffers.packedBuffer(bound);
+    size_t packedSize = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), packed, bound);
+    if (packedSize == 0) throw TException("Can't write PNG: compression failed");
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.clear();
-    out.reserve(bound + 128);
+    out.reserve(packedSize + 128);
     out.insert(out.end(), signature, signature + 8);
     unsigned char header[13];
     put32(header, std::uint32_t(lx));
@@ -164,18 +170,7 @@ public:
       phys[8] = 1;  // metres
       chunk(out, "pHYs", phys, 9);
     }
-    // The IDAT chunk, deflated in place.
-    size_t start = out.size();
-    out.resize(start + 8 + bound);
-    size_t packedSize = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(),
-                                                 out.data() + start + 8, bound);
-    if (packedSize == 0) throw TException("Can't write PNG: compression failed");
-    out.resize(start + 8 + packedSize);
-    put32(out.data() + start, std::uint32_t(packedSize));
-    std::memcpy(out.data() + start + 4, "IDAT", 4);
-    unsigned char crc[4];
-    put32(crc, libdeflate_crc32(0, out.data() + start + 4, packedSize + 4));
-    out.insert(out.end(), crc, crc + 4);
+    chunk(out, "IDAT", packed, packedSize);
     chunk(out, "IEND", nullptr, 0);
     if (filtered.capacity() > (64u << 20)) buffers.release();  // kept only for frame sizes
   }
@@ -187,7 +182,20 @@ private:
     ~Buffers() {
       if (kept) libdeflate_free_compressor(kept);
     }
-    void release() { std::vector<unsigned char>().swap(filtered); }
+    std::unique_ptr<unsigned char[]> packed;
+    size_t packedCapacity = 0;
+    void release() {
+      std::vector<unsigned char>().swap(filtered);
+      packed.reset();
+      packedCapacity = 0;
+    }
+    unsigned char *packedBuffer(size_t size) {
+      if (size > packedCapacity) {
+        packed.reset(new unsigned char[size]);
+        packedCapacity = size;
+      }
+      return packed.get();
+    }
     libdeflate_compressor *compressor() {
       if (!kept) kept = libdeflate_alloc_compressor(1);
       if (!kept) throw TException("Can't write PNG: out of memory");
