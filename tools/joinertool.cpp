@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "editposition.h"
 #include "tapplication.h"
@@ -18,6 +19,9 @@ namespace {
 
 double distance2(const TPointD &p, const TThickPoint &q) { return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y); }
 
+// The strokes are swapped without updating the regions in between, so that
+// one computation sees the whole change; then the fills kept on that side
+// are given back.
 class UndoJoiner final : public TUndo {
 public:
   UndoJoiner(const TStroke &lo, const TStroke *hi, int loIndex, int hiIndex, ToolUtils::RegionStyles *styles)
@@ -30,29 +34,35 @@ public:
         m_styles(styles) {
     TApplication::instance()->getEditPosition(m_position);
   }
-  void setJoined(const TStroke &joined) { m_joined.reset(new TStroke(joined)); }
+  // Called once the image holds the joined stroke; `box` covers the strokes
+  // as they were before.
+  void setJoined(const TVectorImageP &image, const TStroke &joined, const TRectD &box) {
+    m_joined.reset(new TStroke(joined));
+    ToolUtils::saveRegionStyles(image, &m_joinedStyles, box, joined.getBBox(0, 1));
+  }
   int getSize() const override {
-    return int(sizeof(*this) + m_styles->capacity() * sizeof(ToolUtils::RegionStyle));
+    return int(sizeof(*this) + (m_styles->capacity() + m_joinedStyles.capacity()) * sizeof(ToolUtils::RegionStyle));
   }
   void undo() const override {
     TVectorImageP image = ToolUtils::imageAt(m_position);
-    TStroke *joined = image ? image->getStrokeById(m_joined->getId()) : nullptr;
+    int joined = image ? image->getStrokeIndexById(m_joined->getId()) : -1;
     // Nothing when the drawing no longer holds the joined stroke.
-    if (!joined) return;
-    image->deleteStroke(joined);
-    image->insertStrokeAt(new TStroke(*m_loStroke), m_lo);
-    if (m_hiStroke) image->insertStrokeAt(new TStroke(*m_hiStroke), m_hi);
+    if (joined < 0) return;
+    image->removeStrokes({joined}, true, false);
+    image->insertStrokeAt(new TStroke(*m_loStroke), m_lo, false);
+    if (m_hiStroke) image->insertStrokeAt(new TStroke(*m_hiStroke), m_hi, false);
     if (!m_styles->empty()) ToolUtils::restoreRegionStyles(image, *m_styles);
     ToolUtils::commitEditAndShow();
   }
   void redo() const override {
     TVectorImageP image = ToolUtils::imageAt(m_position);
-    TStroke *lo = image ? image->getStrokeById(m_loId) : nullptr;
-    if (!lo) return;
-    image->deleteStroke(lo);
-    if (m_hiStroke)
-      if (TStroke *hi = image->getStrokeById(m_hiId)) image->deleteStroke(hi);
-    image->insertStrokeAt(new TStroke(*m_joined), m_lo);
+    int lo = image ? image->getStrokeIndexById(m_loId) : -1;
+    if (lo < 0) return;
+    std::vector<int> gone{lo};
+    if (m_hiStroke) gone.push_back(image->getStrokeIndexById(m_hiId));
+    image->removeStrokes(gone, true, false);
+    image->insertStrokeAt(new TStroke(*m_joined), m_lo, false);
+    if (!m_joinedStyles.empty()) ToolUtils::restoreRegionStyles(image, m_joinedStyles);
     ToolUtils::commitEditAndShow();
   }
 
@@ -61,6 +71,7 @@ private:
   EditPosition m_position;
   std::unique_ptr<TStroke> m_loStroke, m_hiStroke;
   std::unique_ptr<ToolUtils::RegionStyles> m_styles;
+  ToolUtils::RegionStyles m_joinedStyles;
   std::unique_ptr<TStroke> m_joined;
 };
 
@@ -168,15 +179,16 @@ void JoinerTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   TStroke *loStroke = image->getStroke(lo), *hiStroke = image->getStroke(hi);
   // Closing needs four control points; the drag offers no less.
   if (lo == hi && loStroke->getControlPointCount() < 4) return;
+  TRectD box = loStroke->getBBox(0, 1) + hiStroke->getBBox(0, 1);
   auto *styles = new ToolUtils::RegionStyles;
-  ToolUtils::saveRegionStyles(image, styles, loStroke->getBBox(0, 1) + hiStroke->getBBox(0, 1), TRectD());
+  ToolUtils::saveRegionStyles(image, styles, box, TRectD());
   auto *undo = new UndoJoiner(*loStroke, lo == hi ? nullptr : hiStroke, lo, hi, styles);
   TStroke *joined = image->joinStroke(first, second, firstPoint, secondPoint);
   if (!joined) {
     delete undo;
     return;
   }
-  undo->setJoined(*joined);
+  undo->setJoined(image, *joined, box);
   TUndoManager::manager()->add(undo);
   ToolUtils::commitEditAndShow();
 }

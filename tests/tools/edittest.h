@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tooltest.h"
+#include "tpli.h"
 #include "tstroke.h"
 #include "tvembaimage.h"
 
@@ -40,6 +41,11 @@ inline int addSplitSquare(const TVectorImageP &image) {
   image->fill(TPointD(-20, 0), 2);
   image->fill(TPointD(20, 0), 3);
   return image->getStroke(1)->getId();
+}
+
+// The drawing as its level file stores it: strokes, ids and fills.
+inline std::string drawingBytes(const TVectorImageP &image) {
+  return TPli::encode({nullptr, {{TFrameId(1), image}}});
 }
 
 // Makes the tool current and binds it to the viewer.

@@ -121,3 +121,34 @@ TEST_F(JoinerToolTest, UndoAfterTheCellWasEmptiedOrReplacedDoesNothing) {
   join(TPointD(40, 1), TPointD(49, 1));
   expectUndoRedoOnOtherCells();
 }
+
+TEST_F(JoinerToolTest, UndoAndRedoGiveBackTheDrawingWithItsFills) {
+  struct Case {
+    const char *name;
+    TPointD from, to;
+  } cases[] = {
+      // The split square's outline runs from (-40, -40) back to it.
+      {"a square's start onto itself", {-40, -40}, {-40, -40}},
+      {"the splitting stroke onto another", {0, 60}, {0, 66}},
+  };
+  for (const Case &c : cases) {
+    makeScene(1);
+    TVectorImageP image = currentVectorImage();
+    addSplitSquare(image);
+    image->addStroke(segment(0, 66, 0, 100));
+    std::string before = drawingBytes(image);
+    join(c.from, c.to);
+    std::string after = drawingBytes(image);
+    ASSERT_NE(after, before) << c.name;
+    EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), 2) << c.name;
+    EXPECT_EQ(image->getRegionStyle(TPointD(20, 0)), 3) << c.name;
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_EQ(drawingBytes(image), before) << c.name << " undo " << round;
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_EQ(drawingBytes(image), after) << c.name << " redo " << round;
+      EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), 2) << c.name;
+      EXPECT_EQ(image->getRegionStyle(TPointD(20, 0)), 3) << c.name;
+    }
+  }
+}
