@@ -12,6 +12,15 @@ void (*g_vcrPaused)() = nullptr;
 
 void Playback::setVcrPausedHook(void (*hook)()) { g_vcrPaused = hook; }
 
+TFrameId Playback::nextLevelFrame(const TFrameId &current, int frameCount, bool loop) {
+  TFrameId next = current;
+  ++next;
+  bool pastEnd = frameCount >= 0 && (frameCount < next.getNumber() ||
+                                     (frameCount == next.getNumber() && next.getLetter() > 0));
+  if (!pastEnd) return next;
+  return loop ? TFrameId(1) : TFrameId(0);
+}
+
 void Playback::play() { start(false); }
 void Playback::playLoop() { start(true); }
 
@@ -35,15 +44,10 @@ void Playback::step() {
   if (!m_playing) return;
   TApplication *app = TApplication::instance();
   if (app->isLevelMode()) {
-    TFrameId current = app->getCurrentLevelFrame();
-    TFrameId next(current.getNumber() + 1);
-    bool pastEnd = false;
     TXshLevel *level = app->getCurrentLevel();
-    if (level && level->getLevel()) {
-      int count = level->getLevel()->getFrameCount();
-      pastEnd = count < next.getNumber() || (count == next.getNumber() && next.getLetter() > 0);
-    }
-    if (pastEnd && !m_loop) {
+    int count = level && level->getLevel() ? level->getLevel()->getFrameCount() : -1;
+    TFrameId next = nextLevelFrame(app->getCurrentLevelFrame(), count, m_loop);
+    if (next.getNumber() == 0) {
       if (g_vcrPaused) g_vcrPaused();
       m_timer->stopTimer();
       m_playing = false;
@@ -51,7 +55,6 @@ void Playback::step() {
       app->setPlaying(false);
       return;
     }
-    if (pastEnd) next = TFrameId(1);
     app->setCurrentLevelFrameNumber(next);
     return;
   }

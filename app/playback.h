@@ -1,4 +1,6 @@
 #pragma once
+
+#include "tfilepath.h"
 // Playback: steps the current row (within the play range when it is on),
 // or in level-frame mode the current level frame, on an 83 ms timer; once
 // or in a loop. GUI thread only.
@@ -30,6 +32,11 @@ public:
   // Told when playback stops at the end of its range (the VCR buttons show
   // paused); null removes it.
   static void setVcrPausedHook(void (*hook)());
+
+  // The level frame a level-frame step shows after `current` in a level of
+  // `frameCount` frames (-1: no loaded level, never past the end); frame 0
+  // when playing once has passed the end.
+  static TFrameId nextLevelFrame(const TFrameId &current, int frameCount, bool loop);
 
 private:
   void start(bool loop);

@@ -89,7 +89,6 @@ void SceneHistory::load() {
   std::vector<std::unique_ptr<Day>> days;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.size() > 2047) continue;
     std::istringstream fields(line);
     int day = 0, month = 0, year = 0;
     if (!(fields >> day >> month >> year)) continue;
@@ -101,6 +100,8 @@ void SceneHistory::load() {
     size_t start = rest.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     rest = rest.substr(start);
+    // Paths longer than the reader's buffer are skipped, not cut.
+    if (rest.size() > 2047) continue;
     TTime date(year, month, day);
     Day *target = nullptr;
     for (auto &d : days)

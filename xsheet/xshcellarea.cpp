@@ -73,6 +73,9 @@ void notifyKeys() {
   TObserverRegistry::instance()->notify(TStageChange());
 }
 
+// Every view reads the eases: a changed ease is told to all of them.
+void notifyEases() { TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false)); }
+
 // Selected keyframes moved in time: before and after, and the shift.
 class UndoMoveKeyFrame final : public TUndo {
 public:
@@ -107,7 +110,7 @@ public:
 private:
   void set(const PegbarKeyframe &k) const {
     if (TPegbar *pegbar = getCurrentXsheet()->findPegbar(m_id)) pegbar->setKeyframe(m_frame, k);
-    notifyKeys();
+    notifyEases();
   }
   TPegbarId m_id;
   int m_frame;
@@ -462,7 +465,7 @@ void TXshCellViewer22::dragAt(const TPoint &p) {
     if (ease == value) return;
     ease = value;
     pegbar->setKeyframe(m_imp->handleKey, k);
-    notifyKeys();
+    notifyEases();
     invalidate();
     return;
   }

@@ -94,6 +94,8 @@ bool runSplash(const SplashPicture &picture, int milliseconds, const std::atomic
     }
   }
   XSync(d, False);
+  // The connection is this thread's own and nobody reads it once the loop
+  // ends, so the hidden window goes with it rather than being kept.
   if (w) XDestroyWindow(d, w);
   XCloseDisplay(d);
   return true;

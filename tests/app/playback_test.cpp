@@ -80,6 +80,33 @@ TEST(Playback, LoopsOverTheWholeSceneWithoutAPlayRange) {
   EXPECT_FALSE(p.isPlaying());
 }
 
+// Level-frame steps: the last frame is shown before playing once stops, and
+// a loop comes back to frame 1, not 2.
+TEST(Playback, LevelFrameStepsShowTheLastFrameAndLoopBackToFrameOne) {
+  struct Case {
+    TFrameId current;
+    int count;
+    bool loop;
+    TFrameId next;
+  };
+  const Case cases[] = {
+      {TFrameId(1), 4, false, TFrameId(2)},  {TFrameId(3), 4, false, TFrameId(4)},
+      {TFrameId(3, 'b'), 4, false, TFrameId(4)}, {TFrameId(4), 4, false, TFrameId(0)},
+      {TFrameId(4), 4, true, TFrameId(1)},   {TFrameId(9), 4, true, TFrameId(1)},
+      {TFrameId(1), 1, true, TFrameId(1)},   {TFrameId(7), -1, false, TFrameId(8)},
+  };
+  for (const Case &c : cases) {
+    TFrameId next = Playback::nextLevelFrame(c.current, c.count, c.loop);
+    EXPECT_EQ(next.getNumber(), c.next.getNumber()) << c.current.getNumber() << " of " << c.count;
+    EXPECT_EQ(next.getLetter(), 0);
+  }
+  // Looping through four frames from frame 4 goes on with 1, 2, 3, 4, 1.
+  std::vector<int> shown;
+  TFrameId frame(4);
+  for (int i = 0; i < 5; ++i) shown.push_back((frame = Playback::nextLevelFrame(frame, 4, true)).getNumber());
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 1}));
+}
+
 TEST(Playback, AnEmptySceneDoesNotPlayAndStopWhileIdleTouchesNothing) {
   TApplication *app = TApplication::instance();
   makeScene(0);

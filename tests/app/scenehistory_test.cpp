@@ -47,16 +47,23 @@ TEST_F(History, HandWrittenFilesAreReadInDateOrderSkippingBadLines) {
   lines += "3 4\n";
   lines += "40 13 2025 /w/bad.kov\n";
   lines += "1 1 2026 " + std::string(5000, 'x') + "\n";
+  // The longest path that is read, beside one a character too long.
+  const std::string longest = "/w/" + std::string(2040, 'y') + ".kov";
+  lines += "2 1 2026 " + longest + " \r\n";
+  lines += "2 1 2026 /w/" + std::string(2041, 'z') + ".kov\n";
   apptest::writeText(file, lines);
   SceneHistory &h = SceneHistory::instance();
   h.load();
-  ASSERT_EQ(h.getDayCount(), 12);
+  ASSERT_EQ(h.getDayCount(), 13);
+  ASSERT_EQ(longest.size(), 2047u);
   EXPECT_EQ(*h.getItem(10)->scenes.begin(), TFilePath("/w/nov.kov"));
-  EXPECT_EQ(*h.getItem(11)->scenes.begin(), TFilePath("/w/jan.kov"));
+  ASSERT_EQ(h.getItem(11)->scenes.size(), 1u);
+  EXPECT_EQ(h.getItem(11)->scenes.begin()->getString(), longest);
+  EXPECT_EQ(*h.getItem(12)->scenes.begin(), TFilePath("/w/jan.kov"));
   // A new day drops only the first day.
   g_now = TTime(2026, 6, 1, 12);
   h.addScene(TFilePath("/w/new.kov"));
-  EXPECT_EQ(h.getDayCount(), 12);
+  EXPECT_EQ(h.getDayCount(), 13);
   EXPECT_EQ(*h.getItem(0)->scenes.begin(), TFilePath("/w/s2.kov"));
 }
 

@@ -1,5 +1,6 @@
 // The cell area's geometry helpers, the cell selection's timing commands
 // and the cell clipboard, with undo and redo.
+#include <optional>
 #include <tuple>
 
 #include "tguicommand.h"
@@ -301,6 +302,21 @@ namespace {
 
 using namespace xshtest;
 
+// Counts the global and keyframe notices sent while it lives.
+class EaseNotices final : public TChangeObserver,
+                          public TChangeObserverT<TGlobalChange>,
+                          public TChangeObserverT<TKeyFrameChange> {
+public:
+  EaseNotices() {
+    TObserverRegistry::instance()->attach(this);
+    global = keys = 0;
+  }
+  ~EaseNotices() override { TObserverRegistry::instance()->detach(this); }
+  void onChange(const TGlobalChange &c) override { global += c.m_sceneChanged ? 100 : 1; }
+  void onChange(const TKeyFrameChange &) override { ++keys; }
+  int global = 0, keys = 0;
+};
+
 class CellClicks : public Fixture {
 protected:
   TPoint at(int row, int col) const {
@@ -375,20 +391,28 @@ TEST_F(CellClicks, KeysDragInTheirStripAndTheCycleToggles) {
   // Keys 12 and 15 are too close for handles: those of 0..12 are dragged.
   pegbar->setKeyframe(0, PegbarKeyframe());
   TUndoManager::manager()->reset();
+  std::optional<EaseNotices> notices(std::in_place);
   cells->leftButtonDown(strip(1));  // the first handle (zero eases)
   cells->leftButtonDrag(strip(4));
   cells->leftButtonUp(strip(5));
   EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 5);
+  // Each change of the ease is a global notice, not a keyframe one.
+  EXPECT_EQ(notices->global, 2);
+  EXPECT_EQ(notices->keys, 0);
   cells->leftButtonDown(strip(11));  // the second handle
   cells->leftButtonDrag(strip(8));
   cells->leftButtonUp(strip(8));
   EXPECT_DOUBLE_EQ(pegbar->getKeyframe(12).m_easeIn, 4);
+  notices.emplace();
   ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_DOUBLE_EQ(pegbar->getKeyframe(12).m_easeIn, 0);
   ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 0);
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_DOUBLE_EQ(pegbar->getKeyframe(0).m_easeOut, 5);
+  EXPECT_EQ(notices->global, 3) << "undo and redo of eases tell every view";
+  EXPECT_EQ(notices->keys, 0);
+  notices.reset();
   // "Set acceleration" puts the handles at k1 - 2 and k1 - 1; undo brings
   // both eases back; the same values again add no step.
   TUndoManager::manager()->reset();

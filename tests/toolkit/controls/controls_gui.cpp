@@ -91,6 +91,16 @@ TEST(Controls, ValueFieldsCheckBoxesAndOptionMenusRespondAndDrawAsExpected) {
           record("tick", hex(pixel(check, 3, 8)));
           record("box.inside", hex(pixel(check, 8, 5)));
           record("box.frame", hex(pixel(check, 1, 9)));
+          check->disable();
+          return true;
+        },
+        // Disabled: grey frame and inside, no tick though still selected.
+        [&] { return hex(pixel(check, 8, 5)) == "f0f0f0"; },
+        [&] {
+          record("disabled.tick", hex(pixel(check, 3, 8)));
+          record("disabled.frame", hex(pixel(check, 1, 9)));
+          record("disabled.selected", check->isSelected());
+          check->enable();
           record("arrow.down", hex(pixel(menu, 112, 2)));
           record("arrow.up", hex(pixel(menu, 112, 17)));
           record("arrow.button", hex(pixel(menu, 116, 10)));
@@ -135,6 +145,9 @@ TEST(Controls, ValueFieldsCheckBoxesAndOptionMenusRespondAndDrawAsExpected) {
   EXPECT_EQ(run["tick"], "000000");
   EXPECT_EQ(run["box.inside"], "ffffff");
   EXPECT_EQ(run["box.frame"], "000000");
+  EXPECT_EQ(run["disabled.tick"], "f0f0f0");
+  EXPECT_EQ(run["disabled.frame"], "969696");
+  EXPECT_EQ(run["disabled.selected"], "1");
   EXPECT_EQ(run["arrow.down"], "000000");
   EXPECT_EQ(run["arrow.up"], "000000");
   EXPECT_EQ(run["arrow.button"], "d2d2d2");
