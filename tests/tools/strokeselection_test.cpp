@@ -232,7 +232,10 @@ TEST_F(StrokeSelectionTest, CommandsAreUndoneWithTheirFills) {
       PasteCommand().execute();
       EXPECT_EQ(image->getStrokeCount(), 4) << id;
     } else {
-      (id == "MI_Cut" ? static_cast<SelectionCommand &&>(CutCommand()) : DeleteCommand()).execute();
+      if (id == "MI_Cut")
+        CutCommand().execute();
+      else
+        DeleteCommand().execute();
       EXPECT_EQ(image->getStrokeCount(), 2) << id;
     }
     ASSERT_TRUE(TUndoManager::manager()->undo()) << id;
