@@ -24,9 +24,11 @@ struct KeyTable {
   std::vector<std::unique_ptr<GuiCommandKey>> acceleratorKeys;
 };
 
+// Lives to the end of the process: listeners owned by widgets that the
+// main shell deletes during exit still leave the table then.
 KeyTable &table() {
-  static KeyTable t;
-  return t;
+  static KeyTable *t = new KeyTable;
+  return *t;
 }
 
 const bool g_hooksInstalled = [] {
