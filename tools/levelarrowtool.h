@@ -9,27 +9,38 @@
 #include "tpixel.h"
 #include "ttool.h"
 #include "tundo.h"
+#include "tvectorimage.h"
+
+#include <utility>
+#include <vector>
 
 // An outlined square of half side h centred at p, in the colour.
 void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color);
 // A diagonal cross of half side h centred at p, in the colour.
 void drawHandleCross(const TPointD &p, double h, const TPixelRGBM32 &color);
 
-// A transform of every vector drawing of a level.
+// A transform of every vector drawing of a level. Each drawing is kept as
+// it was before and after, strokes and fills: undo and redo put those back,
+// since applying the inverse (or the whole drag at once) would not give the
+// same numbers back.
 class UndoLevelTransform final : public TUndo {
 public:
-  UndoLevelTransform(const EditPosition &position, const TLevelP &level, const TAffine &transform)
-      : m_position(position), m_level(level), m_transform(transform) {}
-  int getSize() const override { return int(sizeof(*this)); }
-  void undo() const override;
-  void redo() const override;
+  struct Drawing {
+    TFrameId fid;
+    TVectorImageP before, after;
+  };
+  UndoLevelTransform(const EditPosition &position, const TLevelP &level, std::vector<Drawing> drawings)
+      : m_position(position), m_level(level), m_drawings(std::move(drawings)) {}
+  int getSize() const override;
+  void undo() const override { put(false); }
+  void redo() const override { put(true); }
 
 private:
-  void apply(const TAffine &m) const;
+  void put(bool after) const;
 
   EditPosition m_position;
   TLevelP m_level;
-  TAffine m_transform;
+  std::vector<Drawing> m_drawings;
 };
 
 class LevelArrowTool final : public TTool {
@@ -61,8 +72,12 @@ private:
   void commit(const TAffine &t);
   void finish();
 
+  // The current drawing as the gesture found it.
+  void keepStart();
+
   TPointD m_lastPos, m_pos;
   TAffine m_accumulated;
+  TVectorImageP m_start;
   bool m_dragging = false, m_dragArmed = false;
   int m_handle = None;
   TRectD m_box;
