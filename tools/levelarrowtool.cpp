@@ -67,6 +67,9 @@ void markChanged() {
 
 }  // namespace
 
+namespace {
+
+// An outlined square of half side h centred at p, in the colour.
 void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color) {
   tglColor(color);
   glBegin(GL_LINE_STRIP);
@@ -78,10 +81,48 @@ void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color) {
   glEnd();
 }
 
+// A diagonal cross of half side h centred at p, in the colour.
 void drawHandleCross(const TPointD &p, double h, const TPixelRGBM32 &color) {
   tglColor(color);
   tglDrawSegment(TPointD(p.x - h, p.y - h), TPointD(p.x + h, p.y + h));
   tglDrawSegment(TPointD(p.x - h, p.y + h), TPointD(p.x + h, p.y - h));
+}
+
+}  // namespace
+
+void drawTransformHandles(const TRectD &b, double px, bool rotating, const TPointD &pointer, const TPointD &pivot) {
+  tglColor(black);
+  if (rotating) {
+    tglDrawCircle(pointer, 6 * px);
+    tglDrawSegment(pointer, pivot);
+  } else {
+    tglDrawCircle(TPointD(b.x1, b.y1), 6 * px);
+  }
+  const double mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2;
+  drawHandleSquare(TPointD(b.x1, my), 4 * px, grey);
+  drawHandleSquare(TPointD(mx, b.y1), 4 * px, grey);
+  drawHandleSquare(TPointD(b.x0, b.y0), 4 * px, grey);
+  drawHandleCross(TPointD(b.x0, my), 4 * px, grey);
+  drawHandleCross(TPointD(mx, b.y0), 4 * px, grey);
+}
+
+bool arrowKeyNudge(int key, TPointD &d) {
+  switch (key) {
+  case 18:
+    d = TPointD(-1, 0);
+    return true;
+  case 19:
+    d = TPointD(1, 0);
+    return true;
+  case 20:
+    d = TPointD(0, 1);
+    return true;
+  case 21:
+    d = TPointD(0, -1);
+    return true;
+  default:
+    return false;
+  }
 }
 
 // --- UndoLevelTransform
@@ -299,22 +340,7 @@ void LevelArrowTool::finish() {
 
 bool LevelArrowTool::keyDown(int key, unsigned, const TPoint &) {
   TPointD d;
-  switch (key) {
-  case 18:
-    d = TPointD(-1, 0);
-    break;
-  case 19:
-    d = TPointD(1, 0);
-    break;
-  case 20:
-    d = TPointD(0, 1);
-    break;
-  case 21:
-    d = TPointD(0, -1);
-    break;
-  default:
-    return false;
-  }
+  if (!arrowKeyNudge(key, d)) return false;
   const TAffine t = TTranslation(d);
   keepStart();
   transformCurrent(t);
@@ -339,19 +365,7 @@ void LevelArrowTool::draw() {
     glMultMatrixd(m);
     ToolUtils::drawStippledRect(b.enlarge(-1.5), grey, 0x8888);
     glPopMatrix();
-    tglColor(black);
-    if (m_dragging && m_handle == Rotate) {
-      tglDrawCircle(m_pos, 6 * px);
-      tglDrawSegment(m_pos, TPointD(0, 0));
-    } else {
-      tglDrawCircle(TPointD(b.x1, b.y1), 6 * px);
-    }
-    const double mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2;
-    drawHandleSquare(TPointD(b.x1, my), 4 * px, grey);
-    drawHandleSquare(TPointD(mx, b.y1), 4 * px, grey);
-    drawHandleSquare(TPointD(b.x0, b.y0), 4 * px, grey);
-    drawHandleCross(TPointD(b.x0, my), 4 * px, grey);
-    drawHandleCross(TPointD(mx, b.y0), 4 * px, grey);
+    drawTransformHandles(b, px, m_dragging && m_handle == Rotate, m_pos, TPointD(0, 0));
   }
   glEnable(GL_LINE_STIPPLE);
   for (int i = 0; i < image->getStrokeCount(); ++i) {

@@ -14,10 +14,16 @@
 #include <utility>
 #include <vector>
 
-// An outlined square of half side h centred at p, in the colour.
-void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color);
-// A diagonal cross of half side h centred at p, in the colour.
-void drawHandleCross(const TPointD &p, double h, const TPixelRGBM32 &color);
+// The handles of the transform box b, px being one screen pixel: a black
+// ring on the upper right corner (while rotating, a ring at the pointer
+// with a line to the pivot instead), grey squares at the middle of the
+// right and top sides and at the lower left corner, grey crosses at the
+// middle of the left and bottom sides.
+void drawTransformHandles(const TRectD &b, double px, bool rotating, const TPointD &pointer, const TPointD &pivot);
+
+// The one-unit nudge of an arrow key (18 left, 19 right, 20 up, 21 down);
+// false for any other key.
+bool arrowKeyNudge(int key, TPointD &d);
 
 // A transform of every vector drawing of a level. Each drawing is kept as
 // it was before and after, strokes and fills: undo and redo put those back,
