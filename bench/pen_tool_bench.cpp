@@ -1,9 +1,8 @@
 // The pen through its tool path: the release (fit, fills kept, the stroke
 // added with its region update, the undo record, the commit) on a drawing
 // of 5,000 strokes, and its undo and redo. Then, in a level viewer on
-// screen (run under xvfb-run), a drag event to the ribbon in the front
-// buffer and a release to the repainted viewer on the drawing of 1,000
-// strokes.
+// screen (run under xvfb-run), a drag event to the ribbon shown and a
+// release to the repainted viewer on drawings of 1,000 and 20,000 strokes.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -168,8 +167,8 @@ double seconds(std::chrono::steady_clock::time_point t0) {
 
 }  // namespace
 
-// From a drag event reaching the viewer to its ribbon piece finished in the
-// front buffer.
+// From a drag event reaching the viewer to its ribbon piece drawn and sent
+// to the window.
 static void BM_PenDragToRibbon(benchmark::State &state) {
   TViewer *v = viewer();
   if (!v) {
@@ -201,14 +200,15 @@ static void BM_PenDragToRibbon(benchmark::State &state) {
 BENCHMARK(BM_PenDragToRibbon)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From the release reaching the viewer to the viewer repainted with the new
-// stroke.
+// stroke, on drawings of 1,000 and 20,000 strokes.
 static void BM_PenReleaseToRepaint(benchmark::State &state) {
   TViewer *v = viewer();
   if (!v) {
     state.SkipWithError("no X display");
     return;
   }
-  penOn(1000);
+  const int strokes = int(state.range(0));
+  penOn(strokes);
   v->resetView();
   pump();
   int n = 0;
@@ -217,7 +217,10 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     state.PauseTiming();
     v->leftButtonDown(at(v, wave(0, n)));
     for (int i = 1; i < 40; ++i) v->leftButtonDrag(at(v, wave(i, n)));
+    // The drag's ribbon done on the renderer and shown by the X server:
+    // a user's drag leaves them the time between its events.
     glFinish();
+    XSync(ws::display(), False);
     TMouseEvent e = at(v, wave(39, n));
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
@@ -238,9 +241,9 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   // The release alone (fit, fills, stroke, record), before the repaint.
   const double runs = double(std::max<int64_t>(1, state.iterations()));
   state.counters["release ms"] = 1000 * releaseSeconds / runs;
-  benchsupport::reportGoal(state, 1000 * totalSeconds / runs, 8);
+  benchsupport::reportGoal(state, 1000 * totalSeconds / runs, strokes > 1000 ? 16 : 8);
 }
-BENCHMARK(BM_PenReleaseToRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenReleaseToRepaint)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The floor under the release: the viewer repainted with nothing changed
 // (its kept triangles drawn again).
