@@ -13,6 +13,7 @@
 #include "tmouseevent.h"
 #include "tscenemodel.h"
 #include "ttoolmanager.h"
+#include "viewerframecopy.h"
 #include "viewerpaintcache.h"
 #include "txsheet.h"
 
@@ -44,12 +45,15 @@ void TViewer::destroyImp() {
 
 // The pictures live in the context, which dies with the window.
 void TViewer::releaseCache() {
-  if (!m_cache) return;
+  m_frameSaved = false;
+  if (!m_cache && !m_frameCopy) return;
   if (hasContext()) {
     makeCurrent();
-    m_cache->release();
+    if (m_cache) m_cache->release();
+    if (m_frameCopy) m_frameCopy->release();
   } else {
-    m_cache->forget();
+    if (m_cache) m_cache->forget();
+    if (m_frameCopy) m_frameCopy->forget();
   }
 }
 
@@ -150,6 +154,7 @@ void TViewer::repaint() {
     TRect &rect;
     ~Reset() { rect = TRect(); }
   } reset{m_updateRect};
+  m_frameSaved = false;
   if (!m_paintListener) {
     TGLArea::repaint();
     return;
@@ -355,11 +360,17 @@ void TViewer::beginFrontDraw() {
   const TAffine object = getObjectPlacement(z, false);
   multMatrix((is3DView() ? TAffine() : getViewAffine()) * object);
   glTranslated(0, 0, z);
-  // The back buffer still holds the picture shown (the front one of a
-  // software renderer starts empty): the feedback goes there and is shown
-  // at once. Drawing there never switches buffers, which costs a software
-  // renderer a fresh copy of the window at the next paint.
+  // The back buffer holds the frame shown (the front one of a software
+  // renderer starts empty): the feedback goes there over the frame as
+  // painted, the earlier feedback taken away, and is shown at once. Drawing
+  // there never switches buffers, which costs a software renderer a fresh
+  // copy of the window at the next paint.
   glDrawBuffer(GL_BACK);
+  if (!m_frameCopy) m_frameCopy = std::make_unique<TViewerFrameCopy>();
+  if (m_frameSaved)
+    m_frameCopy->restore(getSize());
+  else
+    m_frameSaved = m_frameCopy->save(getSize());
   m_frontDrawing = true;
 }
 
