@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "ttoolmanager.h"
 #include "tundo.h"
 #include "tviewer.h"
+#include "viewerpaintcache.h"
 #include "twidgetimp.h"
 #include "txshcell.h"
 #include "txsheet.h"
@@ -266,3 +268,84 @@ static void BM_PenViewerRepaintUnchanged(benchmark::State &state) {
 }
 BENCHMARK(BM_PenViewerRepaintUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+
+namespace {
+
+// Bytes the allocator holds for the program (small blocks and mapped ones).
+double heapBytes() {
+  struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
+
+// Stroke n of a drawing session: a wavy line of 40 points in its own cell of
+// a 40-column grid, crossing its neighbours' ends.
+TPointD cellWave(int i, int n) {
+  const TPointD c((n % 40) * 16.0 - 320, (n / 40) * 19.0 - 240);
+  return c + TPointD(-12 + i * 0.6, 4 * std::sin(i * 0.4 + n));
+}
+
+}  // namespace
+
+// What a drawn stroke keeps: 1,000 strokes drawn with the pen through its
+// tool path on an empty drawing, as a user draws them one after another.
+// Reported per stroke: everything, and the undo list's share.
+static void BM_PenStrokeMemory(benchmark::State &state) {
+  constexpr int Strokes = 1000;
+  double perStroke = 0, undoPerStroke = 0;
+  for (auto _ : state) {
+    TTool *pen = penOn(0);
+    TMouseEvent e(TPoint(0, 0), 200, 0);
+    malloc_trim(0);
+    const double before = heapBytes();
+    for (int n = 0; n < Strokes; ++n) {
+      pen->leftButtonDown(cellWave(0, n), e);
+      for (int i = 1; i < 40; ++i) pen->leftButtonDrag(cellWave(i, n), e);
+      pen->leftButtonUp(cellWave(39, n), e);
+    }
+    const double drawn = heapBytes();
+    TUndoManager::manager()->reset();
+    const double withoutUndo = heapBytes();
+    perStroke = (drawn - before) / Strokes;
+    undoPerStroke = (drawn - withoutUndo) / Strokes;
+  }
+  state.counters["undo_bytes_per_stroke"] = undoPerStroke;
+  benchsupport::reportGoal(state, perStroke / 1024, 8, "KB_per_stroke");
+}
+BENCHMARK(BM_PenStrokeMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The first 500 of those strokes drawn in a level viewer on screen, each
+// shown before the next: the viewer's kept pictures and triangles count too
+// (the pictures' share beside).
+static void BM_PenStrokeMemoryShown(benchmark::State &state) {
+  TViewer *v = viewer();
+  if (!v) {
+    state.SkipWithError("no X display");
+    return;
+  }
+  constexpr int Strokes = 500, Warm = 50;
+  double perStroke = 0, picturesPerStroke = 0;
+  for (auto _ : state) {
+    penOn(0);
+    v->resetView();
+    pump();
+    double before = 0, picturesBefore = 0;
+    for (int n = 0; n < Strokes; ++n) {
+      // Measured from the 50th stroke on: the first ones also pay what a
+      // viewer makes once (pictures, the renderer's buffers).
+      if (n == Warm) {
+        malloc_trim(0);
+        before = heapBytes();
+        picturesBefore = double(v->getPaintCache()->getBytes());
+      }
+      v->leftButtonDown(at(v, cellWave(0, n)));
+      for (int i = 1; i < 40; ++i) v->leftButtonDrag(at(v, cellWave(i, n)));
+      v->leftButtonUp(at(v, cellWave(39, n)));
+      pump();
+    }
+    perStroke = (heapBytes() - before) / (Strokes - Warm);
+    picturesPerStroke = (double(v->getPaintCache()->getBytes()) - picturesBefore) / (Strokes - Warm);
+  }
+  state.counters["picture_bytes_per_stroke"] = picturesPerStroke;
+  benchsupport::reportGoal(state, perStroke / 1024, 8, "KB_per_stroke");
+}
+BENCHMARK(BM_PenStrokeMemoryShown)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -209,7 +209,8 @@ public:
   };
   // Makes `order` the parts drawn, in that order: parts of this mesh stay
   // where they are stored, those of other meshes are stored after them.
-  // What no part uses any more is dropped once it makes up half the store.
+  // What no part uses any more is dropped once it makes up a fifth of the
+  // store.
   void rearrange(const std::vector<Source> &order) {
     std::vector<Part> parts;
     std::vector<TRectD> boxes;
@@ -230,7 +231,7 @@ public:
     m_parts.swap(parts);
     m_partBoxes.swap(boxes);
     m_inOrder = false;
-    if (m_vertices.size() > 2 * used + 4096) compact();
+    if (m_vertices.size() > used + used / 4 + 4096) compact();
   }
   // The parts stored one after the other in drawing order, nothing else.
   void compact() {
