@@ -142,7 +142,6 @@ void PenTool::onEnter() {
 void PenTool::resetStroke() {
   m_points.clear();
   m_feedbackRect = TRectD();
-  m_ribbon = Ribbon();
 }
 
 void PenTool::leftButtonDown(const TPointD &pos, const TMouseEvent &e) {
@@ -169,7 +168,6 @@ void PenTool::leftButtonDown(const TPointD &pos, const TMouseEvent &e) {
   double t = pointThickness(e.m_pressure);
   m_points.push_back(TThickPoint(pos.x, pos.y, t));
   m_feedbackRect = TRectD(pos.x - t - 3, pos.y - t - 3, pos.x + t + 3, pos.y + t + 3);
-  m_ribbon.left = m_ribbon.right = pos;
   frontDraw(true);
 }
 
@@ -193,9 +191,17 @@ void PenTool::frontDraw(bool makeCurrent) {
   if (!m_viewer) return;
   if (makeCurrent) m_viewer->makeCurrent();
   glColor4ub(m_color.r, m_color.g, m_color.b, m_color.m);
+  // The viewer puts the painted frame back under each feedback: the whole
+  // ribbon goes over it every time.
   m_viewer->beginFrontDraw();
-  drawRibbon(m_ribbon);
+  drawWholeRibbon();
   m_viewer->endFrontDraw();
+}
+
+void PenTool::drawWholeRibbon() const {
+  Ribbon ribbon;
+  ribbon.left = ribbon.right = TPointD(m_points[0].x, m_points[0].y);
+  drawRibbon(ribbon);
 }
 
 void PenTool::drawRibbon(Ribbon &ribbon) const {
@@ -244,10 +250,8 @@ void PenTool::draw() {
   // Front-buffer pixels die at the next buffer swap (and may never show
   // under a compositor): the ribbon of a drag under way is part of the paint.
   if (!m_active || m_points.empty()) return;
-  Ribbon ribbon;
-  ribbon.left = ribbon.right = TPointD(m_points[0].x, m_points[0].y);
   glColor4ub(m_color.r, m_color.g, m_color.b, m_color.m);
-  drawRibbon(ribbon);
+  drawWholeRibbon();
 }
 
 void PenTool::leftButtonUp(const TPointD &, const TMouseEvent &) {

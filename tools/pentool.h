@@ -70,6 +70,7 @@ private:
   };
   double pointThickness(int pressure) const;
   void drawRibbon(Ribbon &ribbon) const;
+  void drawWholeRibbon() const;
   void frontDraw(bool makeCurrent);
   void resetStroke();
   void loadPresets();
@@ -82,7 +83,6 @@ private:
 
   std::vector<TThickPoint> m_points;
   TRectD m_feedbackRect;
-  Ribbon m_ribbon;
   TPixelRGBM32 m_color;
   bool m_strokeStyle = false, m_active = false, m_splineMode = false;
   int m_styleIndex = 0;
