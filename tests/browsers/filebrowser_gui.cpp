@@ -88,24 +88,9 @@ struct FileBrowserRoom : ::testing::Test {
 
   void cell(int index, int button = 1) {
     int x = kCellX0 + index * kCellStep;
-    if (button == 1) {
-      p.click(w, x, kCellY);
-    } else {
-      p.moveTo(w, x, kCellY);
-      XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
-      XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
-      XFlush(p.d);
-    }
+    p.click(w, x, kCellY, unsigned(button));
   }
-  void doubleClickCell(int index) {
-    p.moveTo(w, kCellX0 + index * kCellStep, kCellY);
-    programtest::sleepMs(60);  // the pointer rests before the press, as in Program::click
-    for (int i = 0; i < 2; ++i) {
-      XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
-      XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
-    }
-    XFlush(p.d);
-  }
+  void doubleClickCell(int index) { p.doubleClick(w, kCellX0 + index * kCellStep, kCellY); }
   // Saves the open scene through Ctrl+Shift+S under the name; the popup's
   // window when it stays open.
   Window saveAs(const std::string &name) {

@@ -154,16 +154,15 @@ protected:
   // current one (the menu opens with it under the pointer) and releases.
   void chooseOption(Window w, int x, int y, int dy) {
     p.moveTo(w, x, y);
-    XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
-    XFlush(p.d);
-    // Paced as Program::drag paces its motions.
-    for (int step = 1; step <= 6; ++step) {
-      sleepMs(40);
-      p.moveTo(w, x + 10, y + dy * step / 6);
-    }
-    sleepMs(60);
-    XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
-    XFlush(p.d);
+    p.button(1, true);
+    // The options open under the pointer.
+    p.waitUntil([&] {
+      return p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+               return a.override_redirect && a.height > 20;
+             }) != 0;
+    });
+    for (int step = 1; step <= 6; ++step) p.moveTo(w, x + 10, y + dy * step / 6);
+    p.button(1, false);
   }
 
   void chooseFormat(Window w, int format) {

@@ -139,7 +139,7 @@ TEST(ViewerInAWindow, CameraFrameZoomPanFitAndToolHost) {
           viewer->resetView();
           return true;
         },
-        wait(300),
+        settled(),
         [] {
           Grab g(viewer);
           record("zoom", viewer->getViewState().zoom);

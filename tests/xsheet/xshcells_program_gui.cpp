@@ -35,6 +35,8 @@ struct SavedScene {
 
 SavedScene readScene(const std::string &path);
 
+constexpr uint32_t kCurrentRow = 0xabd3e5;
+
 class SheetProgram : public Program {
 public:
   // The scenes read back here use the program's root folder.
@@ -52,41 +54,20 @@ public:
     start();
     main = Program::main();
     if (!main) return false;
-    XSetInputFocus(d, main, RevertToParent, CurrentTime);
-    key(XK_3);
-    sleepMs(500);
+    focus(main);
+    if (!showRoom(main, 2)) return false;
     for (int f = 0; f < 4; ++f) {
       if (f) key(XK_period);
       drag(main, {{300, 250}, {340, 270}, {380, 250}, {420, 270}});
     }
-    key(XK_4);
-    sleepMs(600);
+    if (!showRoom(main, 3)) return false;
     return findCells();
   }
 
   // The cells of the sheet shown, and its frame numbers.
   bool findCells() {
-    // The frame numbers are 41 pixels wide; the cells start 45 pixels to
-    // their right.
-    XWindowAttributes rows = {};
-    Window rowArea = 0;
-    waitUntil([&] {
-      rowArea = findWindow(DefaultRootWindow(d), [&](const XWindowAttributes &a) {
-        if (a.width != 41 || a.height <= 200) return false;
-        rows = a;
-        return true;
-      });
-      return rowArea != 0;
-    });
-    if (!rowArea) return false;
-    rowNumbers = rowArea;
-    Window rootWindow, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(d, rowArea, &rootWindow, &parent, &children, &count);
-    if (children) XFree(children);
-    cells = findWindow(parent, [&](const XWindowAttributes &a) {
-      return a.x == rows.x + 45 && a.y == rows.y && a.height == rows.height;
-    });
+    rowNumbers = sheetRows();
+    cells = rowNumbers ? sheetCells(rowNumbers) : 0;
     return cells != 0;
   }
 
@@ -97,7 +78,8 @@ public:
     if (shift) keyDown(XK_Shift_L, true);
     click(cells, cellX(col), rowY(row));
     if (shift) keyDown(XK_Shift_L, false);
-    sleepMs(400);  // no double click with the next one
+    // The clicked row becomes the current one.
+    waitPixel(rowNumbers, 19, rowY(row), kCurrentRow);
   }
   void selectRows(int r0, int r1, int col) {
     clickCell(r0, col);
@@ -105,26 +87,7 @@ public:
   }
   // A right click at a point of the cells, then the menu's entry; false
   // when no menu of that many rows opened.
-  bool menuEntry(int x, int y, int rowCount, int entry) {
-    moveTo(cells, x, y);
-    sleepMs(60);
-    XTestFakeButtonEvent(d, 3, True, CurrentTime);
-    XFlush(d);
-    sleepMs(80);
-    XTestFakeButtonEvent(d, 3, False, CurrentTime);
-    XFlush(d);
-    Window menu = 0;
-    waitUntil([&] {
-      menu = findWindow(DefaultRootWindow(d), [&](const XWindowAttributes &a) {
-        return a.override_redirect && a.height == rowCount * 20 + 10;
-      });
-      return menu != 0;
-    });
-    if (!menu) return false;
-    click(menu, 30, entry * 20 + 10);
-    sleepMs(400);
-    return true;
-  }
+  bool menuEntry(int x, int y, int rowCount, int entry) { return Program::menuEntry(cells, x, y, rowCount, entry); }
   bool cellMenu(int row, int col, int entry) { return menuEntry(cellX(col), rowY(row), 15, entry); }
 
   void undo() { key(XK_z, {XK_Control_L}); }
@@ -140,13 +103,7 @@ public:
         if (e.path().extension() == ".kov") scenePath = e.path().string();
       return !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath) > 0;
     };
-    // A key that reaches the program while it is still busy may be lost:
-    // ask again.
-    for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
-      key(XK_s, {XK_Control_L});
-      waitUntil(written, 5000);
-    }
-    sleepMs(500);
+    save(written);
     return readScene(scenePath);
   }
   std::string scenePath;
@@ -254,19 +211,15 @@ TEST(SheetCellsProgram, TimingMoveAndRepeatWithUndoAndRedo) {
                    {30 + 60 + 10, SheetProgram::rowY(3)},
                    {30 + 60 + 10, SheetProgram::rowY(4)},
                    {30 + 60 + 10, SheetProgram::rowY(5)}});
-  sleepMs(300);
   p.drag(p.cells, {{30 + 60 + 3, SheetProgram::rowY(2)},
                    {30 + 60 + 3, SheetProgram::rowY(3)},
                    {30 + 60 + 3, SheetProgram::rowY(4)},
                    {30 + 60 + 3, SheetProgram::rowY(5)}});
-  sleepMs(300);
   EXPECT_EQ(p.saved().frames, "2 1 . 4 3 4 3 4");
   // Each gesture was one undo step (the save emptied the list: redo them).
   p.selectRows(0, 1, 1);
   p.drag(p.cells, {{30 + 60 + 10, SheetProgram::rowY(2)}, {30 + 60 + 10, SheetProgram::rowY(4)}});
-  sleepMs(300);
   p.drag(p.cells, {{30 + 60 + 3, SheetProgram::rowY(1)}, {30 + 60 + 3, SheetProgram::rowY(3)}});
-  sleepMs(300);
   p.undo();
   p.undo();
   EXPECT_EQ(p.saved().frames, "2 1 . 4 3 4 3 4");
@@ -350,7 +303,7 @@ TEST(SheetCellsProgram, ViewerFollowsRetimedCellsAndKeysReachTheCellsAfterAMenu)
   p.start();
   p.main = p.Program::main();
   ASSERT_NE(p.main, 0u);
-  XSetInputFocus(p.d, p.main, RevertToParent, CurrentTime);
+  p.focus(p.main);
   // The sheet room's viewer: a stroke high on frame 1, one low on frame 2.
   const int left = 160, right = 300, high = 200, low = 420;
   p.drag(p.main, {{left, high}, {(left + right) / 2, high}, {right, high}});
@@ -383,10 +336,7 @@ TEST(SheetCellsProgram, ViewerFollowsRetimedCellsAndKeysReachTheCellsAfterAMenu)
              return a.override_redirect && a.height == rows * 20 + 10;
            }) != 0;
   };
-  p.moveTo(p.cells, SheetProgram::cellX(1), SheetProgram::rowY(1));
-  XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
-  XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
-  XFlush(p.d);
+  p.click(p.cells, SheetProgram::cellX(1), SheetProgram::rowY(1), 3);
   ASSERT_TRUE(p.waitUntil([&] { return menuOpen(15); }));
   p.key(XK_Escape);
   EXPECT_TRUE(p.waitUntil([&] { return !menuOpen(15); })) << "Escape left the cell menu open";

@@ -185,6 +185,37 @@ inline Step wait(double milliseconds) {
   };
 }
 
+// The toolkit takes two left presses handled less than this apart for a
+// double click.
+constexpr double kDoubleClickMs = 200;
+
+// A step that passes once every input event sent so far is handled and
+// nothing is left to paint, so that the screen shows the outcome; or after
+// the deadline, for widgets that never rest.
+inline Step settled(double deadlineMs = 2000) {
+  auto until = std::make_shared<double>(0);
+  return [until, deadlineMs] {
+    if (*until == 0) *until = ws::nowMilliseconds() + deadlineMs;
+    XSync(display(), False);
+    ws::Message m;
+    if (ws::peekMessage(m, 0, false) && ws::nowMilliseconds() < *until) return false;
+    *until = 0;
+    return true;
+  };
+}
+
+// A step that passes once the test does, or after the deadline (the
+// records after it then show what was seen).
+inline Step until(std::function<bool()> test, double deadlineMs = 3000) {
+  auto due = std::make_shared<double>(0);
+  return [due, test, deadlineMs] {
+    if (*due == 0) *due = ws::nowMilliseconds() + deadlineMs;
+    if (!test() && ws::nowMilliseconds() < *due) return false;
+    *due = 0;
+    return true;
+  };
+}
+
 inline uint32_t pixel(TWidget *w, int x, int yUp) {
   XSync(display(), False);
   int y = w->getLy() - 1 - yUp;
