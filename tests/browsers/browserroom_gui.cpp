@@ -71,18 +71,6 @@ void writeFiles(const std::string &root, const std::string &dir) {
   std::ofstream(dir + "/old.dlt") << "x";
 }
 
-// Runs the body in a child process and answers its exit code: the scene
-// model may start OpenGL and its threads, which a test process that forks
-// later (the toolkit runs of other tests) must not carry.
-int inChild(const std::function<int()> &body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
-}
-
 // A small popup menu shown right of and below a screen point, else an
 // empty one.
 Placed menuWithin(Program &p, int x, int y, int maxHeight) {
@@ -111,7 +99,7 @@ protected:
   void SetUp() override {
     ASSERT_NE(p.d, nullptr);
     dir = p.root + "/work";
-    ASSERT_EQ(inChild([&] {
+    ASSERT_EQ(exitCodeInChild([&] {
                 writeFiles(p.root, dir);
                 return 0;
               }),
@@ -230,7 +218,7 @@ TEST_F(BrowserRoom, TheSceneThumbnailPlaysTakesANameAndLoadsDroppedScenes) {
   // 0: camera 320 x 480 and three frames.
   int savedScene = -1;
   p.waitUntil([&] {
-    savedScene = inChild([&] {
+    savedScene = exitCodeInChild([&] {
       TSceneModel saved;
       try {
         saved.load(TFilePath(dir + "/step.kov"));

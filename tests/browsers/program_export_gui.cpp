@@ -29,24 +29,13 @@ const int kExportButtonX = 843, kExportButtonY = 430;
 enum { Flash, Mov, Avi, ThreeGp, Images, Scr };
 const char *const kFormatKeys[] = {"W_flash", "W_mov", "W_avi", "W_3gp", "W_images", "W_scr"};
 
-// Runs body in a child process (keeping OpenGL and its threads out of this
-// process, which forks the program); its exit code.
-int inChild(const std::function<int()> &body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
-}
-
 // A scene file of `frames` drawings at 160 x 120 (or `camera`) and 12 fps,
 // with clicks in its sound column and, when `clearPaper`, a transparent
 // paper. With `light`, every drawing has three strokes.
 std::string writeScene(const std::string &dir, const std::string &name, int frames, bool clearPaper,
                        bool light = false, TDimensionT<int> camera = {160, 120}) {
   std::string path = dir + "/" + name + ".kov";
-  int code = inChild([&] {
+  int code = exitCodeInChild([&] {
     TSceneModel scene;
     scene.getProperties()->setFps(12);
     scene.getProperties()->setCameraSize(camera);
@@ -69,7 +58,7 @@ std::string writeScene(const std::string &dir, const std::string &name, int fram
 // scene's rendering of the same rows, measured in a child process.
 double framesAgainstScene(const std::string &scenePath, const std::vector<std::string> &frames) {
   std::string result = kovtest::makeTempDir("export-psnr") + "/psnr";
-  inChild([&] {
+  exitCodeInChild([&] {
     TSceneModel scene;
     scene.load(TFilePath(scenePath));
     TOfflineGL *gl = TOfflineGL::getStock(TDimension(160, 120));
@@ -178,6 +167,18 @@ protected:
   // The clip list's first cell, for waiting on its changes.
   std::vector<uint32_t> firstClip(Window w) { return p.pixels(w, 668, 45, 100, 100); }
 
+  // Drops a scene file on the clip list once it shows its clip, and waits
+  // for the dropped clip to show.
+  void dropClip(Window w, const std::string &scene) {
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(p.waitUntil([&] {
+      before = firstClip(w);
+      return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
+    })) << "the clip list shows no clip";
+    EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
+    EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; })) << "the dropped clip is not shown";
+  }
+
   // A shown top-level window (a popup of the program) passing the test, or 0.
   Window waitForPopup(const std::function<bool(const XWindowAttributes &)> &test, int ms = 8000) {
     Window found = 0;
@@ -235,13 +236,7 @@ TEST_F(ExportPane, MoviesOfADroppedClipHaveItsSizeRateFramesAndSound) {
   std::string scene = writeScene(dir, "clip", 24, false);
   Window w = start(Avi);
   ASSERT_NE(w, 0u);
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(p.waitUntil([&] {
-    before = firstClip(w);
-    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
-  })) << "the clip list shows no clip";
-  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
-  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; })) << "the dropped clip is not shown";
+  dropClip(w, scene);
 
   struct Case {
     int format;
@@ -313,13 +308,7 @@ TEST_F(ExportPane, ImageSequencesKeepAlphaWhenAskedAndFlashMoviesAndScreenSavers
   std::string scene = writeScene(dir, "clear", 24, true);
   Window w = start(Images);
   ASSERT_NE(w, 0u);
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(p.waitUntil([&] {
-    before = firstClip(w);
-    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
-  }));
-  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
-  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+  dropClip(w, scene);
 
   // PNG with its "Alpha Channel" (on at first), then without.
   std::vector<std::string> frames = sequence(output("clear"), "png", 24);
@@ -389,13 +378,7 @@ TEST_F(ExportPane, CancelKeepsAPlayableShorterMovieAndAFailureShowsNoResult) {
   std::string scene = writeScene(dir, "long", 1500, false, true, {640, 480});
   Window w = start(Avi);
   ASSERT_NE(w, 0u);
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(p.waitUntil([&] {
-    before = firstClip(w);
-    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
-  }));
-  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
-  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+  dropClip(w, scene);
 
   // Ctrl+J runs with the settings in force; Ctrl+E meanwhile is ignored.
   p.key(XK_j, {XK_Control_L}, w);

@@ -33,16 +33,10 @@ public:
   // Draws frame f with f strokes in the drawing room, shows the animation
   // room and finds the strip's panel (the widest window 120 pixels wide).
   bool open() {
-    start();
-    main = Program::main();
+    main = startAndDraw(6, [&](Window w, int f) {
+      for (int i = 0; i < f; ++i) drag(w, {{250, 150 + 40 * i}, {300, 170 + 40 * i}, {350 + 10 * f, 150 + 40 * i}});
+    });
     if (!main) return false;
-    focus(main);
-    if (!showRoom(main, 2)) return false;
-    for (int f = 1; f <= 6; ++f) {
-      if (f > 1) key(XK_period);
-      for (int i = 0; i < f; ++i) drag(main, {{250, 150 + 40 * i}, {300, 170 + 40 * i}, {350 + 10 * f, 150 + 40 * i}});
-    }
-    if (!showRoom(main, 3)) return false;
     waitUntil([&] {
       strip = findWindow(DefaultRootWindow(d), [](const XWindowAttributes &a) { return a.width == 120 && a.height > 400; });
       return strip != 0;

@@ -98,6 +98,18 @@ inline std::string inChild(const std::function<std::string()> &work) {
   return text;
 }
 
+// The exit code of `body` run in a child process: the scene model may start
+// OpenGL and its threads, which a test process that forks later (the
+// program, the toolkit runs of other tests) must not carry.
+inline int exitCodeInChild(const std::function<int()> &body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
 // A shown top-level window of this title, or 0.
 inline Window findTopLevel(Display *d, const std::string &title) {
   Window rootWindow = DefaultRootWindow(d), parent, *children = nullptr;
@@ -305,6 +317,19 @@ public:
         if ((c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 80) return true;
       return false;
     });
+  }
+
+  // Starts the program, draws frames 1..n in the drawing room (`draw`
+  // draws frame f in the main window) and shows the sheet room; the main
+  // window, else 0.
+  Window startAndDraw(int n, const std::function<void(Window, int)> &draw) {
+    Window w = startFocused();
+    if (!w || !showRoom(w, 2)) return 0;
+    for (int f = 1; f <= n; ++f) {
+      if (f > 1) key(XK_period);
+      draw(w, f);
+    }
+    return showRoom(w, 3) ? w : 0;
   }
 
   // Gives the window the keyboard focus, once the server has it there.

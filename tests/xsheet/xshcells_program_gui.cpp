@@ -51,17 +51,8 @@ public:
   // Starts the program, draws a stroke on frames 1 to 4 in the drawing
   // room and shows the animation room's sheet.
   bool open() {
-    start();
-    main = Program::main();
-    if (!main) return false;
-    focus(main);
-    if (!showRoom(main, 2)) return false;
-    for (int f = 0; f < 4; ++f) {
-      if (f) key(XK_period);
-      drag(main, {{300, 250}, {340, 270}, {380, 250}, {420, 270}});
-    }
-    if (!showRoom(main, 3)) return false;
-    return findCells();
+    main = startAndDraw(4, [&](Window w, int) { drag(w, {{300, 250}, {340, 270}, {380, 250}, {420, 270}}); });
+    return main && findCells();
   }
 
   // The cells of the sheet shown, and its frame numbers.
@@ -148,30 +139,16 @@ std::string levels(TSceneModel &scene) {
 }
 
 SavedScene readScene(const std::string &path) {
-  int fds[2];
-  if (path.empty() || pipe(fds) != 0) return {};
-  pid_t reader = fork();
-  if (reader == 0) {
-    close(fds[0]);
-    std::string out;
+  std::string text = path.empty() ? std::string() : inChild([&] {
     try {
       TSceneModel scene;
       scene.loadData(TFilePath(path), true);
-      out = frames(scene, 1) + "\n" + keys(scene, TPegbarId::getColumnId(1)) + "\n" +
-            keys(scene, TPegbarId::CameraId) + "\n" + levels(scene) + "\n";
+      return frames(scene, 1) + "\n" + keys(scene, TPegbarId::getColumnId(1)) + "\n" +
+             keys(scene, TPegbarId::CameraId) + "\n" + levels(scene) + "\n";
     } catch (const TException &e) {
-      out = "error: " + toString(e.getMessage()) + "\n";
+      return "error: " + toString(e.getMessage()) + "\n";
     }
-    ssize_t ignored = write(fds[1], out.data(), out.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  close(fds[0]);
-  waitpid(reader, nullptr, 0);
+  });
   SavedScene saved;
   std::istringstream in(text);
   std::getline(in, saved.frames);
