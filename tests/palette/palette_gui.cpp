@@ -172,16 +172,16 @@ public:
     button(b, false);
     settle();
   }
-  // A drag through widget points (y up), a step every `stepMs`: the drag's
-  // length in time is part of what some drags test.
-  void drag(TWidget *w, const std::vector<TPoint> &points, int stepMs = 0) {
+  // A drag through widget points (y up), a move every `stepMs`, as a hand
+  // makes them: the toolkit merges moves handled less than 30 ms apart.
+  void drag(TWidget *w, const std::vector<TPoint> &points, int stepMs = 30) {
     std::vector<TPoint> onScreen;
     for (const TPoint &p : points) onScreen.push_back(screen(w, p.x, p.y));
     moveTo(onScreen.front());
     button(1, true);
-    for (const TPoint &s : onScreen) {
-      if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-      moveTo(s);
+    for (size_t i = 1; i < onScreen.size(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+      moveTo(onScreen[i]);
     }
     button(1, false);
     settle();
@@ -414,7 +414,7 @@ void drive() {
   // Past the right end: the channel reaches its top.
   for (int i = 0; i <= 78; ++i) slide.push_back(TPoint(2 + (sw + 16) * i / 78, sh / 2));
   auto started = std::chrono::steady_clock::now();
-  dr.drag(slider, slide, 25);
+  dr.drag(slider, slide, 26);  // over two seconds
   record("drag.ms", std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   record("drag.changes", dr.gui([counter] { return counter->count; }));
   record("drag.colour", toolkitrun::hex(colourOf(26)));

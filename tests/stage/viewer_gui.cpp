@@ -234,7 +234,7 @@ TEST(ViewerInAWindow, CameraFrameZoomPanFitAndToolHost) {
           viewer->endFrontDraw();
           return true;
         },
-        wait(100),
+        settled(),
         [] {
           Grab g(viewer);
           record("feedback", hex(g.at(400 - 150, 320 - 100)));
@@ -244,7 +244,7 @@ TEST(ViewerInAWindow, CameraFrameZoomPanFitAndToolHost) {
           viewer->invalidate();
           return true;
         },
-        wait(300),
+        settled(),
         [] {
           Grab g(viewer);
           record("overlay", hex(g.at(400 - 150, 320 - 100)));
@@ -372,16 +372,16 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->resetView();
           return true;
         },
-        wait(300),
+        settled(),
         shot("direct0"),
         [] {
           viewer->enablePaintCache(true);
           return true;
         },
-        wait(300),
+        settled(),
         shot("built0"),
         repaint,
-        wait(300),
+        settled(),
         shot("found0"),
         [] {
           record("count0", viewer->getPaintCache()->getCount());
@@ -399,7 +399,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->invalidate();
           return true;
         },
-        wait(300),
+        settled(),
         shot("ahead1"),
         [] {
           record("missesAfterStep", viewer->getPaintCache()->getMisses());
@@ -407,7 +407,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->enablePaintCache(false);
           return true;
         },
-        wait(300),
+        settled(),
         shot("direct1"),
         [] {
           record("rowsDiffer", shots["direct1"] != shots["direct0"]);
@@ -418,7 +418,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
         },
         wait(300),
         repaint,
-        wait(300),
+        settled(),
         shot("again0"),
         [] {
           // A stroke added to the drawing of row 0, inside the mask, around
@@ -428,7 +428,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->invalidate();
           return true;
         },
-        wait(300),
+        settled(),
         [] {
           Grab g(viewer);
           const double z = viewer->getViewState().zoom;
@@ -440,7 +440,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->invalidate();
           return true;
         },
-        wait(300),
+        settled(),
         [] {
           Grab g(viewer);
           const double z = viewer->getViewState().zoom;
@@ -562,7 +562,7 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
           viewer->invalidate(nullptr, TRectD(-70, 10, 80, 55));
           return true;
         },
-        wait(300),
+        settled(),
         shot("partial"),
         [] {
           record("patched", viewer->getPaintCache()->getDerived() - derived);
@@ -583,7 +583,7 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
           record("scrolled", viewer->getPaintCache()->getDerived() - derived);
           return true;
         },
-        wait(500),
+        settled(),
         shot("panned"),
     };
     for (Step &s : more) shell.steps.push_back(s);
@@ -605,7 +605,7 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
           viewer->pan(TPoint(-7, 5));
           return true;
         },
-        wait(500),
+        settled(),
         shot("back"),
         [] {
           record("backDerived", viewer->getPaintCache()->getDerived() - derived);
@@ -622,13 +622,13 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
           viewer->invalidate(nullptr, TRectD(100, 60, 120, 80));
           return true;
         },
-        wait(300),
+        settled(),
         shot("stale"),
         [] {
           viewer->invalidate();
           return true;
         },
-        wait(300),
+        settled(),
         shot("fixed"),
     };
     for (Step &s : more) shell.steps.push_back(s);

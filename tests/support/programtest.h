@@ -57,6 +57,9 @@ inline bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
 // The toolkit takes two left presses handled less than this apart for a
 // double click (by the time it handles them, not by the events' time).
 constexpr int kDoubleClickMs = 200;
+// The toolkit merges pointer moves handled less than this apart (and less
+// than 10 pixels): a drag's moves come this far apart, as a hand's do.
+constexpr int kMoveMergeMs = 30;
 
 inline std::string readFile(const std::string &path) {
   std::ifstream in(path);
@@ -438,7 +441,10 @@ public:
   void drag(Window w, const std::vector<std::pair<int, int>> &points, unsigned b = 1) {
     moveTo(w, points.front().first, points.front().second);
     button(b, true);
-    for (auto &p : points) moveTo(w, p.first, p.second);
+    for (size_t i = 1; i < points.size(); ++i) {
+      sleepMs(kMoveMergeMs);
+      moveTo(w, points[i].first, points[i].second);
+    }
     button(b, false);
   }
 
