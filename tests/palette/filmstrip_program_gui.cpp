@@ -22,10 +22,7 @@ constexpr uint32_t Highlight = 0xffbd81, Margin = 0xabd3e5, Gray240 = 0xf0f0f0, 
 
 class StripProgram : public Program {
 public:
-  StripProgram() : Program("filmstrip-program") {
-    // Menus come and go while windows are searched.
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-  }
+  StripProgram() : Program("filmstrip-program") {}
 
   Window main = 0, strip = 0, cells = 0;
   int width = 0, height = 0, cell = 0;
@@ -98,11 +95,16 @@ public:
     fs::create_directories(work);
     std::string scene, level;
     auto written = [&] {
-      for (auto &e : fs::recursive_directory_iterator(work)) {
-        if (e.path().extension() == ".kov") scene = e.path().string();
-        if (e.path().extension() == ".pli") level = e.path().string();
+      scene.clear();
+      level.clear();
+      std::error_code error;
+      for (auto it = fs::recursive_directory_iterator(work, error);
+           !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (saving(it->path())) return false;
+        if (it->path().extension() == ".kov") scene = it->path().string();
+        if (it->path().extension() == ".pli") level = it->path().string();
       }
-      return !scene.empty() && !level.empty() && fs::file_size(scene) > 0;
+      return !error && !scene.empty() && !level.empty() && fs::file_size(scene, error) > 0;
     };
     save(written);
     return inChild([&] {

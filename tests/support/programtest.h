@@ -70,6 +70,7 @@ inline std::string readFile(const std::string &path) {
 inline std::vector<int> strokesPerFrame(const std::string &path) {
   std::vector<int> counts;
   TLevelReaderP reader(TFilePath(path), 0);
+  if (!reader) return counts;
   TLevelP level = reader->loadInfo();
   for (auto it = level->begin(); it != level->end(); ++it) {
     TVectorImageP image(reader->getFrameReader(it->first)->load());
@@ -167,6 +168,23 @@ inline bool onlyTopLevel(Display *d, Window w) {
   return only;
 }
 
+// Whether the path is part of a save in progress: the program writes a
+// scene into hidden entries beside it (".NAME.saving-…", ".NAME.swap",
+// ".NAME.old…", "….part") and renames them in when done; only its lock,
+// ".NAME.lock", stays while the scene is open.
+inline bool saving(const fs::path &path) {
+  std::string name = path.filename().string();
+  return name.rfind(".", 0) == 0 && !(name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
+}
+
+// Whether a save in progress lies in the folder.
+inline bool savingIn(const fs::path &folder) {
+  std::error_code error;
+  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+    if (saving(it->path())) return true;
+  return false;
+}
+
 // Asks the window to close, as the window manager does.
 inline void requestClose(Display *d, Window w) {
   XEvent e = {};
@@ -187,6 +205,8 @@ public:
   std::string root, config, data, log, opened, bin;
 
   explicit Program(const std::string &name = "program") {
+    // Menus and popups come and go while windows are searched.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     d = XOpenDisplay(nullptr);
     root = kovtest::makeTempDir(name + "-root");
     fs::copy(kovtest::sourceRootDir(), root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -480,9 +500,17 @@ public:
   bool menuEntry(Window w, int x, int y, int rows, int entry) {
     click(w, x, y, 3);
     Window menu = popupMenu(rows);
-    if (!menu) return false;
-    click(menu, 30, entry * 20 + 10);
-    return waitUntil([&] { return !viewable(menu); });
+    return menu && choose(menu, 30, entry * 20 + 10);
+  }
+
+  // Clicks an entry of an open menu, then waits for the menu to close and
+  // the keys to go where they went before (a press on the menu takes them).
+  bool choose(Window menu, int x, int y) {
+    Window before = 0;
+    int revert = 0;
+    XGetInputFocus(d, &before, &revert);
+    click(menu, x, y);
+    return waitUntil([&] { return !viewable(menu) && (before <= PointerRoot || focused(before)); });
   }
 
   bool viewable(Window w) {
@@ -589,10 +617,17 @@ public:
   // with (the style library's shapes are .pli files too).
   std::vector<std::string> pliFiles() {
     std::vector<std::string> files;
-    for (auto &e : fs::recursive_directory_iterator(root))
-      if (e.path().extension() == ".pli" &&
-          std::find(bundledPli.begin(), bundledPli.end(), e.path().string()) == bundledPli.end())
-        files.push_back(e.path().string());
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+      if (saving(it->path())) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->path().extension() == ".pli" &&
+          std::find(bundledPli.begin(), bundledPli.end(), it->path().string()) == bundledPli.end())
+        files.push_back(it->path().string());
+    }
     return files;
   }
 

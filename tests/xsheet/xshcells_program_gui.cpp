@@ -42,8 +42,6 @@ public:
   // The scenes read back here use the program's root folder.
   SheetProgram() : Program("xshcells-program") {
     setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
-    // Menus and popups come and go while windows are searched.
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
   }
 
   Window main = 0, cells = 0, rowNumbers = 0;
@@ -89,10 +87,13 @@ public:
   // process's threads and locks to the children later tests fork.
   SavedScene saved() {
     if (!scenePath.empty()) fs::remove(scenePath);
+    const fs::path work = fs::path(root) / "work";
     auto written = [&] {
-      for (auto &e : fs::directory_iterator(fs::path(root) / "work"))
-        if (e.path().extension() == ".kov") scenePath = e.path().string();
-      return !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath) > 0;
+      if (savingIn(work)) return false;
+      std::error_code error;
+      for (auto it = fs::directory_iterator(work, error); !error && it != fs::directory_iterator(); it.increment(error))
+        if (it->path().extension() == ".kov") scenePath = it->path().string();
+      return !error && !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath, error) > 0;
     };
     save(written);
     return readScene(scenePath);

@@ -61,7 +61,7 @@ TEST(XshPaneProgram, FrameNumbersAndCameraStripInTheSheetRoom) {
   p.click(rows, 30, 12 * 8 + 5, 3);
   Window menu = menuOfHeight(p, 60, 100);
   ASSERT_TRUE(menu) << "no marker menu";
-  p.click(menu, 20, 30);
+  EXPECT_TRUE(p.choose(menu, 20, 30));
   EXPECT_EQ(p.waitPixel(rows, 16, 12 * 8 + 9, kGray150), kGray150);
   // A click on the current row's onion strip switches onion skin on: the
   // default relative marks appear on the three rows above.
@@ -78,7 +78,7 @@ TEST(XshPaneProgram, FrameNumbersAndCameraStripInTheSheetRoom) {
   p.click(header, 30 + 60 + 30, 83 - 40, 3);
   menu = menuOfHeight(p, 100, 140);
   ASSERT_TRUE(menu) << "no header menu";
-  p.click(menu, 20, 4 * 20 + 10);
+  EXPECT_TRUE(p.choose(menu, 20, 4 * 20 + 10));
   // Lock column 1: its lock shows.
   auto lockShown = [&](int c) { return p.pixel(header, 30 + 60 * c + 52, 83 - 73) == 0; };
   p.click(header, 30 + 52, 83 - 77);

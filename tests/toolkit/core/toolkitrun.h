@@ -204,18 +204,6 @@ inline Step settled(double deadlineMs = 2000) {
   };
 }
 
-// A step that passes once the test does, or after the deadline (the
-// records after it then show what was seen).
-inline Step until(std::function<bool()> test, double deadlineMs = 3000) {
-  auto due = std::make_shared<double>(0);
-  return [due, test, deadlineMs] {
-    if (*due == 0) *due = ws::nowMilliseconds() + deadlineMs;
-    if (!test() && ws::nowMilliseconds() < *due) return false;
-    *due = 0;
-    return true;
-  };
-}
-
 inline uint32_t pixel(TWidget *w, int x, int yUp) {
   XSync(display(), False);
   int y = w->getLy() - 1 - yUp;
