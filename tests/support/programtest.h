@@ -170,11 +170,15 @@ inline bool onlyTopLevel(Display *d, Window w) {
 
 // Whether the path is part of a save in progress: the program writes a
 // scene into hidden entries beside it (".NAME.saving-…", ".NAME.swap",
-// ".NAME.old…", "….part") and renames them in when done; only its lock,
-// ".NAME.lock", stays while the scene is open.
+// ".NAME.old…", "….part", "….tmp") and renames them in when done.
 inline bool saving(const fs::path &path) {
   std::string name = path.filename().string();
-  return name.rfind(".", 0) == 0 && !(name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
+  auto endsWith = [&](const std::string &end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  return name.rfind(".", 0) == 0 &&
+         (name.find(".saving-") != std::string::npos || name.find(".old") != std::string::npos ||
+          endsWith(".swap") || endsWith(".part") || endsWith(".tmp"));
 }
 
 // Whether a save in progress lies in the folder.

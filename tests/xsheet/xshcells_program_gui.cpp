@@ -95,7 +95,11 @@ public:
         if (it->path().extension() == ".kov") scenePath = it->path().string();
       return !error && !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath, error) > 0;
     };
-    save(written);
+    if (!save(written)) {
+      std::string listing = "not saved:";
+      for (auto &e : fs::recursive_directory_iterator(work)) listing += " " + e.path().filename().string();
+      return {listing, "", "", ""};
+    }
     return readScene(scenePath);
   }
   std::string scenePath;
