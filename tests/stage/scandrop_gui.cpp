@@ -4,6 +4,7 @@
 // shows its lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,13 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   // dark column run, where none was before.
   Shot after;
   int row = -1, column = -1, horizontal = 0, vertical = 0;
+  // Until the lines show as expected: the box's place is repainted later.
   p.waitUntil([&] {
     after = shoot(p, w, areaX, areaY, areaLx, areaLy);
     horizontal = after.longestRun(true, &row);
     vertical = after.longestRun(false, &column);
-    return horizontal > before.longestRun(true) + 20 && vertical > before.longestRun(false) + 10;
+    return horizontal > before.longestRun(true) + 20 && vertical > before.longestRun(false) + 10 &&
+           std::abs(double(horizontal) / std::max(vertical, 1) - 2.0) <= 0.4;
   }, 8000);
   EXPECT_GT(horizontal, before.longestRun(true) + 20);
   EXPECT_GT(vertical, before.longestRun(false) + 10);

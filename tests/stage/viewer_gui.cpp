@@ -139,7 +139,7 @@ TEST(ViewerInAWindow, CameraFrameZoomPanFitAndToolHost) {
           viewer->resetView();
           return true;
         },
-        settled(),
+        wait(300),
         [] {
           Grab g(viewer);
           record("zoom", viewer->getViewState().zoom);
@@ -234,7 +234,7 @@ TEST(ViewerInAWindow, CameraFrameZoomPanFitAndToolHost) {
           viewer->endFrontDraw();
           return true;
         },
-        settled(),
+        wait(100),
         [] {
           Grab g(viewer);
           record("feedback", hex(g.at(400 - 150, 320 - 100)));
@@ -244,7 +244,7 @@ TEST(ViewerInAWindow, CameraFrameZoomPanFitAndToolHost) {
           viewer->invalidate();
           return true;
         },
-        settled(),
+        wait(300),
         [] {
           Grab g(viewer);
           record("overlay", hex(g.at(400 - 150, 320 - 100)));
@@ -372,16 +372,16 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->resetView();
           return true;
         },
-        settled(),
+        wait(300),
         shot("direct0"),
         [] {
           viewer->enablePaintCache(true);
           return true;
         },
-        settled(),
+        wait(300),
         shot("built0"),
         repaint,
-        settled(),
+        wait(300),
         shot("found0"),
         [] {
           record("count0", viewer->getPaintCache()->getCount());
@@ -399,7 +399,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->invalidate();
           return true;
         },
-        settled(),
+        wait(300),
         shot("ahead1"),
         [] {
           record("missesAfterStep", viewer->getPaintCache()->getMisses());
@@ -407,7 +407,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->enablePaintCache(false);
           return true;
         },
-        settled(),
+        wait(300),
         shot("direct1"),
         [] {
           record("rowsDiffer", shots["direct1"] != shots["direct0"]);
@@ -418,7 +418,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
         },
         wait(300),
         repaint,
-        settled(),
+        wait(300),
         shot("again0"),
         [] {
           // A stroke added to the drawing of row 0, inside the mask, around
@@ -428,7 +428,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->invalidate();
           return true;
         },
-        settled(),
+        wait(300),
         [] {
           Grab g(viewer);
           const double z = viewer->getViewState().zoom;
@@ -440,7 +440,7 @@ TEST(ViewerInAWindow, CachedAheadAndDirectPaintsAgree) {
           viewer->invalidate();
           return true;
         },
-        settled(),
+        wait(300),
         [] {
           Grab g(viewer);
           const double z = viewer->getViewState().zoom;
@@ -562,7 +562,7 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
           viewer->invalidate(nullptr, TRectD(-70, 10, 80, 55));
           return true;
         },
-        settled(),
+        wait(300),
         shot("partial"),
         [] {
           record("patched", viewer->getPaintCache()->getDerived() - derived);
@@ -583,7 +583,7 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
           record("scrolled", viewer->getPaintCache()->getDerived() - derived);
           return true;
         },
-        settled(),
+        wait(500),
         shot("panned"),
     };
     for (Step &s : more) shell.steps.push_back(s);
@@ -605,7 +605,7 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
           viewer->pan(TPoint(-7, 5));
           return true;
         },
-        settled(),
+        wait(500),
         shot("back"),
         [] {
           record("backDerived", viewer->getPaintCache()->getDerived() - derived);
@@ -622,13 +622,13 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
           viewer->invalidate(nullptr, TRectD(100, 60, 120, 80));
           return true;
         },
-        settled(),
+        wait(300),
         shot("stale"),
         [] {
           viewer->invalidate();
           return true;
         },
-        settled(),
+        wait(300),
         shot("fixed"),
     };
     for (Step &s : more) shell.steps.push_back(s);

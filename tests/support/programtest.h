@@ -339,11 +339,23 @@ public:
   // camera box's red dotted lines).
   bool showDrawingRoom(Window w) {
     if (!showRoom(w, 2)) return false;
-    return waitUntil([&] {
+    bool red = waitUntil([&] {
       for (uint32_t c : pixels(w, 120, 100, 580, 640))
         if ((c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 80) return true;
       return false;
     });
+    return red && waitStill(w, 120, 100, 580, 640);
+  }
+
+  // Whether an area of a window stops changing before the deadline: two
+  // looks a paint apart see the same pixels.
+  bool waitStill(Window w, int x, int y, int lx, int ly, int ms = 5000) {
+    std::vector<uint32_t> last = pixels(w, x, y, lx, ly);
+    return waitUntil([&] {
+      sleepMs(100);
+      std::vector<uint32_t> now = pixels(w, x, y, lx, ly);
+      return std::exchange(last, now) == now;
+    }, ms);
   }
 
   // Starts the program, draws frames 1..n in the drawing room (`draw`

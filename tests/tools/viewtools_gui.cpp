@@ -154,8 +154,7 @@ void addClicks(std::vector<Step> &steps, TViewer **viewer, std::vector<TPoint> p
       return true;
     });
     steps.push_back(settled());
-    addRepaint(steps, viewer);
-    steps.push_back(wait(kDoubleClickMs));  // each click a single one
+    addRepaint(steps, viewer);  // each click a single one
   }
 }
 

@@ -64,8 +64,7 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
           click(idle, 30, 8);
           return true;
         },
-        settled(),
-        wait(kDoubleClickMs),  // the next press is no double click
+        settled(),  // the next press is no double click
         // Held, then disabled (its command loses its action): the pressed
         // fill goes, and the release runs nothing.
         [&] {
