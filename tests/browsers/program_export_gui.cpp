@@ -29,13 +29,24 @@ const int kExportButtonX = 843, kExportButtonY = 430;
 enum { Flash, Mov, Avi, ThreeGp, Images, Scr };
 const char *const kFormatKeys[] = {"W_flash", "W_mov", "W_avi", "W_3gp", "W_images", "W_scr"};
 
+// Runs body in a child process (keeping OpenGL and its threads out of this
+// process, which forks the program); its exit code.
+int inChild(const std::function<int()> &body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
 // A scene file of `frames` drawings at 160 x 120 (or `camera`) and 12 fps,
 // with clicks in its sound column and, when `clearPaper`, a transparent
 // paper. With `light`, every drawing has three strokes.
 std::string writeScene(const std::string &dir, const std::string &name, int frames, bool clearPaper,
                        bool light = false, TDimensionT<int> camera = {160, 120}) {
   std::string path = dir + "/" + name + ".kov";
-  int code = exitCodeInChild([&] {
+  int code = inChild([&] {
     TSceneModel scene;
     scene.getProperties()->setFps(12);
     scene.getProperties()->setCameraSize(camera);
@@ -58,7 +69,7 @@ std::string writeScene(const std::string &dir, const std::string &name, int fram
 // scene's rendering of the same rows, measured in a child process.
 double framesAgainstScene(const std::string &scenePath, const std::vector<std::string> &frames) {
   std::string result = kovtest::makeTempDir("export-psnr") + "/psnr";
-  exitCodeInChild([&] {
+  inChild([&] {
     TSceneModel scene;
     scene.load(TFilePath(scenePath));
     TOfflineGL *gl = TOfflineGL::getStock(TDimension(160, 120));
