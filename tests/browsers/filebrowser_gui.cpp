@@ -97,8 +97,12 @@ struct FileBrowserRoom : ::testing::Test {
     p.key(XK_s, {XK_Control_L, XK_Shift_L}, w);
     Window popup = p.waitFor("Save Scene As");
     if (!popup) return 0;
+    p.waitUntil([&] { return programtest::boxDrawn(p.d, popup); });
     p.click(popup, 400, 400 - 23);  // the name field
+    std::vector<uint32_t> field = p.pixels(popup, 100, 400 - 30, 350, 14);
     type(name, popup);
+    // The name shows before Save is pressed.
+    p.waitUntil([&] { return p.pixels(popup, 100, 400 - 30, 350, 14) != field; });
     p.click(popup, 482, 400 - 24);  // Save
     return popup;
   }

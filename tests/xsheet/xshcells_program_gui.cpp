@@ -79,6 +79,11 @@ public:
   bool menuEntry(int x, int y, int rowCount, int entry) { return Program::menuEntry(cells, x, y, rowCount, entry); }
   bool cellMenu(int row, int col, int entry) { return menuEntry(cellX(col), rowY(row), 15, entry); }
 
+  // A drag on the cells, then the sheet repainted and still.
+  void dragCells(const std::vector<std::pair<int, int>> &points) {
+    drag(cells, points);
+    waitStill(cells, 0, 0, 30 + 60 * 3, rowY(12));
+  }
   void undo() { key(XK_z, {XK_Control_L}); }
   void redo() { key(XK_y, {XK_Control_L}); }
 
@@ -189,19 +194,19 @@ TEST(SheetCellsProgram, TimingMoveAndRepeatWithUndoAndRedo) {
   // The grip under rows 0..1 pulled to row 5 repeats them; the band then
   // moves the block three rows down.
   p.selectRows(0, 1, 1);
-  p.drag(p.cells, {{30 + 60 + 10, SheetProgram::rowY(2)},
+  p.dragCells({{30 + 60 + 10, SheetProgram::rowY(2)},
                    {30 + 60 + 10, SheetProgram::rowY(3)},
                    {30 + 60 + 10, SheetProgram::rowY(4)},
                    {30 + 60 + 10, SheetProgram::rowY(5)}});
-  p.drag(p.cells, {{30 + 60 + 3, SheetProgram::rowY(2)},
+  p.dragCells({{30 + 60 + 3, SheetProgram::rowY(2)},
                    {30 + 60 + 3, SheetProgram::rowY(3)},
                    {30 + 60 + 3, SheetProgram::rowY(4)},
                    {30 + 60 + 3, SheetProgram::rowY(5)}});
   EXPECT_EQ(p.saved().frames, "2 1 . 4 3 4 3 4");
   // Each gesture was one undo step (the save emptied the list: redo them).
   p.selectRows(0, 1, 1);
-  p.drag(p.cells, {{30 + 60 + 10, SheetProgram::rowY(2)}, {30 + 60 + 10, SheetProgram::rowY(4)}});
-  p.drag(p.cells, {{30 + 60 + 3, SheetProgram::rowY(1)}, {30 + 60 + 3, SheetProgram::rowY(3)}});
+  p.dragCells({{30 + 60 + 10, SheetProgram::rowY(2)}, {30 + 60 + 10, SheetProgram::rowY(4)}});
+  p.dragCells({{30 + 60 + 3, SheetProgram::rowY(1)}, {30 + 60 + 3, SheetProgram::rowY(3)}});
   p.undo();
   p.undo();
   EXPECT_EQ(p.saved().frames, "2 1 . 4 3 4 3 4");
@@ -252,7 +257,7 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
   // New keys ease in and out over 5 frames. "Set acceleration" between the
   // column's keys; the second key dragged in the strip from row 3 to row 6.
   ASSERT_TRUE(p.menuEntry(30 + 60 + 55, SheetProgram::rowY(1), 3, 1));
-  p.drag(p.cells, {{30 + 60 + 55, SheetProgram::rowY(3)},
+  p.dragCells({{30 + 60 + 55, SheetProgram::rowY(3)},
                    {30 + 60 + 55, SheetProgram::rowY(4)},
                    {30 + 60 + 55, SheetProgram::rowY(5)},
                    {30 + 60 + 55, SheetProgram::rowY(6)}});
@@ -260,7 +265,7 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
   EXPECT_EQ(keyed.columnKeys, "0(3/5) 6(5/0)");
   EXPECT_EQ(keyed.cameraKeys, "2(5/5)");
   // Another move and "Set deceleration", both undone.
-  p.drag(p.cells, {{30 + 60 + 55, SheetProgram::rowY(6)}, {30 + 60 + 55, SheetProgram::rowY(8)}});
+  p.dragCells({{30 + 60 + 55, SheetProgram::rowY(6)}, {30 + 60 + 55, SheetProgram::rowY(8)}});
   ASSERT_TRUE(p.menuEntry(30 + 60 + 55, SheetProgram::rowY(2), 3, 2));
   p.undo();
   p.undo();

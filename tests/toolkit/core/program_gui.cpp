@@ -19,6 +19,8 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
   fs::remove(fs::path(root) / "languages" / "current.dat");
   std::string config = kovtest::makeTempDir("program-config");
 
+  // The splash goes while windows are looked at.
+  XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
   Display *d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
   pid_t pid = fork();
