@@ -1,12 +1,12 @@
 // The pen through its tool path: the release (fit, fills kept, the stroke
 // added with its region update, the undo record, the commit) on a drawing
 // of 5,000 strokes, and its undo and redo. Then, in a level viewer on
-// screen (run under xvfb-run), a drag event to the ribbon in the front
-// buffer and a release to the repainted viewer on the drawing of 1,000
-// strokes.
+// screen (run under xvfb-run), a drag event to the ribbon shown and a
+// release to the repainted viewer on drawings of 1,000 and 20,000 strokes.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include "ttoolmanager.h"
 #include "tundo.h"
 #include "tviewer.h"
+#include "viewerpaintcache.h"
 #include "twidgetimp.h"
 #include "txshcell.h"
 #include "txsheet.h"
@@ -168,8 +169,8 @@ double seconds(std::chrono::steady_clock::time_point t0) {
 
 }  // namespace
 
-// From a drag event reaching the viewer to its ribbon piece finished in the
-// front buffer.
+// From a drag event reaching the viewer to its ribbon piece drawn and sent
+// to the window.
 static void BM_PenDragToRibbon(benchmark::State &state) {
   TViewer *v = viewer();
   if (!v) {
@@ -201,14 +202,15 @@ static void BM_PenDragToRibbon(benchmark::State &state) {
 BENCHMARK(BM_PenDragToRibbon)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From the release reaching the viewer to the viewer repainted with the new
-// stroke.
+// stroke, on drawings of 1,000 and 20,000 strokes.
 static void BM_PenReleaseToRepaint(benchmark::State &state) {
   TViewer *v = viewer();
   if (!v) {
     state.SkipWithError("no X display");
     return;
   }
-  penOn(1000);
+  const int strokes = int(state.range(0));
+  penOn(strokes);
   v->resetView();
   pump();
   int n = 0;
@@ -217,7 +219,10 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     state.PauseTiming();
     v->leftButtonDown(at(v, wave(0, n)));
     for (int i = 1; i < 40; ++i) v->leftButtonDrag(at(v, wave(i, n)));
+    // The drag's ribbon done on the renderer and shown by the X server:
+    // a user's drag leaves them the time between its events.
     glFinish();
+    XSync(ws::display(), False);
     TMouseEvent e = at(v, wave(39, n));
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
@@ -238,9 +243,9 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   // The release alone (fit, fills, stroke, record), before the repaint.
   const double runs = double(std::max<int64_t>(1, state.iterations()));
   state.counters["release ms"] = 1000 * releaseSeconds / runs;
-  benchsupport::reportGoal(state, 1000 * totalSeconds / runs, 8);
+  benchsupport::reportGoal(state, 1000 * totalSeconds / runs, strokes > 1000 ? 16 : 8);
 }
-BENCHMARK(BM_PenReleaseToRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenReleaseToRepaint)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The floor under the release: the viewer repainted with nothing changed
 // (its kept triangles drawn again).
@@ -263,3 +268,84 @@ static void BM_PenViewerRepaintUnchanged(benchmark::State &state) {
 }
 BENCHMARK(BM_PenViewerRepaintUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+
+namespace {
+
+// Bytes the allocator holds for the program (small blocks and mapped ones).
+double heapBytes() {
+  struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
+
+// Stroke n of a drawing session: a wavy line of 40 points in its own cell of
+// a 40-column grid, crossing its neighbours' ends.
+TPointD cellWave(int i, int n) {
+  const TPointD c((n % 40) * 16.0 - 320, (n / 40) * 19.0 - 240);
+  return c + TPointD(-12 + i * 0.6, 4 * std::sin(i * 0.4 + n));
+}
+
+}  // namespace
+
+// What a drawn stroke keeps: 1,000 strokes drawn with the pen through its
+// tool path on an empty drawing, as a user draws them one after another.
+// Reported per stroke: everything, and the undo list's share.
+static void BM_PenStrokeMemory(benchmark::State &state) {
+  constexpr int Strokes = 1000;
+  double perStroke = 0, undoPerStroke = 0;
+  for (auto _ : state) {
+    TTool *pen = penOn(0);
+    TMouseEvent e(TPoint(0, 0), 200, 0);
+    malloc_trim(0);
+    const double before = heapBytes();
+    for (int n = 0; n < Strokes; ++n) {
+      pen->leftButtonDown(cellWave(0, n), e);
+      for (int i = 1; i < 40; ++i) pen->leftButtonDrag(cellWave(i, n), e);
+      pen->leftButtonUp(cellWave(39, n), e);
+    }
+    const double drawn = heapBytes();
+    TUndoManager::manager()->reset();
+    const double withoutUndo = heapBytes();
+    perStroke = (drawn - before) / Strokes;
+    undoPerStroke = (drawn - withoutUndo) / Strokes;
+  }
+  state.counters["undo_bytes_per_stroke"] = undoPerStroke;
+  benchsupport::reportGoal(state, perStroke / 1024, 8, "KB_per_stroke");
+}
+BENCHMARK(BM_PenStrokeMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The first 500 of those strokes drawn in a level viewer on screen, each
+// shown before the next: the viewer's kept pictures and triangles count too
+// (the pictures' share beside).
+static void BM_PenStrokeMemoryShown(benchmark::State &state) {
+  TViewer *v = viewer();
+  if (!v) {
+    state.SkipWithError("no X display");
+    return;
+  }
+  constexpr int Strokes = 500, Warm = 50;
+  double perStroke = 0, picturesPerStroke = 0;
+  for (auto _ : state) {
+    penOn(0);
+    v->resetView();
+    pump();
+    double before = 0, picturesBefore = 0;
+    for (int n = 0; n < Strokes; ++n) {
+      // Measured from the 50th stroke on: the first ones also pay what a
+      // viewer makes once (pictures, the renderer's buffers).
+      if (n == Warm) {
+        malloc_trim(0);
+        before = heapBytes();
+        picturesBefore = double(v->getPaintCache()->getBytes());
+      }
+      v->leftButtonDown(at(v, cellWave(0, n)));
+      for (int i = 1; i < 40; ++i) v->leftButtonDrag(at(v, cellWave(i, n)));
+      v->leftButtonUp(at(v, cellWave(39, n)));
+      pump();
+    }
+    perStroke = (heapBytes() - before) / (Strokes - Warm);
+    picturesPerStroke = (double(v->getPaintCache()->getBytes()) - picturesBefore) / (Strokes - Warm);
+  }
+  state.counters["picture_bytes_per_stroke"] = picturesPerStroke;
+  benchsupport::reportGoal(state, perStroke / 1024, 8, "KB_per_stroke");
+}
+BENCHMARK(BM_PenStrokeMemoryShown)->Iterations(1)->Unit(benchmark::kMillisecond);

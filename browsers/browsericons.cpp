@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "tpicturetable.h"
 
@@ -65,28 +66,85 @@ void sceneMarks(Canvas &c, int x0, int x1, int y) {
   for (int x = x0; x <= x1; x += 2) c.dot(x, y, Paper);
 }
 
-TRaster32P draw(BrowserIcon icon) {
+// One mark of a picture, y from the top: a box framed in ink, a filled
+// rectangle, a line, a disc (centre x0, y0 and radius x1) or a closed
+// folder in the colour at x0, y0, x1 wide and y1 high.
+struct Mark {
+  enum Kind { Box, Fill, Line, Disc, ClosedFolder } kind;
+  double x0, y0, x1, y1;
+  TPixelRGBM32 colour;
+};
+
+// The pictures made of marks alone, and the marks over the others.
+struct Picture {
+  int lx, ly;
+  std::vector<Mark> marks;
+};
+
+Picture picture(BrowserIcon icon) {
+  using M = Mark;
   switch (icon) {
-  case BrowserIcon::Computer: {
-    Canvas c(24, 24);
-    c.box(2, 3, 21, 17, Light);
-    c.box(4, 5, 19, 15, Screen);
-    c.line(6, 7, 10, 7, Paper);
-    c.box(10, 17, 13, 20, Mid);
-    c.box(5, 20, 18, 22, Light);
-    return c.raster;
-  }
+  case BrowserIcon::Computer:
+    return {24, 24, {{M::Box, 2, 3, 21, 17, Light}, {M::Box, 4, 5, 19, 15, Screen}, {M::Line, 6, 7, 10, 7, Paper},
+                     {M::Box, 10, 17, 13, 20, Mid}, {M::Box, 5, 20, 18, 22, Light}}};
   case BrowserIcon::Documents: {
-    Canvas c(24, 24);
-    c.box(8, 1, 20, 18, Paper);
-    c.box(4, 5, 16, 22, Paper);
-    for (int y = 9; y <= 19; y += 2) c.line(6, y, 14, y, Mid);
-    return c.raster;
+    Picture p{24, 24, {{M::Box, 8, 1, 20, 18, Paper}, {M::Box, 4, 5, 16, 22, Paper}}};
+    for (int y = 9; y <= 19; y += 2) p.marks.push_back({M::Line, 6, double(y), 14, double(y), Mid});
+    return p;
   }
-  case BrowserIcon::History: {
-    Canvas c(24, 24);
-    c.disc(11.5, 11.5, 10.5, Ink);
-    c.disc(11.5, 11.5, 9.3, Paper);
+  case BrowserIcon::History:
+    // The dial's ticks are drawn between the discs and the hands.
+    return {24, 24, {{M::Disc, 11.5, 11.5, 10.5, 0, Ink}, {M::Disc, 11.5, 11.5, 9.3, 0, Paper}}};
+  case BrowserIcon::Library:
+    return {24, 24, {{M::Box, 2, 5, 7, 20, Red}, {M::Box, 7, 3, 12, 20, Blue}, {M::Box, 12, 6, 17, 20, Green},
+                     {M::Line, 9, 6, 10, 6, Paper}, {M::Box, 17, 8, 21, 20, Yellow}, {M::Fill, 0, 21, 23, 22, Ink}}};
+  case BrowserIcon::Work:
+    return {24, 24, {{M::ClosedFolder, 1, 4, 22, 18, Yellow}, {M::Line, 6, 19, 19, 6, Blue},
+                     {M::Line, 7, 19, 20, 6, Blue}, {M::Line, 6, 20, 7, 19, Ink}, {M::Line, 19, 5, 21, 7, Red}}};
+  case BrowserIcon::UpLevel: {
+    Picture p{22, 22, {{M::ClosedFolder, 1, 7, 20, 14, Yellow}, {M::Fill, 9, 5, 12, 16, Green}}};
+    for (int i = 0; i < 5; ++i) p.marks.push_back({M::Fill, 10.0 - i, 1.0 + i, 11.0 + i, 1.0 + i, Green});
+    return p;
+  }
+  case BrowserIcon::NewFolder:
+    return {22, 22, {{M::ClosedFolder, 1, 7, 20, 14, Yellow}, {M::Disc, 15.5, 5.5, 4.6, 0, Ink},
+                     {M::Disc, 15.5, 5.5, 3.6, 0, Paper}, {M::Fill, 15, 3, 16, 8, Green},
+                     {M::Fill, 13, 5, 18, 6, Green}}};
+  case BrowserIcon::Delete:
+    return {22, 22, {{M::Box, 8, 1, 13, 3, Light}, {M::Box, 3, 3, 18, 6, Light}, {M::Box, 5, 6, 16, 20, Light},
+                     {M::Line, 8, 9, 8, 17, Mid}, {M::Line, 11, 9, 11, 17, Mid}}};
+  default:
+    return {16, 13, {}};
+  }
+}
+
+void paint(Canvas &c, const Mark &m) {
+  const int x0 = int(m.x0), y0 = int(m.y0), x1 = int(m.x1), y1 = int(m.y1);
+  switch (m.kind) {
+  case Mark::Box:
+    c.box(x0, y0, x1, y1, m.colour);
+    break;
+  case Mark::Fill:
+    c.fill(x0, y0, x1, y1, m.colour);
+    break;
+  case Mark::Line:
+    c.line(x0, y0, x1, y1, m.colour);
+    break;
+  case Mark::Disc:
+    c.disc(m.x0, m.y0, m.x1, m.colour);
+    break;
+  case Mark::ClosedFolder:
+    folder(c, x0, y0, x1, y1, false, m.colour, DarkYellow);
+    break;
+  }
+}
+
+TRaster32P draw(BrowserIcon icon) {
+  const Picture p = picture(icon);
+  Canvas c(p.lx, p.ly);
+  for (const Mark &m : p.marks) paint(c, m);
+  switch (icon) {
+  case BrowserIcon::History:
     for (int i = 0; i < 12; ++i) {
       double a = i * M_PI / 6;
       c.dot(int(std::lround(11.5 + 8 * std::cos(a))), int(std::lround(11.5 + 8 * std::sin(a))), Mid);
@@ -94,67 +152,21 @@ TRaster32P draw(BrowserIcon icon) {
     c.line(12, 12, 12, 5, Ink);
     c.line(12, 12, 17, 14, Ink);
     c.line(12, 12, 7, 17, Red);
-    return c.raster;
-  }
-  case BrowserIcon::Library: {
-    Canvas c(24, 24);
-    c.box(2, 5, 7, 20, Red);
-    c.box(7, 3, 12, 20, Blue);
-    c.box(12, 6, 17, 20, Green);
-    c.line(9, 6, 10, 6, Paper);
-    c.box(17, 8, 21, 20, Yellow);
-    c.fill(0, 21, 23, 22, Ink);
-    return c.raster;
-  }
-  case BrowserIcon::Work: {
-    Canvas c(24, 24);
-    folder(c, 1, 4, 22, 18, false, Yellow, DarkYellow);
-    c.line(6, 19, 19, 6, Blue);
-    c.line(7, 19, 20, 6, Blue);
-    c.line(6, 20, 7, 19, Ink);
-    c.line(19, 5, 21, 7, Red);
-    return c.raster;
-  }
+    break;
   case BrowserIcon::Folder:
-  case BrowserIcon::OpenFolder: {
-    Canvas c(16, 13);
+  case BrowserIcon::OpenFolder:
     folder(c, 0, 0, 16, 13, icon == BrowserIcon::OpenFolder, Yellow, DarkYellow);
-    return c.raster;
-  }
+    break;
   case BrowserIcon::SceneFolder:
-  case BrowserIcon::OpenSceneFolder: {
-    Canvas c(16, 13);
+  case BrowserIcon::OpenSceneFolder:
     folder(c, 0, 0, 16, 13, icon == BrowserIcon::OpenSceneFolder, Orange, DarkOrange);
     sceneMarks(c, 4, 12, 7);
     sceneMarks(c, 4, 12, 10);
-    return c.raster;
+    break;
+  default:
+    break;
   }
-  case BrowserIcon::UpLevel: {
-    Canvas c(22, 22);
-    folder(c, 1, 7, 20, 14, false, Yellow, DarkYellow);
-    c.fill(9, 5, 12, 16, Green);
-    for (int i = 0; i < 5; ++i) c.fill(10 - i, 1 + i, 11 + i, 1 + i, Green);
-    return c.raster;
-  }
-  case BrowserIcon::NewFolder: {
-    Canvas c(22, 22);
-    folder(c, 1, 7, 20, 14, false, Yellow, DarkYellow);
-    c.disc(15.5, 5.5, 4.6, Ink);
-    c.disc(15.5, 5.5, 3.6, Paper);
-    c.fill(15, 3, 16, 8, Green);
-    c.fill(13, 5, 18, 6, Green);
-    return c.raster;
-  }
-  case BrowserIcon::Delete: {
-    Canvas c(22, 22);
-    c.box(8, 1, 13, 3, Light);
-    c.box(3, 3, 18, 6, Light);
-    c.box(5, 6, 16, 20, Light);
-    for (int x = 8; x <= 13; x += 3) c.line(x, 9, x, 17, Mid);
-    return c.raster;
-  }
-  }
-  return TRaster32P();
+  return c.raster;
 }
 
 }  // namespace

@@ -327,9 +327,11 @@ public:
     close();
   }
 
+  // Never narrower than the Flash popups, so Export and Cancel stand apart
+  // as they do there.
   TDimension getPreferredSize() override {
     if (m_propertyCount == 0) return TDimension(350, 152);
-    return TDimension(m_choiceWidth + m_labelWidth + 64, 30 * m_propertyCount + 90);
+    return TDimension(std::max(kMinimumWidth, m_choiceWidth + m_labelWidth + 64), 30 * m_propertyCount + 90);
   }
 
   void configureNotify(const TDimension &) override {
@@ -353,6 +355,7 @@ public:
   void draw() override { drawSeparators(this); }
 
 private:
+  static constexpr int kMinimumWidth = 260;
   TWriterInfo *m_info;
   TButton *m_export, *m_cancel;
   std::vector<std::pair<PropertyChooser *, TLabel *>> m_rows;

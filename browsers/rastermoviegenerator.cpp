@@ -1,12 +1,14 @@
 // The raster kind of movie generator: rows drawn on the GUI thread into an
-// offscreen buffer, read back into a frame of their own and handed to
-// worker threads that encode and write them (a movie container in frame
-// order, the files of a sequence in parallel).
+// offscreen buffer, read back a couple of frames later (through a ring of
+// pixel buffers) into a frame of their own and handed to worker threads
+// that encode and write them (a movie container in frame order, the files
+// of a sequence in parallel).
 #include <algorithm>
 #include <thread>
 
 #include "exportpopups.h"
 #include "framepipeline.h"
+#include "framereadback.h"
 #include "levelfiles.h"
 #include "moviegeneratorimp.h"
 #include "movieoptions.h"
@@ -26,6 +28,8 @@ bool isMovieType(const std::string &type) { return type == "avi" || type == "mov
 
 // Frames waiting for the writers, beyond those being written.
 const int kMaxWaitingFrames = 6;
+// Frames whose transfer from OpenGL is under way while the next are drawn.
+const int kReadbackDepth = 2;
 
 int sequenceThreadCount() {
   unsigned cores = std::thread::hardware_concurrency();
@@ -41,6 +45,7 @@ public:
   ~RasterMovieGenerator() override {
     // Frames still queued are dropped with the pipeline; the writer then
     // goes without putting anything in.
+    m_readback.reset();
     m_pipeline.reset();
   }
 
@@ -81,12 +86,15 @@ public:
   bool addFrame(TSceneModel *scene, int row, bool) override {
     openWriter(scene);
     m_pipeline->check();
-    TRaster32P frame = render(scene, row);
     TImageWriterP writer = m_writer->getFrameWriter(m_nextFrame);
     if (!writer) return false;
     ++m_nextFrame;
-    TImageP image(new TRasterImage(frame));
-    m_pipeline->push([writer, image] { writer->save(image); });
+    render(scene, row);
+    FramePipeline *pipeline = m_pipeline.get();
+    m_readback->push([pipeline, writer](const TRaster32P &frame) {
+      TImageP image(new TRasterImage(frame));
+      pipeline->push([writer, image] { writer->save(image); });
+    });
     return true;
   }
 
@@ -94,13 +102,16 @@ public:
     if (!m_writerOpen || m_closed) return;
     m_closed = true;
     try {
+      if (m_readback) m_readback->flush();
       m_pipeline->finish();
     } catch (...) {
       // The writer keeps the failure: nothing goes under the target name.
+      m_readback.reset();
       m_pipeline.reset();
       m_writer = TLevelWriterP();
       throw;
     }
+    m_readback.reset();
     m_pipeline.reset();
     TLevelWriterP writer = m_writer;
     m_writer = TLevelWriterP();
@@ -123,7 +134,8 @@ private:
                                                  kMaxWaitingFrames);
   }
 
-  TRaster32P render(TSceneModel *scene, int row) {
+  // Draws the row into the offscreen buffer.
+  void render(TSceneModel *scene, int row) {
     TDimension camera = scene->getProperties()->getCameraSize();
     if (camera.lx <= 0 || camera.ly <= 0) camera = m_cameraSize;
     TOfflineGL *gl = TOfflineGL::getStock(m_cameraSize);
@@ -144,9 +156,7 @@ private:
       painter.enableAlphaChannel(alpha);
       visitStage(painter, sheet, row, m_currentColumn, m_onionSkinMask, false);
     }
-    TRaster32P frame(lx, ly);
-    gl->readPixels(frame->getRawData(), frame->getWrap());
-    return frame;
+    if (!m_readback) m_readback = std::make_unique<FrameReadback>(gl, kReadbackDepth);
   }
 
   bool m_isImageSequence;
@@ -158,6 +168,7 @@ private:
   moviegenerator::MovieSoundtrack m_soundtrack;
   TPropertyGroup *m_writerProperties = nullptr;
   std::unique_ptr<FramePipeline> m_pipeline;
+  std::unique_ptr<FrameReadback> m_readback;  // of the stock buffer of the camera size
 };
 
 }  // namespace

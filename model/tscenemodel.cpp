@@ -644,9 +644,23 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
   };
   TVectorPaletteP importedPalette;
 
+  // A save killed while it swapped its files in is completed first; in a
+  // folder that can't be written its new version is read where it lies.
+  TFilePath folder = path.getParentDir(), sceneFile = path;
+  std::wstring dataName = path.getWideName() + L"_files";
+  TFilePath data = folder + dataName;
+  bool readOnly = false;
+  std::wstring note = TFolderSwap::recover(folder, path.getWideName(), &readOnly);
+  if (!note.empty()) g_notice(note);
+  if (readOnly) {
+    sceneFile = TFolderSwap::locate(folder, path.getWideName(), path.withoutParentDir().getWideString());
+    data = TFolderSwap::locate(folder, path.getWideName(), dataName);
+    addReadNote(TMessage::makeText("E_InterruptedSave_%1", TMessage::ArgList(path)));
+  }
+
   // Texture styles the file names are read only from the root's texture
   // and library folders and the scene's data folder.
-  std::vector<TFilePath> places{path.getParentDir() + (path.getWideName() + L"_files")};
+  std::vector<TFilePath> places{data};
   try {
     TFilePath root = TEnv::getRootDir();
     places.push_back(root + "textures");
@@ -656,12 +670,10 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
   }
   TTextureStyle::setStoredPlaces(places);
 
-  // A save killed while it swapped its files in is completed first.
-  std::wstring note = TFolderSwap::recover(path.getParentDir(), path.getWideName());
-  if (!note.empty()) g_notice(note);
   {
-    TIStream is(path);
+    TIStream is(sceneFile);
     if (!is) throw TException(path.getWideString() + L": Can't open file");
+    is.setRepositoryPath(data);
     std::string tag;
     bool isScene = false;
     try {

@@ -13,6 +13,7 @@
 #include "tmouseevent.h"
 #include "tscenemodel.h"
 #include "ttoolmanager.h"
+#include "viewerframecopy.h"
 #include "viewerpaintcache.h"
 #include "txsheet.h"
 
@@ -44,12 +45,15 @@ void TViewer::destroyImp() {
 
 // The pictures live in the context, which dies with the window.
 void TViewer::releaseCache() {
-  if (!m_cache) return;
+  m_frameSaved = false;
+  if (!m_cache && !m_frameCopy) return;
   if (hasContext()) {
     makeCurrent();
-    m_cache->release();
+    if (m_cache) m_cache->release();
+    if (m_frameCopy) m_frameCopy->release();
   } else {
-    m_cache->forget();
+    if (m_cache) m_cache->forget();
+    if (m_frameCopy) m_frameCopy->forget();
   }
 }
 
@@ -150,6 +154,7 @@ void TViewer::repaint() {
     TRect &rect;
     ~Reset() { rect = TRect(); }
   } reset{m_updateRect};
+  m_frameSaved = false;
   if (!m_paintListener) {
     TGLArea::repaint();
     return;
@@ -355,38 +360,23 @@ void TViewer::beginFrontDraw() {
   const TAffine object = getObjectPlacement(z, false);
   multMatrix((is3DView() ? TAffine() : getViewAffine()) * object);
   glTranslated(0, 0, z);
-  // The front buffer of a double-buffered window may not hold the picture
-  // shown (software renderers keep their own): start it from the back
-  // buffer, which does, so the feedback lands on the picture.
-  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT |
-               GL_TRANSFORM_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, getLx(), 0, getLy(), -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_STENCIL_TEST);
-  glReadBuffer(GL_BACK);
-  glDrawBuffer(GL_FRONT);
-  glRasterPos2i(0, 0);
-  glCopyPixels(0, 0, getLx(), getLy(), GL_COLOR);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopAttrib();
-  glDrawBuffer(GL_FRONT);
+  // The back buffer holds the frame shown (the front one of a software
+  // renderer starts empty): the feedback goes there over the frame as
+  // painted, the earlier feedback taken away, and is shown at once. Drawing
+  // there never switches buffers, which costs a software renderer a fresh
+  // copy of the window at the next paint.
+  glDrawBuffer(GL_BACK);
+  if (!m_frameCopy) m_frameCopy = std::make_unique<TViewerFrameCopy>();
+  if (m_frameSaved)
+    m_frameCopy->restore(getSize());
+  else
+    m_frameSaved = m_frameCopy->save(getSize());
   m_frontDrawing = true;
 }
 
 void TViewer::endFrontDraw() {
   makeCurrent();
-  glFlush();
-  glDrawBuffer(GL_BACK);
+  showBackBuffer();
   glPopMatrix();
   m_frontDrawing = false;
 }

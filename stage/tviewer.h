@@ -20,6 +20,7 @@
 #include "viewmodel.h"
 
 class TIconToggle;
+class TViewerFrameCopy;
 class TViewerPaintCache;
 struct TStagePictureInputs;
 
@@ -198,6 +199,9 @@ private:
   bool m_frontDrawing = false;
   bool m_cacheEnabled = true;
   std::unique_ptr<TViewerPaintCache> m_cache;
+  // The frame painted last, under the feedback drawn since.
+  std::unique_ptr<TViewerFrameCopy> m_frameCopy;
+  bool m_frameSaved = false;
   bool m_aheadPending = false;
   // Playing: the row shown last and when it came, and what drawing a
   // picture ahead costs (a running mean).

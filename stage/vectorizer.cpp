@@ -56,22 +56,32 @@ void NodeHeads::grow() {
     }
 }
 
-// ------------------------------------------------------------------- grey
+// ------------------------------------------------------------------ pixels
 
 Work::Work(const TRaster32P &source) : m_lx(source->getLx()), m_ly(source->getLy()) {
-  m_grey.assign(std::size_t(m_lx) * std::size_t(m_ly), 255);
-  // Ink within five pixels of the edge is ignored.
+  // Every pixel is written below: the buffer is not cleared first.
+  m_buffer = std::make_unique_for_overwrite<DataPixel[]>(std::size_t(m_lx) * std::size_t(m_ly));
+  m_data = m_buffer.get();
+  m_pixels = TRasterPT<DataPixel>(m_lx, m_ly, m_lx, m_data);
+  // Ink within five pixels of the edge is ignored: those pixels are paper.
+  const DataPixel paper;
   const int x0 = 5, x1 = m_lx - 6, y0 = 5, y1 = m_ly - 6;
-  for (int y = y0; y <= y1; ++y) {
+  for (int y = 0; y < m_ly; ++y) {
+    DataPixel *out = m_pixels->pixels(y);
+    if (y < y0 || y > y1 || x0 > x1) {
+      std::fill_n(out, m_lx, paper);
+      continue;
+    }
+    std::fill_n(out, x0, paper);
+    std::fill_n(out + x1 + 1, m_lx - x1 - 1, paper);
     const TPixelRGBM32 *pix = source->pixels(y);
-    std::uint8_t *out = &m_grey[std::size_t(y) * m_lx];
     for (int x = x0; x <= x1; ++x) {
       // Premultiplied pixels as they show over white paper.
       const TPixelRGBM32 &p = pix[x];
-      const int paper = 255 - p.m;
-      const int r = std::min(255, p.r + paper), g = std::min(255, p.g + paper),
-                b = std::min(255, p.b + paper);
-      out[x] = std::uint8_t((r + 2 * g + b) >> 2);
+      const int cover = 255 - p.m;
+      const int r = std::min(255, p.r + cover), g = std::min(255, p.g + cover), b = std::min(255, p.b + cover);
+      const int value = (r + 2 * g + b) >> 2;
+      out[x] = DataPixel{std::uint8_t(value), value < InkThreshold};
     }
   }
 }

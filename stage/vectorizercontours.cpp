@@ -38,7 +38,7 @@ void Work::linkContours() {
   bool in[8];
   for (int y = 1; y <= m_ly - 2; ++y)
     for (int x = 2; x <= m_lx - 2; ++x) {
-      if (grey(x, y) >= InkThreshold) continue;
+      if (!pixel(x, y).ink) continue;
       for (int i = 0; i < 8; ++i) in[i] = ink(x + NX[i], y + NY[i]);
       if (in[1] && in[3] && in[5] && in[7]) continue;
       int start = None;

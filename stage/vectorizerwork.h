@@ -1,10 +1,10 @@
 #pragma once
-// The working record of one raster to vector conversion, kept compact: a
-// grey byte per pixel (x, y and the running index follow from the
-// position), node heads only for the pixels that have nodes, and every
-// contour node in one pool addressed by index.
+// The working record of one raster to vector conversion: a working pixel
+// for every source pixel, node heads only for the pixels that have nodes,
+// and every contour node in one pool addressed by index.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "tgeometry.h"
@@ -56,6 +56,18 @@ struct LineJunction {
   std::size_t scanned = 0;  // nodes already looked around when merging
 };
 
+// The working pixel, one per source pixel in a raster of the source's size
+// and row layout: its grey level (r + 2g + b) / 4 as it shows over white
+// paper, and whether that is ink. Its column, row and running number in
+// row order follow from its place in the raster (Work::pixelX, pixelY,
+// pixelIndex), and its contour nodes are found by that number
+// (Work::firstNode): two bytes a pixel keep a page of millions of pixels
+// quick to build and to scan.
+struct DataPixel {
+  std::uint8_t value = 255;
+  bool ink = false;
+};
+
 // Pixel index -> first node of the pixel, for pixels with nodes only.
 class NodeHeads {
 public:
@@ -80,10 +92,12 @@ public:
 
   int lx() const { return m_lx; }
   int ly() const { return m_ly; }
-  int grey(int x, int y) const { return m_grey[std::size_t(y) * m_lx + x]; }
-  bool ink(int x, int y) const {
-    return x >= 0 && y >= 0 && x < m_lx && y < m_ly && grey(x, y) < InkThreshold;
-  }
+  const DataPixel &pixel(int x, int y) const { return m_data[std::size_t(y) * m_lx + x]; }
+  std::int64_t pixelIndex(const DataPixel &p) const { return &p - m_data; }
+  int pixelX(const DataPixel &p) const { return int(pixelIndex(p) % m_lx); }
+  int pixelY(const DataPixel &p) const { return int(pixelIndex(p) / m_lx); }
+  int grey(int x, int y) const { return pixel(x, y).value; }
+  bool ink(int x, int y) const { return x >= 0 && y >= 0 && x < m_lx && y < m_ly && pixel(x, y).ink; }
 
   // Contours (vectorizercontours.cpp).
   void linkContours();
@@ -127,7 +141,9 @@ private:
   void compactJunctions();
 
   int m_lx = 0, m_ly = 0;
-  std::vector<std::uint8_t> m_grey;
+  std::unique_ptr<DataPixel[]> m_buffer;
+  TRasterPT<DataPixel> m_pixels;  // over m_buffer, rows lx apart
+  DataPixel *m_data = nullptr;
   NodeHeads m_heads;
   std::vector<ContourNode> m_nodes;
   std::deque<LineJunction> m_junctionStore;

@@ -26,7 +26,7 @@ public:
 
   explicit UndoEraser(const TVectorImageP &image) : m_image(image) {
     TApplication::instance()->getEditPosition(m_position);
-    ToolUtils::saveRegionStylesInRect(image, &m_before, image->getBBox());
+    ToolUtils::saveAllRegionStyles(image, &m_before);
   }
   void keepPrior(int key, const TStroke &stroke) {
     if (!m_prior.count(key)) m_prior[key].reset(new TStroke(stroke));
@@ -39,7 +39,7 @@ public:
   // The fills after the gesture, of the drawing it worked on: handing the
   // record over mid-drag (another frame became current) keeps the frame.
   void onAdd() override {
-    if (m_image) ToolUtils::saveRegionStylesInRect(m_image, &m_after, m_image->getBBox());
+    ToolUtils::saveAllRegionStyles(m_image, &m_after);
     m_image = TVectorImageP();
   }
   void undo() const override { put(m_final, m_prior, m_before); }

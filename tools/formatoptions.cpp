@@ -13,6 +13,8 @@ namespace formatoptions {
 namespace {
 
 const int kLabelWidth = 63;
+// Room the option menus and value fields keep right of their label text.
+const int kLabelMargin = 12;
 const wchar_t kNoOptions[] = L"No options available";
 
 class PValueField final : public TValueField, public PWidget {
@@ -26,6 +28,11 @@ public:
     setValueRange(range.first, range.second);
   }
   void update() override { setValue(double(m_property->getValue())); }
+  int labelTextWidth() { return getTextSize(TStringTable::translate(m_property->getName())).lx; }
+  void setLabelColumn(int width) {
+    setLabelWidth(width);
+    setGeometry(TRect(0, 0, 197 + width - kLabelWidth, 17));
+  }
   // Typed and dragged values alike are truncated toward zero.
   void onChange(TValueField *, double value, bool) {
     auto range = m_property->getRange();
@@ -50,6 +57,11 @@ public:
     for (const std::wstring &item : property->getRange()) addOption(item);
   }
   void update() override { setText(m_property->getValue()); }
+  int labelTextWidth() { return getTextSize(getLabel()).lx; }
+  void setLabelColumn(int width) {
+    setLabelWidth(width);
+    setGeometry(TRect(0, 0, 147 + width - kLabelWidth, 12));
+  }
   void onChange(const std::wstring &value) {
     if (!m_property->isValue(value))
       throw TProperty::RangeError("text outside the items of " + m_property->getName());
@@ -68,11 +80,13 @@ public:
     addAction(&m_action);
   }
   void update() override { select(m_property->getValue()); }
-  int getIndent() const override { return kLabelWidth; }
+  int getIndent() const override { return m_indent; }
+  void setLabelColumn(int width) { m_indent = width; }
   void onChange(TCheckBox *, bool selected) { m_property->setValue(selected); }
 
 private:
   TBoolProperty *m_property;
+  int m_indent = kLabelWidth;
   propertyguard::CheckAction<PCheckBox> m_action;
 };
 
@@ -80,6 +94,22 @@ template <class C>
 void added(FileFormatOptionsPanel *panel, C *control) {
   control->update();
   panel->addPWidget(control);
+}
+
+// A label too long for the standard column widens the column of every row,
+// so no label is cut and the controls stay aligned.
+void fitLabels(const std::vector<PWidget *> &controls) {
+  int column = kLabelWidth;
+  for (PWidget *c : controls) {
+    if (auto *menu = dynamic_cast<POptionMenu *>(c)) column = std::max(column, menu->labelTextWidth() + kLabelMargin);
+    if (auto *field = dynamic_cast<PValueField *>(c)) column = std::max(column, field->labelTextWidth() + kLabelMargin);
+  }
+  if (column == kLabelWidth) return;
+  for (PWidget *c : controls) {
+    if (auto *menu = dynamic_cast<POptionMenu *>(c)) menu->setLabelColumn(column);
+    if (auto *field = dynamic_cast<PValueField *>(c)) field->setLabelColumn(column);
+    if (auto *box = dynamic_cast<PCheckBox *>(c)) box->setLabelColumn(column);
+  }
 }
 
 }  // namespace
@@ -105,6 +135,7 @@ FileFormatOptionsPanel::FileFormatOptionsPanel(TWidget *parent, const std::strin
   if (m_properties) {
     PropertyGuiBuilder builder(this);
     m_properties->accept(builder);
+    fitLabels(getPWidgets());
   }
   if (parent && parent->getImp()) create();
 }

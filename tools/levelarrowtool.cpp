@@ -67,6 +67,9 @@ void markChanged() {
 
 }  // namespace
 
+namespace {
+
+// An outlined square of half side h centred at p, in the colour.
 void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color) {
   tglColor(color);
   glBegin(GL_LINE_STRIP);
@@ -78,39 +81,103 @@ void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color) {
   glEnd();
 }
 
+// A diagonal cross of half side h centred at p, in the colour.
 void drawHandleCross(const TPointD &p, double h, const TPixelRGBM32 &color) {
   tglColor(color);
   tglDrawSegment(TPointD(p.x - h, p.y - h), TPointD(p.x + h, p.y + h));
   tglDrawSegment(TPointD(p.x - h, p.y + h), TPointD(p.x + h, p.y - h));
 }
 
+}  // namespace
+
+void drawTransformHandles(const TRectD &b, double px, bool rotating, const TPointD &pointer, const TPointD &pivot) {
+  tglColor(black);
+  if (rotating) {
+    tglDrawCircle(pointer, 6 * px);
+    tglDrawSegment(pointer, pivot);
+  } else {
+    tglDrawCircle(TPointD(b.x1, b.y1), 6 * px);
+  }
+  const double mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2;
+  drawHandleSquare(TPointD(b.x1, my), 4 * px, grey);
+  drawHandleSquare(TPointD(mx, b.y1), 4 * px, grey);
+  drawHandleSquare(TPointD(b.x0, b.y0), 4 * px, grey);
+  drawHandleCross(TPointD(b.x0, my), 4 * px, grey);
+  drawHandleCross(TPointD(mx, b.y0), 4 * px, grey);
+}
+
+bool arrowKeyNudge(int key, TPointD &d) {
+  switch (key) {
+  case 18:
+    d = TPointD(-1, 0);
+    return true;
+  case 19:
+    d = TPointD(1, 0);
+    return true;
+  case 20:
+    d = TPointD(0, 1);
+    return true;
+  case 21:
+    d = TPointD(0, -1);
+    return true;
+  default:
+    return false;
+  }
+}
+
 // --- UndoLevelTransform
 
-void UndoLevelTransform::apply(const TAffine &m) const {
+namespace {
+
+int drawingSize(const TVectorImageP &image) {
+  if (!image) return 0;
+  int size = int(sizeof(TVectorImage));
+  for (int i = 0; i < image->getStrokeCount(); ++i)
+    size += int(sizeof(TStroke) + image->getStroke(i)->getControlPointCount() * sizeof(TThickPoint));
+  return size;
+}
+
+// Each region of `kept` gives its fill to the drawing's region of the same
+// id, sub-regions too.
+void copyFills(const TVectorImageP &image, TRegion *kept) {
+  if (TRegion *mine = image->getRegion(kept->getId())) mine->setStyle(kept->getStyle());
+  for (int i = 0; i < kept->getSubregionCount(); ++i) copyFills(image, kept->getSubregion(i));
+}
+
+// Gives the drawing the strokes and fills of `kept`.
+void putDrawing(const TVectorImageP &image, const TVectorImageP &kept) {
+  std::vector<int> all(image->getStrokeCount());
+  for (int i = 0; i < int(all.size()); ++i) all[i] = i;
+  image->removeStrokes(all, true, false);
+  image->insertImage(kept.getPointer(), {});
+  if (!image->isComputedRegionAlmostOnce() || !kept->isComputedRegionAlmostOnce()) return;
+  for (int i = 0; i < kept->getRegionCount(); ++i) copyFills(image, kept->getRegion(i));
+  invalidateRegions(image);
+}
+
+}  // namespace
+
+int UndoLevelTransform::getSize() const {
+  int size = int(sizeof(*this) + m_drawings.capacity() * sizeof(Drawing));
+  for (const Drawing &d : m_drawings) size += drawingSize(d.before) + drawingSize(d.after);
+  return size;
+}
+
+void UndoLevelTransform::put(bool after) const {
   TApplication *app = TApplication::instance();
   app->setEditPosition(m_position);
-  TVectorImageP current = app->getCurrentImage();
-  if (!current) return;
-  current->transform(m, false);
-  // The same notices as the commit, flip included, so fills survive.
-  notifyTransformed(current, m);
-  if (m_level) {
-    transformLevel(m_level, current, m);
-    app->commitPegbarSpline();
+  if (!TVectorImageP(app->getCurrentImage()) || !m_level) return;
+  for (const Drawing &d : m_drawings) {
+    TVectorImageP image = m_level->frame(d.fid);
+    const TVectorImageP &kept = after ? d.after : d.before;
+    if (!image || !kept) continue;
+    putDrawing(image, kept);
+    notifyStageChange();
   }
+  app->commitPegbarSpline();
   IconCache::invalidateAll();
   notifyStageChange();
 }
-
-void UndoLevelTransform::undo() const {
-  try {
-    apply(m_transform.inv());
-  } catch (const TException &) {
-    // A collapsing transform cannot be undone; its record is never made.
-  }
-}
-
-void UndoLevelTransform::redo() const { apply(m_transform); }
 
 // --- LevelArrowTool
 
@@ -179,21 +246,37 @@ void LevelArrowTool::transformCurrent(const TAffine &t) {
   notifyStageChange();
 }
 
+void LevelArrowTool::keepStart() {
+  TVectorImageP image = getCurrentImage();
+  m_start = image ? TVectorImageP(image->clone()) : TVectorImageP();
+}
+
 void LevelArrowTool::commit(const TAffine &t) {
   TApplication *app = TApplication::instance();
   TXshLevel *xl = app->getCurrentLevel();
   TLevelP level = xl ? xl->getLevel() : TLevelP();
+  TVectorImageP start = m_start;
+  m_start = TVectorImageP();
   if (!level) return;
   TVectorImageP current = getCurrentImage();
+  std::vector<UndoLevelTransform::Drawing> drawings;
+  for (const auto &[fid, frame] : *level) {
+    TVectorImageP image = frame;
+    if (!image) continue;
+    bool isCurrent = image.getPointer() == current.getPointer();
+    drawings.push_back({fid, isCurrent ? start : TVectorImageP(image->clone()), TVectorImageP()});
+  }
   transformLevel(level, current, t);
   app->commitPegbarSpline();
   IconCache::invalidateAll();
   // A collapsing map could not be undone; it changes the drawings all the
   // same, as the user asked, but cannot be recorded.
   if (std::fabs(t.det()) < 1e-12) return;
+  for (UndoLevelTransform::Drawing &d : drawings)
+    if (TVectorImageP image = level->frame(d.fid)) d.after = TVectorImageP(image->clone());
   EditPosition position;
   app->getEditPosition(position);
-  TUndoManager::manager()->add(new UndoLevelTransform(position, level, t));
+  TUndoManager::manager()->add(new UndoLevelTransform(position, level, std::move(drawings)));
 }
 
 void LevelArrowTool::leftButtonDown(const TPointD &pos, const TMouseEvent &) {
@@ -204,6 +287,7 @@ void LevelArrowTool::leftButtonDown(const TPointD &pos, const TMouseEvent &) {
   if (TApplication::instance()->isPegbarMode() || !TVectorImageP(getCurrentImage())) return;
   m_handle = handleAt(pos);
   const TPointD c((m_box.x0 + m_box.x1) / 2, (m_box.y0 + m_box.y1) / 2);
+  keepStart();
   if (m_handle == MirrorX || m_handle == MirrorY) {
     const TAffine t = m_handle == MirrorX ? TAffine(-1, 0, 2 * c.x, 0, 1, 0) : TAffine(1, 0, 0, 0, -1, 2 * c.y);
     transformCurrent(t);
@@ -256,23 +340,9 @@ void LevelArrowTool::finish() {
 
 bool LevelArrowTool::keyDown(int key, unsigned, const TPoint &) {
   TPointD d;
-  switch (key) {
-  case 18:
-    d = TPointD(-1, 0);
-    break;
-  case 19:
-    d = TPointD(1, 0);
-    break;
-  case 20:
-    d = TPointD(0, 1);
-    break;
-  case 21:
-    d = TPointD(0, -1);
-    break;
-  default:
-    return false;
-  }
+  if (!arrowKeyNudge(key, d)) return false;
   const TAffine t = TTranslation(d);
+  keepStart();
   transformCurrent(t);
   commit(t);
   finish();
@@ -295,19 +365,7 @@ void LevelArrowTool::draw() {
     glMultMatrixd(m);
     ToolUtils::drawStippledRect(b.enlarge(-1.5), grey, 0x8888);
     glPopMatrix();
-    tglColor(black);
-    if (m_dragging && m_handle == Rotate) {
-      tglDrawCircle(m_pos, 6 * px);
-      tglDrawSegment(m_pos, TPointD(0, 0));
-    } else {
-      tglDrawCircle(TPointD(b.x1, b.y1), 6 * px);
-    }
-    const double mx = (b.x0 + b.x1) / 2, my = (b.y0 + b.y1) / 2;
-    drawHandleSquare(TPointD(b.x1, my), 4 * px, grey);
-    drawHandleSquare(TPointD(mx, b.y1), 4 * px, grey);
-    drawHandleSquare(TPointD(b.x0, b.y0), 4 * px, grey);
-    drawHandleCross(TPointD(b.x0, my), 4 * px, grey);
-    drawHandleCross(TPointD(mx, b.y0), 4 * px, grey);
+    drawTransformHandles(b, px, m_dragging && m_handle == Rotate, m_pos, TPointD(0, 0));
   }
   glEnable(GL_LINE_STIPPLE);
   for (int i = 0; i < image->getStrokeCount(); ++i) {

@@ -9,27 +9,44 @@
 #include "tpixel.h"
 #include "ttool.h"
 #include "tundo.h"
+#include "tvectorimage.h"
 
-// An outlined square of half side h centred at p, in the colour.
-void drawHandleSquare(const TPointD &p, double h, const TPixelRGBM32 &color);
-// A diagonal cross of half side h centred at p, in the colour.
-void drawHandleCross(const TPointD &p, double h, const TPixelRGBM32 &color);
+#include <utility>
+#include <vector>
 
-// A transform of every vector drawing of a level.
+// The handles of the transform box b, px being one screen pixel: a black
+// ring on the upper right corner (while rotating, a ring at the pointer
+// with a line to the pivot instead), grey squares at the middle of the
+// right and top sides and at the lower left corner, grey crosses at the
+// middle of the left and bottom sides.
+void drawTransformHandles(const TRectD &b, double px, bool rotating, const TPointD &pointer, const TPointD &pivot);
+
+// The one-unit nudge of an arrow key (18 left, 19 right, 20 up, 21 down);
+// false for any other key.
+bool arrowKeyNudge(int key, TPointD &d);
+
+// A transform of every vector drawing of a level. Each drawing is kept as
+// it was before and after, strokes and fills: undo and redo put those back,
+// since applying the inverse (or the whole drag at once) would not give the
+// same numbers back.
 class UndoLevelTransform final : public TUndo {
 public:
-  UndoLevelTransform(const EditPosition &position, const TLevelP &level, const TAffine &transform)
-      : m_position(position), m_level(level), m_transform(transform) {}
-  int getSize() const override { return int(sizeof(*this)); }
-  void undo() const override;
-  void redo() const override;
+  struct Drawing {
+    TFrameId fid;
+    TVectorImageP before, after;
+  };
+  UndoLevelTransform(const EditPosition &position, const TLevelP &level, std::vector<Drawing> drawings)
+      : m_position(position), m_level(level), m_drawings(std::move(drawings)) {}
+  int getSize() const override;
+  void undo() const override { put(false); }
+  void redo() const override { put(true); }
 
 private:
-  void apply(const TAffine &m) const;
+  void put(bool after) const;
 
   EditPosition m_position;
   TLevelP m_level;
-  TAffine m_transform;
+  std::vector<Drawing> m_drawings;
 };
 
 class LevelArrowTool final : public TTool {
@@ -61,8 +78,12 @@ private:
   void commit(const TAffine &t);
   void finish();
 
+  // The current drawing as the gesture found it.
+  void keepStart();
+
   TPointD m_lastPos, m_pos;
   TAffine m_accumulated;
+  TVectorImageP m_start;
   bool m_dragging = false, m_dragArmed = false;
   int m_handle = None;
   TRectD m_box;

@@ -339,22 +339,7 @@ void StrokeArrowTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
 bool StrokeArrowTool::keyDown(int key, unsigned, const TPoint &) {
   if (m_selection.isEmpty()) return false;
   TPointD d;
-  switch (key) {
-  case 18:
-    d = TPointD(-1, 0);
-    break;
-  case 19:
-    d = TPointD(1, 0);
-    break;
-  case 20:
-    d = TPointD(0, 1);
-    break;
-  case 21:
-    d = TPointD(0, -1);
-    break;
-  default:
-    return false;
-  }
+  if (!arrowKeyNudge(key, d)) return false;
   applyTransform(TTranslation(d));
   ToolUtils::commitEdit();
   return true;
@@ -377,19 +362,7 @@ void StrokeArrowTool::draw() {
   const TRectD &b = m_selectionBox;
   if (!isEmptyBox(b)) {
     ToolUtils::drawStippledRect(b, grey, 0xFFFF);
-    tglColor(black);
-    if (m_mode == Rotate && m_transformed) {
-      tglDrawCircle(m_currentPos, 6 * px);
-      tglDrawSegment(m_currentPos, m_pivot);
-    } else {
-      tglDrawCircle(TPointD(b.x1, b.y1), 6 * px);
-    }
-    const TPointD c = centre(b);
-    drawHandleSquare(TPointD(b.x1, c.y), 4 * px, grey);
-    drawHandleSquare(TPointD(c.x, b.y1), 4 * px, grey);
-    drawHandleSquare(TPointD(b.x0, b.y0), 4 * px, grey);
-    drawHandleCross(TPointD(b.x0, c.y), 4 * px, grey);
-    drawHandleCross(TPointD(c.x, b.y0), 4 * px, grey);
+    drawTransformHandles(b, px, m_mode == Rotate && m_transformed, m_currentPos, m_pivot);
   }
 
   // Black and white dashes on each selected stroke's centre line; all the

@@ -100,7 +100,9 @@ int UndoModifyStroke::getSize() const {
 // --- UndoModifyStrokeAndPaint
 
 UndoModifyStrokeAndPaint::UndoModifyStrokeAndPaint(TStroke *stroke)
-    : UndoModifyStroke(stroke), m_beforeBox(stroke->getBBox(0, 1)) {}
+    : UndoModifyStroke(stroke), m_beforeBox(stroke->getBBox(0, 1)) {
+  saveAllRegionStyles(TVectorImageP(TTool::getCurrentImage()), &m_beforeStyles);
+}
 
 void UndoModifyStrokeAndPaint::onAdd() {
   TVectorImageP image = imageAt(m_position);
@@ -113,17 +115,20 @@ void UndoModifyStrokeAndPaint::onAdd() {
 
 void UndoModifyStrokeAndPaint::undo() const {
   UndoModifyStroke::undo();
-  if (m_regionStyles && !m_regionStyles->empty()) {
-    TVectorImageP image = imageAt(m_position);
-    if (!image) return;
-    restoreRegionStyles(image, *m_regionStyles);
-  }
+  if (!m_beforeStyles.empty())
+    if (TVectorImageP image = imageAt(m_position)) restoreRegionStyles(image, m_beforeStyles);
   commitEdit();
+}
+
+void UndoModifyStrokeAndPaint::redo() const {
+  UndoModifyStroke::redo();
+  if (m_regionStyles && !m_regionStyles->empty())
+    if (TVectorImageP image = imageAt(m_position)) restoreRegionStyles(image, *m_regionStyles);
 }
 
 int UndoModifyStrokeAndPaint::getSize() const {
   return UndoModifyStroke::getSize() + int(sizeof(*this) - sizeof(UndoModifyStroke)) +
-         regionStylesSize(m_regionStyles.get());
+         regionStylesSize(m_regionStyles.get()) + regionStylesSize(&m_beforeStyles);
 }
 
 // --- UndoModifyListStroke
@@ -134,6 +139,7 @@ UndoModifyListStroke::UndoModifyListStroke(const std::vector<TStroke *> &strokes
     m_beforeBox += stroke->getBBox(0, 1);
     m_records.push_back(std::make_unique<UndoModifyStroke>(stroke));
   }
+  if (!m_records.empty()) saveAllRegionStyles(TVectorImageP(TTool::getCurrentImage()), &m_beforeStyles);
 }
 
 void UndoModifyListStroke::onAdd() {
@@ -151,21 +157,20 @@ void UndoModifyListStroke::onAdd() {
 
 void UndoModifyListStroke::undo() const {
   for (const auto &record : m_records) record->undo();
-  if (m_regionStyles && !m_regionStyles->empty() && !m_records.empty()) {
-    TVectorImageP image = imageAt(m_records.front()->getPosition());
-    if (!image) return;
-    restoreRegionStyles(image, *m_regionStyles);
-  }
+  if (!m_beforeStyles.empty())
+    if (TVectorImageP image = imageAt(m_records.front()->getPosition())) restoreRegionStyles(image, m_beforeStyles);
   commitEdit();
 }
 
 void UndoModifyListStroke::redo() const {
   for (const auto &record : m_records) record->redo();
+  if (m_regionStyles && !m_regionStyles->empty() && !m_records.empty())
+    if (TVectorImageP image = imageAt(m_records.front()->getPosition())) restoreRegionStyles(image, *m_regionStyles);
   commitEdit();
 }
 
 int UndoModifyListStroke::getSize() const {
-  int size = int(sizeof(*this)) + regionStylesSize(m_regionStyles.get());
+  int size = int(sizeof(*this)) + regionStylesSize(m_regionStyles.get()) + regionStylesSize(&m_beforeStyles);
   for (const auto &record : m_records) size += record->getSize();
   return size;
 }
@@ -264,6 +269,10 @@ void saveRegionStylesInRect(const TVectorImageP &image, RegionStyles *out, const
   if (!image || !out || !image->isComputedRegionAlmostOnce()) return;
   image->findRegions(false);
   for (int i = 0; i < image->getRegionCount(); ++i) addRegionStylesInRect(image->getRegion(i), out, r);
+}
+
+void saveAllRegionStyles(const TVectorImageP &image, RegionStyles *out) {
+  if (image) saveRegionStylesInRect(image, out, image->getBBox());
 }
 
 void restoreRegionStyles(const TVectorImageP &image, const RegionStyles &styles) {

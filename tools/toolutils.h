@@ -67,20 +67,25 @@ protected:
   int m_strokeId = -1;
 };
 
-// A reshaped stroke and the fills of the regions around it.
+// A reshaped stroke and the fills of the regions around it. The fills of
+// the drawing before the change are kept at construction and given back by
+// undo; those after it (of the regions meeting the old or new box) by redo,
+// whatever the regions inherited on the way.
 class UndoModifyStrokeAndPaint final : public UndoModifyStroke {
 public:
   explicit UndoModifyStrokeAndPaint(TStroke *stroke);
   int getSize() const override;
   void undo() const override;
+  void redo() const override;
   void onAdd() override;
 
 private:
   std::unique_ptr<RegionStyles> m_regionStyles;
+  RegionStyles m_beforeStyles;
   TRectD m_beforeBox;
 };
 
-// Several reshaped strokes, undone as one step.
+// Several reshaped strokes, undone as one step; fills kept as above.
 class UndoModifyListStroke final : public TUndo {
 public:
   explicit UndoModifyListStroke(const std::vector<TStroke *> &strokes);
@@ -93,6 +98,7 @@ private:
   std::vector<std::unique_ptr<UndoModifyStroke>> m_records;
   TRectD m_beforeBox;
   std::unique_ptr<RegionStyles> m_regionStyles;
+  RegionStyles m_beforeStyles;
 };
 
 // A stroke added by drawing. Built after the stroke was added; takes the
@@ -133,6 +139,8 @@ private:
 void saveRegionStyles(const TVectorImageP &image, RegionStyles *out, const TRectD &a, const TRectD &b);
 // Keeps the fills of the regions lying inside the rectangle.
 void saveRegionStylesInRect(const TVectorImageP &image, RegionStyles *out, const TRectD &r);
+// Keeps the fills of every region of the drawing.
+void saveAllRegionStyles(const TVectorImageP &image, RegionStyles *out);
 // The recursive parts: a region's style is the first non-zero style of its
 // edges (0 when none), and all its edges are set to it; then the same for
 // its sub-regions, depth first.

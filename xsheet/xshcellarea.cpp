@@ -23,7 +23,12 @@
 #include "tguicommandtarget.h"
 #include "tstringtable.h"
 #include "xshcelldrop.h"
+#include "xshdragtool.h"
 #include "xshkeyframeselection.h"
+#include "xshkeyframetools.h"
+#include "xshlevelextendertool.h"
+#include "xshlevelmovertool.h"
+#include "xshselectiontool.h"
 #include "xshsoundscrub.h"
 
 namespace {
@@ -68,55 +73,6 @@ void waveformX(int x0, int x1, double low, double high, int &lowX, int &highX) {
 
 namespace {
 
-void notifyKeys() {
-  TObserverRegistry::instance()->notify(TKeyFrameChange());
-  TObserverRegistry::instance()->notify(TStageChange());
-}
-
-// Every view reads the eases: a changed ease is told to all of them.
-void notifyEases() { TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false)); }
-
-// Selected keyframes moved in time: before and after, and the shift.
-class UndoMoveKeyFrame final : public TUndo {
-public:
-  UndoMoveKeyFrame(TSelectionOwner *owner, TSelection *before, TSelection *after, int shift)
-      : m_owner(owner), m_before(static_cast<XshKeyFrameSelection *>(before)),
-        m_after(static_cast<XshKeyFrameSelection *>(after)), m_shift(shift) {}
-  int getSize() const override { return int(sizeof(*this)); }
-  void undo() const override { go(*m_after, -m_shift, *m_before); }
-  void redo() const override { go(*m_before, m_shift, *m_after); }
-
-private:
-  void go(const XshKeyFrameSelection &from, int shift, XshKeyFrameSelection &to) const {
-    std::unique_ptr<XshKeyFrameSelection> moving(static_cast<XshKeyFrameSelection *>(from.clone()));
-    moving->shiftKeyframes(shift);
-    notifyKeys();
-    if (m_owner) m_owner->restoreSelection(&to);
-  }
-  TSelectionOwner *m_owner;
-  std::unique_ptr<XshKeyFrameSelection> m_before, m_after;
-  int m_shift;
-};
-
-// An ease of one keyframe changed by dragging its handle.
-class UndoEaseHandle final : public TUndo {
-public:
-  UndoEaseHandle(const TPegbarId &id, int frame, const PegbarKeyframe &before, const PegbarKeyframe &after)
-      : m_id(id), m_frame(frame), m_before(before), m_after(after) {}
-  int getSize() const override { return int(sizeof(*this)); }
-  void undo() const override { set(m_before); }
-  void redo() const override { set(m_after); }
-
-private:
-  void set(const PegbarKeyframe &k) const {
-    if (TPegbar *pegbar = getCurrentXsheet()->findPegbar(m_id)) pegbar->setKeyframe(m_frame, k);
-    notifyEases();
-  }
-  TPegbarId m_id;
-  int m_frame;
-  PegbarKeyframe m_before, m_after;
-};
-
 class TransitionUndo final : public TUndo {
 public:
   TransitionUndo(const TPegbarId &id, int k0, int k1, double out0, double in0, double out1, double in1)
@@ -133,7 +89,7 @@ private:
     a.m_easeOut = eases.first, b.m_easeIn = eases.second;
     pegbar->setKeyframe(m_k0, a);
     pegbar->setKeyframe(m_k1, b);
-    notifyKeys();
+    notifyKeyframesEdited();
   }
   TPegbarId m_id;
   int m_k0, m_k1;
@@ -205,19 +161,9 @@ struct TXshCellViewer22::Imp {
   XshCellSelection cells;
   XshKeyFrameSelection keys;
   SelectionCommandList commands, keyCommands;
-  // The press's anchor cell while a selection drag runs; row -1 otherwise.
-  int anchorRow = -1, anchorCol = 0;
   TContextMenu *pendingMenu = nullptr;
-  // The keyframe selection at the press while its keys are dragged.
-  std::unique_ptr<TSelection> keysAtPress;
-  int keyOffset = 0;
-  // An ease handle being dragged: its key and whether it is the first one.
-  TPegbarId handlePegbar;
-  int handleKey = -1;
-  bool firstHandle = true;
-  PegbarKeyframe handleAtPress;
-  // The scrub of a sound column while the button is down.
-  std::unique_ptr<SoundScrubTool> scrub;
+  // The drag of the left button, from the press to the release.
+  std::unique_ptr<DragTool> tool;
   XshScrubPlayback playback;
   bool dropAccepted = false;
   XshDropQueue dropped;
@@ -319,16 +265,25 @@ void TXshCellViewer22::invalidateCells(int r0, int c0, int r1, int c1) {
   invalidate(TRect(x0 + s.x, rowBottom(r1) + s.y - 1, x1 + s.x, rowBottom(r0) + rowHeight + s.y));
 }
 
-// ---- selecting ----
+void TXshCellViewer22::selectCells(int r0, int c0, int r1, int c1) {
+  m_imp->cells.selectCells(r0, c0, r1, c1);
+  TSelection::makeCurrent(&m_imp->cells);
+  m_imp->cells.notifyOwner();
+}
 
-// The keyframe strips and the camera column; false when the press goes on
-// to the cells.
+void TXshCellViewer22::getSelectedCells(int &r0, int &c0, int &r1, int &c1) const {
+  m_imp->cells.getSelectedCells(r0, c0, r1, c1);
+}
+
+// ---- the left button ----
+
 bool TXshCellViewer22::pressKeyframeZone(const TMouseEvent &e, int row, int col, int xin) {
   TXsheet *sheet = getCurrentXsheet();
   TXshColumn *column = col >= 0 ? sheet->getColumn(col) : nullptr;
   // A sound column's strip is its scrub zone.
   if (col >= 0 && (xin < 50 || (column && column->getSoundColumn()))) return col >= 0 && xin >= 50;
-  TPegbar *pegbar = sheet->findPegbar(col < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(col));
+  TPegbarId id = col < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(col);
+  TPegbar *pegbar = sheet->findPegbar(id);
   XshKeyFrameSelection &keys = m_imp->keys;
   int first = 0, last = -1;
   bool hasKeys = pegbar && pegbar->getKeyframeRange(first, last);
@@ -343,14 +298,13 @@ bool TXshCellViewer22::pressKeyframeZone(const TMouseEvent &e, int row, int col,
       keys.select(row, col);
     }
     TSelection::makeCurrent(&keys);
-    m_imp->keysAtPress.reset(keys.clone());
-    m_imp->keyOffset = row - keys.getFirstFrame();
+    m_imp->tool = std::make_unique<KeyFrameMoverTool>(this, row, col);
     invalidate();
     return true;
   }
   if (hasKeys && row == last + 1 && first < last) {
     pegbar->enableCycle(!pegbar->isCycleEnabled());
-    notifyKeys();
+    notifyKeyframesEdited();
     invalidate();
     return true;
   }
@@ -358,10 +312,9 @@ bool TXshCellViewer22::pressKeyframeZone(const TMouseEvent &e, int row, int col,
   double e0, e1;
   if (hasKeys && first < row && row < last && pegbar->getKeyframeSpan(row, k0, e0, k1, e1) &&
       computeEaseHandles(k0, k1, e0, e1, h0, h1) && (row == h0 || row == h1)) {
-    m_imp->handlePegbar = col < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(col);
-    m_imp->firstHandle = row == h0;
-    m_imp->handleKey = row == h0 ? k0 : k1;
-    m_imp->handleAtPress = pegbar->getKeyframe(m_imp->handleKey);
+    // The first handle sets the first key's ease-out, the second the second
+    // key's ease-in.
+    m_imp->tool = std::make_unique<KeyFrameHandleMoverTool>(this, row, col, id, row == h0 ? k0 : k1, row == h0);
     return true;
   }
   if (hasKeys && first < row && row < last && col >= 0) return true;
@@ -374,53 +327,39 @@ bool TXshCellViewer22::pressKeyframeZone(const TMouseEvent &e, int row, int col,
 }
 
 void TXshCellViewer22::leftButtonDown(const TMouseEvent &e) {
+  m_imp->tool.reset();
   TPoint p = toContent(e.m_pos);
   int row = std::max(0, rowAt(p.y)), col = columnAt(p.x);
-  m_imp->keysAtPress.reset();
-  m_imp->handleKey = -1;
-  m_imp->scrub.reset();
-  int xin0 = p.x - columnX(col);
-  TXshColumn *pressed = col >= 0 ? getCurrentXsheet()->getColumn(col) : nullptr;
-  if (xin0 >= 50 && pressed && pressed->getSoundColumn()) {
+  int xin = p.x - columnX(col);
+  TXshColumn *column = col >= 0 ? getCurrentXsheet()->getColumn(col) : nullptr;
+  if (xin >= 50 && column && column->getSoundColumn()) {
     // The scrub strip of a sound column.
     m_imp->cells.selectNone();
     invalidate();
-    m_imp->scrub = std::make_unique<SoundScrubTool>(this, row, col, pressed);
+    m_imp->tool = std::make_unique<SoundScrubTool>(this, row, col, column);
     return;
   }
-  if ((col < 0 || xin0 >= 50) && pressKeyframeZone(e, row, col, xin0)) return;
+  if ((col < 0 || xin >= 50) && pressKeyframeZone(e, row, col, xin)) return;
   if (col < 0) return;
   XshCellSelection &cells = m_imp->cells;
   int r0, c0, r1, c1;
   cells.getSelectedCells(r0, c0, r1, c1);
-  int xin = p.x - columnX(col);
   if (!cells.isEmpty() && col == c1 && row == r1 + 1 && 2 < xin && xin < 20) {
     // The grip under the selection.
-    cells.beginExtension();
+    m_imp->tool = std::make_unique<LevelExtenderTool>(this, row, col);
     return;
   }
   int runR0, runR1;
-  TXshColumn *column = getCurrentXsheet()->getColumn(col);
   if (xin < 6 && column && !column->isCellEmpty(row)) {
     // The band: the block moves.
     if (!cells.isCellSelected(row, col) && column->getLevelRange(row, runR0, runR1))
       cells.selectCells(runR0, col, runR1, col);
     TSelection::makeCurrent(&cells);
-    cells.beginMove(row, col);
+    m_imp->tool = std::make_unique<LevelMoverTool>(this, row, col);
     invalidate();
     return;
   }
-  if ((e.m_buttons & TMouseEvent::ShiftKey) && !cells.isEmpty()) {
-    // Extends from the corner away from the click.
-    m_imp->anchorRow = std::abs(row - r0) <= std::abs(row - r1) ? r1 : r0;
-    m_imp->anchorCol = std::abs(col - c0) <= std::abs(col - c1) ? c1 : c0;
-  } else {
-    m_imp->anchorRow = row, m_imp->anchorCol = col;
-  }
-  cells.selectCells(m_imp->anchorRow, m_imp->anchorCol, row, col);
-  TSelection::makeCurrent(&cells);
-  TApplication::instance()->setCurrentRow(row);
-  invalidate();
+  m_imp->tool = std::make_unique<SelectionTool>(this, row, col, (e.m_buttons & TMouseEvent::ShiftKey) != 0);
 }
 
 void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
@@ -441,51 +380,7 @@ void TXshCellViewer22::leftButtonDrag(const TMouseEvent &e) {
 void TXshCellViewer22::autopanningDrag(const TPoint &pos) { dragAt(toContent(pos)); }
 
 void TXshCellViewer22::dragAt(const TPoint &p) {
-  if (m_imp->scrub) {
-    m_imp->scrub->dragTo(rowAt(p.y));
-    return;
-  }
-  if (m_imp->cells.isExtending()) {
-    m_imp->cells.extendTo(rowAt(p.y) - 1);
-    return;
-  }
-  if (m_imp->cells.isMoving()) {
-    m_imp->cells.moveTo(rowAt(p.y), columnAt(p.x));
-    return;
-  }
-  if (m_imp->handleKey >= 0) {
-    // The first handle sets the first key's ease-out, the second the second
-    // key's ease-in.
-    int d = std::max(0, rowAt(p.y)) - m_imp->handleKey;
-    double value = m_imp->firstHandle ? std::max(d, 0) : std::max(-d, 0);
-    TPegbar *pegbar = getCurrentXsheet()->findPegbar(m_imp->handlePegbar);
-    if (!pegbar) return;
-    PegbarKeyframe k = pegbar->getKeyframe(m_imp->handleKey);
-    double &ease = m_imp->firstHandle ? k.m_easeOut : k.m_easeIn;
-    if (ease == value) return;
-    ease = value;
-    pegbar->setKeyframe(m_imp->handleKey, k);
-    notifyEases();
-    invalidate();
-    return;
-  }
-  if (m_imp->keysAtPress) {
-    XshKeyFrameSelection &keys = m_imp->keys;
-    int wanted = std::max(0, rowAt(p.y)) - m_imp->keyOffset, current = keys.getFirstFrame();
-    if (wanted != current && keys.shiftKeyframes(wanted - current)) {
-      notifyKeys();
-      invalidate();
-    }
-    return;
-  }
-  if (m_imp->anchorRow < 0) return;
-  int row = std::max(0, rowAt(p.y)), col = std::max(0, columnAt(p.x));
-  int r0, c0, r1, c1;
-  m_imp->cells.getSelectedCells(r0, c0, r1, c1);
-  m_imp->cells.selectCells(m_imp->anchorRow, m_imp->anchorCol, row, col);
-  int n0, m0, n1, m1;
-  m_imp->cells.getSelectedCells(n0, m0, n1, m1);
-  if (n0 != r0 || m0 != c0 || n1 != r1 || m1 != c1) invalidate();
+  if (m_imp->tool) m_imp->tool->drag(p);
 }
 
 void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
@@ -493,27 +388,7 @@ void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
     stopAutopanning();
     resumeTimer();
   }
-  TPoint p = toContent(e.m_pos);
-  if (std::unique_ptr<SoundScrubTool> scrub = std::move(m_imp->scrub)) {
-    scrub->releaseAt(rowAt(p.y));
-    return;
-  }
-  dragAt(p);
-  m_imp->cells.endExtension();
-  m_imp->cells.endMove();
-  if (std::unique_ptr<TSelection> before = std::move(m_imp->keysAtPress)) {
-    int shift = m_imp->keys.getFirstFrame() - static_cast<XshKeyFrameSelection *>(before.get())->getFirstFrame();
-    if (shift != 0)
-      TUndoManager::manager()->add(new UndoMoveKeyFrame(this, before.release(), m_imp->keys.clone(), shift));
-  }
-  if (m_imp->handleKey >= 0) {
-    TPegbar *pegbar = getCurrentXsheet()->findPegbar(m_imp->handlePegbar);
-    PegbarKeyframe now = pegbar ? pegbar->getKeyframe(m_imp->handleKey) : m_imp->handleAtPress;
-    if (!(now == m_imp->handleAtPress))
-      TUndoManager::manager()->add(new UndoEaseHandle(m_imp->handlePegbar, m_imp->handleKey, m_imp->handleAtPress, now));
-    m_imp->handleKey = -1;
-  }
-  m_imp->anchorRow = -1;
+  if (std::unique_ptr<DragTool> tool = std::move(m_imp->tool)) tool->release(toContent(e.m_pos));
 }
 
 // The cell menu: clipboard and insert, and the timing commands over a

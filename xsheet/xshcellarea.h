@@ -37,6 +37,9 @@ void selectAllColumnKeyframes();
 
 class TXshCellViewer22 : public TXshCellViewer, public TDragDropListener, public TSelectionOwner {
 public:
+  // The tool of a left-button drag (xshdragtool.h).
+  class DragTool;
+
   static const TGuiColor LevelColor, LevelBandColor, ChildColor, ChildBandColor, SoundColor,
       SoundSelectedColor, SoundBandColor, WaveformColor;
 
@@ -94,6 +97,10 @@ public:
 
   XshCellSelection &getCellSelection();
   XshKeyFrameSelection &getKeyFrameSelection();
+  // Selects rows r0..r1 of columns c0..c1 (each pair in either order),
+  // makes the cell selection current and repaints.
+  void selectCells(int r0, int c0, int r1, int c1);
+  void getSelectedCells(int &r0, int &c0, int &r1, int &c1) const;
   // Repaints the cells of rows r0..r1 of columns c0..c1.
   void invalidateCells(int r0, int c0, int r1, int c1);
 
@@ -118,12 +125,14 @@ private:
 
   // The drag of the press under way, at a content point.
   void dragAt(const TPoint &p);
+  // The tool for a press in a keyframe strip or the camera column (none for
+  // a one-shot action); false when the press goes on to the cells.
+  bool pressKeyframeZone(const TMouseEvent &e, int row, int col, int xin);
   // Restarts the timer for what still needs it once autopanning stops.
   void resumeTimer();
   void loadNextFile();
 
   void rightPressKeyframeZone(int row, int col);
-  bool pressKeyframeZone(const TMouseEvent &e, int row, int col, int xin);
   void setCellRect(PaintRecord &rec, int row) const;
   void drawGridLines(const PaintRecord &rec, bool light);
   void drawPlainRows(const PaintRecord &rec);

@@ -1,8 +1,6 @@
 #pragma once
 // A block of cells of the exposure sheet, rows r0..r1 of columns c0..c1,
 // and the timing commands that act on it. Empty is (0, 0, -1, -1).
-#include <memory>
-
 #include "tselection.h"
 
 class XshCellSelection final : public TSelection {
@@ -52,32 +50,11 @@ public:
   // "MI_SetKeyframes": toggles the key of the top-left cell's pegbar at the
   // top row.
   void setKeyframes();
-  // Pulling the grip under the block: from begin to end the block repeats
-  // (or is trimmed) to end at the last row given, never above r0; one undo
-  // record when the sheet changed.
-  void beginExtension();
-  void extendTo(int lastRow);
-  void endExtension();
-  bool isExtending() const { return m_extension != nullptr; }
-
-  // Dragging the block by its band from the press cell: level cells move
-  // with the rows below following; a block holding a child or sound column
-  // shifts whole columns up and down instead. Targets that are locked or of
-  // another kind make the move walk back towards the last place.
-  void beginMove(int pressRow, int pressCol);
-  void moveTo(int row, int col);
-  void endMove();
-  bool isMoving() const { return m_move != nullptr; }
-
   void step2() { stepCells(2); }
   void step3() { stepCells(3); }
   void each2() { eachCells(2); }
   void each3() { eachCells(3); }
 
 private:
-  struct Extension;
-  struct Move;
-  std::shared_ptr<Move> m_move;
-  std::shared_ptr<Extension> m_extension;
   int m_r0 = 0, m_c0 = 0, m_r1 = -1, m_c1 = -1;
 };

@@ -56,15 +56,18 @@ bool XshScrubPlayback::tick() {
 }
 
 SoundScrubTool::SoundScrubTool(TXshCellViewer22 *area, int row, int column, TXshColumn *sound)
-    : m_area(area), m_row(row), m_column(column), m_sound(sound) {
+    : DragTool(area, row, column), m_sound(sound) {
   area->clearScrubRange();
   area->setScrubRange(row, row, column);
 }
 
-void SoundScrubTool::dragTo(int row) { m_area->setScrubRange(std::max(0, row), m_row, m_column); }
+void SoundScrubTool::dragTo(int row, int) {
+  getArea()->setScrubRange(std::max(0, row), getPressRow(), getPressColumn());
+}
 
-void SoundScrubTool::releaseAt(int row) {
-  int a = std::max(0, std::min(row, m_row)), b = std::max(0, std::max(row, m_row));
+void SoundScrubTool::releaseAt(int row, int) {
+  int pressRow = getPressRow();
+  int a = std::max(0, std::min(row, pressRow)), b = std::max(0, std::max(row, pressRow));
   bool failed = false;
   std::wstring failure;
   try {
@@ -73,8 +76,9 @@ void SoundScrubTool::releaseAt(int row) {
     failed = true;
     failure = e.getMessage();
   }
-  m_area->clearScrubRange();
-  m_area->invalidate();
-  m_area->playRows(a, b);
+  TXshCellViewer22 *area = getArea();
+  area->clearScrubRange();
+  area->invalidate();
+  area->playRows(a, b);
   if (failed) TMessage::error("E_CanNotPlaySound_%1", TMessage::ArgList(failure));
 }

@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "txshcolumn.h"
-
-class TXshCellViewer22;
+#include "xshdragtool.h"
 
 // Milliseconds since the playback started. The program times with the core
 // library's stopwatch; tests step a clock of their own.
@@ -43,19 +42,17 @@ private:
 };
 
 // The drag that marks the rows (the area's scrub range) and plays them.
-class SoundScrubTool {
+class SoundScrubTool final : public TXshCellViewer22::DragTool {
 public:
   // Marks the press row.
   SoundScrubTool(TXshCellViewer22 *area, int row, int column, TXshColumn *sound);
   // The rows from the press row to this one (0 or more) are marked.
-  void dragTo(int row);
+  void dragTo(int row, int column) override;
   // The rows from the press row to this one, rows above the sheet taken as
   // row 0, play; the marks go. A sound device that fails is reported and
   // the current row follows all the same.
-  void releaseAt(int row);
+  void releaseAt(int row, int column) override;
 
 private:
-  TXshCellViewer22 *m_area;
-  int m_row, m_column;
   TXshColumnP m_sound;
 };

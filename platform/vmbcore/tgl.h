@@ -69,6 +69,9 @@ void tglDraw(const TVectorRenderData &rd, const TVectorImage *image);
 // finds them all. Pictures may nest; the outermost counts.
 void tglBeginPicture();
 void tglEndPicture();
+// Drops the triangles kept of every image: they are made afresh when next
+// drawn.
+void tglReleaseKeptTriangles();
 // One stroke, as tglDraw draws it.
 void tglDraw(const TVectorRenderData &rd, const TStroke *stroke);
 // The shape of an image (filled regions and strokes) in the current colour

@@ -132,17 +132,17 @@ public:
     quad(i, j, vertex(b0, cb), vertex(b1, cb));
   }
 
-  // Gives the runs these colours (one per run, in order).
+  // Gives the runs these colours (one per run, in drawing order).
   void recolor(const std::vector<TPixelRGBM32> &colors) {
-    for (size_t r = 0; r < m_runs.size() && r < colors.size(); ++r) {
-      const TPixelRGBM32 c = colors[r];
-      if (m_runs[r].second == c) continue;
-      m_runs[r].second = c;
-      size_t end = r + 1 < m_runs.size() ? m_runs[r + 1].first : m_vertices.size();
-      for (size_t i = m_runs[r].first; i < end; ++i)
-        m_vertices[i].r = c.r, m_vertices[i].g = c.g, m_vertices[i].b = c.b,
-        m_vertices[i].m = scale(c.m, m_coverage[i]);
+    if (m_parts.empty()) {
+      for (size_t r = 0; r < m_runs.size() && r < colors.size(); ++r)
+        recolorRun(r, r + 1 < m_runs.size() ? m_runs[r + 1].first : unsigned(m_vertices.size()), colors[r]);
+      return;
     }
+    size_t k = 0;
+    for (const Part &part : m_parts)
+      for (unsigned r = part.r0; r < part.r1 && k < colors.size(); ++r)
+        recolorRun(r, r + 1 < part.r1 ? m_runs[r + 1].first : part.v1, colors[k++]);
   }
 
   // The triangles of the pieces one after the other.
@@ -153,11 +153,12 @@ public:
     for (const Mesh &piece : pieces)
       vertices += piece.m_vertices.size(), indices += piece.m_indices.size(),
           runs += piece.m_runs.size(), parts += piece.m_parts.size();
-    mesh.m_parts.reserve(parts);
-    mesh.m_vertices.reserve(vertices);
-    mesh.m_coverage.reserve(vertices);
-    mesh.m_indices.reserve(indices);
-    mesh.m_runs.reserve(runs);
+    // Room for later edits in place (see rearrange).
+    mesh.m_parts.reserve(parts + parts / 8);
+    mesh.m_vertices.reserve(vertices + vertices / 8);
+    mesh.m_coverage.reserve(vertices + vertices / 8);
+    mesh.m_indices.reserve(indices + indices / 8);
+    mesh.m_runs.reserve(runs + runs / 8);
     for (const Mesh &piece : pieces) mesh.append(piece);
     return mesh;
   }
@@ -199,17 +200,55 @@ public:
   }
   const std::vector<Part> &parts() const { return m_parts; }
   // Adds a part of `other` after these triangles.
-  void appendPart(const Mesh &other, const Part &part) {
-    const unsigned offset = unsigned(m_vertices.size()) - part.v0;
-    beginPart();
-    m_vertices.insert(m_vertices.end(), other.m_vertices.begin() + part.v0, other.m_vertices.begin() + part.v1);
-    m_coverage.insert(m_coverage.end(), other.m_coverage.begin() + part.v0, other.m_coverage.begin() + part.v1);
-    for (unsigned i = part.i0; i < part.i1; ++i) m_indices.push_back(other.m_indices[i] + offset);
-    for (unsigned r = part.r0; r < part.r1; ++r)
-      m_runs.push_back({other.m_runs[r].first + offset, other.m_runs[r].second});
-    if (part.r1 > part.r0) m_color = other.m_runs[part.r1 - 1].second;
-    endPart(part.key);
+  void appendPart(const Mesh &other, const Part &part) { m_parts.push_back(appendData(other, part)); }
+
+  // A part of this mesh or of another one.
+  struct Source {
+    const Mesh *mesh;
+    const Part *part;
+  };
+  // Makes `order` the parts drawn, in that order: parts of this mesh stay
+  // where they are stored, those of other meshes are stored after them.
+  // What no part uses any more is dropped once it makes up a fifth of the
+  // store.
+  void rearrange(const std::vector<Source> &order) {
+    std::vector<Part> parts;
+    std::vector<TRectD> boxes;
+    parts.reserve(order.size() + order.size() / 8);
+    boxes.reserve(parts.capacity());
+    const bool boxed = m_partBoxes.size() == m_parts.size();
+    size_t used = 0;
+    for (const Source &source : order) {
+      if (source.mesh == this) {
+        parts.push_back(*source.part);
+        boxes.push_back(boxed ? m_partBoxes[size_t(source.part - m_parts.data())] : unknownBox());
+      } else {
+        parts.push_back(appendData(*source.mesh, *source.part));
+        boxes.push_back(unknownBox());
+      }
+      used += parts.back().v1 - parts.back().v0;
+    }
+    m_parts.swap(parts);
+    m_partBoxes.swap(boxes);
+    m_inOrder = false;
+    if (m_vertices.size() > used + used / 4 + 4096) compact();
   }
+  // The parts stored one after the other in drawing order, nothing else.
+  void compact() {
+    Mesh mesh;
+    size_t vertices = 0, indices = 0, runs = 0;
+    for (const Part &part : m_parts)
+      vertices += part.v1 - part.v0, indices += part.i1 - part.i0, runs += part.r1 - part.r0;
+    mesh.m_parts.reserve(m_parts.size() + m_parts.size() / 8);
+    mesh.m_vertices.reserve(vertices + vertices / 8);
+    mesh.m_coverage.reserve(vertices + vertices / 8);
+    mesh.m_indices.reserve(indices + indices / 8);
+    mesh.m_runs.reserve(runs + runs / 8);
+    for (const Part &part : m_parts) mesh.appendPart(*this, part);
+    mesh.m_partBoxes = std::move(m_partBoxes);
+    *this = std::move(mesh);
+  }
+
   void reserveLike(const Mesh &other) {
     m_vertices.reserve(other.m_vertices.size() + 1024);
     m_coverage.reserve(other.m_coverage.size() + 1024);
@@ -218,10 +257,15 @@ public:
     m_parts.reserve(other.m_parts.size() + 16);
   }
 
-  // Gives back spare room beyond a quarter of what is used.
+  // Gives back spare room beyond a quarter of what is used, keeping an
+  // eighth for edits in place.
   void shrink() {
     auto fit = [](auto &v) {
-      if (v.capacity() > v.size() + v.size() / 4) v.shrink_to_fit();
+      if (v.capacity() <= v.size() + v.size() / 4) return;
+      std::remove_reference_t<decltype(v)> kept;
+      kept.reserve(v.size() + v.size() / 8);
+      kept.assign(v.begin(), v.end());
+      v.swap(kept);
     };
     fit(m_vertices);
     fit(m_indices);
@@ -243,6 +287,7 @@ public:
     m_runs.clear();
     m_parts.clear();
     m_partBoxes.clear();
+    m_inOrder = true;
   }
 
   // Without colours the current colour is used. With `edges` the edge
@@ -265,8 +310,13 @@ public:
                             &m_vertices[0].u);
     }
     std::vector<Span> spans;
-    if (!visibleSpans(spans))
-      spans = {{0, unsigned(m_vertices.size()), 0, unsigned(m_indices.size())}};
+    if (!visibleSpans(spans)) {
+      spans.clear();
+      if (m_inOrder)
+        spans = {{0, unsigned(m_vertices.size()), 0, unsigned(m_indices.size())}};
+      else
+        for (const Part &part : m_parts) addSpan(spans, part);
+    }
     for (const Span &s : spans)
       glDrawRangeElements(GL_TRIANGLES, s.v0, s.v1 - 1, GLsizei(s.i1 - s.i0), GL_UNSIGNED_INT,
                           m_indices.data() + s.i0);
@@ -279,6 +329,44 @@ public:
 
 private:
   static unsigned char scale(unsigned char m, unsigned char k) { return (unsigned char)((m * k + 127) / 255); }
+
+  void recolorRun(size_t r, size_t end, const TPixelRGBM32 &c) {
+    if (m_runs[r].second == c) return;
+    m_runs[r].second = c;
+    for (size_t i = m_runs[r].first; i < end; ++i)
+      m_vertices[i].r = c.r, m_vertices[i].g = c.g, m_vertices[i].b = c.b,
+      m_vertices[i].m = scale(c.m, m_coverage[i]);
+  }
+
+  // Room for `extra` more elements, with an eighth to spare when it grows.
+  template <class V>
+  static void makeRoom(V &v, size_t extra) {
+    if (v.size() + extra > v.capacity()) v.reserve(v.size() + extra + v.size() / 8);
+  }
+
+  // Stores the triangles of a part of `other` after these; the part stored.
+  Part appendData(const Mesh &other, const Part &part) {
+    const unsigned offset = unsigned(m_vertices.size()) - part.v0;
+    beginPart();
+    makeRoom(m_vertices, part.v1 - part.v0);
+    makeRoom(m_coverage, part.v1 - part.v0);
+    makeRoom(m_indices, part.i1 - part.i0);
+    makeRoom(m_runs, part.r1 - part.r0);
+    m_vertices.insert(m_vertices.end(), other.m_vertices.begin() + part.v0, other.m_vertices.begin() + part.v1);
+    m_coverage.insert(m_coverage.end(), other.m_coverage.begin() + part.v0, other.m_coverage.begin() + part.v1);
+    for (unsigned i = part.i0; i < part.i1; ++i) m_indices.push_back(other.m_indices[i] + offset);
+    for (unsigned r = part.r0; r < part.r1; ++r)
+      m_runs.push_back({other.m_runs[r].first + offset, other.m_runs[r].second});
+    if (part.r1 > part.r0) m_color = other.m_runs[part.r1 - 1].second;
+    Part stored = m_partStart;
+    stored.key = part.key;
+    stored.v1 = unsigned(m_vertices.size());
+    stored.i1 = unsigned(m_indices.size());
+    stored.r1 = unsigned(m_runs.size());
+    return stored;
+  }
+
+  static TRectD unknownBox() { return TRectD(NAN, NAN, NAN, NAN); }
 
   // Vertex and index ranges of consecutive parts.
   struct Span {
@@ -328,39 +416,46 @@ private:
           wy0 = std::min(wy0, wy), wy1 = std::max(wy1, wy);
         }
       if (!(wx1 >= x0 && wx0 <= x1 && wy1 >= y0 && wy0 <= y1)) continue;
-      if (!spans.empty() && spans.back().i1 == part.i0 && spans.back().v1 == part.v0) {
-        spans.back().v1 = part.v1;
-        spans.back().i1 = part.i1;
-      } else {
-        spans.push_back({part.v0, part.v1, part.i0, part.i1});
-      }
+      addSpan(spans, part);
     }
+    if (!m_inOrder) return true;  // rearranged: only parts are drawn
     // Every triangle must belong to a part for the spans to stand in for them.
     size_t covered = 0;
     for (const Part &part : m_parts) covered += part.i1 - part.i0;
     return covered == m_indices.size();
   }
 
+  // The part's triangles drawn after the spans, joined to the last span when
+  // they follow it in store.
+  static void addSpan(std::vector<Span> &spans, const Part &part) {
+    if (part.i1 == part.i0) return;
+    if (!spans.empty() && spans.back().i1 == part.i0 && spans.back().v1 == part.v0) {
+      spans.back().v1 = part.v1;
+      spans.back().i1 = part.i1;
+    } else {
+      spans.push_back({part.v0, part.v1, part.i0, part.i1});
+    }
+  }
+
   // The bounding box of each part's triangles, made once; false when a
   // part's triangles use vertices outside its own range.
   bool partBoxes() const {
-    if (m_partBoxes.size() != m_parts.size()) {
-      m_partBoxes.clear();
-      m_partBoxes.reserve(m_parts.size());
-      for (const Part &part : m_parts) {
-        TRectD b(1e300, 1e300, -1e300, -1e300);
-        for (unsigned i = part.i0; i < part.i1; ++i) {
-          const unsigned v = m_indices[i];
-          if (v < part.v0 || v >= part.v1) {
-            b = TRectD(-1e300, -1e300, 1e300, 1e300);
-            break;
-          }
-          const Vertex &p = m_vertices[v];
-          b.x0 = std::min(b.x0, double(p.x)), b.x1 = std::max(b.x1, double(p.x));
-          b.y0 = std::min(b.y0, double(p.y)), b.y1 = std::max(b.y1, double(p.y));
+    if (m_partBoxes.size() != m_parts.size()) m_partBoxes.assign(m_parts.size(), unknownBox());
+    for (size_t k = 0; k < m_parts.size(); ++k) {
+      if (!std::isnan(m_partBoxes[k].x0)) continue;
+      const Part &part = m_parts[k];
+      TRectD b(1e300, 1e300, -1e300, -1e300);
+      for (unsigned i = part.i0; i < part.i1; ++i) {
+        const unsigned v = m_indices[i];
+        if (v < part.v0 || v >= part.v1) {
+          b = TRectD(-1e300, -1e300, 1e300, 1e300);
+          break;
         }
-        m_partBoxes.push_back(b);
+        const Vertex &p = m_vertices[v];
+        b.x0 = std::min(b.x0, double(p.x)), b.x1 = std::max(b.x1, double(p.x));
+        b.y0 = std::min(b.y0, double(p.y)), b.y1 = std::max(b.y1, double(p.y));
       }
+      m_partBoxes[k] = b;
     }
     for (const TRectD &b : m_partBoxes)
       if (b.x0 == -1e300) return false;
@@ -372,7 +467,10 @@ private:
   std::vector<unsigned char> m_coverage;  // per vertex
   std::vector<std::pair<unsigned, TPixelRGBM32>> m_runs;  // first vertex, colour
   std::vector<Part> m_parts;  // in drawing order, when built by parts
-  mutable std::vector<TRectD> m_partBoxes;  // of m_parts, made when first needed
+  mutable std::vector<TRectD> m_partBoxes;  // of m_parts, made when first needed (NaN)
+  // The parts are stored one after the other in drawing order and hold
+  // every triangle (else only the parts are drawn).
+  bool m_inOrder = true;
   Part m_partStart{};
   TPixelRGBM32 m_color;
 };
@@ -442,6 +540,12 @@ public:
   void endPicture() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_open > 0) --m_open;
+  }
+
+  void clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.clear();
+    m_bytes = 0;
   }
 
   // Held while a kept mesh is recoloured and drawn.
@@ -857,9 +961,11 @@ public:
     std::shared_ptr<Mesh> stale;
     std::shared_ptr<Mesh> mesh = cache.find(key, hasher.h, &stale);
     if (!mesh) {
-      // The parts of the outdated mesh that did not change are copied.
-      mesh = std::make_shared<Mesh>(buildMesh(image, stale.get()));
-      mesh->shrink();
+      // The parts of the outdated mesh that did not change are kept: in
+      // place when nothing else holds it, else copied.
+      const bool edit = stale && stale.use_count() == 1;
+      mesh = std::make_shared<Mesh>(buildMesh(image, stale.get(), edit));
+      if (!edit) mesh->shrink();
       cache.insert(key, hasher.h, mesh);
     }
     std::lock_guard<std::mutex> lock(cache.drawMutex());
@@ -919,8 +1025,9 @@ private:
   // Parts found in `old` (the image's mesh before its last change) are
   // copied from it; the others are built, in runs of about equal work
   // (outline points of fills, chunks of strokes) on several threads when
-  // there are many.
-  Mesh buildMesh(const TVectorImage &image, const Mesh *old = nullptr) const {
+  // there are many. With `edit`, `old` is changed in place and given back:
+  // the parts that stay are not copied.
+  Mesh buildMesh(const TVectorImage &image, Mesh *old = nullptr, bool edit = false) const {
     struct Part {
       const TRegion *region;
       const TStroke *stroke;
@@ -1006,6 +1113,19 @@ private:
     std::unordered_map<uint64_t, std::pair<const Mesh *, const Mesh::Part *>> built;
     for (const Mesh &piece : pieces)
       for (const Mesh::Part &part : piece.parts()) built.emplace(part.key, std::make_pair(&piece, &part));
+    if (edit) {
+      std::vector<Mesh::Source> order;
+      order.reserve(parts.size());
+      for (const Part &part : parts) {
+        auto b = built.find(part.key);
+        if (b != built.end())
+          order.push_back({b->second.first, b->second.second});
+        else
+          order.push_back({old, kept.at(part.key)});
+      }
+      old->rearrange(order);
+      return std::move(*old);
+    }
     Mesh mesh;
     mesh.reserveLike(*old);
     for (const Part &part : parts) {
@@ -1214,6 +1334,7 @@ void tglDraw(const TVectorRenderData &rd, const TStroke *stroke) {
 
 void tglBeginPicture() { MeshCache::instance().beginPicture(); }
 void tglEndPicture() { MeshCache::instance().endPicture(); }
+void tglReleaseKeptTriangles() { MeshCache::instance().clear(); }
 
 void tglDrawMask(const TVectorRenderData &rd, const TVectorImage *image) {
   if (!image) return;

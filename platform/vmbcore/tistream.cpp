@@ -48,7 +48,7 @@ struct TIStream::Imp {
   std::string text;
   size_t pos = 0;
   std::string placeName;
-  TFilePath path;
+  TFilePath path, repository;
   bool good = false;
   std::vector<Element> stack;
   std::map<std::string, TPersist *> objects;
@@ -425,7 +425,10 @@ TIStream &TIStream::operator>>(TPersist *&object) {
   return *this;
 }
 
+void TIStream::setRepositoryPath(const TFilePath &folder) { m_imp->repository = folder; }
+
 TFilePath TIStream::getRepositoryPath() const {
+  if (!m_imp->repository.isEmpty()) return m_imp->repository;
   const TFilePath &path = m_imp->path;
   if (path.isEmpty()) return TFilePath();
   return path.getParentDir() + (path.getWideName() + L"_files");

@@ -87,8 +87,10 @@ public:
   TIStream &operator>>(TPersist *&object);
 
   // The folder where stored objects find their own files: the file's name
-  // followed by "_files", beside it.
+  // followed by "_files", beside it, unless set.
   TFilePath getRepositoryPath() const;
+  // For a file read from elsewhere than beside its folder.
+  void setRepositoryPath(const TFilePath &folder);
   // "file:line" of the next unread item, for messages.
   std::string getPlace() const;
   // The innermost open element's tag ("" at the top).

@@ -99,6 +99,9 @@ pid_t pidOfOldName(const std::string &name) {
   return pid_t(std::stol(pid));
 }
 
+// The errors of a folder or file that may be read but not written.
+bool isRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 bool isDead(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the temporaries of dead processes in `folder`, once per run.
@@ -320,11 +323,14 @@ struct TFolderSwap::Imp {
   std::string path(const std::string &name) const { return folder + "/" + name; }
   std::string swapName() const { return path("." + group + ".swap"); }
 
-  void lock(bool wait) {
+  // False, without throwing, when `mayRefuse` and the lock file can't be
+  // opened for writing for a reason of permission.
+  bool lock(bool wait, bool mayRefuse = false) {
     std::string name = path("." + group + ".lock");
     lockFd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (lockFd < 0) {
       int error = errno;
+      if (mayRefuse && isRefusal(error)) return false;
       if ((error == ENOENT || error == ENOTDIR) && !isFolder(folder))
         ::fail(L"Can't save in the missing folder", TFilePath(folder), error);
       ::fail(L"Can't lock", TFilePath(name), error);
@@ -339,6 +345,7 @@ struct TFolderSwap::Imp {
                          L" is being saved by another program; nothing was written");
       ::fail(L"Can't lock", TFilePath(name), error);
     }
+    return true;
   }
 
   ~Imp() {
@@ -445,12 +452,29 @@ std::wstring TFolderSwap::commit(const std::vector<std::wstring> &entries) {
   return imp.note;
 }
 
-std::wstring TFolderSwap::recover(const TFilePath &folder, const std::wstring &group) {
+std::wstring TFolderSwap::recover(const TFilePath &folder, const std::wstring &group, bool *readOnly) {
   Imp imp;
   imp.folder = folder.isEmpty() ? std::string(".") : folder.getString();
   imp.group = toUtf8String(group);
   if (!lexists(imp.swapName())) return std::wstring();
-  imp.lock(true);
+  if (readOnly) {
+    // Checked before anything moves: a folder that takes some of the
+    // changes (its subfolders writable) is not half finished.
+    bool writable = ::faccessat(AT_FDCWD, imp.folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || !isRefusal(errno);
+    if (!writable || !imp.lock(true, true)) {
+      *readOnly = true;
+      return std::wstring();
+    }
+  } else {
+    imp.lock(true);
+  }
   imp.finish();
   return imp.note;
+}
+
+TFilePath TFolderSwap::locate(const TFilePath &folder, const std::wstring &group, const std::wstring &entry) {
+  std::string base = folder.isEmpty() ? std::string(".") : folder.getString();
+  std::string name = toUtf8String(entry);
+  std::string waiting = base + "/." + toUtf8String(group) + ".swap/" + name;
+  return TFilePath(lexists(waiting) ? waiting : base + "/" + name);
 }

@@ -83,8 +83,15 @@ public:
   std::wstring commit(const std::vector<std::wstring> &entries);
 
   // Completes an interrupted swap of the group, if there is one (waiting for
-  // a save in progress). Returns a note as commit() does.
-  static std::wstring recover(const TFilePath &folder, const std::wstring &group);
+  // a save in progress). Returns a note as commit() does. With `readOnly`
+  // given, a folder that refuses the writes (no permission, a read-only
+  // file system) or whose lock can't be opened for that reason is left as
+  // it is and *readOnly becomes true: locate() then tells where the new
+  // version's entries are. Without it such a folder throws.
+  static std::wstring recover(const TFilePath &folder, const std::wstring &group, bool *readOnly = nullptr);
+  // Where an entry of the group's new version is whole while a swap is
+  // interrupted: in the swap folder while it waits there, else in the folder.
+  static TFilePath locate(const TFilePath &folder, const std::wstring &group, const std::wstring &entry);
 
 private:
   struct Imp;

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ws {
 
@@ -121,6 +122,22 @@ void swapGLBuffers(WinId window) {
   State &s = state();
   if (WindowData *w = findWindow(window))
     if (w->glSurface) glXSwapBuffers(s.display, w->glSurface);
+}
+
+bool copyGLSubBuffer(WinId window, int x, int y, int width, int height) {
+  using CopySubBuffer = void (*)(Display *, GLXDrawable, int, int, int, int);
+  static CopySubBuffer copy = [] {
+    State &s = state();
+    const char *extensions = s.display ? glXQueryExtensionsString(s.display, s.screen) : nullptr;
+    if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return CopySubBuffer(nullptr);
+    return reinterpret_cast<CopySubBuffer>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte *>("glXCopySubBufferMESA")));
+  }();
+  State &s = state();
+  WindowData *w = findWindow(window);
+  if (!copy || !w || !w->glSurface) return false;
+  copy(s.display, w->glSurface, x, y, width, height);
+  return true;
 }
 
 void deleteGLContext(GLContext context) {

@@ -24,6 +24,10 @@ GLContext createGLContext(WinId window);
 bool makeGLCurrent(WinId window, GLContext context);
 GLContext currentGLContext();
 void swapGLBuffers(WinId window);
+// Copies a rectangle of the back buffer (pixels, y up) to the window,
+// leaving the back buffer as it is; false, doing nothing, when the GL
+// driver cannot.
+bool copyGLSubBuffer(WinId window, int x, int y, int width, int height);
 // Releases the context (made not current first when it is).
 void deleteGLContext(GLContext context);
 

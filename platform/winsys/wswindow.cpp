@@ -341,8 +341,11 @@ void translateEvent(XEvent &event) {
     return;
   case KeyPress:
   case KeyRelease: {
-    if (!inputEnabled(window)) return;
     unsigned keycode = event.xkey.keycode & 0xFF;
+    // A key let go while its window takes no input (under a modal popup its
+    // press opened) is up all the same: its next press is no repeat.
+    if (event.type == KeyRelease) s.keysDown[keycode] = false;
+    if (!inputEnabled(window)) return;
     KeySym sym = XLookupKeysym(&event.xkey, 0);
     KeySym shifted = NoSymbol;
     char buffer[8];

@@ -25,6 +25,8 @@ using namespace programtest;
 const int kClipListX = 720, kClipListY = 200;
 const int kFormatMenuX = 835, kFormatMenuY = 381;
 const int kExportButtonX = 843, kExportButtonY = 430;
+// The result list's area.
+const int kResultX = 670, kResultY = 453, kResultLx = 115, kResultLy = 107;
 // The format menu's options, in menu order.
 enum { Flash, Mov, Avi, ThreeGp, Images, Scr };
 const char *const kFormatKeys[] = {"W_flash", "W_mov", "W_avi", "W_3gp", "W_images", "W_scr"};
@@ -40,15 +42,15 @@ int inChild(const std::function<int()> &body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
 }
 
-// A scene file of `frames` drawings at 160 x 120 (or `camera`) and 12 fps,
-// with clicks in its sound column and, when `clearPaper`, a transparent
-// paper. With `light`, every drawing has three strokes.
+// A scene file of `frames` drawings at 160 x 120 (or `camera`) and 12 fps
+// (or `fps`), with clicks in its sound column and, when `clearPaper`, a
+// transparent paper. With `light`, every drawing has three strokes.
 std::string writeScene(const std::string &dir, const std::string &name, int frames, bool clearPaper,
-                       bool light = false, TDimensionT<int> camera = {160, 120}) {
+                       bool light = false, TDimensionT<int> camera = {160, 120}, int fps = 12) {
   std::string path = dir + "/" + name + ".kov";
   int code = inChild([&] {
     TSceneModel scene;
-    scene.getProperties()->setFps(12);
+    scene.getProperties()->setFps(fps);
     scene.getProperties()->setCameraSize(camera);
     TLevelP level = scenetest::makeVectorLevel(light ? 0 : frames);
     for (int i = 1; light && i <= frames; ++i) level->setFrame(TFrameId(i), scenetest::makeDrawing(3));
@@ -172,7 +174,6 @@ protected:
     EXPECT_TRUE(p.waitUntil([&] { return p.pixels(w, kFormatMenuX - 100, kFormatMenuY - 5, 200, 10) != shown; }))
         << "the format menu still shows its old choice";
     m_format = format;
-    XSetInputFocus(p.d, w, RevertToParent, CurrentTime);
   }
 
   // The clip list's first cell, for waiting on its changes.
@@ -233,6 +234,16 @@ protected:
   }
 
   std::string output(const std::string &name) { return p.root + "/output/" + name; }
+
+  // The names in root/output (a plain file there: none), sorted.
+  std::vector<std::string> outputFiles() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(p.root + "/output", error), end; !error && it != end; it.increment(error))
+      names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   bool waitForFile(const std::string &path, int ms = 20000) {
     return p.waitUntil([&] { return fs::exists(path); }, ms);
@@ -420,6 +431,218 @@ TEST_F(ExportPane, CancelKeepsAPlayableShorterMovieAndAFailureShowsNoResult) {
   EXPECT_TRUE(p.answer("Error", 0));
   EXPECT_EQ(programtest::readFile(p.root + "/output"), "not a folder");
   EXPECT_FALSE(fs::exists(p.opened));
+  // No result: the list stays empty once the message box has gone from it.
+  EXPECT_TRUE(p.waitUntil([&] {
+    std::vector<uint32_t> shown = p.pixels(w, kResultX, kResultY, kResultLx, kResultLy);
+    return std::count(shown.begin(), shown.end(), 0xFFFFFFu) == int(shown.size());
+  })) << "a failed run shows a result";
+}
+
+// A 160 x 120 scene file of 24 rows on a paper of one colour whose first
+// row alone shows a wide black band.
+std::string writeBandScene(const std::string &path, TPixelRGBM32 paper) {
+  int code = inChild([&] {
+    TSceneModel scene;
+    scene.getProperties()->setFps(12);
+    scene.getProperties()->setCameraSize({160, 120});
+    TLevelP level(new TLevel());
+    auto *first = new TVectorImage();
+    TStroke *stroke = new TStroke(std::vector<TThickPoint>{{-70, 0, 25}, {0, 0, 25}, {70, 0, 25}});
+    stroke->setStyle(22);
+    first->addStroke(stroke, false);
+    level->setFrame(TFrameId(1), TImageP(first));
+    for (int i = 2; i <= 24; ++i) level->setFrame(TFrameId(i), scenetest::makeDrawing(1));
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", level));
+    scene.getPalette()->getStyle(21)->setMainColor(paper);
+    scene.updateLayout();
+    scene.save(TFilePath(path));
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  return path;
+}
+
+// Pixels of an area within `tolerance` of a colour (each channel).
+int countNear(const std::vector<uint32_t> &area, TPixelRGBM32 c, int tolerance = 40) {
+  return int(std::count_if(area.begin(), area.end(), [&](uint32_t v) {
+    return std::abs(int(v >> 16 & 255) - c.r) <= tolerance && std::abs(int(v >> 8 & 255) - c.g) <= tolerance &&
+           std::abs(int(v & 255) - c.b) <= tolerance;
+  }));
+}
+
+// The File menu, its "Make Movie..." row, and the form's buttons (y down).
+const int kFileMenuX = 20, kMenuBarY = 10, kMakeMovieItemY = 124;
+const int kFormOkX = 152, kFormCancelX = 346, kFormButtonY = 98;
+
+TEST_F(ExportPane, ResultIconShowsFrameOneAndItsMenuViewsTheMovie) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  const TPixelRGBM32 yellow(250, 210, 40), green(40, 190, 90), black(0, 0, 0);
+  std::string scene = writeBandScene(dir + "/band.kov", yellow);
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  std::vector<uint32_t> before;
+  ASSERT_TRUE(p.waitUntil([&] {
+    before = firstClip(w);
+    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
+  }));
+  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
+  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+  auto result = [&] { return p.pixels(w, kResultX, kResultY, kResultLx, kResultLy); };
+
+  // The AVI popup stands as wide as the others: a clear gap between its
+  // buttons.
+  p.key(XK_e, {XK_Control_L}, w);
+  Window popup = waitForPopup(isOptionsPopup);
+  ASSERT_NE(popup, 0u) << "no AVI popup";
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, popup, &a);
+  EXPECT_GE(a.width, 260);
+  pressExport(popup);
+  ASSERT_TRUE(waitForFile(output("band.avi"))) << p.lastMessage();
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 20000)) << "not opened";
+  // Frame 1: the band over the paper.
+  EXPECT_TRUE(p.waitUntil([&] {
+    std::vector<uint32_t> shown = result();
+    return countNear(shown, yellow) > 300 && countNear(shown, black) > 100;
+  }, 10000)) << "the result icon does not show frame 1";
+
+  // The same clip made again on another paper: the icon follows.
+  writeBandScene(scene, green);
+  p.key(XK_j, {XK_Control_L}, w);
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 2; }, 20000)) << p.lastMessage();
+  EXPECT_TRUE(p.waitUntil([&] {
+    std::vector<uint32_t> shown = result();
+    return countNear(shown, green) > 300 && countNear(shown, black) > 100 && countNear(shown, yellow) == 0;
+  }, 10000)) << "the result icon still shows the old frame 1";
+
+  // The context menu's "View" opens the movie.
+  p.moveTo(w, kResultX + kResultLx / 2, kResultY + kResultLy / 2);
+  sleepMs(100);
+  XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
+  XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
+  XFlush(p.d);
+  Window menu = 0;
+  ASSERT_TRUE(p.waitUntil([&] {
+    return (menu = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &m) {
+              return m.override_redirect && m.height == 30;
+            })) != 0;
+  })) << "no one-item context menu";
+  p.click(menu, 20, 15);
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 3; }, 10000)) << "View opened nothing";
+  std::string last;
+  {
+    std::ifstream in(p.opened);
+    for (std::string line; std::getline(in, line);) last = line;
+  }
+  EXPECT_EQ(last, output("band.avi"));
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
+}
+
+// A first clip beyond the movie limits is refused before anything is made;
+// a clip whose file no longer loads is named in the message.
+TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = writeScene(dir, "clip", 3, false);
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  std::vector<uint32_t> before;
+  ASSERT_TRUE(p.waitUntil([&] {
+    before = firstClip(w);
+    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
+  }));
+  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
+  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+  const std::vector<std::string> bundled = outputFiles();
+  auto nothingWritten = [&] { return outputFiles() == bundled; };
+
+  struct Case {
+    TDimensionT<int> camera;
+    int fps;
+  } cases[] = {{{9000, 120}, 12}, {{160, 9000}, 12}, {{160, 120}, 300}};
+  size_t shown = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.camera.lx << " x " << c.camera.ly << " at " << c.fps);
+    writeScene(dir, "clip", 3, false, true, c.camera, c.fps);
+    p.key(XK_j, {XK_Control_L}, w);
+    ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() > shown; }, 20000)) << "no message";
+    ++shown;
+    EXPECT_EQ(p.lastMessage(), "E_MovieSettingsOutOfRange");
+    EXPECT_TRUE(p.answer("Error", 0));
+    EXPECT_TRUE(nothingWritten());
+  }
+
+  std::ofstream(scene, std::ios::trunc) << "no scene";
+  p.key(XK_j, {XK_Control_L}, w);
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() > shown; }, 20000)) << "no message";
+  EXPECT_EQ(p.lastMessage(), "E_GeneratingMovie_%1");
+  std::string logged = programtest::readFile(p.log);
+  EXPECT_NE(logged.substr(logged.rfind("E_GeneratingMovie_%1")).find(scene), std::string::npos) << logged;
+  EXPECT_TRUE(p.answer("Error", 0));
+  EXPECT_TRUE(nothingWritten());
+  EXPECT_FALSE(fs::exists(p.opened));
+}
+
+// "Make Movie..." of the File menu: the form shows "prova.swf" each time it
+// opens, takes typing, makes nothing on Ok and goes on Cancel.
+TEST_F(ExportPane, MakeMovieFormOpensFromTheFileMenu) {
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  const std::vector<std::string> bundled = outputFiles();
+  p.click(w, kFileMenuX, kMenuBarY);
+  Window menu = 0;
+  ASSERT_TRUE(p.waitUntil([&] {
+    return (menu = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+              return a.override_redirect && a.height > 40;
+            })) != 0;
+  })) << "no File menu";
+  p.click(menu, 40, kMakeMovieItemY);
+  Window form = waitForPopup([](const XWindowAttributes &a) { return a.width == 500 && a.height == 120; });
+  ASSERT_NE(form, 0u) << "no Make movie form";
+  auto field = [&] { return p.pixels(form, 10, 11, 420, 24); };
+  std::vector<uint32_t> opened = field();
+  EXPECT_GT(std::count(opened.begin(), opened.end(), 0u), 20) << "no text in the field";
+  p.key(XK_x, {}, 0);
+  EXPECT_TRUE(p.waitUntil([&] { return field() != opened; })) << "typing does not reach the field";
+  p.click(form, kFormOkX, kFormButtonY);
+  EXPECT_NE(waitForPopup([](const XWindowAttributes &a) { return a.width == 500 && a.height == 120; }, 500), 0u)
+      << "Ok closed the form";
+  EXPECT_EQ(outputFiles(), bundled) << "Ok made something";
+  p.click(form, kFormCancelX, kFormButtonY);
+  EXPECT_TRUE(p.waitUntil([&] {
+    return waitForPopup([](const XWindowAttributes &a) { return a.width == 500 && a.height == 120; }, 1) == 0;
+  })) << "Cancel left the form open";
+
+  // Open again: the field shows "prova.swf" again.
+  p.click(w, kFileMenuX, kMenuBarY);
+  ASSERT_TRUE(p.waitUntil([&] {
+    return (menu = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+              return a.override_redirect && a.height > 40;
+            })) != 0;
+  }));
+  p.click(menu, 40, kMakeMovieItemY);
+  form = waitForPopup([](const XWindowAttributes &a) { return a.width == 500 && a.height == 120; });
+  ASSERT_NE(form, 0u);
+  EXPECT_TRUE(p.waitUntil([&] { return field() == opened; })) << "the field does not start from prova.swf";
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
+}
+
+// Ctrl+E held while its options popup opened, the popup cancelled, a new
+// format chosen: the next Ctrl+E asks again at once.
+TEST_F(ExportPane, CtrlEAfterACancelledPopupAndAFormatChoiceAsksAgain) {
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  p.key(XK_e, {XK_Control_L}, w);
+  Window popup = waitForPopup(isOptionsPopup);
+  ASSERT_NE(popup, 0u) << "no AVI popup";
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, popup, &a);
+  p.click(popup, a.width - 50, a.height - 25);  // "W_Cancel"
+  ASSERT_TRUE(p.waitUntil([&] { return waitForPopup(isOptionsPopup, 1) == 0; })) << "Cancel left the popup";
+  chooseFormat(w, Images);
+  p.key(XK_e, {XK_Control_L});
+  EXPECT_NE(waitForPopup([](const XWindowAttributes &f) { return f.width == 314 && f.height == 200; }), 0u)
+      << "Ctrl+E did not reach the pane";
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
 }
 
 }  // namespace

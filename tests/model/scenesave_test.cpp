@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "scenetestutil.h"
@@ -329,4 +333,141 @@ TEST(SceneSave, AFrameLeftOutIsNamed) {
   ASSERT_EQ(g_notes.size(), 1u);
   EXPECT_NE(g_notes[0].find(L"The frame " + TFilePath(frame).getWideString() + L" is left out"), std::wstring::npos)
       << toUtf8String(g_notes[0]);
+}
+
+namespace {
+
+// While alive, root checks permission bits as a user does: the powers to
+// pass over them leave the thread's effective set. ok() is false where they
+// can't be dropped.
+class AsAUser {
+public:
+  AsAUser() {
+    if (geteuid() != 0) {
+      m_ok = true;
+      return;
+    }
+    if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+    __user_cap_data_struct data[2] = {m_saved[0], m_saved[1]};
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      data[cap / 32].effective &= ~(1u << (cap % 32));
+    m_ok = m_dropped = syscall(SYS_capset, &m_header, data) == 0;
+  }
+  ~AsAUser() {
+    if (m_dropped) syscall(SYS_capset, &m_header, m_saved);
+  }
+  bool ok() const { return m_ok; }
+
+private:
+  __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct m_saved[2] = {};
+  bool m_ok = false, m_dropped = false;
+};
+
+// Every entry below the folder with its kind, mode and bytes.
+std::map<std::string, std::string> snapshot(const std::string &dir) {
+  std::map<std::string, std::string> out;
+  for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+    struct stat info;
+    ::lstat(entry.path().c_str(), &info);
+    std::string &text = out[entry.path().string().substr(dir.size())];
+    text = std::to_string(info.st_mode);
+    if (S_ISREG(info.st_mode)) text += readText(entry.path());
+  }
+  return out;
+}
+
+void setWritable(const std::string &path, bool on) {
+  struct stat info;
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  mode_t mode = on ? (info.st_mode | S_IWUSR) : (info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+  ASSERT_EQ(::chmod(path.c_str(), mode & 07777), 0);
+}
+
+void setTreeWritable(const std::string &dir, bool on) {
+  setWritable(dir, on);
+  for (const auto &entry : fs::recursive_directory_iterator(dir)) setWritable(entry.path(), on);
+}
+
+}  // namespace
+
+// A save killed while it swapped its files in, found in a folder that can't
+// be written: the scene opens as the save left it, the user is told the
+// save can't be finished there, and nothing on disk changes. Once the
+// folder can be written again the next load finishes the save.
+TEST(SceneSave, AnInterruptedSaveInAFolderThatCannotBeWrittenOpensAsSaved) {
+  AsAUser probe;
+  if (!probe.ok()) GTEST_SKIP() << "root can't drop its power over permission bits here";
+  std::string saved;
+  {
+    std::string dir = kovtest::makeTempDir("complete");
+    TSceneModel scene;
+    buildVersion(scene, 2);
+    scene.save(TFilePath(dir + "/s.kov"));
+    TSceneModel reread;
+    reread.load(TFilePath(dir + "/s.kov"));
+    saved = describe(reread);
+  }
+  struct Case {
+    const char *name;
+    void (*lock)(const std::string &dir, bool on);
+  } cases[] = {
+      {"the folder and its files are read-only", setTreeWritable},
+      {"the lock file is read-only", [](const std::string &dir, bool on) { setWritable(dir + "/.s.lock", on); }},
+  };
+  // The renames of a whole save; the last four swap its files in: the work
+  // folder becomes the swap, the old data folder moves aside, the new one
+  // moves in, the scene file moves in.
+  int renames = 0;
+  {
+    std::string dir = kovtest::makeTempDir("count");
+    TSceneModel first, second;
+    buildVersion(first, 1);
+    first.save(TFilePath(dir + "/s.kov"));
+    buildVersion(second, 2);
+    g_renames = 0, g_killAt = 0;
+    TSafeFile::setRenameHook(killAtRename);
+    second.save(TFilePath(dir + "/s.kov"));
+    TSafeFile::setRenameHook(nullptr);
+    renames = g_renames;
+  }
+  int interrupted = 0;
+  for (int killAt = std::max(1, renames - 3); killAt <= renames; ++killAt) {
+    std::string dir = kovtest::makeTempDir("readonly");
+    TFilePath path(dir + "/s.kov");
+    {
+      TSceneModel first;
+      buildVersion(first, 1);
+      first.save(path);
+    }
+    int status = runTest("SceneSaveChild.SaveVersionTwo",
+                         {{"KOV_SAVE_FILE", path.getString()}, {"KOV_SAVE_KILL_AT", std::to_string(killAt)}});
+    ASSERT_EQ(status, 42) << "kill at " << killAt;
+    ASSERT_TRUE(fs::exists(dir + "/.s.swap")) << "kill at " << killAt;
+    ++interrupted;
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", killed after rename " + std::to_string(killAt));
+      c.lock(dir, false);
+      std::map<std::string, std::string> before = snapshot(dir);
+      g_notes.clear();
+      TSceneModel::setNotice(keepNote);
+      TSceneModel loaded;
+      {
+        AsAUser user;
+        EXPECT_NO_THROW(loaded.load(path));
+      }
+      TSceneModel::setNotice(nullptr);
+      EXPECT_EQ(describe(loaded), saved);
+      ASSERT_EQ(g_notes.size(), 1u);
+      EXPECT_NE(g_notes[0].find(L"E_InterruptedSave_" + path.getWideString()), std::wstring::npos)
+          << toUtf8String(g_notes[0]);
+      EXPECT_EQ(snapshot(dir), before);
+      c.lock(dir, true);
+    }
+    TSceneModel finished;
+    finished.load(path);
+    EXPECT_EQ(describe(finished), saved);
+    EXPECT_FALSE(fs::exists(dir + "/.s.swap"));
+  }
+  EXPECT_EQ(interrupted, 4);
 }

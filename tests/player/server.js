@@ -4,6 +4,7 @@
 // The page holds its load event on a frame from /hold, answered a while
 // after the page says at /ready that the movie plays (or after a minute):
 // a browser taking a screenshot at load then shows the movie played on.
+// /ready?play=<ms> asks for another playing time (up to 30 s).
 "use strict";
 const http = require("http");
 const fs = require("fs");
@@ -61,7 +62,9 @@ const server = http.createServer((req, res) => {
     if (!holdTimer) holdTimer = setTimeout(release, 60000);
   } else if (parts.length === 1 && parts[0] === "ready") {
     clearTimeout(holdTimer);
-    holdTimer = setTimeout(release, playTime);
+    const asked = Number.parseInt(url.searchParams.get("play") || "", 10);
+    const time = Number.isFinite(asked) ? Math.min(Math.max(asked, 0), 30000) : playTime;
+    holdTimer = setTimeout(release, time);
     res.writeHead(204).end();
   } else if (parts.length === 2 && parts[0] === "ruffle" && (name = plainName(parts[1]))) {
     send(res, path.join(player, name));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "tdebugmessage.h"
 #include "texception.h"
@@ -114,6 +115,26 @@ TEST(Vectorizer, IgnoresInkNearTheEdgeWithoutTouchingTheSource) {
   EXPECT_EQ(std::memcmp(edge.raster->getRawData(), edgeBefore->getRawData(), 60 * 60 * 4), 0);
   vectorize(canvas.image());
   EXPECT_EQ(std::memcmp(canvas.raster->getRawData(), before->getRawData(), 40 * 30 * 4), 0);
+}
+
+TEST(Vectorizer, EveryPixelHasAWorkingPixelAndEdgePixelsGetContourNodes) {
+  Canvas canvas(30, 30);
+  canvas.line(TPointD(10, 10), TPointD(20, 10), 2);
+  canvas.pixel(8, 15, TPixelRGBM32(40, 100, 160));
+  Work work(canvas.raster);
+  const DataPixel &p = work.pixel(8, 15);
+  EXPECT_EQ(std::make_tuple(work.pixelX(p), work.pixelY(p), work.pixelIndex(p)), std::make_tuple(8, 15, 15 * 30 + 8));
+  EXPECT_EQ(p.value, (40 + 2 * 100 + 160) >> 2);
+  EXPECT_TRUE(p.ink);
+  EXPECT_EQ(work.firstNode(8, 15), None);
+  // Linking gives the line's edge pixels nodes, and leaves its inside and
+  // the paper without.
+  work.linkContours();
+  const int top = work.firstNode(15, 12);
+  ASSERT_NE(top, None);
+  EXPECT_EQ(std::make_pair(work.nodes()[top].x, work.nodes()[top].y), std::make_pair(15, 12));
+  EXPECT_EQ(work.firstNode(15, 10), None);
+  EXPECT_EQ(work.firstNode(15, 3), None);
 }
 
 TEST(Vectorizer, RefusesImagesWithoutA32BitRaster) {

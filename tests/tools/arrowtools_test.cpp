@@ -8,6 +8,7 @@
 #include "levelarrowtool.h"
 #include "sceneproperties.h"
 #include "tobserverregistry.h"
+#include "tpli.h"
 #include "tooltest.h"
 #include "trasterimage.h"
 #include "tregion.h"
@@ -368,6 +369,32 @@ TEST_F(LevelArrowTest, MirrorKeepsFillsThroughUndoAndRedo) {
   ASSERT_TRUE(TUndoManager::manager()->redo());
   ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(fills(), fillsBefore);
+}
+
+// A drag in steps whose sum is not exact, on coordinates that do not take
+// an added and subtracted step back exactly: undo and redo give back every
+// drawing as it was, number for number, fills included.
+TEST_F(LevelArrowTest, UndoAndRedoGiveBackEveryDrawingExactly) {
+  TLevelP level = TApplication::instance()->getCurrentLevel()->getLevel();
+  auto levelBytes = [&] {
+    TPliLevel stored;
+    for (const auto &[fid, image] : *level) stored.frames.push_back({fid, TVectorImageP(image)});
+    return TPli::encode(stored);
+  };
+  for (const auto &[fid, image] : *level)
+    TVectorImageP(image)->addStroke(
+        new TStroke({TThickPoint(33.3, 0.7, 1), TThickPoint(35.3, 3.3, 1), TThickPoint(37.1, 5.9, 1)}));
+  const std::string before = levelBytes();
+  dragTool(m_tool, {{0, 0}, {0.1, 0}, {0.3, 0}});
+  const std::string after = levelBytes();
+  ASSERT_NE(after, before);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_TRUE(levelBytes() == before) << "undo " << round;
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_TRUE(levelBytes() == after) << "redo " << round;
+  }
+  EXPECT_EQ(TVectorImageP(level->frame(TFrameId(1)))->getRegionStyle(TPointD(5, 5) + TPointD(0.3, 0)), 3);
 }
 
 TEST_F(LevelArrowTest, OnlyVectorFramesChange) {

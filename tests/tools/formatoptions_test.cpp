@@ -30,6 +30,28 @@ TEST(FileFormatOptionsPanel, EveryWriterGroupFitsTheOptionsAreaOfThePopup) {
   }
 }
 
+// Every label shows whole ("Compression" of TIFF among them), and the
+// controls of a panel share one column.
+TEST(FileFormatOptionsPanel, LabelsFitTheirColumnAndRowsAlign) {
+  for (const std::string &ext : Tiio::getWritableTypes()) {
+    FileFormatOptionsPanel panel(nullptr, ext);
+    int column = -1;
+    for (int i = 0; i < panel.getSonCount(); ++i) {
+      int width = -1;
+      if (auto *menu = dynamic_cast<TOptionMenuW *>(panel.getSon(i))) {
+        EXPECT_LE(menu->getTextSize(menu->getLabel()).lx, menu->getLabelWidth() - 11) << ext << " row " << i;
+        width = menu->getLabelWidth();
+      } else if (auto *box = dynamic_cast<formatoptions::PWidget *>(panel.getSon(i));
+                 box && dynamic_cast<TCheckBox *>(panel.getSon(i))) {
+        width = box->getIndent();
+      }
+      if (width < 0) continue;
+      if (column < 0) column = width;
+      EXPECT_EQ(width, column) << ext << " row " << i;
+    }
+  }
+}
+
 TEST(FileFormatOptionsPanel, RowsRunDownFromTheTopWithCheckBoxesIndented) {
   FileFormatOptionsPanel panel(nullptr, "tga");
   ASSERT_EQ(panel.getSonCount(), 2);

@@ -1,6 +1,9 @@
 // The shared undo records, region-style saving and mergeStrokes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "editposition.h"
 #include "tobserverregistry.h"
 #include "tooltest.h"
@@ -121,6 +124,45 @@ TEST_F(RecordTest, ModifyStrokeAndPaintRestoresShapeAndFills) {
   EXPECT_EQ(image->getRegionStyle(TPointD(8, 5)), 3);
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_EQ(image->getStroke(1)->getControlPoints(), moved);
+}
+
+// A square split by a stroke, its halves filled 2 and 3. The stroke is
+// moved out of the square (the halves become one region) and, in the
+// second case, back in the same gesture (the halves come back with the
+// style of the joined region). Undo gives both halves their own fills
+// back; redo the fills the gesture left.
+TEST_F(RecordTest, ReshapeRecordsGiveBackTheFillsOfEachSide) {
+  std::vector<TThickPoint> out = {TThickPoint(20, -5, 1), TThickPoint(20, 5, 1), TThickPoint(20, 15, 1)};
+  for (bool list : {false, true})
+    for (bool andBack : {false, true}) {
+      SCOPED_TRACE(std::string(list ? "list record" : "stroke record") + (andBack ? ", out and back" : ", out"));
+      makeScene(2);
+      TVectorImageP image = currentVectorImage();
+      image->addStroke(square(0, 0, 10, 10));
+      image->addStroke(segment(5, -5, 5, 15));
+      image->findRegions();
+      ASSERT_TRUE(image->fill(TPointD(2, 5), 2));
+      ASSERT_TRUE(image->fill(TPointD(8, 5), 3));
+      TStroke *cut = image->getStroke(1);
+      const std::vector<TThickPoint> in = cut->getControlPoints();
+      TUndo *undo = list ? static_cast<TUndo *>(new UndoModifyListStroke({cut}))
+                         : static_cast<TUndo *>(new UndoModifyStrokeAndPaint(cut));
+      std::vector<std::vector<TThickPoint>> gesture{out};
+      if (andBack) gesture.push_back(in);
+      for (const auto &points : gesture) {
+        cut->reshape(points);
+        image->notifyChangedStrokes(1);
+      }
+      const std::pair<int, int> after = {image->getRegionStyle(TPointD(2, 5)), image->getRegionStyle(TPointD(8, 5))};
+      if (andBack) EXPECT_EQ(after.first, after.second) << "the halves took the joined region's fill";
+      TUndoManager::manager()->add(undo);
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_EQ(image->getRegionStyle(TPointD(2, 5)), 2);
+      EXPECT_EQ(image->getRegionStyle(TPointD(8, 5)), 3);
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_EQ(image->getRegionStyle(TPointD(2, 5)), after.first);
+      EXPECT_EQ(image->getRegionStyle(TPointD(8, 5)), after.second);
+    }
 }
 
 TEST_F(RecordTest, ListRecordUndoesEveryStroke) {

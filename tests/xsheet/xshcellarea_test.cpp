@@ -2,6 +2,7 @@
 // and the cell clipboard, with undo and redo.
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include "tguicommand.h"
 #include "tpegbar.h"
@@ -448,6 +449,39 @@ TEST_F(CellClicks, KeysDragInTheirStripAndTheCycleToggles) {
   cells->leftButtonDown(strip(30));
   cells->leftButtonUp(strip(30));
   EXPECT_EQ(selection(), std::make_tuple(30, 3, 30, 3));
+}
+
+TEST_F(CellClicks, EaseHandlesStopAtZeroAndMayPassTheOtherKey) {
+  TXshCellViewer22 *cells = pane->getCellArea();
+  TPegbar *pegbar = sheet->getPegbar(TPegbarId::getColumnId(3));
+  auto strip = [&](int row) {
+    return event(TPoint(TXshCellViewer::columnX(3) + 55, cells->rowBottom(row) + 6) + cells->getScrollPosition());
+  };
+  // Keys 2 and 10 with zero eases: handles on rows 3 and 9.
+  struct Case {
+    int press;
+    std::vector<int> path;
+    double easeOut, easeIn;
+    bool undo;
+  };
+  const Case cases[] = {
+      {3, {7, 1}, 0, 0, false},   // the first handle above its key: 0
+      {3, {15}, 13, 0, true},     // past the second key: longer than the span
+      {9, {5, 12}, 0, 0, false},  // the second handle below its key: 0
+      {9, {6}, 0, 4, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.press * 100 + c.path.back());
+    pegbar->setKeyframe(2, PegbarKeyframe());
+    pegbar->setKeyframe(10, PegbarKeyframe());
+    TUndoManager::manager()->reset();
+    cells->leftButtonDown(strip(c.press));
+    for (int row : c.path) cells->leftButtonDrag(strip(row));
+    cells->leftButtonUp(strip(c.path.back()));
+    EXPECT_DOUBLE_EQ(pegbar->getKeyframe(2).m_easeOut, c.easeOut);
+    EXPECT_DOUBLE_EQ(pegbar->getKeyframe(10).m_easeIn, c.easeIn);
+    EXPECT_EQ(TUndoManager::manager()->undo(), c.undo);
+  }
 }
 
 TEST_F(CellClicks, ClickDragAndShiftClickSelect) {

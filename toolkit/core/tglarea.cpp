@@ -260,5 +260,11 @@ void TGLArea::paintIncrementally() {
   ws::swapGLBuffers(m_imp->m_window);
 }
 
+void TGLArea::showBackBuffer() {
+  if (!m_imp || !m_imp->m_window) return;
+  glFlush();
+  if (!ws::copyGLSubBuffer(m_imp->m_window, 0, 0, getLx(), getLy())) ws::swapGLBuffers(m_imp->m_window);
+}
+
 void TGLArea::over(const TRaster32P &, const TPoint &) {}
 void TGLArea::over(const TRasterGR8P &, const TPoint &) {}

@@ -72,6 +72,9 @@ public:
   // Draws drawIncrementally over the frame shown, without clearing, in a
   // perspective in which one unit at depth 0 is one pixel.
   void paintIncrementally();
+  // Shows what was drawn into the back buffer since the last paint, the
+  // back buffer kept as it is when the driver can copy it, else swapped.
+  void showBackBuffer();
   // The area has no offscreen buffer: both do nothing.
   void over(const TRaster32P &raster, const TPoint &pos);
   void over(const TRasterGR8P &raster, const TPoint &pos);

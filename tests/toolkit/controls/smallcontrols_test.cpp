@@ -13,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "testpaths.h"
 
 namespace {
 
@@ -149,6 +154,35 @@ TEST(CheckBox, AClickInsideFlipsAndNotifiesEachActionSelectNotifiesNobody) {
   box.leftButtonUp(at(5, 5));
   EXPECT_EQ(g_log.size(), 2u);
   EXPECT_TRUE(box.isSelected());
+}
+
+// The string table loads once per process, from the root named before its
+// first use (ctest runs each test in a process of its own).
+TEST(CheckBox, TakesItsHelpTextsFromTheStringTable) {
+  std::string root = kovtest::makeTempDir("checkbox-root");
+  std::filesystem::create_directories(root + "/languages");
+  std::ofstream(root + "/languages/current.txt")
+      << "<stringtable>\n"
+         "  <item>CB_Both \"Both\" \"Short help\" \"Long help\"</item>\n"
+         "  <item>CB_Short \"Short\" \"Only a short help\"</item>\n"
+         "  <item>CB_None \"No help\"</item>\n"
+         "</stringtable>\n";
+  setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+  struct Case {
+    const char *name;
+    const wchar_t *shortHelp, *longHelp;
+  } cases[] = {
+      {"CB_Both", L"Short help", L"Long help"},
+      {"CB_Short", L"Only a short help", L""},
+      {"CB_None", L"", L""},
+      {"CB_NotInTheTable", L"", L""},
+  };
+  for (const Case &c : cases) {
+    TCheckBox box(nullptr, c.name);
+    EXPECT_EQ(box.getShortHelp(), c.shortHelp) << c.name;
+    EXPECT_EQ(box.getLongHelp(), c.longHelp) << c.name;
+    EXPECT_EQ(box.getTooltipString(TPoint(5, 5)), c.shortHelp) << c.name;
+  }
 }
 
 TEST(CheckBox, TheBoxSitsAtTheTruncatedMiddle) {

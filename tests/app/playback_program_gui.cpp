@@ -1,0 +1,98 @@
+// Playback in the running program as a user meets it: a stroke on each of
+// three frames, drawn in the xsheet room's viewer, then the VCR buttons
+// under it. The viewer shows the frames in turn; playing once stops back on
+// frame 1, looping goes on past the last frame until Pause.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "programtest.h"
+
+namespace {
+
+using namespace programtest;
+
+constexpr uint32_t kPressedVcr = 0x96aabe;
+// The VCR buttons' row and left edges, in the main window.
+constexpr int vcrY = 727, playX = 202, loopX = 251, pauseX = 300;
+// Frame f's stroke runs at about y = 100 + 120 f in the viewer.
+constexpr int strokeX = 275;
+
+int strokeY(int frame) { return 100 + 120 * frame; }
+
+// The frame whose stroke the viewer shows (1 to 3), 0 for none or several.
+int shownFrame(Program &p, Window w) {
+  std::vector<uint32_t> column = p.pixels(w, strokeX, strokeY(1) - 30, 1, strokeY(3) - strokeY(1) + 70);
+  int shown = 0;
+  for (int f = 1; f <= 3; ++f) {
+    int top = strokeY(f) - 30 - (strokeY(1) - 30);
+    bool dark = false;
+    for (int y = top; y < top + 70 && y < int(column.size()); ++y) dark = dark || (column[size_t(y)] & 0xff) < 0x60;
+    if (dark) {
+      if (shown) return 0;
+      shown = f;
+    }
+  }
+  return shown;
+}
+
+// The frames shown, each change once, until `done` holds or the deadline.
+std::vector<int> watch(Program &p, Window w, const std::function<bool(const std::vector<int> &)> &done,
+                       int ms = 15000) {
+  std::vector<int> seen;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end && !done(seen)) {
+    int f = shownFrame(p, w);
+    if (f && (seen.empty() || seen.back() != f)) seen.push_back(f);
+  }
+  return seen;
+}
+
+bool pausePressed(Program &p, Window w) { return p.pixel(w, pauseX + 4, vcrY) == kPressedVcr; }
+
+// A click on a VCR button that returns at once: playing three frames once
+// takes less than the program driver's click.
+void press(Program &p, Window w, int x) {
+  p.moveTo(w, x + 24, vcrY);
+  XSync(p.d, False);
+  XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
+  XFlush(p.d);
+}
+
+}  // namespace
+
+TEST(PlaybackProgram, TheViewerShowsEachFrameInTurnAndStopsOrLoops) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  for (int f = 1; f <= 3; ++f) {
+    int y = strokeY(f);
+    p.drag(w, {{150, y}, {200, y + 10}, {300, y + 20}, {400, y + 10}});
+    ASSERT_TRUE(p.waitUntil([&] { return shownFrame(p, w) == f; })) << "frame " << f << " not drawn";
+    if (f < 3) p.key(XK_period);
+  }
+  p.key(XK_Home);
+  ASSERT_TRUE(p.waitUntil([&] { return shownFrame(p, w) == 1; }));
+
+  // Once: frames 2 and 3, then back on frame 1 with Pause shown.
+  press(p, w, playX);
+  std::vector<int> once = watch(p, w, [&](const std::vector<int> &seen) {
+    return seen.size() >= 3 && seen.back() == 1 && pausePressed(p, w);
+  });
+  EXPECT_EQ(once, (std::vector<int>{1, 2, 3, 1}));
+  EXPECT_TRUE(pausePressed(p, w));
+
+  // Looping: after frame 3 comes frame 1 again, and the play goes on.
+  press(p, w, loopX);
+  std::vector<int> looped = watch(p, w, [](const std::vector<int> &seen) { return seen.size() >= 6; });
+  ASSERT_GE(looped.size(), 6u);
+  for (size_t i = 1; i < looped.size(); ++i)
+    EXPECT_EQ(looped[i], looped[i - 1] % 3 + 1) << "step " << i << " of " << ::testing::PrintToString(looped);
+  EXPECT_FALSE(pausePressed(p, w));
+  press(p, w, pauseX);
+  EXPECT_TRUE(p.waitUntil([&] { return pausePressed(p, w); }));
+}
