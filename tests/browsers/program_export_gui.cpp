@@ -33,14 +33,7 @@ const char *const kFormatKeys[] = {"W_flash", "W_mov", "W_avi", "W_3gp", "W_imag
 
 // Runs body in a child process (keeping OpenGL and its threads out of this
 // process, which forks the program); its exit code.
-int inChild(const std::function<int()> &body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
-}
+int inChild(const std::function<int()> &body) { return exitCodeInChild(body); }
 
 // A scene file of `frames` drawings at 160 x 120 (or `camera`) and 12 fps
 // (or `fps`), with clicks in its sound column and, when `clearPaper`, a
