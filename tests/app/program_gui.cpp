@@ -25,22 +25,24 @@ TEST(Program, StartsInTheStoredRoomWithItsStripAndRoomBar) {
   ASSERT_NE(w, 0u) << "no main window";
   XWindowAttributes a;
   XGetWindowAttributes(p.d, w, &a);
-  EXPECT_EQ(p.pixel(w, 323, 10), kTitleColour);
-  EXPECT_EQ(p.pixel(w, a.width - 2, 0), kTitleColour);
+  EXPECT_EQ(p.waitPixel(w, 323, 10, kTitleColour), kTitleColour);
+  EXPECT_EQ(p.waitPixel(w, a.width - 2, 0, kTitleColour), kTitleColour);
   // The menu bar over x 0 to 299, the slanted joint after it.
-  EXPECT_EQ(p.pixel(w, 299, 20), kMenubar);
-  EXPECT_EQ(p.pixel(w, 300, 0), kMenubar);
-  EXPECT_EQ(p.pixel(w, 322, 20), kTitleColour);
+  EXPECT_EQ(p.waitPixel(w, 299, 20, kMenubar), kMenubar);
+  EXPECT_EQ(p.waitPixel(w, 300, 0, kMenubar), kMenubar);
+  EXPECT_EQ(p.waitPixel(w, 322, 20, kTitleColour), kTitleColour);
   // Four rooms: browser, compositing, drawing, xsheet; xsheet is current.
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(p.pixel(w, toggleX(a.width, 4, i) + 3, 10), i == 3 ? kToggleOn : kToggleOff) << "toggle " << i;
-  EXPECT_EQ(p.pixel(w, toggleX(a.width, 4, 0) - 2, 10), kTitleColour);
+  for (int i = 0; i < 4; ++i) {
+    uint32_t lit = i == 3 ? kToggleOn : kToggleOff;
+    EXPECT_EQ(p.waitPixel(w, toggleX(a.width, 4, i) + 3, 10, lit), lit) << "toggle " << i;
+  }
+  EXPECT_EQ(p.waitPixel(w, toggleX(a.width, 4, 0) - 2, 10, kTitleColour), kTitleColour);
   EXPECT_TRUE(p.messageKeys().empty());
 
   // Key 2: the compositing room; undo and redo follow.
   p.key(XK_2, {}, w);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, toggleX(a.width, 4, 1) + 3, 10) == kToggleOn; }));
-  EXPECT_EQ(p.pixel(w, toggleX(a.width, 4, 3) + 3, 10), kToggleOff);
+  EXPECT_EQ(p.waitPixel(w, toggleX(a.width, 4, 3) + 3, 10, kToggleOff), kToggleOff);
   p.key(XK_z, {XK_Control_L}, w);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, toggleX(a.width, 4, 3) + 3, 10) == kToggleOn; }));
   p.key(XK_y, {XK_Control_L}, w);
@@ -194,8 +196,8 @@ TEST(Program, StartsWithoutLayoutsWithABrokenLayoutAndWithoutCursors) {
     XGetWindowAttributes(p.d, w, &a);
     EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"E_LoadingLayout_%1_%2"});
     // Three rooms are left.
-    EXPECT_EQ(p.pixel(w, toggleX(a.width, 3, 2) + 3, 10), kToggleOn);
-    EXPECT_EQ(p.pixel(w, toggleX(a.width, 4, 0) + 3, 10), kTitleColour);
+    EXPECT_EQ(p.waitPixel(w, toggleX(a.width, 3, 2) + 3, 10, kToggleOn), kToggleOn);
+    EXPECT_EQ(p.waitPixel(w, toggleX(a.width, 4, 0) + 3, 10, kTitleColour), kTitleColour);
     EXPECT_EQ(p.quit(w), 0);
   }
   {

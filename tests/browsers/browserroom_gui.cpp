@@ -71,33 +71,22 @@ void writeFiles(const std::string &root, const std::string &dir) {
   std::ofstream(dir + "/old.dlt") << "x";
 }
 
-// Runs the body in a child process and answers its exit code: the scene
-// model may start OpenGL and its threads, which a test process that forks
-// later (the toolkit runs of other tests) must not carry.
-int inChild(const std::function<int()> &body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
-}
-
-// Press and release without resting, so that nothing is missed after it.
-void quickClick(Program &p, Window w, int x, int y, unsigned button = 1) {
-  p.moveTo(w, x, y);
-  sleepMs(40);
-  XTestFakeButtonEvent(p.d, button, True, CurrentTime);
-  XTestFakeButtonEvent(p.d, button, False, CurrentTime);
-  XFlush(p.d);
-}
-
-void type(Program &p, const std::vector<KeySym> &keys) {
-  for (KeySym k : keys) {
-    p.keyDown(k, true);
-    p.keyDown(k, false);
-    sleepMs(30);
-  }
+// A small popup menu shown right of and below a screen point, else an
+// empty one.
+Placed menuWithin(Program &p, int x, int y, int maxHeight) {
+  Placed menu;
+  p.waitUntil([&] {
+    std::vector<Placed> all;
+    collect(p.d, DefaultRootWindow(p.d), all);
+    for (const Placed &v : all) {
+      XWindowAttributes a;
+      if (v.x >= x && v.y >= y && v.lx < 300 && v.ly < maxHeight && v.ly > 10 &&
+          XGetWindowAttributes(p.d, v.window, &a) && a.override_redirect)
+        menu = v;
+    }
+    return menu.window != 0;
+  });
+  return menu;
 }
 
 class BrowserRoom : public ::testing::Test {
@@ -110,7 +99,7 @@ protected:
   void SetUp() override {
     ASSERT_NE(p.d, nullptr);
     dir = p.root + "/work";
-    ASSERT_EQ(inChild([&] {
+    ASSERT_EQ(exitCodeInChild([&] {
                 writeFiles(p.root, dir);
                 return 0;
               }),
@@ -165,37 +154,35 @@ TEST_F(BrowserRoom, TheSceneThumbnailPlaysTakesANameAndLoadsDroppedScenes) {
   std::vector<uint32_t> seen;
   kovtest::XdndSourceRun run = p.dropFile(scene.window, 50, 45, dir + "/walk.kov");
   EXPECT_TRUE(run.finishedAccepted);
-  for (int t = 0; t < 3000 && (seen.empty() || seen.back() != 0xffffff); t += 10) {
+  p.waitUntil([&] {
     uint32_t c = at(scene, 14, 20);  // a corner of the icon: grey 100, then paper
     if (seen.empty() || seen.back() != c) seen.push_back(c);
-    sleepMs(10);
-  }
+    return c == 0xffffff;
+  }, 3000);
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::find(seen.begin(), seen.end(), 0x646464u) != seen.end()) << std::hex << seen.front();
   EXPECT_EQ(seen.back(), 0xffffffu);
   std::vector<uint32_t> first = icon(scene, 0);
 
   // A click selects it; the play box plays the frames and stops them.
-  quickClick(p, scene.window, 50, 45);
+  p.click(scene.window, 50, 45);
   EXPECT_TRUE(p.waitUntil([&] { return at(scene, 11, 45) != 0xffffff; }));  // the selection colour
-  sleepMs(500);  // no double click
-  quickClick(p, scene.window, 88, 70);
+  p.click(scene.window, 88, 70);
   bool changed = p.waitUntil([&] { return icon(scene, 0) != first; }, 3000);
   EXPECT_TRUE(changed) << "no other frame shown while playing";
   // Played through: back at the first frame.
   EXPECT_TRUE(p.waitUntil([&] { return icon(scene, 0) == first; }, 3000));
 
   // The name field: a name leaving the folder is refused, another is taken.
-  quickClick(p, scene.window, 50, 90);
-  sleepMs(300);
-  type(p, {XK_period, XK_period, XK_slash, XK_x, XK_Return});
+  p.click(scene.window, 50, 90);
+  p.type({XK_period, XK_period, XK_slash, XK_x, XK_Return});
   shot("rename_refused");
   ASSERT_TRUE(p.answer("Error", 0));
-  sleepMs(300);
-  shot("rename_after_box");
   EXPECT_EQ(p.lastMessage(), "E_CanNotRename_%1_%2");
-  type(p, {XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_s, XK_t, XK_e, XK_p, XK_Return});
-  sleepMs(300);
+  // The keys go on to the field once the main window has them again.
+  EXPECT_TRUE(p.waitUntil([&] { return p.focused(w); }));
+  shot("rename_after_box");
+  p.type({XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_s, XK_t, XK_e, XK_p, XK_Return});
   shot("renamed");
 
   // Camera width 320 is taken; a height of 0 is refused.
@@ -211,47 +198,39 @@ TEST_F(BrowserRoom, TheSceneThumbnailPlaysTakesANameAndLoadsDroppedScenes) {
   Placed width = fields[0], height = fields[1];
   // A double click selects the whole number, the keys replace it.
   auto retype = [&](const Placed &field, const std::vector<KeySym> &keys) {
-    p.moveTo(field.window, 14, 7);
-    sleepMs(40);
-    for (int i = 0; i < 2; ++i) {
-      XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
-      XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
-    }
-    XFlush(p.d);
-    sleepMs(300);
-    type(p, keys);
+    std::vector<uint32_t> before = p.pixels(field.window, 0, 0, field.lx, field.ly);
+    p.doubleClick(field.window, 14, 7);
+    EXPECT_TRUE(p.waitUntil([&] { return p.pixels(field.window, 0, 0, field.lx, field.ly) != before; }))
+        << "the number was not selected";
+    p.type(keys);
   };
   retype(width, {XK_3, XK_2, XK_0});
   retype(height, {XK_0});
-  sleepMs(300);
   shot("camera");
 
   // Saved from the thumbnail's menu under its new name.
-  quickClick(p, scene.window, 50, 45);
-  sleepMs(200);
-  quickClick(p, scene.window, 50, 45, 3);
-  sleepMs(400);
-  std::vector<Placed> menus;
-  collect(p.d, DefaultRootWindow(p.d), menus);
-  Placed menu;
-  for (const Placed &v : menus)
-    if (v.x >= scene.x + 40 && v.y >= scene.y + 40 && v.lx < 300 && v.ly < 60 && v.ly > 10) menu = v;
+  p.click(scene.window, 50, 45);
+  p.click(scene.window, 50, 45, 3);
+  Placed menu = menuWithin(p, scene.x + 40, scene.y + 40, 60);
   ASSERT_NE(menu.window, 0u) << "no context menu";
-  quickClick(p, menu.window, 20, menu.ly / 2);
+  p.click(menu.window, 20, menu.ly / 2);
   ASSERT_TRUE(p.waitUntil([&] { return fs::exists(dir + "/step.kov"); }, 8000)) << readFile(p.log);
-  sleepMs(500);
   // 0: camera 320 x 480 and three frames.
-  EXPECT_EQ(inChild([&] {
-              TSceneModel saved;
-              try {
-                saved.load(TFilePath(dir + "/step.kov"));
-              } catch (...) {
-                return 1;
-              }
-              bool camera = saved.getProperties()->getCameraSize() == TDimensionT<int>{320, 480};
-              return camera ? (saved.getFrameCount() == 3 ? 0 : 3) : 2;
-            }),
-            0);
+  int savedScene = -1;
+  p.waitUntil([&] {
+    savedScene = exitCodeInChild([&] {
+      TSceneModel saved;
+      try {
+        saved.load(TFilePath(dir + "/step.kov"));
+      } catch (...) {
+        return 1;
+      }
+      bool camera = saved.getProperties()->getCameraSize() == TDimensionT<int>{320, 480};
+      return camera ? (saved.getFrameCount() == 3 ? 0 : 3) : 2;
+    });
+    return savedScene == 0;
+  });
+  EXPECT_EQ(savedScene, 0);
 
   // A "dlt" file is refused at the drop; nothing more is loaded.
   run = p.dropFile(scene.window, 50, 45, dir + "/old.dlt");
@@ -260,7 +239,7 @@ TEST_F(BrowserRoom, TheSceneThumbnailPlaysTakesANameAndLoadsDroppedScenes) {
 }
 
 TEST_F(BrowserRoom, TheCastShowsLevelsLoadsDroppedPicturesAndRemovesTheBackground) {
-  EXPECT_EQ(at(cast, 50, 45), 0xffffffu);  // an empty scene: no thumbnail
+  EXPECT_EQ(p.waitPixel(cast.window, 50, 45, 0xffffff), 0xffffffu);  // an empty scene: no thumbnail
   ASSERT_TRUE(p.dropFile(scene.window, 50, 45, dir + "/walk.kov").finishedAccepted);
   // One level: a white drawing icon with its name under it.
   EXPECT_TRUE(p.waitUntil([&] {
@@ -290,25 +269,17 @@ TEST_F(BrowserRoom, TheCastShowsLevelsLoadsDroppedPicturesAndRemovesTheBackgroun
 
   // Its menu removes it.
   auto c = iconCentre(cast, background);
-  quickClick(p, cast.window, c.first, c.second);
-  sleepMs(200);
-  quickClick(p, cast.window, c.first, c.second, 3);
-  sleepMs(400);
-  std::vector<Placed> all;
-  collect(p.d, DefaultRootWindow(p.d), all);
-  Placed menu;
-  for (const Placed &v : all)
-    if (v.x >= cast.x + c.first - 5 && v.y >= cast.y + c.second - 5 && v.lx < 300 && v.ly < 40 && v.ly > 10)
-      menu = v;
+  p.click(cast.window, c.first, c.second);
+  p.click(cast.window, c.first, c.second, 3);
+  Placed menu = menuWithin(p, cast.x + c.first - 5, cast.y + c.second - 5, 40);
   ASSERT_NE(menu.window, 0u) << "no context menu";
-  quickClick(p, menu.window, 20, menu.ly / 2);
+  p.click(menu.window, 20, menu.ly / 2);
   EXPECT_TRUE(p.waitUntil([&] { return sky() < 0; }, 5000));
   EXPECT_EQ(p.messageKeys().size(), 1u) << readFile(p.log);
 
   // Drawing levels have no menu, and "MI_Clear" refuses them.
   c = iconCentre(cast, 0);
-  sleepMs(500);  // no double click
-  quickClick(p, cast.window, c.first, c.second);
+  p.click(cast.window, c.first, c.second);
   EXPECT_TRUE(p.waitUntil([&] { return at(cast, c.first - 40, c.second) != 0xffffff; }));
   p.key(XK_Delete, {}, w);
   ASSERT_TRUE(p.answer("Error", 0));

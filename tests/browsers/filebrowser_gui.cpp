@@ -88,32 +88,21 @@ struct FileBrowserRoom : ::testing::Test {
 
   void cell(int index, int button = 1) {
     int x = kCellX0 + index * kCellStep;
-    if (button == 1) {
-      p.click(w, x, kCellY);
-    } else {
-      p.moveTo(w, x, kCellY);
-      XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
-      XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
-      XFlush(p.d);
-    }
+    p.click(w, x, kCellY, unsigned(button));
   }
-  void doubleClickCell(int index) {
-    p.moveTo(w, kCellX0 + index * kCellStep, kCellY);
-    programtest::sleepMs(60);  // the pointer rests before the press, as in Program::click
-    for (int i = 0; i < 2; ++i) {
-      XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
-      XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
-    }
-    XFlush(p.d);
-  }
+  void doubleClickCell(int index) { p.doubleClick(w, kCellX0 + index * kCellStep, kCellY); }
   // Saves the open scene through Ctrl+Shift+S under the name; the popup's
   // window when it stays open.
   Window saveAs(const std::string &name) {
     p.key(XK_s, {XK_Control_L, XK_Shift_L}, w);
     Window popup = p.waitFor("Save Scene As");
     if (!popup) return 0;
+    p.waitUntil([&] { return programtest::boxDrawn(p.d, popup); });
     p.click(popup, 400, 400 - 23);  // the name field
+    std::vector<uint32_t> field = p.pixels(popup, 100, 400 - 30, 350, 14);
     type(name, popup);
+    // The name shows before Save is pressed.
+    p.waitUntil([&] { return p.pixels(popup, 100, 400 - 30, 350, 14) != field; });
     p.click(popup, 482, 400 - 24);  // Save
     return popup;
   }

@@ -33,14 +33,7 @@ const char *const kFormatKeys[] = {"W_flash", "W_mov", "W_avi", "W_3gp", "W_imag
 
 // Runs body in a child process (keeping OpenGL and its threads out of this
 // process, which forks the program); its exit code.
-int inChild(const std::function<int()> &body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
-}
+int inChild(const std::function<int()> &body) { return exitCodeInChild(body); }
 
 // A scene file of `frames` drawings at 160 x 120 (or `camera`) and 12 fps
 // (or `fps`), with clicks in its sound column and, when `clearPaper`, a
@@ -156,16 +149,15 @@ protected:
   // current one (the menu opens with it under the pointer) and releases.
   void chooseOption(Window w, int x, int y, int dy) {
     p.moveTo(w, x, y);
-    XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
-    XFlush(p.d);
-    // Paced as Program::drag paces its motions.
-    for (int step = 1; step <= 6; ++step) {
-      sleepMs(40);
-      p.moveTo(w, x + 10, y + dy * step / 6);
-    }
-    sleepMs(60);
-    XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
-    XFlush(p.d);
+    p.button(1, true);
+    // The options open under the pointer.
+    p.waitUntil([&] {
+      return p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+               return a.override_redirect && a.height > 20;
+             }) != 0;
+    });
+    for (int step = 1; step <= 6; ++step) p.moveTo(w, x + 10, y + dy * step / 6);
+    p.button(1, false);
   }
 
   void chooseFormat(Window w, int format) {
@@ -179,6 +171,18 @@ protected:
 
   // The clip list's first cell, for waiting on its changes.
   std::vector<uint32_t> firstClip(Window w) { return p.pixels(w, 668, 45, 100, 100); }
+
+  // Drops a scene file on the clip list once it shows its clip, and waits
+  // for the dropped clip to show.
+  void dropClip(Window w, const std::string &scene) {
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(p.waitUntil([&] {
+      before = firstClip(w);
+      return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
+    })) << "the clip list shows no clip";
+    EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
+    EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; })) << "the dropped clip is not shown";
+  }
 
   // A shown top-level window (a popup of the program) passing the test, or 0.
   Window waitForPopup(const std::function<bool(const XWindowAttributes &)> &test, int ms = 8000) {
@@ -247,13 +251,7 @@ TEST_F(ExportPane, MoviesOfADroppedClipHaveItsSizeRateFramesAndSound) {
   std::string scene = writeScene(dir, "clip", 24, false);
   Window w = start(Avi);
   ASSERT_NE(w, 0u);
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(p.waitUntil([&] {
-    before = firstClip(w);
-    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
-  })) << "the clip list shows no clip";
-  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
-  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; })) << "the dropped clip is not shown";
+  dropClip(w, scene);
 
   struct Case {
     int format;
@@ -325,13 +323,7 @@ TEST_F(ExportPane, ImageSequencesKeepAlphaWhenAskedAndFlashMoviesAndScreenSavers
   std::string scene = writeScene(dir, "clear", 24, true);
   Window w = start(Images);
   ASSERT_NE(w, 0u);
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(p.waitUntil([&] {
-    before = firstClip(w);
-    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
-  }));
-  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
-  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+  dropClip(w, scene);
 
   // PNG with its "Alpha Channel" (on at first), then without.
   std::vector<std::string> frames = sequence(output("clear"), "png", 24);
@@ -401,13 +393,7 @@ TEST_F(ExportPane, CancelKeepsAPlayableShorterMovieAndAFailureShowsNoResult) {
   std::string scene = writeScene(dir, "long", 1500, false, true, {640, 480});
   Window w = start(Avi);
   ASSERT_NE(w, 0u);
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(p.waitUntil([&] {
-    before = firstClip(w);
-    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
-  }));
-  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
-  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+  dropClip(w, scene);
 
   // Ctrl+J runs with the settings in force; Ctrl+E meanwhile is ignored.
   p.key(XK_j, {XK_Control_L}, w);

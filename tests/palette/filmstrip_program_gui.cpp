@@ -22,10 +22,7 @@ constexpr uint32_t Highlight = 0xffbd81, Margin = 0xabd3e5, Gray240 = 0xf0f0f0, 
 
 class StripProgram : public Program {
 public:
-  StripProgram() : Program("filmstrip-program") {
-    // Menus come and go while windows are searched.
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-  }
+  StripProgram() : Program("filmstrip-program") {}
 
   Window main = 0, strip = 0, cells = 0;
   int width = 0, height = 0, cell = 0;
@@ -33,16 +30,10 @@ public:
   // Draws frame f with f strokes in the drawing room, shows the animation
   // room and finds the strip's panel (the widest window 120 pixels wide).
   bool open() {
-    start();
-    main = Program::main();
+    main = startAndDraw(6, [&](Window w, int f) {
+      for (int i = 0; i < f; ++i) drag(w, {{250, 150 + 40 * i}, {300, 170 + 40 * i}, {350 + 10 * f, 150 + 40 * i}});
+    });
     if (!main) return false;
-    XSetInputFocus(d, main, RevertToParent, CurrentTime);
-    key(XK_3);
-    for (int f = 1; f <= 6; ++f) {
-      if (f > 1) key(XK_period);
-      for (int i = 0; i < f; ++i) drag(main, {{250, 150 + 40 * i}, {300, 170 + 40 * i}, {350 + 10 * f, 150 + 40 * i}});
-    }
-    key(XK_4);
     waitUntil([&] {
       strip = findWindow(DefaultRootWindow(d), [](const XWindowAttributes &a) { return a.width == 120 && a.height > 400; });
       return strip != 0;
@@ -52,16 +43,8 @@ public:
     XGetWindowAttributes(d, strip, &a);
     width = a.width, height = a.height;
     cell = (width - 10) * 3 / 4 + 1;
-    cells = findWindow(DefaultRootWindow(d), [](const XWindowAttributes &a) { return a.width == 41 && a.height > 200; });
-    if (!cells) return false;
-    // The sheet's cells start 45 pixels right of the frame numbers.
-    XWindowAttributes rows;
-    XGetWindowAttributes(d, cells, &rows);
-    Window rootWindow, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(d, cells, &rootWindow, &parent, &children, &count);
-    if (children) XFree(children);
-    cells = findWindow(parent, [&](const XWindowAttributes &c) { return c.x == rows.x + 45 && c.y == rows.y; });
+    Window rows = sheetRows();
+    cells = rows ? sheetCells(rows) : 0;
     if (!cells || !waitUntil([&] { return iconOf(5) != iconOf(6); })) return false;
     for (int k = 0; k < 6; ++k) tags[iconOf(k)] = std::to_string(k + 1);
     return tags.size() == 6;
@@ -96,25 +79,11 @@ public:
     if (modifier) keyDown(modifier, true);
     click(strip, 60, rowY(k, cell / 2));
     if (modifier) keyDown(modifier, false);
-    sleepMs(300);
+    waitPixel(strip, 22, rowY(k, 1), Highlight);
   }
   // The strip's menu on cell k, then its entry (separators count as rows).
   bool menuEntry(int k, int entry, int rowCount = 16) {
-    moveTo(strip, 60, rowY(k, cell / 2));
-    sleepMs(60);
-    XTestFakeButtonEvent(d, 3, True, CurrentTime);
-    XTestFakeButtonEvent(d, 3, False, CurrentTime);
-    XFlush(d);
-    Window menu = 0;
-    waitUntil([&] {
-      menu = findWindow(DefaultRootWindow(d), [&](const XWindowAttributes &a) {
-        return a.override_redirect && a.height == rowCount * 20 + 10;
-      });
-      return menu != 0;
-    });
-    if (!menu) return false;
-    click(menu, 30, entry * 20 + 10);
-    return true;
+    return Program::menuEntry(strip, 60, rowY(k, cell / 2), rowCount, entry);
   }
   void undo() { key(XK_z, {XK_Control_L}); }
 
@@ -126,17 +95,18 @@ public:
     fs::create_directories(work);
     std::string scene, level;
     auto written = [&] {
-      for (auto &e : fs::recursive_directory_iterator(work)) {
-        if (e.path().extension() == ".kov") scene = e.path().string();
-        if (e.path().extension() == ".pli") level = e.path().string();
+      scene.clear();
+      level.clear();
+      std::error_code error;
+      for (auto it = fs::recursive_directory_iterator(work, error);
+           !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (saving(it->path())) return false;
+        if (it->path().extension() == ".kov") scene = it->path().string();
+        if (it->path().extension() == ".pli") level = it->path().string();
       }
-      return !scene.empty() && !level.empty() && fs::file_size(scene) > 0;
+      return !error && !scene.empty() && !level.empty() && fs::file_size(scene, error) > 0;
     };
-    for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
-      key(XK_s, {XK_Control_L});
-      waitUntil(written, 5000);
-    }
-    sleepMs(300);
+    save(written);
     return inChild([&] {
       std::ostringstream out;
       for (int n : strokesPerFrame(level)) out << n << ' ';
@@ -163,9 +133,9 @@ TEST(FilmStripProgram, FramesAreSelectedEditedAndUndone) {
   // A click on frame 3: highlighted, current (the arrow), nothing else.
   p.clickFrame(2);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(p.strip, 22, p.rowY(2, 1)) == Highlight; }));
-  EXPECT_NE(p.pixel(p.strip, 22, p.rowY(1, 1)), Highlight);
-  EXPECT_EQ(p.pixel(p.strip, 10, p.rowY(2, 6)), Gray240);
-  EXPECT_NE(p.pixel(p.strip, 10, p.rowY(0, 6)), Gray240);
+  EXPECT_NE(p.waitPixelNot(p.strip, 22, p.rowY(1, 1), Highlight), Highlight);
+  EXPECT_EQ(p.waitPixel(p.strip, 10, p.rowY(2, 6), Gray240), Gray240);
+  EXPECT_NE(p.waitPixelNot(p.strip, 10, p.rowY(0, 6), Gray240), Gray240);
   // Down and Up move the current frame.
   p.key(XK_Down);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(p.strip, 10, p.rowY(3, 6)) == Gray240; }));
@@ -174,9 +144,9 @@ TEST(FilmStripProgram, FramesAreSelectedEditedAndUndone) {
   // Shift-click on frame 5 selects 3..5; the inner frame 4 gets the marker.
   p.clickFrame(4, XK_Shift_L);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(p.strip, 22, p.rowY(4, 1)) == Highlight; }));
-  EXPECT_EQ(p.pixel(p.strip, 22, p.rowY(3, 1)), Highlight);
-  EXPECT_EQ(p.pixel(p.strip, p.width - 4, p.rowY(3, p.cell / 2)), Margin);
-  EXPECT_NE(p.pixel(p.strip, p.width - 4, p.rowY(2, p.cell / 2)), Margin);
+  EXPECT_EQ(p.waitPixel(p.strip, 22, p.rowY(3, 1), Highlight), Highlight);
+  EXPECT_EQ(p.waitPixel(p.strip, p.width - 4, p.rowY(3, p.cell / 2), Margin), Margin);
+  EXPECT_NE(p.waitPixelNot(p.strip, p.width - 4, p.rowY(2, p.cell / 2), Margin), Margin);
 
   // Reverse (Ctrl+R), undone.
   p.key(XK_r, {XK_Control_L});
@@ -237,7 +207,7 @@ TEST(FilmStripProgram, OnionMarksInbetweenCopyAndDragToTheSheet) {
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(p.strip, 9, p.rowY(4, 5)) == Gray150; }));
   p.click(p.strip, 5, p.rowY(3, 6));
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(p.strip, 3, p.rowY(3, 5)) == Black; }));
-  EXPECT_NE(p.pixel(p.strip, 3, p.rowY(2, 5)), Black);
+  EXPECT_NE(p.waitPixelNot(p.strip, 3, p.rowY(2, 5), Black), Black);
 
   // Frames 2..4 selected: the marker runs along frame 3 with its button;
   // a click on it draws frame 3 between 2 and 4 (4 strokes at t = 0.5).
@@ -262,17 +232,9 @@ TEST(FilmStripProgram, OnionMarksInbetweenCopyAndDragToTheSheet) {
   // Selected frames dragged onto row 8 of the sheet.
   p.clickFrame(4);
   p.moveTo(p.strip, 60, p.rowY(4, p.cell / 2));
-  sleepMs(60);
-  XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
-  XFlush(p.d);
-  for (int i = 1; i <= 8; ++i) {
-    sleepMs(40);
-    p.moveTo(p.cells, 120 - (8 - i) * 30, 12 * 11 + 5);
-  }
-  sleepMs(200);
-  XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
-  XFlush(p.d);
-  sleepMs(300);
+  p.button(1, true);
+  for (int i = 1; i <= 8; ++i) p.moveTo(p.cells, 120 - (8 - i) * 30, 12 * 11 + 5);
+  p.button(1, false);
   EXPECT_EQ(p.saved(), "1 2 4 4 5 6 | 1 2 3 4 5 6 . 2 3 4 . 5");
 }
 
@@ -287,14 +249,10 @@ TEST(FilmStripProgram, DraggingBelowTheStripScrollsIt) {
   EXPECT_EQ(p.settle("1 1 1 2 2 2 3 3"), "1 1 1 2 2 2 3 3");
   std::vector<uint32_t> top = p.pixels(p.strip, 0, 0, 20, p.cell);
   p.moveTo(p.strip, 60, p.rowY(0, p.cell / 2));
-  sleepMs(60);
-  XTestFakeButtonEvent(p.d, 1, True, CurrentTime);
-  XFlush(p.d);
+  p.button(1, true);
   p.moveTo(p.strip, 60, p.height + 30);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixels(p.strip, 0, 0, 20, p.cell) != top; }, 3000));
-  sleepMs(300);
-  XTestFakeButtonEvent(p.d, 1, False, CurrentTime);
-  XFlush(p.d);
+  p.button(1, false);
   // The selection followed the scroll: the last shown cell is selected.
   int last = p.height - p.cell / 2;
   EXPECT_TRUE(p.waitUntil([&] {

@@ -81,13 +81,36 @@ public:
   }
 
   bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
-    for (int t = 0; t < ms; t += 30) {
+    for (auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
       if (test()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      if (std::chrono::steady_clock::now() > due) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
   }
-  void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  // Whether the GUI thread has taken every input event sent so far and
+  // has nothing left to handle or paint.
+  bool idle() {
+    XSync(d, False);
+    return gui([] {
+      XSync(ws::display(), False);
+      ws::Message m;
+      return !ws::peekMessage(m, 0, false);
+    });
+  }
+  // Waits until the program has handled the input sent so far.
+  void settle() { waitUntil([&] { return idle(); }); }
+
+  // Gives the window the keyboard focus once it can take it.
+  void focus(unsigned long window) {
+    waitUntil([&] {
+      XSetInputFocus(d, window, RevertToParent, CurrentTime);
+      Window now = 0;
+      int revert = 0;
+      XGetInputFocus(d, &now, &revert);
+      return now == window;
+    });
+  }
 
   // A widget point (y up) on the screen (y down).
   TPoint screen(TWidget *w, int x, int yUp) {
@@ -117,48 +140,62 @@ public:
     return found;
   }
 
+  // The pointer at a screen point, once the server has it there.
   void moveTo(const TPoint &s) {
     XTestFakeMotionEvent(d, -1, s.x, s.y, CurrentTime);
     XFlush(d);
+    waitUntil([&] {
+      Window rootWindow, child;
+      int rx = 0, ry = 0, wx = 0, wy = 0;
+      unsigned mask = 0;
+      return XQueryPointer(d, DefaultRootWindow(d), &rootWindow, &child, &rx, &ry, &wx, &wy, &mask) && rx == s.x &&
+             ry == s.y;
+    }, 2000);
   }
+  // The toolkit takes two left presses handled less than 200 ms apart for a
+  // double click: a left press waits that long after the previous one was
+  // handled.
   void button(unsigned b, bool down) {
+    if (b == 1 && down)
+      while (std::chrono::steady_clock::now() < leftHandled + std::chrono::milliseconds(200))
+        std::this_thread::sleep_until(leftHandled + std::chrono::milliseconds(200));
     XTestFakeButtonEvent(d, b, down ? True : False, CurrentTime);
     XFlush(d);
+    if (b == 1 && down) {
+      settle();
+      leftHandled = std::chrono::steady_clock::now();
+    }
   }
   void click(TWidget *w, int x, int yUp, unsigned b = 1) {
     moveTo(screen(w, x, yUp));
-    pause(60);
     button(b, true);
-    pause(30);
     button(b, false);
-    pause(250);
+    settle();
   }
-  // A drag through widget points (y up), a step every `stepMs`.
-  void drag(TWidget *w, const std::vector<TPoint> &points, int stepMs = 25) {
+  // A drag through widget points (y up), a move every `stepMs`, as a hand
+  // makes them: the toolkit merges moves handled less than 30 ms apart.
+  void drag(TWidget *w, const std::vector<TPoint> &points, int stepMs = 30) {
     std::vector<TPoint> onScreen;
     for (const TPoint &p : points) onScreen.push_back(screen(w, p.x, p.y));
     moveTo(onScreen.front());
-    pause(60);
     button(1, true);
-    for (const TPoint &s : onScreen) {
-      pause(stepMs);
-      moveTo(s);
+    for (size_t i = 1; i < onScreen.size(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+      moveTo(onScreen[i]);
     }
-    pause(60);
     button(1, false);
-    pause(300);
+    settle();
   }
   void key(KeySym sym, std::vector<KeySym> modifiers = {}) {
     for (KeySym m : modifiers) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, CurrentTime);
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
-    XFlush(d);
-    pause(modifiers.empty() ? 0 : 200);
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
       XTestFakeKeyEvent(d, XKeysymToKeycode(d, *it), False, CurrentTime);
     XFlush(d);
-    pause(250);
+    settle();
   }
+  std::chrono::steady_clock::time_point leftHandled;
   // Clicks the entry of the open context menu that runs the command.
   bool chooseFromMenu(const std::string &command) {
     TWidget *item = gui([command]() -> TWidget * {
@@ -208,11 +245,10 @@ void drive() {
   if (!shown) return;
   // The drawing room, by its key.
   unsigned long mainWindow = dr.gui([shell] { return (unsigned long)shell->getImp()->m_window; });
-  dr.pause(500);
-  XSetInputFocus(dr.d, mainWindow, RevertToParent, CurrentTime);
+  dr.focus(mainWindow);
   dr.key(XK_3);
   record("attached", dr.waitUntil([&] { return dr.gui([pane] { return pane->isAttached(); }); }));
-  dr.pause(800);
+  dr.settle();
 
   TPltViewer::Panel *panel = dr.gui([pane] { return pane->getChipPanel(); });
   TPltViewer::TabArea *pages = dr.gui([pane] { return pane->getPageBar(); });
@@ -302,7 +338,7 @@ void drive() {
     panel->ensureVisible(0);
     return 0;
   });
-  dr.pause(300);
+  dr.settle();
 
   // Right click: Copy on red, Paste on chip 30 (style 50), Ctrl+Z.
   clickChip(4, 3);
@@ -325,7 +361,7 @@ void drive() {
   dr.chooseFromMenu("MI_Paste");
   record("paste.colour", toolkitrun::hex(colourOf(target)));
   record("paste.pixel", dr.waitUntil([&] { return dr.pixel(panel, pasted.x0 + 10, pasted.y0 + 10) == 0xff0000; }));
-  XSetInputFocus(dr.d, mainWindow, RevertToParent, CurrentTime);
+  dr.focus(mainWindow);
   dr.key(XK_z, {XK_Control_L});
   record("undo.colour", toolkitrun::hex(colourOf(target)) == before);
   record("undo.pixel", dr.waitUntil([&] { return dr.pixel(panel, pasted.x0 + 10, pasted.y0 + 10) == chipBefore; }));
@@ -378,13 +414,12 @@ void drive() {
   // Past the right end: the channel reaches its top.
   for (int i = 0; i <= 78; ++i) slide.push_back(TPoint(2 + (sw + 16) * i / 78, sh / 2));
   auto started = std::chrono::steady_clock::now();
-  dr.drag(slider, slide, 25);
+  dr.drag(slider, slide, 26);  // over two seconds
   record("drag.ms", std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-  dr.pause(300);
   record("drag.changes", dr.gui([counter] { return counter->count; }));
   record("drag.colour", toolkitrun::hex(colourOf(26)));
   record("drag.pixel", dr.waitUntil([&] { return dr.anyPixel(viewer, band, 0xffff00); }));
-  XSetInputFocus(dr.d, mainWindow, RevertToParent, CurrentTime);
+  dr.focus(mainWindow);
   dr.key(XK_z, {XK_Control_L});
   record("drag.undo", toolkitrun::hex(colourOf(26)));
   record("drag.undo.pixel", dr.waitUntil([&] { return dr.anyPixel(viewer, band, 0x00ff00); }));

@@ -46,13 +46,6 @@ void drop(Program &p, Window w, const std::string &path) {
   EXPECT_TRUE(run.finishedAccepted) << path;
 }
 
-// The drawing room is shown: its toggle, third of four, is lit.
-bool drawingRoomShown(Program &p, Window w) {
-  XWindowAttributes a;
-  XGetWindowAttributes(p.d, w, &a);
-  return p.pixel(w, a.width - 1 - 45 * 2 + 3, 10) == 0xffd65c;
-}
-
 // Pixels of the viewer near red (the camera box's dotted lines among them).
 int redCount(Program &p, Window w) {
   int n = 0;
@@ -73,8 +66,7 @@ TEST(DropNamesProgram, ANameWithALineBreakAndAStrayByteLoadsAndShowsOnOneLine) {
   ASSERT_EQ(std::rename(plain.c_str(), odd.c_str()), 0);
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  p.key(XK_3);
-  ASSERT_TRUE(p.waitUntil([&] { return drawingRoomShown(p, w); }));
+  ASSERT_TRUE(p.showDrawingRoom(w));
   const int before = redCount(p, w);
 
   drop(p, w, odd);
@@ -103,8 +95,7 @@ TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWhicheverTheAnswer) {
   }
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  p.key(XK_3);
-  ASSERT_TRUE(p.waitUntil([&] { return drawingRoomShown(p, w); }));
+  ASSERT_TRUE(p.showDrawingRoom(w));
   size_t seen = 0;
   for (const std::string &file : {cut, text, fifo}) {
     for (int answer : {1, 0}) {  // no, then yes

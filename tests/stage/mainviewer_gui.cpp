@@ -68,7 +68,7 @@ TEST(LevelViewPane, TitleTogglesGuidesMenuAndKeys) {
           click(pane->getGridToggle(), 3, 3);
           return true;
         },
-        wait(200),
+        settled(),
         [] {
           record("gridOff", !pane->getViewer()->isGridVisible() && !pane->getGridToggle()->getStatus());
           // A guide dragged from the top ruler 100 pixels right of the
@@ -88,7 +88,7 @@ TEST(LevelViewPane, TitleTogglesGuidesMenuAndKeys) {
           press(1, false);
           return true;
         },
-        wait(300),
+        settled(),
         [] {
           const auto &guides = TApplication::instance()->getScene().getProperties()->getHGuides();
           record("guides", guides.size());

@@ -49,8 +49,7 @@ TEST(MovieDropProgram, ADroppedAviLoadsItsFramesAsARasterLevelWhenAskedNo) {
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   // The drawing room's viewer, around the point the drop goes to.
-  p.key(XK_3);
-  sleepMs(800);
+  ASSERT_TRUE(p.showDrawingRoom(w));
   const int dropX = 300, dropY = 250;
   const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
   const std::vector<int> before = colourCounts(p, w, areaX, areaY, areaLx, areaLy);

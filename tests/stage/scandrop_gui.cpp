@@ -4,6 +4,7 @@
 // shows its lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,7 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   // The drawing room's viewer, around the point the drop goes to.
-  p.key(XK_3);
-  sleepMs(800);
+  ASSERT_TRUE(p.showDrawingRoom(w));
   const int dropX = 300, dropY = 250;
   const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
   const Shot before = shoot(p, w, areaX, areaY, areaLx, areaLy);
@@ -94,11 +94,13 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   // dark column run, where none was before.
   Shot after;
   int row = -1, column = -1, horizontal = 0, vertical = 0;
+  // Until the lines show as expected: the box's place is repainted later.
   p.waitUntil([&] {
     after = shoot(p, w, areaX, areaY, areaLx, areaLy);
     horizontal = after.longestRun(true, &row);
     vertical = after.longestRun(false, &column);
-    return horizontal > before.longestRun(true) + 20 && vertical > before.longestRun(false) + 10;
+    return horizontal > before.longestRun(true) + 20 && vertical > before.longestRun(false) + 10 &&
+           std::abs(double(horizontal) / std::max(vertical, 1) - 2.0) <= 0.4;
   }, 8000);
   EXPECT_GT(horizontal, before.longestRun(true) + 20);
   EXPECT_GT(vertical, before.longestRun(false) + 10);

@@ -13,6 +13,7 @@
 #include "tvectorimage.h"
 #include "xdndsource.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -36,7 +37,29 @@ namespace programtest {
 
 namespace fs = std::filesystem;
 
+// The pause between two looks of a wait.
 inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+inline double nowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether the test passes before the deadline, looked at every few ms.
+inline bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
+  for (double due = nowMs() + ms;;) {
+    if (test()) return true;
+    if (nowMs() > due) return false;
+    sleepMs(10);
+  }
+}
+
+// The toolkit takes two left presses handled less than this apart for a
+// double click (by the time it handles them, not by the events' time).
+constexpr int kDoubleClickMs = 200;
+// The toolkit merges pointer moves handled less than this apart (and less
+// than 10 pixels): a drag's moves come this far apart, as a hand's do.
+constexpr int kMoveMergeMs = 30;
 
 inline std::string readFile(const std::string &path) {
   std::ifstream in(path);
@@ -47,6 +70,7 @@ inline std::string readFile(const std::string &path) {
 inline std::vector<int> strokesPerFrame(const std::string &path) {
   std::vector<int> counts;
   TLevelReaderP reader(TFilePath(path), 0);
+  if (!reader) return counts;
   TLevelP level = reader->loadInfo();
   for (auto it = level->begin(); it != level->end(); ++it) {
     TVectorImageP image(reader->getFrameReader(it->first)->load());
@@ -78,6 +102,18 @@ inline std::string inChild(const std::function<std::string()> &work) {
   return text;
 }
 
+// The exit code of `body` run in a child process: the scene model may start
+// OpenGL and its threads, which a test process that forks later (the
+// program, the toolkit runs of other tests) must not carry.
+inline int exitCodeInChild(const std::function<int()> &body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
 // A shown top-level window of this title, or 0.
 inline Window findTopLevel(Display *d, const std::string &title) {
   Window rootWindow = DefaultRootWindow(d), parent, *children = nullptr;
@@ -96,6 +132,63 @@ inline Window findTopLevel(Display *d, const std::string &title) {
   return found;
 }
 
+// The pixels of a window area as 0xRRGGBB, row by row (y down); empty
+// when the area cannot be read.
+inline std::vector<uint32_t> pixels(Display *d, Window w, int x, int y, int lx, int ly) {
+  std::vector<uint32_t> out;
+  XSync(d, False);
+  XImage *image = XGetImage(d, w, x, y, unsigned(lx), unsigned(ly), AllPlanes, ZPixmap);
+  if (!image) return out;
+  out.reserve(size_t(lx) * size_t(ly));
+  for (int j = 0; j < ly; ++j)
+    for (int i = 0; i < lx; ++i) out.push_back(uint32_t(XGetPixel(image, i, j)) & 0xFFFFFF);
+  XDestroyImage(image);
+  return out;
+}
+
+// Whether a message box is drawn: its buttons' row is no longer one colour.
+inline bool boxDrawn(Display *d, Window box) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, box, &a)) return false;
+  std::vector<uint32_t> row = pixels(d, box, 0, a.height - 22, a.width, 1);
+  return std::any_of(row.begin(), row.end(), [&](uint32_t c) { return c != row.front(); });
+}
+
+// Whether the window is the only one shown on the screen.
+inline bool onlyTopLevel(Display *d, Window w) {
+  Window rootWindow = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned count = 0;
+  bool only = true;
+  if (!XQueryTree(d, rootWindow, &rootWindow, &parent, &children, &count)) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (children[i] != w && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) only = false;
+  }
+  if (children) XFree(children);
+  return only;
+}
+
+// Whether the path is part of a save in progress: the program writes a
+// scene into hidden entries beside it (".NAME.saving-…", ".NAME.swap",
+// ".NAME.old…", "….part", "….tmp") and renames them in when done.
+inline bool saving(const fs::path &path) {
+  std::string name = path.filename().string();
+  auto endsWith = [&](const std::string &end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  return name.rfind(".", 0) == 0 &&
+         (name.find(".saving-") != std::string::npos || name.find(".old") != std::string::npos ||
+          endsWith(".swap") || endsWith(".part") || endsWith(".tmp"));
+}
+
+// Whether a save in progress lies in the folder.
+inline bool savingIn(const fs::path &folder) {
+  std::error_code error;
+  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+    if (saving(it->path())) return true;
+  return false;
+}
+
 // Asks the window to close, as the window manager does.
 inline void requestClose(Display *d, Window w) {
   XEvent e = {};
@@ -109,13 +202,15 @@ inline void requestClose(Display *d, Window w) {
 }
 
 constexpr const char *kTitle = "the KOV 2.2 Kelm";
-constexpr uint32_t kTitleColour = 0x4d8fac, kMenubar = 0xabd3e5;
+constexpr uint32_t kTitleColour = 0x4d8fac, kMenubar = 0xabd3e5, kRoomOn = 0xffd65c;
 
 class Program {
 public:
   std::string root, config, data, log, opened, bin;
 
   explicit Program(const std::string &name = "program") {
+    // Menus and popups come and go while windows are searched.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     d = XOpenDisplay(nullptr);
     root = kovtest::makeTempDir(name + "-root");
     fs::copy(kovtest::sourceRootDir(), root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -175,19 +270,13 @@ public:
   }
 
   Window waitFor(const std::string &title, int ms = 15000) {
-    for (int t = 0; t < ms; t += 50) {
-      if (Window w = find(title)) return w;
-      sleepMs(50);
-    }
-    return 0;
+    Window w = 0;
+    waitUntil([&] { return (w = find(title)) != 0; }, ms);
+    return w;
   }
 
   bool waitGone(const std::string &title, int ms = 5000) {
-    for (int t = 0; t < ms; t += 50) {
-      if (!find(title)) return true;
-      sleepMs(50);
-    }
-    return false;
+    return waitUntil([&] { return !find(title); }, ms);
   }
 
   // The main window once its strip, its menu bar and its room bar show
@@ -214,30 +303,82 @@ public:
     if (!d) return 0;
     start();
     Window w = main();
-    if (w) XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    if (w) focus(w);
     return w;
   }
 
+  // Whether the test passes before the deadline; a pass counts as the
+  // program having handled the input sent before it.
   bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
-    for (int t = 0; t < ms; t += 30) {
-      if (test()) return true;
-      sleepMs(30);
-    }
-    return false;
+    if (!programtest::waitUntil(test, ms)) return false;
+    seenMs = nowMs();
+    return true;
   }
 
-  // The pixels of a window area as 0xRRGGBB, row by row (y down); empty
-  // when the area cannot be read.
+  // Room i (0 browser, 1 compositing, 2 drawing, 3 sheet) shown: its
+  // toggle in the room bar is lit, and the room's windows are mapped before.
+  bool roomShown(Window w, int i) {
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    return pixel(w, a.width - 1 - 45 * (4 - i) + 3, 10) == kRoomOn;
+  }
+  // Shows room i with its digit key.
+  bool showRoom(Window w, int i) {
+    key(KeySym(XK_1 + i));
+    return waitUntil([&] { return roomShown(w, i); }, 8000);
+  }
+
+  // Whether the server gives the keys to the window.
+  bool focused(Window w) {
+    Window now = 0;
+    int revert = 0;
+    XGetInputFocus(d, &now, &revert);
+    return now == w;
+  }
+  // Shows the drawing room and waits for its viewer's first paint (the
+  // camera box's red dotted lines).
+  bool showDrawingRoom(Window w) {
+    if (!showRoom(w, 2)) return false;
+    bool red = waitUntil([&] {
+      for (uint32_t c : pixels(w, 120, 100, 580, 640))
+        if ((c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 80) return true;
+      return false;
+    });
+    return red && waitStill(w, 120, 100, 580, 640);
+  }
+
+  // Whether an area of a window stops changing before the deadline: two
+  // looks a paint apart see the same pixels.
+  bool waitStill(Window w, int x, int y, int lx, int ly, int ms = 5000) {
+    std::vector<uint32_t> last = pixels(w, x, y, lx, ly);
+    return waitUntil([&] {
+      sleepMs(100);
+      std::vector<uint32_t> now = pixels(w, x, y, lx, ly);
+      return std::exchange(last, now) == now;
+    }, ms);
+  }
+
+  // Starts the program, draws frames 1..n in the drawing room (`draw`
+  // draws frame f in the main window) and shows the sheet room; the main
+  // window, else 0.
+  Window startAndDraw(int n, const std::function<void(Window, int)> &draw) {
+    Window w = startFocused();
+    if (!w || !showRoom(w, 2)) return 0;
+    for (int f = 1; f <= n; ++f) {
+      if (f > 1) key(XK_period);
+      draw(w, f);
+    }
+    return showRoom(w, 3) ? w : 0;
+  }
+
+  // Gives the window the keyboard focus, once the server has it there.
+  void focus(Window w) {
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    programtest::waitUntil([&] { return focused(w); }, 2000);
+  }
+
   std::vector<uint32_t> pixels(Window w, int x, int y, int lx, int ly) {
-    std::vector<uint32_t> out;
-    XSync(d, False);
-    XImage *image = XGetImage(d, w, x, y, unsigned(lx), unsigned(ly), AllPlanes, ZPixmap);
-    if (!image) return out;
-    out.reserve(size_t(lx) * size_t(ly));
-    for (int j = 0; j < ly; ++j)
-      for (int i = 0; i < lx; ++i) out.push_back(uint32_t(XGetPixel(image, i, j)) & 0xFFFFFF);
-    XDestroyImage(image);
-    return out;
+    return programtest::pixels(d, w, x, y, lx, ly);
   }
 
   // A pixel of a window, y down.
@@ -246,56 +387,180 @@ public:
     return one.empty() ? 0xDEADBEEF : one.front();
   }
 
+  // The pixels of a window area once the test passes on them, else the
+  // last ones seen at the deadline.
+  std::vector<uint32_t> waitPixels(Window w, int x, int y, int lx, int ly,
+                                   const std::function<bool(const std::vector<uint32_t> &)> &test, int ms = 5000) {
+    std::vector<uint32_t> seen;
+    waitUntil([&] { return test(seen = pixels(w, x, y, lx, ly)); }, ms);
+    return seen;
+  }
+  // A pixel once the test passes on it, else the last one seen.
+  uint32_t waitPixel(Window w, int x, int y, const std::function<bool(uint32_t)> &test, int ms = 5000) {
+    uint32_t seen = 0xDEADBEEF;
+    waitUntil([&] { return test(seen = pixel(w, x, y)); }, ms);
+    return seen;
+  }
+  // A pixel once it has the colour, else the last one seen.
+  uint32_t waitPixel(Window w, int x, int y, uint32_t colour, int ms = 5000) {
+    return waitPixel(w, x, y, [colour](uint32_t c) { return c == colour; }, ms);
+  }
+  // A pixel once it has another colour, else the last one seen.
+  uint32_t waitPixelNot(Window w, int x, int y, uint32_t colour, int ms = 5000) {
+    return waitPixel(w, x, y, [colour](uint32_t c) { return c != colour; }, ms);
+  }
+
   void keyDown(KeySym sym, bool down) {
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
     XFlush(d);
   }
 
   // A key with modifiers, given to the focus window first when one is named.
-  void key(KeySym sym, std::vector<KeySym> modifiers = {}, Window focus = 0) {
-    if (focus) XSetInputFocus(d, focus, RevertToParent, CurrentTime);
+  void key(KeySym sym, std::vector<KeySym> modifiers = {}, Window focusWindow = 0) {
+    if (focusWindow) focus(focusWindow);
     for (KeySym m : modifiers) keyDown(m, true);
     keyDown(sym, true);
-    // The program reads the modifiers when it handles the key: they stay
-    // held until then.
-    sleepMs(modifiers.empty() ? 0 : 250);
     keyDown(sym, false);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keyDown(*it, false);
-    sleepMs(200);
   }
 
+  // A key held until the server has repeated it a few times. The hold is
+  // the input itself, so it lasts the server's auto-repeat delay and
+  // intervals.
+  void holdKey(KeySym sym, int repeats = 3) {
+    unsigned delay = 660, interval = 40;
+    XkbGetAutoRepeatRate(d, XkbUseCoreKbd, &delay, &interval);
+    keyDown(sym, true);
+    sleepMs(int(delay + unsigned(repeats) * interval));
+    keyDown(sym, false);
+  }
+
+  // Keys typed one after the other.
+  void type(const std::vector<KeySym> &keys) {
+    for (KeySym k : keys) key(k);
+  }
+
+  // Whether the server has the pointer at a screen point.
+  bool pointerAt(int sx, int sy) {
+    Window rootWindow, child;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    return XQueryPointer(d, DefaultRootWindow(d), &rootWindow, &child, &rx, &ry, &wx, &wy, &mask) && rx == sx &&
+           ry == sy;
+  }
+
+  // The pointer at a window point (y down), once the server has it there.
   void moveTo(Window w, int x, int y) {
     int sx = 0, sy = 0;
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &sx, &sy, &child);
     XTestFakeMotionEvent(d, -1, sx, sy, CurrentTime);
     XFlush(d);
+    programtest::waitUntil([&] { return pointerAt(sx, sy); }, 2000);
+  }
+
+  // A button pressed or released where the pointer is. The toolkit times
+  // double clicks by when it handles the presses, so a left press waits the
+  // double-click interval after the previous one and after the last wait
+  // that saw the program handle it: two clicks stay two.
+  void button(unsigned b, bool down) {
+    if (b == 1 && down && leftPressMs > 0) {
+      double due = std::max(leftPressMs, seenMs) + kDoubleClickMs;
+      programtest::waitUntil([&] { return nowMs() >= due; }, kDoubleClickMs + 10);
+    }
+    XTestFakeButtonEvent(d, b, down ? True : False, CurrentTime);
+    XFlush(d);
+    if (b == 1 && down) leftPressMs = nowMs();
   }
 
   // A drag through window points (y down).
-  void drag(Window w, const std::vector<std::pair<int, int>> &points) {
+  void drag(Window w, const std::vector<std::pair<int, int>> &points, unsigned b = 1) {
     moveTo(w, points.front().first, points.front().second);
-    sleepMs(60);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XFlush(d);
-    for (auto &p : points) {
-      sleepMs(25);
-      moveTo(w, p.first, p.second);
+    button(b, true);
+    for (size_t i = 1; i < points.size(); ++i) {
+      sleepMs(kMoveMergeMs);
+      moveTo(w, points[i].first, points[i].second);
     }
-    sleepMs(60);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    sleepMs(300);
+    button(b, false);
   }
 
-  // A click at a window point (y down), the pointer resting on it first.
-  void click(Window w, int x, int y) { drag(w, {{x, y}}); }
+  // A click at a window point (y down).
+  void click(Window w, int x, int y, unsigned b = 1) { drag(w, {{x, y}}, b); }
+
+  // Two left clicks at a window point that the toolkit takes for a double
+  // click.
+  void doubleClick(Window w, int x, int y) {
+    moveTo(w, x, y);
+    button(1, true);
+    button(1, false);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    leftPressMs = nowMs();
+  }
+
+  // A popup menu of this many entries (separators count) once shown, else 0.
+  Window popupMenu(int rows, int ms = 5000) {
+    Window menu = 0;
+    waitUntil([&] {
+      menu = findWindow(DefaultRootWindow(d), [&](const XWindowAttributes &a) {
+        return a.override_redirect && a.height == rows * 20 + 10;
+      });
+      return menu != 0;
+    }, ms);
+    return menu;
+  }
+
+  // A right click at a window point, then the entry of the menu it opens;
+  // false when no menu of that many rows opened.
+  bool menuEntry(Window w, int x, int y, int rows, int entry) {
+    click(w, x, y, 3);
+    Window menu = popupMenu(rows);
+    return menu && choose(menu, 30, entry * 20 + 10);
+  }
+
+  // Clicks an entry of an open menu, then waits for the menu to close and
+  // the keys to go where they went before (a press on the menu takes them).
+  bool choose(Window menu, int x, int y) {
+    Window before = 0;
+    int revert = 0;
+    XGetInputFocus(d, &before, &revert);
+    click(menu, x, y);
+    return waitUntil([&] { return !viewable(menu) && (before <= PointerRoot || focused(before)); });
+  }
+
+  bool viewable(Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  }
+
+  // The sheet's frame numbers (41 pixels wide) once a room shows them, else 0.
+  Window sheetRows(int ms = 5000) {
+    Window rows = 0;
+    waitUntil([&] {
+      rows = findWindow(DefaultRootWindow(d), [](const XWindowAttributes &a) { return a.width == 41 && a.height > 200; });
+      return rows != 0;
+    }, ms);
+    return rows;
+  }
+  // The sheet's cells: beside the frame numbers, 45 pixels to their right.
+  Window sheetCells(Window rows) {
+    XWindowAttributes at = {};
+    XGetWindowAttributes(d, rows, &at);
+    Window rootWindow, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, rows, &rootWindow, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return findWindow(parent, [&](const XWindowAttributes &a) {
+      return a.x == at.x + 45 && a.y == at.y && a.height == at.height;
+    });
+  }
 
   // Presses button `index` (0 the first) of the message box with this title.
   bool answer(const std::string &title, int index) {
     Window box = waitFor(title, 8000);
     if (!box) return false;
-    sleepMs(200);
+    waitUntil([&] { return boxDrawn(d, box); });
     XWindowAttributes a;
     XGetWindowAttributes(d, box, &a);
     int buttons = title == "Question" ? questionButtons() : 1;
@@ -304,6 +569,17 @@ public:
     click(box, x, a.height - 22);
     // Another box of the same title may follow at once: wait for this one.
     return waitUntil([&] { return find(title) != box; });
+  }
+
+  // Saves with Ctrl+S until `written` passes; a key that reaches the
+  // program while it is busy may be lost, so it asks up to three times.
+  bool save(const std::function<bool()> &written) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (written()) return true;
+      key(XK_s, {XK_Control_L});
+      if (waitUntil(written, 5000)) return true;
+    }
+    return false;
   }
 
   // Drops a file on a window point (y down) from another X client, as a
@@ -322,15 +598,15 @@ public:
 
   // Exit code, or -1 when the program still runs after the wait.
   int waitExit(int ms = 10000) {
-    for (int t = 0; t < ms; t += 50) {
+    int code = -1;
+    programtest::waitUntil([&] {
       int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
-      }
-      sleepMs(50);
-    }
-    return -1;
+      if (waitpid(pid, &status, WNOHANG) != pid) return false;
+      pid = -1;
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+      return true;
+    }, ms);
+    return code;
   }
 
   // Quits through the window's close button and a yes.
@@ -357,10 +633,17 @@ public:
   // with (the style library's shapes are .pli files too).
   std::vector<std::string> pliFiles() {
     std::vector<std::string> files;
-    for (auto &e : fs::recursive_directory_iterator(root))
-      if (e.path().extension() == ".pli" &&
-          std::find(bundledPli.begin(), bundledPli.end(), e.path().string()) == bundledPli.end())
-        files.push_back(e.path().string());
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+      if (saving(it->path())) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->path().extension() == ".pli" &&
+          std::find(bundledPli.begin(), bundledPli.end(), it->path().string()) == bundledPli.end())
+        files.push_back(it->path().string());
+    }
     return files;
   }
 
@@ -371,6 +654,9 @@ public:
   std::vector<std::string> bundledPli;
 
 private:
+  // When the last left press was sent, and when a wait last passed.
+  double leftPressMs = 0, seenMs = 0;
+
   // A yes/no box is narrower in buttons than a yes/no/cancel one: the log
   // tells which question this is.
   int questionButtons() {

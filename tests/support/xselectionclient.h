@@ -95,7 +95,7 @@ public:
   void serve(Atom selection, const std::string &text, std::atomic<bool> &stop, std::atomic<bool> &owning,
              size_t chunk = 0, bool silent = false) {
     XSetSelectionOwner(d, selection, w, CurrentTime);
-    XFlush(d);
+    XSync(d, False);  // the server has the owner before anyone is told
     owning = true;
     Atom utf8 = atom("UTF8_STRING"), incr = atom("INCR");
     Window incrRequestor = 0;
@@ -146,7 +146,7 @@ public:
   void manage(std::string &saved, std::atomic<bool> &stop, std::atomic<bool> &owning) {
     Atom manager = atom("CLIPBOARD_MANAGER");
     XSetSelectionOwner(d, manager, w, CurrentTime);
-    XFlush(d);
+    XSync(d, False);
     owning = true;
     while (!stop) {
       XEvent event;

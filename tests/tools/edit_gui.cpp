@@ -60,7 +60,7 @@ TEST(EditToolsInAViewer, CutJoinAndErase) {
           viewer->invalidate();
           return true;
         },
-        wait(250),
+        settled(),
         [] {
           record("cutterTool", TToolManager::instance()->getCurrentToolName());
           // The mark is one pixel wide: any of three columns.

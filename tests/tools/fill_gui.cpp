@@ -54,7 +54,7 @@ TEST(FillInAViewer, AClickFillsAClosedShapeAndUndoTakesItBack) {
       click(viewer, p.x, p.y);
       return true;
     });
-    steps.push_back(wait(300));
+    steps.push_back(settled());
     addRepaint(steps, &viewer);
     steps.push_back([] {
       TVectorImageP image = currentVectorImage();

@@ -202,7 +202,7 @@ TEST(PenInAViewer, DrawsUndoesAndSwitchesTools) {
       tap(XK_b);
       return true;
     });
-    steps.push_back(wait(150));
+    steps.push_back(settled());
     steps.push_back([] {
       record("afterB", TToolManager::instance()->getCurrentToolName());
       // The zoom button shows its icon.

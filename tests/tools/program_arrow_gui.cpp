@@ -12,15 +12,17 @@ TEST(ArrowProgram, CentreDragAsksToSaveAtQuit) {
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   // The drawing room; the tool bar's first button is the pegbar arrow.
-  p.key(XK_3);
-  sleepMs(500);
+  ASSERT_TRUE(p.showDrawingRoom(w));
   p.click(w, 17, 55);
   // The centre handle sits on the column's origin, the viewer's middle
   // (below the tool options strip).
-  p.moveTo(w, 415, 424);
-  sleepMs(300);
-  // Hovered: the handle turns green.
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, 415 + 10, 424) == 0x96ff8c; }));
+  // Hovered: the handle turns green once a move over it reaches the tool
+  // the click chose (the pointer rests, stirring by a pixel).
+  int stir = 0;
+  EXPECT_TRUE(p.waitUntil([&] {
+    p.moveTo(w, 415 + (stir++ / 5) % 2, 424);
+    return p.pixel(w, 415 + 10, 424) == 0x96ff8c;
+  }));
   p.drag(w, {{415, 424}, {425, 428}, {440, 438}});
   // The centre moved with the pointer.
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, 440 + 10, 438) == 0x96ff8c; }));

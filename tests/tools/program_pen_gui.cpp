@@ -25,20 +25,14 @@ TEST(PenProgram, DrawsSavesStepsAndAsksBeforeQuitting) {
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   // The drawing room; a zig-zag in its viewer.
-  p.key(XK_3);
-  sleepMs(500);
+  ASSERT_TRUE(p.showRoom(w, 2));
   p.drag(w, zigzag(300, 250));
-  p.key(XK_s, {XK_Control_L});
-  ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }));
-  sleepMs(300);
+  ASSERT_TRUE(p.save([&] { return !p.pliFiles().empty(); }));
   std::string pli = p.pliFiles().front();
   EXPECT_EQ(strokesPerFrame(pli), std::vector<int>{1}) << pli;
 
   // PageDown held steps once (20 rows); "." one more: frame 22.
-  p.keyDown(XK_Next, true);
-  sleepMs(900);
-  p.keyDown(XK_Next, false);
-  sleepMs(200);
+  p.holdKey(XK_Next);
   p.key(XK_period);
   p.drag(w, {{300, 400}, {400, 420}, {500, 400}});
   p.key(XK_s, {XK_Control_L});
@@ -49,23 +43,21 @@ TEST(PenProgram, DrawsSavesStepsAndAsksBeforeQuitting) {
 
   // The animation room's VCR buttons: Loop stays pressed, Pause stops,
   // Play once ends showing Pause.
-  p.key(XK_4);
-  sleepMs(600);
+  ASSERT_TRUE(p.showRoom(w, 3));
   // Left edges of the 49-pixel buttons, in the room's bar.
   const int vcrY = 727, playX = 202, loopX = 251, pauseX = 300;
-  EXPECT_EQ(p.pixel(w, pauseX + 4, vcrY), kPressedVcr);
+  EXPECT_EQ(p.waitPixel(w, pauseX + 4, vcrY, kPressedVcr), kPressedVcr);
   p.click(w, loopX + 24, vcrY);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, loopX + 4, vcrY) == kPressedVcr; }));
-  EXPECT_NE(p.pixel(w, pauseX + 4, vcrY), kPressedVcr);
+  EXPECT_NE(p.waitPixelNot(w, pauseX + 4, vcrY, kPressedVcr), kPressedVcr);
   p.click(w, pauseX + 24, vcrY);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, pauseX + 4, vcrY) == kPressedVcr; }));
-  EXPECT_NE(p.pixel(w, loopX + 4, vcrY), kPressedVcr);
+  EXPECT_NE(p.waitPixelNot(w, loopX + 4, vcrY, kPressedVcr), kPressedVcr);
   p.click(w, playX + 24, vcrY);
   EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, pauseX + 4, vcrY) == kPressedVcr; }));
 
   // A stroke on frame 3 (Home, then "." twice), then quitting asks to save.
-  p.key(XK_3);
-  sleepMs(400);
+  ASSERT_TRUE(p.showRoom(w, 2));
   p.key(XK_Home);
   p.key(XK_period);
   p.key(XK_period);
@@ -80,10 +72,7 @@ TEST(PenProgram, FirstStrokeAtFrameFiveStaysOnFrameFive) {
   Program p;
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  p.key(XK_3);
-  XWindowAttributes a;
-  XGetWindowAttributes(p.d, w, &a);
-  ASSERT_TRUE(p.waitUntil([&] { return p.pixel(w, a.width - 1 - 45 * 2 + 3, 10) == 0xffd65c; }));
+  ASSERT_TRUE(p.showRoom(w, 2));
   for (int i = 0; i < 4; ++i) p.key(XK_period);
   p.drag(w, zigzag(300, 250));
   auto strokeShown = [&] {

@@ -63,7 +63,7 @@ TEST(ReshapeProgram, ThickenBendPullAndSmoothWithUndo) {
   Program p("reshape");
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  p.key(XK_3);
+  ASSERT_TRUE(p.showDrawingRoom(w));
   // A pen line across the viewer, drawn again until the room shows it.
   std::vector<std::pair<int, int>> line;
   for (int x = 250; x <= 550; x += 10) line.push_back({x, 300});

@@ -79,7 +79,7 @@ TEST(ToolOptionsPane, ShowsTheCurrentToolsControlsAndSwitchesThePresetOnAnEdit) 
           record("rebuilds", tool.calls - before);
           return true;
         },
-        wait(150),
+        settled(),
         [&] {
           auto *content = pane->getShownContent();
           std::string widths;
@@ -140,7 +140,7 @@ TEST(ToolOptionsPane, ShowsThePensIconAndThicknessPair) {
           TToolManager::instance()->setCurrentTool("T_Pen");
           return true;
         },
-        wait(150),
+        settled(),
         [&] {
           const TRaster32P &icon = pane->getIcon();
           record("icon", icon ? std::to_string(icon->getLx()) : std::string("none"));
@@ -261,7 +261,7 @@ TEST(FormatOptionsPopup, PaintsItsOwnFrameAroundTheOptionsArea) {
           popup->getFormatMenu()->setText("tga");
           return true;
         },
-        wait(300),
+        settled(),
         [&] {
           TRect client = popup->getClientRect();
           int midY = (client.y0 + client.y1) / 2;

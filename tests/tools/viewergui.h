@@ -40,13 +40,13 @@ inline TViewer *makeViewer(TWidget *parent) {
 }
 
 // Waits for the viewer on screen, then fits its view.
-inline std::vector<Step> viewerShown(TViewer **viewer, int settle = 300) {
+inline std::vector<Step> viewerShown(TViewer **viewer) {
   return {[viewer] { return ws::isVisible(windowOf(*viewer)) && (*viewer)->getLx() == 800; },
           [viewer] {
             (*viewer)->resetView();
             return true;
           },
-          wait(settle)};
+          settled()};
 }
 
 // The waits of a drag, in ms: on the first point before the press, after
@@ -86,12 +86,12 @@ inline void addDrag(std::vector<Step> &steps, TViewer **viewer, const std::vecto
 
 // Steps that ask the viewer to repaint (the pane around a viewer does it
 // on stage changes), then wait for the paint.
-inline void addRepaint(std::vector<Step> &steps, TViewer **viewer, double ms = 250) {
+inline void addRepaint(std::vector<Step> &steps, TViewer **viewer) {
   steps.push_back([viewer] {
     (*viewer)->invalidate();
     return true;
   });
-  steps.push_back(wait(ms));
+  steps.push_back(settled());
 }
 
 // Repaints the viewer after a change of the drawing, as the pane around a

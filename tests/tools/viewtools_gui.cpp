@@ -104,9 +104,9 @@ TEST(ShapeToolInAViewer, AnEllipseDragMakesOneClosedStrokeInTheStyleColour) {
       tool->getThickness().setValue(3);
     };
     std::vector<Step> &steps = shell.steps;
-    steps = viewerShown(&viewer, 200);
+    steps = viewerShown(&viewer);
     addWidgetDrag(steps, &viewer, {{300, 250}, {350, 300}, {420, 350}, {500, 400}}, paced(30));
-    addRepaint(steps, &viewer, 300);
+    addRepaint(steps, &viewer);
     steps.push_back([] {
       TVectorImageP image = tooltest::currentVectorImage();
       record("strokes", image ? image->getStrokeCount() : -1);
@@ -147,14 +147,14 @@ TEST(ShapeToolInAViewer, AnEllipseDragMakesOneClosedStrokeInTheStyleColour) {
 void addClicks(std::vector<Step> &steps, TViewer **viewer, std::vector<TPoint> points, unsigned button = 1) {
   for (TPoint p : points) {
     steps.push_back(moveStep(viewer, p));
-    steps.push_back(wait(40));
+    steps.push_back(settled());
     steps.push_back([button] {
       press(button, true);
       press(button, false);
       return true;
     });
-    steps.push_back(wait(60));
-    addRepaint(steps, viewer, 60);
+    steps.push_back(settled());
+    addRepaint(steps, viewer);  // each click a single one
   }
 }
 
@@ -166,7 +166,7 @@ TEST(ShapeToolInAViewer, ARightClickWhileClosingAPolylineThenAClickStartsANewLin
       shapeToolInViewer(s, viewer, "W_ToolOptions_ShapePolyline", TPixelRGBM32(0, 0, 200));
     };
     std::vector<Step> &steps = shell.steps;
-    steps = viewerShown(&viewer, 200);
+    steps = viewerShown(&viewer);
     addClicks(steps, &viewer, {{300, 300}, {450, 300}, {450, 420}});
     // Rest the pointer by the first vertex: the line would close there.
     steps.push_back(moveStep(&viewer, TPoint(302, 301)));

@@ -35,13 +35,13 @@ struct SavedScene {
 
 SavedScene readScene(const std::string &path);
 
+constexpr uint32_t kCurrentRow = 0xabd3e5;
+
 class SheetProgram : public Program {
 public:
   // The scenes read back here use the program's root folder.
   SheetProgram() : Program("xshcells-program") {
     setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
-    // Menus and popups come and go while windows are searched.
-    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
   }
 
   Window main = 0, cells = 0, rowNumbers = 0;
@@ -49,44 +49,14 @@ public:
   // Starts the program, draws a stroke on frames 1 to 4 in the drawing
   // room and shows the animation room's sheet.
   bool open() {
-    start();
-    main = Program::main();
-    if (!main) return false;
-    XSetInputFocus(d, main, RevertToParent, CurrentTime);
-    key(XK_3);
-    sleepMs(500);
-    for (int f = 0; f < 4; ++f) {
-      if (f) key(XK_period);
-      drag(main, {{300, 250}, {340, 270}, {380, 250}, {420, 270}});
-    }
-    key(XK_4);
-    sleepMs(600);
-    return findCells();
+    main = startAndDraw(4, [&](Window w, int) { drag(w, {{300, 250}, {340, 270}, {380, 250}, {420, 270}}); });
+    return main && findCells();
   }
 
   // The cells of the sheet shown, and its frame numbers.
   bool findCells() {
-    // The frame numbers are 41 pixels wide; the cells start 45 pixels to
-    // their right.
-    XWindowAttributes rows = {};
-    Window rowArea = 0;
-    waitUntil([&] {
-      rowArea = findWindow(DefaultRootWindow(d), [&](const XWindowAttributes &a) {
-        if (a.width != 41 || a.height <= 200) return false;
-        rows = a;
-        return true;
-      });
-      return rowArea != 0;
-    });
-    if (!rowArea) return false;
-    rowNumbers = rowArea;
-    Window rootWindow, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(d, rowArea, &rootWindow, &parent, &children, &count);
-    if (children) XFree(children);
-    cells = findWindow(parent, [&](const XWindowAttributes &a) {
-      return a.x == rows.x + 45 && a.y == rows.y && a.height == rows.height;
-    });
+    rowNumbers = sheetRows();
+    cells = rowNumbers ? sheetCells(rowNumbers) : 0;
     return cells != 0;
   }
 
@@ -97,7 +67,8 @@ public:
     if (shift) keyDown(XK_Shift_L, true);
     click(cells, cellX(col), rowY(row));
     if (shift) keyDown(XK_Shift_L, false);
-    sleepMs(400);  // no double click with the next one
+    // The clicked row becomes the current one.
+    waitPixel(rowNumbers, 19, rowY(row), kCurrentRow);
   }
   void selectRows(int r0, int r1, int col) {
     clickCell(r0, col);
@@ -105,28 +76,14 @@ public:
   }
   // A right click at a point of the cells, then the menu's entry; false
   // when no menu of that many rows opened.
-  bool menuEntry(int x, int y, int rowCount, int entry) {
-    moveTo(cells, x, y);
-    sleepMs(60);
-    XTestFakeButtonEvent(d, 3, True, CurrentTime);
-    XFlush(d);
-    sleepMs(80);
-    XTestFakeButtonEvent(d, 3, False, CurrentTime);
-    XFlush(d);
-    Window menu = 0;
-    waitUntil([&] {
-      menu = findWindow(DefaultRootWindow(d), [&](const XWindowAttributes &a) {
-        return a.override_redirect && a.height == rowCount * 20 + 10;
-      });
-      return menu != 0;
-    });
-    if (!menu) return false;
-    click(menu, 30, entry * 20 + 10);
-    sleepMs(400);
-    return true;
-  }
+  bool menuEntry(int x, int y, int rowCount, int entry) { return Program::menuEntry(cells, x, y, rowCount, entry); }
   bool cellMenu(int row, int col, int entry) { return menuEntry(cellX(col), rowY(row), 15, entry); }
 
+  // A drag on the cells, then the sheet repainted and still.
+  void dragCells(const std::vector<std::pair<int, int>> &points) {
+    drag(cells, points);
+    waitStill(cells, 0, 0, 30 + 60 * 3, rowY(12));
+  }
   void undo() { key(XK_z, {XK_Control_L}); }
   void redo() { key(XK_y, {XK_Control_L}); }
 
@@ -135,18 +92,19 @@ public:
   // process's threads and locks to the children later tests fork.
   SavedScene saved() {
     if (!scenePath.empty()) fs::remove(scenePath);
+    const fs::path work = fs::path(root) / "work";
     auto written = [&] {
-      for (auto &e : fs::directory_iterator(fs::path(root) / "work"))
-        if (e.path().extension() == ".kov") scenePath = e.path().string();
-      return !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath) > 0;
+      if (savingIn(work)) return false;
+      std::error_code error;
+      for (auto it = fs::directory_iterator(work, error); !error && it != fs::directory_iterator(); it.increment(error))
+        if (it->path().extension() == ".kov") scenePath = it->path().string();
+      return !error && !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath, error) > 0;
     };
-    // A key that reaches the program while it is still busy may be lost:
-    // ask again.
-    for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
-      key(XK_s, {XK_Control_L});
-      waitUntil(written, 5000);
+    if (!save(written)) {
+      std::string listing = "not saved:";
+      for (auto &e : fs::recursive_directory_iterator(work)) listing += " " + e.path().filename().string();
+      return {listing, "", "", ""};
     }
-    sleepMs(500);
     return readScene(scenePath);
   }
   std::string scenePath;
@@ -191,30 +149,16 @@ std::string levels(TSceneModel &scene) {
 }
 
 SavedScene readScene(const std::string &path) {
-  int fds[2];
-  if (path.empty() || pipe(fds) != 0) return {};
-  pid_t reader = fork();
-  if (reader == 0) {
-    close(fds[0]);
-    std::string out;
+  std::string text = path.empty() ? std::string() : inChild([&] {
     try {
       TSceneModel scene;
       scene.loadData(TFilePath(path), true);
-      out = frames(scene, 1) + "\n" + keys(scene, TPegbarId::getColumnId(1)) + "\n" +
-            keys(scene, TPegbarId::CameraId) + "\n" + levels(scene) + "\n";
+      return frames(scene, 1) + "\n" + keys(scene, TPegbarId::getColumnId(1)) + "\n" +
+             keys(scene, TPegbarId::CameraId) + "\n" + levels(scene) + "\n";
     } catch (const TException &e) {
-      out = "error: " + toString(e.getMessage()) + "\n";
+      return "error: " + toString(e.getMessage()) + "\n";
     }
-    ssize_t ignored = write(fds[1], out.data(), out.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  close(fds[0]);
-  waitpid(reader, nullptr, 0);
+  });
   SavedScene saved;
   std::istringstream in(text);
   std::getline(in, saved.frames);
@@ -250,23 +194,19 @@ TEST(SheetCellsProgram, TimingMoveAndRepeatWithUndoAndRedo) {
   // The grip under rows 0..1 pulled to row 5 repeats them; the band then
   // moves the block three rows down.
   p.selectRows(0, 1, 1);
-  p.drag(p.cells, {{30 + 60 + 10, SheetProgram::rowY(2)},
+  p.dragCells({{30 + 60 + 10, SheetProgram::rowY(2)},
                    {30 + 60 + 10, SheetProgram::rowY(3)},
                    {30 + 60 + 10, SheetProgram::rowY(4)},
                    {30 + 60 + 10, SheetProgram::rowY(5)}});
-  sleepMs(300);
-  p.drag(p.cells, {{30 + 60 + 3, SheetProgram::rowY(2)},
+  p.dragCells({{30 + 60 + 3, SheetProgram::rowY(2)},
                    {30 + 60 + 3, SheetProgram::rowY(3)},
                    {30 + 60 + 3, SheetProgram::rowY(4)},
                    {30 + 60 + 3, SheetProgram::rowY(5)}});
-  sleepMs(300);
   EXPECT_EQ(p.saved().frames, "2 1 . 4 3 4 3 4");
   // Each gesture was one undo step (the save emptied the list: redo them).
   p.selectRows(0, 1, 1);
-  p.drag(p.cells, {{30 + 60 + 10, SheetProgram::rowY(2)}, {30 + 60 + 10, SheetProgram::rowY(4)}});
-  sleepMs(300);
-  p.drag(p.cells, {{30 + 60 + 3, SheetProgram::rowY(1)}, {30 + 60 + 3, SheetProgram::rowY(3)}});
-  sleepMs(300);
+  p.dragCells({{30 + 60 + 10, SheetProgram::rowY(2)}, {30 + 60 + 10, SheetProgram::rowY(4)}});
+  p.dragCells({{30 + 60 + 3, SheetProgram::rowY(1)}, {30 + 60 + 3, SheetProgram::rowY(3)}});
   p.undo();
   p.undo();
   EXPECT_EQ(p.saved().frames, "2 1 . 4 3 4 3 4");
@@ -317,7 +257,7 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
   // New keys ease in and out over 5 frames. "Set acceleration" between the
   // column's keys; the second key dragged in the strip from row 3 to row 6.
   ASSERT_TRUE(p.menuEntry(30 + 60 + 55, SheetProgram::rowY(1), 3, 1));
-  p.drag(p.cells, {{30 + 60 + 55, SheetProgram::rowY(3)},
+  p.dragCells({{30 + 60 + 55, SheetProgram::rowY(3)},
                    {30 + 60 + 55, SheetProgram::rowY(4)},
                    {30 + 60 + 55, SheetProgram::rowY(5)},
                    {30 + 60 + 55, SheetProgram::rowY(6)}});
@@ -325,7 +265,7 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
   EXPECT_EQ(keyed.columnKeys, "0(3/5) 6(5/0)");
   EXPECT_EQ(keyed.cameraKeys, "2(5/5)");
   // Another move and "Set deceleration", both undone.
-  p.drag(p.cells, {{30 + 60 + 55, SheetProgram::rowY(6)}, {30 + 60 + 55, SheetProgram::rowY(8)}});
+  p.dragCells({{30 + 60 + 55, SheetProgram::rowY(6)}, {30 + 60 + 55, SheetProgram::rowY(8)}});
   ASSERT_TRUE(p.menuEntry(30 + 60 + 55, SheetProgram::rowY(2), 3, 2));
   p.undo();
   p.undo();
@@ -350,7 +290,7 @@ TEST(SheetCellsProgram, ViewerFollowsRetimedCellsAndKeysReachTheCellsAfterAMenu)
   p.start();
   p.main = p.Program::main();
   ASSERT_NE(p.main, 0u);
-  XSetInputFocus(p.d, p.main, RevertToParent, CurrentTime);
+  p.focus(p.main);
   // The sheet room's viewer: a stroke high on frame 1, one low on frame 2.
   const int left = 160, right = 300, high = 200, low = 420;
   p.drag(p.main, {{left, high}, {(left + right) / 2, high}, {right, high}});
@@ -383,10 +323,7 @@ TEST(SheetCellsProgram, ViewerFollowsRetimedCellsAndKeysReachTheCellsAfterAMenu)
              return a.override_redirect && a.height == rows * 20 + 10;
            }) != 0;
   };
-  p.moveTo(p.cells, SheetProgram::cellX(1), SheetProgram::rowY(1));
-  XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
-  XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
-  XFlush(p.d);
+  p.click(p.cells, SheetProgram::cellX(1), SheetProgram::rowY(1), 3);
   ASSERT_TRUE(p.waitUntil([&] { return menuOpen(15); }));
   p.key(XK_Escape);
   EXPECT_TRUE(p.waitUntil([&] { return !menuOpen(15); })) << "Escape left the cell menu open";

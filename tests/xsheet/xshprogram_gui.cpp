@@ -7,202 +7,88 @@
 #include "tsoundtrack.h"
 #include "tsoundtrackwriter.h"
 #include "txshsoundcolumn.h"
-// After the program's headers: the X headers define None.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <thread>
-
-#include "testpaths.h"
-#include "xdndsource.h"
+// Last: the X headers define None.
+#include "programtest.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace programtest;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The program started, with the sheet's frame numbers shown (the sheet
+// room is the one it starts in; its digit key shows it otherwise).
+Window startWithSheet(Program &p) {
+  Window w = p.startFocused();
+  if (!w) return 0;
+  Window rows = p.sheetRows(3000);
+  if (!rows && p.showRoom(w, 3)) rows = p.sheetRows();
+  return rows;
+}
 
-class Program {
-public:
-  Display *d = XOpenDisplay(nullptr);
-  pid_t pid = -1;
-
-  void start() {
-    std::string root = kovtest::makeTempDir("xshprogram-root");
-    fs::copy(kovtest::sourceRootDir(), root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove(fs::path(root) / "languages" / "current.dat");
-    fs::remove(fs::path(root) / "layouts" / "splash_startup.bmp");
-    std::string config = kovtest::makeTempDir("xshprogram-config");
-    fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "kovstudio";
-    pid = fork();
-    if (pid == 0) {
-      setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-      setenv("XDG_DATA_HOME", (config + "/data").c_str(), 1);
-      setenv("KOVSTUDIO_MESSAGE_LOG", (config + "/messages.log").c_str(), 1);
-      execl(exe.c_str(), "kovstudio", static_cast<char *>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Program() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (d) XCloseDisplay(d);
-  }
-
-  bool waitUntil(const std::function<bool()> &test, int ms = 15000) {
-    for (int t = 0; t < ms; t += 50) {
-      if (test()) return true;
-      sleepMs(50);
-    }
-    return false;
-  }
-
-  // A viewable window under w (depth first) whose size passes the test.
-  Window findWindow(Window w, const std::function<bool(const XWindowAttributes &)> &test) {
-    Window rootWindow, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(d, w, &rootWindow, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && test(a)) found = children[i];
-      if (!found) found = findWindow(children[i], test);
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  Window root() { return DefaultRootWindow(d); }
-
-  // The frame numbers of the sheet, 41 pixels wide and tall, once a room
-  // shows them (the sheet is in the animation room; a digit key shows a
-  // room); 0 when none does.
-  Window sheetRows() {
-    auto isRows = [](const XWindowAttributes &a) { return a.width == 41 && a.height > 200; };
-    Window rows = 0;
-    for (int attempt = 0; attempt < 5 && !rows; ++attempt) {
-      waitUntil([&] { return (rows = findWindow(root(), isRows)) != 0; }, attempt ? 1500 : 15000);
-      if (!rows) {
-        KeyCode code = XKeysymToKeycode(d, XK_1 + attempt);
-        XTestFakeKeyEvent(d, code, True, CurrentTime);
-        XTestFakeKeyEvent(d, code, False, CurrentTime);
-        XFlush(d);
-      }
-    }
-    return rows;
-  }
-
-  uint32_t pixel(Window w, int x, int y) {
-    XSync(d, False);
-    XImage *image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    uint32_t value = image ? uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0xDEADBEEF;
-    if (image) XDestroyImage(image);
-    return value;
-  }
-  void moveTo(Window w, int x, int y) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(d, w, root(), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(d, -1, sx, sy, CurrentTime);
-    XFlush(d);
-    sleepMs(60);
-  }
-  void button(unsigned b, bool down) {
-    XTestFakeButtonEvent(d, b, down ? True : False, CurrentTime);
-    XFlush(d);
-    sleepMs(80);
-  }
-  void click(Window w, int x, int y, unsigned b = 1) {
-    moveTo(w, x, y);
-    button(b, true);
-    button(b, false);
-    sleepMs(600);  // no double click with the next one
-  }
-};
+// A shown menu whose height is within the range, else 0.
+Window menuOfHeight(Program &p, int low, int high) {
+  Window menu = 0;
+  p.waitUntil([&] {
+    menu = p.findWindow(DefaultRootWindow(p.d), [&](const XWindowAttributes &a) {
+      return a.override_redirect && a.height >= low && a.height <= high;
+    });
+    return menu != 0;
+  }, 3000);
+  return menu;
+}
 
 constexpr uint32_t kBlue = 0xabd3e5, kGray150 = 0x969696, kHighlight = 0xffbd81;
 
 TEST(XshPaneProgram, FrameNumbersAndCameraStripInTheSheetRoom) {
-  Program p;
+  Program p("xshprogram");
   ASSERT_TRUE(p.d);
-  p.start();
-  // The headers: 84 pixels high.
-  auto isHeader = [](const XWindowAttributes &a) { return a.height == 84 && a.width > 100; };
-  Window rows = p.sheetRows(), header = 0;
+  Window rows = startWithSheet(p);
   ASSERT_TRUE(rows) << "no sheet pane shown";
-  header = p.findWindow(p.root(), isHeader);
+  // The headers: 84 pixels high.
+  Window header = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.height == 84 && a.width > 100;
+  });
   ASSERT_TRUE(header);
-  sleepMs(500);
   // The current frame (row 0) carries the marker.
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 19, 5) == kBlue; }, 3000));
+  EXPECT_EQ(p.waitPixel(rows, 19, 5, kBlue), kBlue);
   // Drag it from row 0 to row 5.
-  p.moveTo(rows, 20, 5);
-  p.button(1, true);
-  for (int r = 1; r <= 5; ++r) p.moveTo(rows, 20, 12 * r + 5);
-  p.button(1, false);
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 19, 12 * 5 + 5) == kBlue; }, 3000));
-  EXPECT_EQ(p.pixel(rows, 28, 5), 0xffffffu);
-  EXPECT_EQ(p.pixel(rows, 28, 12 * 5 + 5), kBlue);
+  std::vector<std::pair<int, int>> down;
+  for (int r = 0; r <= 5; ++r) down.push_back({20, 12 * r + 5});
+  p.drag(rows, down);
+  EXPECT_EQ(p.waitPixel(rows, 19, 12 * 5 + 5, kBlue), kBlue);
+  EXPECT_EQ(p.waitPixel(rows, 28, 5, 0xffffff), 0xffffffu);
+  EXPECT_EQ(p.waitPixel(rows, 28, 12 * 5 + 5, kBlue), kBlue);
   // Right-click row 8, second entry: "SetStopMarker" puts the end marker there.
   p.click(rows, 30, 12 * 8 + 5, 3);
-  Window menu = 0;
-  p.waitUntil([&] { return (menu = p.findWindow(p.root(), [](const XWindowAttributes &a) {
-                              return a.override_redirect && a.height >= 60 && a.height <= 100;
-                            })) != 0; },
-              3000);
+  Window menu = menuOfHeight(p, 60, 100);
   ASSERT_TRUE(menu) << "no marker menu";
-  p.click(menu, 20, 30);
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 16, 12 * 8 + 9) == kGray150; }, 3000));
+  EXPECT_TRUE(p.choose(menu, 20, 30));
+  EXPECT_EQ(p.waitPixel(rows, 16, 12 * 8 + 9, kGray150), kGray150);
   // A click on the current row's onion strip switches onion skin on: the
   // default relative marks appear on the three rows above.
   p.click(rows, 3, 12 * 5 + 5);
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 3, 12 * 4 + 5) == kBlue; }, 3000));
-  EXPECT_EQ(p.pixel(rows, 3, 12 * 2 + 5), kBlue);
-  EXPECT_EQ(p.pixel(rows, 3, 12 * 7 + 5), 0xffffffu);
+  EXPECT_EQ(p.waitPixel(rows, 3, 12 * 4 + 5, kBlue), kBlue);
+  EXPECT_EQ(p.waitPixel(rows, 3, 12 * 2 + 5, kBlue), kBlue);
+  EXPECT_EQ(p.waitPixel(rows, 3, 12 * 7 + 5, 0xffffff), 0xffffffu);
   // The camera strip selects the camera: its line under the icon lights up.
   p.click(header, 15, 83 - 50);
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(header, 15, 83 - 22) == kHighlight; }, 3000));
+  EXPECT_EQ(p.waitPixel(header, 15, 83 - 22, kHighlight), kHighlight);
 
   // Columns from the header's menu: "MI_Insert" (the fifth entry) on
   // column 2 makes columns 1 and 2 (indices 0 and 1).
   p.click(header, 30 + 60 + 30, 83 - 40, 3);
-  menu = 0;
-  p.waitUntil([&] { return (menu = p.findWindow(p.root(), [](const XWindowAttributes &a) {
-                              return a.override_redirect && a.height >= 100 && a.height <= 140;
-                            })) != 0; },
-              3000);
+  menu = menuOfHeight(p, 100, 140);
   ASSERT_TRUE(menu) << "no header menu";
-  p.click(menu, 20, 4 * 20 + 10);
+  EXPECT_TRUE(p.choose(menu, 20, 4 * 20 + 10));
   // Lock column 1: its lock shows.
   auto lockShown = [&](int c) { return p.pixel(header, 30 + 60 * c + 52, 83 - 73) == 0; };
   p.click(header, 30 + 52, 83 - 77);
   EXPECT_TRUE(p.waitUntil([&] { return lockShown(0); }, 3000));
   // Drag its header three columns right; Ctrl+Z brings it back.
-  p.moveTo(header, 30 + 30, 83 - 40);
-  p.button(1, true);
-  for (int c = 1; c <= 3; ++c) p.moveTo(header, 30 + 60 * c + 30, 83 - 40);
-  p.button(1, false);
+  std::vector<std::pair<int, int>> right;
+  for (int c = 0; c <= 3; ++c) right.push_back({30 + 60 * c + 30, 83 - 40});
+  p.drag(header, right);
   EXPECT_TRUE(p.waitUntil([&] { return lockShown(3) && !lockShown(0); }, 3000));
-  KeyCode ctrl = XKeysymToKeycode(p.d, XK_Control_L), z = XKeysymToKeycode(p.d, XK_z);
-  XTestFakeKeyEvent(p.d, ctrl, True, CurrentTime);
-  XTestFakeKeyEvent(p.d, z, True, CurrentTime);
-  XFlush(p.d);
-  sleepMs(250);
-  XTestFakeKeyEvent(p.d, z, False, CurrentTime);
-  XTestFakeKeyEvent(p.d, ctrl, False, CurrentTime);
-  XFlush(p.d);
+  p.key(XK_z, {XK_Control_L});
   EXPECT_TRUE(p.waitUntil([&] { return lockShown(0) && !lockShown(3); }, 3000));
 }
 
@@ -226,24 +112,19 @@ TEST(XshPaneProgram, DroppedFilesShowScrubsMoveTheFrameAndADragBelowTheCellsScro
   ASSERT_EQ(status, 0);
   constexpr uint32_t kSoundBand = 0xb4c85a, kGray240 = 0xf0f0f0;
 
-  Program p;
+  Program p("xshprogram");
   ASSERT_TRUE(p.d);
-  p.start();
-  Window rows = p.sheetRows();
+  Window rows = startWithSheet(p);
   ASSERT_TRUE(rows) << "no sheet pane shown";
-  // The cells lie 45 pixels right of the frame numbers, as tall.
-  XWindowAttributes rowsAt;
-  XGetWindowAttributes(p.d, rows, &rowsAt);
-  Window cells = p.findWindow(p.root(), [&](const XWindowAttributes &a) {
-    return a.x == rowsAt.x + 45 && a.y == rowsAt.y && a.height == rowsAt.height && a.width > 200;
-  });
+  Window cells = p.sheetCells(rows);
   ASSERT_TRUE(cells);
-  sleepMs(500);
+  // The sheet painted: the current row's marker shows.
+  EXPECT_EQ(p.waitPixel(rows, 19, 5, kBlue), kBlue);
 
   // The drop, on row 1 of column 4.
   int sx = 0, sy = 0;
   Window child;
-  XTranslateCoordinates(p.d, cells, p.root(), 30 + 60 * 4 + 30, 12 + 5, &sx, &sy, &child);
+  XTranslateCoordinates(p.d, cells, DefaultRootWindow(p.d), 30 + 60 * 4 + 30, 12 + 5, &sx, &sy, &child);
   kovtest::XdndSourceRun drop;
   const std::string uris = "file://" + dir + "/music.wav\r\nfile://" + dir + "/shot.kov\r\n";
   std::thread source([&] { drop = kovtest::runXdndSource(uris, "", sx, sy, false); });
@@ -251,19 +132,16 @@ TEST(XshPaneProgram, DroppedFilesShowScrubsMoveTheFrameAndADragBelowTheCellsScro
   EXPECT_TRUE(drop.targetFound);
   EXPECT_TRUE(drop.finishedAccepted);
   // The sound in its column 2, then the scene as the next column, 3.
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(cells, 30 + 60 * 2 + 3, 5) == kSoundBand; }, 8000))
-      << std::hex << p.pixel(cells, 30 + 60 * 2 + 3, 5);
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(cells, 30 + 60 * 3 + 30, 5) == kGray240; }, 8000))
-      << std::hex << p.pixel(cells, 30 + 60 * 3 + 30, 5);
+  EXPECT_EQ(p.waitPixel(cells, 30 + 60 * 2 + 3, 5, kSoundBand, 8000), kSoundBand);
+  EXPECT_EQ(p.waitPixel(cells, 30 + 60 * 3 + 30, 5, kGray240, 8000), kGray240);
 
   // A scrub down the sound's strip, rows 0 to 3: on release the current
   // row follows the sound (or the clock, without a sound device) to row 3.
-  p.moveTo(cells, 30 + 60 * 2 + 55, 5);
-  p.button(1, true);
-  for (int r = 1; r <= 3; ++r) p.moveTo(cells, 30 + 60 * 2 + 55, 12 * r + 5);
-  p.button(1, false);
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 19, 12 * 3 + 5) == kBlue; }, 3000));
-  EXPECT_NE(p.pixel(rows, 19, 5), kBlue);
+  std::vector<std::pair<int, int>> scrub;
+  for (int r = 0; r <= 3; ++r) scrub.push_back({30 + 60 * 2 + 55, 12 * r + 5});
+  p.drag(cells, scrub);
+  EXPECT_EQ(p.waitPixel(rows, 19, 12 * 3 + 5, kBlue), kBlue);
+  EXPECT_NE(p.waitPixel(rows, 19, 5, [](uint32_t c) { return c != kBlue; }), kBlue);
 
   // Press on row 2 of column 0 (it becomes the current row), then hold the
   // pointer 30 pixels below the cells.
@@ -271,18 +149,17 @@ TEST(XshPaneProgram, DroppedFilesShowScrubsMoveTheFrameAndADragBelowTheCellsScro
   XGetWindowAttributes(p.d, cells, &cellsAt);
   p.moveTo(cells, 60, 12 * 2 + 5);
   p.button(1, true);
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixel(rows, 19, 12 * 2 + 5) == kBlue; }, 3000));
+  EXPECT_EQ(p.waitPixel(rows, 19, 12 * 2 + 5, kBlue), kBlue);
   p.moveTo(cells, 60, cellsAt.height - 20);
   p.moveTo(cells, 60, cellsAt.height + 30);
-  sleepMs(900);
+  // The current row's mark and the sound scroll out of sight.
+  EXPECT_TRUE(p.waitUntil([&] {
+    return p.pixel(rows, 19, 12 * 2 + 5) != kBlue && p.pixel(cells, 30 + 60 * 2 + 3, 5) != kSoundBand;
+  })) << "the sheet did not scroll";
   p.moveTo(cells, 60, cellsAt.height - 20);
   p.button(1, false);
-  sleepMs(300);
-  // The current row's mark and the sound have scrolled out of sight; the
-  // selection's left border runs down the whole height.
-  EXPECT_NE(p.pixel(rows, 19, 12 * 2 + 5), kBlue);
-  EXPECT_NE(p.pixel(cells, 30 + 60 * 2 + 3, 5), kSoundBand);
-  for (int y : {5, cellsAt.height / 2, cellsAt.height - 40}) EXPECT_EQ(p.pixel(cells, 30, y), 0u) << y;
+  // The selection's left border runs down the whole height.
+  for (int y : {5, cellsAt.height / 2, cellsAt.height - 40}) EXPECT_EQ(p.waitPixel(cells, 30, y, 0u), 0u) << y;
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST(XshPaneGui, HeadersAndFrameNumbersAreDrawnAsTheirTables) {
           s.rows->invalidate();
           return true;
         },
-        wait(150),
+        settled(),
         [&s, knob] {
           shot("xsheet_pane");
           TXshCellViewer12 *h = s.header;
@@ -235,7 +235,7 @@ TEST(XshPaneGui, ClicksAndDragsEditTheSheet) {
           click(s.header, s.x(0) + 40, 77);  // eye
           return true;
         },
-        wait(100),
+        settled(),
         [&s] {
           record("eye.status", getCurrentXsheet()->getColumnStatus(0));
           record("eye.pixel", hex(pixel(s.header, s.x(0) + 40, 77)));
@@ -246,7 +246,7 @@ TEST(XshPaneGui, ClicksAndDragsEditTheSheet) {
           click(s.header, s.x(0) + 52, 77);  // lock
           return true;
         },
-        wait(100),
+        settled(),
         [&s] {
           record("lock.status", getCurrentXsheet()->getColumnStatus(0));
           record("lock.pixel", hex(pixel(s.header, s.x(0) + 52, 73)));
@@ -500,7 +500,7 @@ TEST(XshCellAreaGui, CellsAreDrawnSelectedByDragAndReversedWithUndo) {
           cells->invalidate();
           return true;
         },
-        wait(150),
+        settled(),
         [x0, y0] {
           shot("xsheet_cells");
           record("level.body", hex(pixel(cells, x0(1) + 40, y0(0) + 5)));
@@ -540,7 +540,7 @@ TEST(XshCellAreaGui, CellsAreDrawnSelectedByDragAndReversedWithUndo) {
           press(1, false);
           return true;
         },
-        wait(150),
+        settled(),
         [x0, y0] {
           shot("xsheet_cells_selected");
           int r0, c0, r1, c1;
@@ -625,7 +625,7 @@ TEST(XshCellAreaGui, KeyframeStripsChildAndCameraColumns) {
           cells->invalidate();
           return true;
         },
-        wait(150),
+        settled(),
         [x0, y0] {
           shot("xsheet_keyframes");
           int x1 = x0(3) + 58;
@@ -716,7 +716,7 @@ TEST(XshCellAreaGui, FilesDroppedFromAnotherProgramLoadWhilePlaybackGoesOn) {
           return true;
         },
         [] { return !cells->isLoadingFiles(); },
-        wait(100),
+        settled(),
         [x0, y0] {
           shot("xsheet_dropped");
           record("queuedAtLoads", loads.queued);

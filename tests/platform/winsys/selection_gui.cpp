@@ -119,7 +119,6 @@ TEST_F(Selections, ReadsAnotherProgramsTextAlsoInIncrChunksWithinTheTimeout) {
       client.serve(client.atom("CLIPBOARD"), c.text, stop, owning, c.chunk);
     });
     while (!owning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::string got;
     EXPECT_TRUE(ws::readSelectionText(ws::Selection::Clipboard, got, 3000));
     EXPECT_TRUE(got == c.text) << got.size() << " bytes";
@@ -134,7 +133,6 @@ TEST_F(Selections, ReadsAnotherProgramsTextAlsoInIncrChunksWithinTheTimeout) {
     client.serve(client.atom("CLIPBOARD"), "never", stop, owning, 0, true);
   });
   while (!owning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string got;
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(ws::readSelectionText(ws::Selection::Clipboard, got, 300));
@@ -154,7 +152,6 @@ TEST_F(Selections, ClipboardIsHandedToAClipboardManagerAtExit) {
     client.manage(saved, stop, owning);
   });
   while (!owning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(ws::handOverClipboard(3000));
   stop = true;
   manager.join();

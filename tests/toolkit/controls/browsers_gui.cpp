@@ -65,7 +65,7 @@ TEST(Browsers, ItemClicksKeysAfterScrollingAndTreeRenamesWork) {
           return true;
         },
         [&] { return browser->getSelected() == 0; },
-        wait(100),
+        settled(),
         [&] {
           record("frame", hex(pixel(panel, 0, panel->getLy() - 15)));
           record("cyan", colourHex(QkConsts::Cyan));
@@ -87,7 +87,7 @@ TEST(Browsers, ItemClicksKeysAfterScrollingAndTreeRenamesWork) {
           return true;
         },
         [&] { return root->isOpen(); },
-        wait(250),
+        settled(),
         [&] {
           record("rows", tree->getRows().size());
           // The only son's connectors: dots two apart across to its row and

@@ -43,7 +43,7 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
     };
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
-        wait(100),
+        settled(),
         [&] {
           record("idle.frame", hex(pixel(idle, 30, 0)));
           record("save.frame", hex(pixel(save, 30, 0)));
@@ -53,7 +53,7 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
           return true;
         },
         [&] { return save->isPressed(); },
-        wait(100),
+        settled(),
         [&] {
           record("pressed.fill", hex(pixel(save, 3, 3)));
           press(1, false);
@@ -64,7 +64,7 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
           click(idle, 30, 8);
           return true;
         },
-        wait(300),  // the next press is no double click
+        settled(),  // the next press is no double click
         // Held, then disabled (its command loses its action): the pressed
         // fill goes, and the release runs nothing.
         [&] {
@@ -78,13 +78,13 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
           TGuiCommand("MI_TestSave").setAction(nullptr);
           return true;
         },
-        wait(150),
+        settled(),
         [&] {
           record("disabled.heldFill", hex(pixel(save, 3, 3)));
           press(1, false);
           return true;
         },
-        wait(150),
+        settled(),
         [&] {
           record("icon.frame", hex(pixel(iconic, 0, 0)));
           moveTo(iconic, 10, 10);
@@ -92,7 +92,7 @@ TEST(ButtonClicks, RunTheBoundCommandAndShowTheButtonsState) {
           return true;
         },
         [&] { return iconic->isPressed(); },
-        wait(100),
+        settled(),
         [&] {
           record("icon.pressedFrame", hex(pixel(iconic, 0, 0)) + " " + hex(pixel(iconic, 1, 1)) + " " +
                                           hex(pixel(iconic, 21, 21)));

@@ -53,7 +53,7 @@ TEST(ColorControlsOnScreen, ShowGradientsPlanesAndReportDrags) {
           square->setColorValue(TColorSlider::Color(TPixelRGBM32(0, 0, 200)));
           return true;
         },
-        wait(150),
+        settled(),
         [&] {
           ColorSliderPart *bar = red->getBar();
           record("red.first", hex(pixel(bar, 6, 15)));
@@ -67,13 +67,13 @@ TEST(ColorControlsOnScreen, ShowGradientsPlanesAndReportDrags) {
           square->setColorValue(TColorSlider::Color(TPixelRGBM32(255, 127, 0)));
           return true;
         },
-        wait(100),
+        settled(),
         [&] {
           record("marker.light", hex(pixel(square, 252, 50)));
           square->setColorValue(TColorSlider::Color(TPixelRGBM32(255, 126, 0)));
           return true;
         },
-        wait(100),
+        settled(),
         [&] {
           record("marker.sum381", hex(pixel(square, 252, 50)));
           moveTo(red->getBar(), 50, 15);

@@ -65,7 +65,7 @@ TEST(Controls, ValueFieldsCheckBoxesAndOptionMenusRespondAndDrawAsExpected) {
           press(1, false);
           return true;
         },
-        wait(100),
+        settled(),
         [&] {
           record("drag", g_log);
           g_log.clear();
@@ -86,7 +86,7 @@ TEST(Controls, ValueFieldsCheckBoxesAndOptionMenusRespondAndDrawAsExpected) {
           return true;
         },
         [&] { return check->isSelected(); },
-        wait(100),
+        settled(),
         [&] {
           record("tick", hex(pixel(check, 3, 8)));
           record("box.inside", hex(pixel(check, 8, 5)));

@@ -148,7 +148,7 @@ TEST(FxShell, ShowsTheWidgets) {
           widgets.strip->getPanel()->setLevel(level);
           return true;
         },
-        wait(300),
+        settled(),
         [&] {
           shot("fxshell");
           record("rows", widgets.view->getRowCount());
@@ -188,7 +188,7 @@ TEST(FxBrowserGui, FoldersOpenOnDoubleClickTheWheelScrollsAndPresetsBuild) {
     };
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
-        wait(100),
+        settled(),
         [&] {
           record("label0", toUtf8String(TStringTable::translate(toUtf8String(browser->getItem(0)->getName()))));
           // Dark text pixels right of the first row's icon.
@@ -304,7 +304,7 @@ TEST(FxParamViewGui, DragsUndoThePickerAndGradientKeysWork) {
           target = dynamic_cast<DoubleParamWidget *>(view->getRow(1))->getField();
           return true;
         },
-        wait(200),
+        settled(),
     };
     auto add = [&](std::vector<Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
     // The intensity box dragged 25 pixels right: 10 -> 35.
@@ -379,7 +379,7 @@ TEST(FxParamViewGui, DragsUndoThePickerAndGradientKeysWork) {
       view->setCurrentFrame(5);
       return true;
     });
-    steps.push_back(wait(200));
+    steps.push_back(settled());
     steps.push_back([&] {
       record("frame.value", dynamic_cast<DoubleParamWidget *>(view->getRow(0))->getField()->getValue());
       // The box's text shows it: dark pixels in its white area.
@@ -434,7 +434,7 @@ TEST(FilmStripGui, ShowsDroppedFramesReportsOtherTypesAndScrolls) {
         },
         dropStep(panelWidget, "file://" + dir + "/walk..bmp\r\n"),
         [&] { return panel->getLoadedFrameCount() == 4 && !panel->isLoading(); },
-        wait(200),
+        settled(),
         [&] {
           shot("filmstrip");
           int x0 = TFilmStripPanel::stripLeft(panel->getLx());
@@ -456,7 +456,7 @@ TEST(FilmStripGui, ShowsDroppedFramesReportsOtherTypesAndScrolls) {
         wait(150),
         dropStep(panelWidget, "file://" + dir + "/broken.bmp\r\n"),
         [&] { return !panel->isLoading(); },
-        wait(200),
+        settled(),
         [&] {
           std::string texts;
           for (const std::string &t : boxes()) texts += "[" + t + "]";

@@ -76,7 +76,7 @@ TEST(StyleControlOnScreen, EditsTheDefaultPaletteWithPagesAndLibraries) {
     MyTabbedWindow *window = nullptr;
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
-        wait(200),
+        settled(),
         [&] {
           page = control->getColorPage();
           window = control->getPageWindow();

@@ -21,7 +21,7 @@ TEST(ControlPanelOnScreen, UntitledSeparatorSpansTheColumnAtItsMiddle) {
     };
     shell.steps = {
         [&] { return ws::isVisible(windowOf(&shell)); },
-        wait(100),
+        settled(),
         [&] {
           // The root fills (5, 5)-(195, 95); the separator's cell is the
           // 10 rows from 3 below the top: 82..91, middle 86.

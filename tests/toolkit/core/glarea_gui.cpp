@@ -106,7 +106,7 @@ TEST(GLArea, DrawsZoomsPansAndPicksAKnownScene) {
           moveTo(area, 110, 85);
           return true;
         },
-        wait(100),
+        settled(),
         [&] {
           tap(XK_z);
           return true;
@@ -143,7 +143,7 @@ TEST(GLArea, DrawsZoomsPansAndPicksAKnownScene) {
           moveTo(area, 80, 40);
           return true;
         },
-        wait(50),
+        settled(),
         [&] {
           press(2, false);
           return true;

@@ -87,7 +87,7 @@ TEST(Menubar, EntriesGreyUntilBoundAndChosenByClickClickOrPressDragRelease) {
           moveTo(save, 20, 10);
           return true;
         },
-        wait(100),
+        settled(),
         [&] {
           record("hover.fill", hex(pixel(save, 2, 2)));
           shot("menu-hover");

@@ -19,6 +19,8 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
   fs::remove(fs::path(root) / "languages" / "current.dat");
   std::string config = kovtest::makeTempDir("program-config");
 
+  // The splash goes while windows are looked at.
+  XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
   Display *d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
   pid_t pid = fork();
@@ -29,24 +31,19 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
     _exit(127);
   }
   Window window = 0;
-  for (int i = 0; i < 200 && !window; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    window = findTopLevel(d, "the KOV 2.2 Kelm");
-  }
+  programtest::waitUntil([&] { return (window = findTopLevel(d, "the KOV 2.2 Kelm")) != 0; }, 10000);
   EXPECT_NE(window, 0u) << "no window titled the KOV 2.2 Kelm";
   if (window) {
     // The splash (two seconds from the start) would hide the question.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(programtest::waitUntil([&] { return programtest::onlyTopLevel(d, window); }, 10000))
+        << "the splash stays";
     programtest::requestClose(d, window);
     // Yes, the first button of the question.
     Window box = 0;
-    for (int i = 0; i < 200 && !box; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      box = findTopLevel(d, "Question");
-    }
+    programtest::waitUntil([&] { return (box = findTopLevel(d, "Question")) != 0; }, 10000);
     EXPECT_NE(box, 0u) << "no quit question";
     if (box) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      programtest::waitUntil([&] { return programtest::boxDrawn(d, box); });
       XWindowAttributes a;
       XGetWindowAttributes(d, box, &a);
       int x = 0, y = 0;
@@ -59,13 +56,9 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
     }
   }
   int status = -1;
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (i == 199) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
+  if (!programtest::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
   }
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

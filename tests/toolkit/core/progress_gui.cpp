@@ -24,7 +24,7 @@ TEST(ProgressPopup, ShowsTheFractionAndCancelStopsTheNextStep) {
           bar->changeFraction(3, 10);
           return true;
         },
-        wait(200),
+        settled(),
         [&] {
           ws::Rect r = ws::getScreenRect(windowOf(bar));
           record("at", std::to_string(r.left) + "," + std::to_string(r.top));

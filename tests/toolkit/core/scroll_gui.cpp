@@ -59,7 +59,7 @@ TEST(ScrollViews, BarButtonsThumbAndMiddleDragsMoveTheContentWindows) {
           record("start", placement());
           return true;
         },
-        wait(100),
+        settled(),
         [&] {
           shot("scrollbar");
           record("thumb.colour", hex(pixel(bar, 7, bar->getThumb().position + 3)));
@@ -112,7 +112,7 @@ TEST(ScrollViews, BarButtonsThumbAndMiddleDragsMoveTheContentWindows) {
           record("thumb.block", placement());
           return true;
         },
-        wait(100),
+        settled(),
         [&] {
           record("thumb.redAtBlock", hex(pixel(view, 60, 110)));
           // Middle drag: the content follows the pointer.
@@ -133,7 +133,7 @@ TEST(ScrollViews, BarButtonsThumbAndMiddleDragsMoveTheContentWindows) {
           record("middle.block", placement());
           return true;
         },
-        wait(100),
+        settled(),
         [&] {
           record("middle.redMoved", hex(pixel(view, 50 - 20 + 5, 100 + 30 + 5)));
           record("middle.whiteLeft", hex(pixel(view, 50 + 45, 100 + 5)));

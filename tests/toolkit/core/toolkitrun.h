@@ -152,9 +152,16 @@ inline void moveTo(TWidget *w, int x, int y) {
   flushX();
 }
 
+// How many left presses were sent.
+inline int &leftPresses() {
+  static int count = 0;
+  return count;
+}
+
 inline void press(unsigned button, bool down) {
   XTestFakeButtonEvent(display(), button, down ? True : False, CurrentTime);
   flushX();
+  if (button == 1 && down) ++leftPresses();
 }
 
 inline void click(TWidget *w, int x, int y) {
@@ -181,6 +188,37 @@ inline Step wait(double milliseconds) {
     if (*until == 0) *until = ws::nowMilliseconds() + milliseconds;
     if (ws::nowMilliseconds() < *until) return false;
     *until = 0;
+    return true;
+  };
+}
+
+// The toolkit takes two left presses handled less than this apart for a
+// double click.
+constexpr double kDoubleClickMs = 200;
+
+// A step that passes once every input event sent so far is handled and
+// nothing is left to paint, so that the screen shows the outcome; or after
+// the deadline, for widgets that never rest. After a left press it also
+// lets the double-click interval pass from when the press was seen handled,
+// so that the next press makes a click of its own.
+inline Step settled(double deadlineMs = 2000) {
+  struct State {
+    double until = 0, handled = 0;
+    int presses = 0;
+  };
+  auto state = std::make_shared<State>();
+  return [state, deadlineMs] {
+    double now = ws::nowMilliseconds();
+    if (state->until == 0) state->until = now + deadlineMs;
+    XSync(display(), False);
+    ws::Message m;
+    if (ws::peekMessage(m, 0, false) && now < state->until) return false;
+    if (state->presses != leftPresses()) {
+      state->presses = leftPresses();
+      state->handled = now;
+    }
+    if (now < state->handled + kDoubleClickMs) return false;
+    state->until = 0;
     return true;
   };
 }
