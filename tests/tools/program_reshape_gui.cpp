@@ -73,6 +73,8 @@ TEST(ReshapeProgram, ThickenBendPullAndSmoothWithUndo) {
     drawn = p.waitUntil([&] { return dark(p.pixel(w, 400, 300)); }, 3000);
   }
   ASSERT_TRUE(drawn);
+  // The pen's ribbon shows before the release: measure the stroke it leaves.
+  ASSERT_TRUE(p.waitStill(w, 120, 100, 580, 640));
   const DarkRun plain = darkRun(p, w, 400, 250, 350), side = darkRun(p, w, 430, 250, 350);
 
   // Thickness: 30 pixels up from the middle; the ends stay.
@@ -85,7 +87,8 @@ TEST(ReshapeProgram, ThickenBendPullAndSmoothWithUndo) {
       << darkRun(p, w, 430, 250, 350).count << " vs " << side.count;
   EXPECT_EQ(darkRun(p, w, 260, 250, 350).count, end.count);
   p.key(XK_z, {XK_Control_L});
-  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 430, 250, 350).count == side.count; }, kWait));
+  EXPECT_TRUE(p.waitUntil([&] { return darkRun(p, w, 430, 250, 350).count == side.count; }, kWait))
+      << darkRun(p, w, 430, 250, 350).count << " vs " << side.count;
 
   // Stroke point: the middle dragged 40 pixels up.
   p.key(XK_p);
