@@ -36,6 +36,16 @@ std::size_t TViewerPaintCache::getBytes() const {
   return n;
 }
 
+void TViewerPaintCache::setBudget(std::size_t bytes) {
+  m_budget = bytes;
+  std::size_t kept = getBytes();
+  while (kept > m_budget && !m_entries.empty()) {
+    kept -= bytesOf(m_entries.back().size);
+    destroy(m_entries.back());
+    m_entries.pop_back();
+  }
+}
+
 bool TViewerPaintCache::contains(std::uint64_t fingerprint, const TDimension &size) const {
   for (const Entry &e : m_entries)
     if (e.fingerprint == fingerprint && e.size == size) return true;
