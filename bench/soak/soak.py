@@ -49,13 +49,16 @@ class Session:
         self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24",
                                       "+extension", "GLX"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-        if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10):
-            raise SystemExit("Xvfb did not start")
         self.log = open(os.path.join(base, "kovstudio.log"), "w")
+        self.app = None
+        if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10):
+            self.close()
+            raise SystemExit("Xvfb did not start")
         self.app = subprocess.Popen([program], env=self.env, stdout=self.log, stderr=self.log)
         self.window = None
         wait_until(self.find_window, 30)
         if not self.window:
+            self.close()
             raise SystemExit("no main window")
         self.run("windowmove", self.window, "0", "0")
         self.size = (1024, 768)
@@ -133,7 +136,7 @@ class Session:
 
     def close(self):
         for p in (self.app, self.xvfb):
-            if p.poll() is None:
+            if p and p.poll() is None:
                 p.terminate()
                 try:
                     p.wait(5)
@@ -169,7 +172,11 @@ def main():
     os.makedirs(os.path.join(base, "config"))
     rng = random.Random(args.seed)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
-    s = Session(os.path.abspath(args.program), free_display(), base)
+    try:
+        s = Session(os.path.abspath(args.program), free_display(), base)
+    except SystemExit:
+        shutil.rmtree(base, ignore_errors=True)
+        raise
     samples = [(0, s.rss_mb())]
     print(f"events 0: {samples[0][1]:.0f} MB", flush=True)
     try:
