@@ -8,6 +8,7 @@
 // the viewer overrides the middle button, the wheel and the keys.
 // GUI thread only.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,6 +130,10 @@ public:
   // While playing, the pictures of the next rows are drawn ahead in idle
   // time (the viewer's timer), so the row's paint only copies it.
   static constexpr int AheadRows = 2;
+  // Pictures kept at rest: the shown one and a few it may come back to.
+  // Playing keeps the rows of a loop up to a bound, dropped once it stops.
+  static constexpr int RestingPictures = 4;
+  static constexpr std::size_t PlayingBytes = std::size_t(192) << 20;
   // A picture moved with the view is drawn whole once the view has rested
   // this long.
   static constexpr int SettleMs = 150;

@@ -53,7 +53,8 @@ public:
   int getCount() const { return int(m_entries.size()); }
   std::size_t getBytes() const;
   std::size_t getBudget() const { return m_budget; }
-  void setBudget(std::size_t bytes) { m_budget = bytes; }
+  // Deletes the least recently used pictures that no longer fit.
+  void setBudget(std::size_t bytes);
   // Pictures found and pictures drawn since the start.
   long getHits() const { return m_hits; }
   long getMisses() const { return m_misses; }

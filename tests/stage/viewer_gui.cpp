@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <map>
@@ -635,4 +636,77 @@ TEST(ViewerInAWindow, PlayingFromAMissingPictureDrawsAhead) {
   EXPECT_EQ(run["timeout.step"], "(none)");
   // Rows 1 and 2; row 0 went straight to the window.
   EXPECT_EQ(run["kept"], "2");
+}
+
+// Playing keeps the pictures of the rows played; at rest only the few last
+// used stay, however many pictures were shown.
+TEST(ViewerInAWindow, PicturesKeptAtRestAreFew) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static std::list<Level> levels;
+    static std::list<Drawing> drawings;
+    static int maxAtRest = 0;
+    constexpr int Rows = 10;
+    shell.onInit = [](StepShell &s) {
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 209, 159));
+      Level &level = levels.emplace_back(L"A");
+      for (int r = 0; r < Rows; ++r) {
+        Drawing &d = drawings.emplace_back();
+        const int fill = d.style(TPixelRGBM32(20 * r, 100, 0));
+        d.fillPolygon(square(TPointD(-50 + 10 * r, 0), 40), fill, fill, 3);
+        level.add(r + 1, d.image.getPointer());
+        TApplication::instance()->getXsheet()->setCell(r, 0, level.cell(r + 1));
+      }
+      TApplication::instance()->setCurrentRow(0);
+    };
+    auto show = [](int row) {
+      return [row] {
+        TApplication::instance()->setCurrentRow(row);
+        viewer->invalidate();
+        if (!TApplication::instance()->isPlaying())
+          maxAtRest = std::max(maxAtRest, viewer->getPaintCache() ? viewer->getPaintCache()->getCount() : 0);
+        return true;
+      };
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 200; },
+        wait(300),
+        [] {
+          TApplication::instance()->setPlaying(true);
+          return true;
+        },
+    };
+    for (int r = 0; r < Rows; ++r) {
+      shell.steps.push_back(show(r));
+      shell.steps.push_back(wait(150));
+    }
+    shell.steps.push_back([] {
+      record("keptPlaying", viewer->getPaintCache()->getCount() >= Rows - 1);
+      TApplication::instance()->setPlaying(false);
+      viewer->invalidate();
+      return true;
+    });
+    shell.steps.push_back(wait(300));
+    shell.steps.push_back([] {
+      record("keptStopped", viewer->getPaintCache()->getCount());
+      return true;
+    });
+    for (int r = 0; r < Rows; ++r) {
+      shell.steps.push_back(show(Rows - 1 - r));
+      shell.steps.push_back(wait(150));
+    }
+    shell.steps.push_back([] {
+      maxAtRest = std::max(maxAtRest, viewer->getPaintCache()->getCount());
+      record("maxAtRest", maxAtRest);
+      return true;
+    });
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["keptPlaying"], "1");
+  EXPECT_EQ(run["keptStopped"], std::to_string(TViewer::RestingPictures));
+  EXPECT_EQ(run["maxAtRest"], std::to_string(TViewer::RestingPictures));
 }

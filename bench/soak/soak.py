@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Memory over a long session: starts kovstudio on an Xvfb of its own with a
+copy of the bundled root, sends a seeded series of user events (pen clicks
+and drags in the viewer, cell clicks in the sheet, tool picks, room
+switches, window resizes, Ctrl+S every 500 events) and samples the
+program's resident memory every 500 events.
+
+Goal: at most 350 MB, and flat after the first 1,000 events (at most
+32 MB more at the end than at event 1,000).
+
+  bench/soak/soak.py [--events N] [--seed S] [--program PATH]
+"""
+import argparse
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+GOAL_MB = 350
+FLAT_MB = 32
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def free_display():
+    for n in range(140, 400):
+        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            return n
+    raise SystemExit("no free X display")
+
+
+def wait_until(test, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if test():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class Session:
+    def __init__(self, program, display, base):
+        self.env = dict(os.environ, DISPLAY=f":{display}", LIBGL_ALWAYS_SOFTWARE="1",
+                        KOVSTUDIO_ROOT=os.path.join(base, "root"),
+                        XDG_CONFIG_HOME=os.path.join(base, "config"))
+        self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24",
+                                      "+extension", "GLX"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.log = open(os.path.join(base, "kovstudio.log"), "w")
+        self.app = None
+        if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10):
+            self.close()
+            raise SystemExit("Xvfb did not start")
+        self.app = subprocess.Popen([program], env=self.env, stdout=self.log, stderr=self.log)
+        self.window = None
+        wait_until(self.find_window, 30)
+        if not self.window:
+            self.close()
+            raise SystemExit("no main window")
+        self.run("windowmove", self.window, "0", "0")
+        self.size = (1024, 768)
+        self.run("windowsize", self.window, *map(str, self.size))
+        self.idle(10)
+
+    def run(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    def find_window(self):
+        out = subprocess.run(["xdotool", "search", "--name", "KOV"], env=self.env,
+                             capture_output=True, text=True).stdout.split()
+        self.window = out[0] if out else None
+        return self.window is not None
+
+    def alive(self):
+        return self.app.poll() is None
+
+    def cpu_ticks(self):
+        with open(f"/proc/{self.app.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+    def rss_mb(self):
+        with open(f"/proc/{self.app.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024.0
+        return 0.0
+
+    # Waits until the program has handled what it was sent: its CPU time
+    # stops growing.
+    def idle(self, seconds=5):
+        end = time.monotonic() + seconds
+        last = self.cpu_ticks()
+        while time.monotonic() < end and self.alive():
+            time.sleep(0.1)
+            now = self.cpu_ticks()
+            if now - last <= 1:
+                return
+            last = now
+
+    # Answers any message box or dialog left open (its default button, else
+    # Escape) so that the events reach the main window again.
+    def dismiss(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.env,
+                             capture_output=True, text=True).stdout.split()
+        for w in out:
+            if w == self.window:
+                continue
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", w], env=self.env,
+                                      capture_output=True, text=True).stdout
+            g = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            if not g or int(g.get("WIDTH", 0)) >= self.size[0]:
+                continue
+            x, y, lx, ly = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+            self.click(x + lx // 2, y + ly - 23)
+            self.idle(2)
+            self.run("windowfocus", w)
+            self.run("key", "Escape")
+
+    def click(self, x, y, button=1):
+        self.run("mousemove", str(x), str(y), "click", str(button))
+
+    def drag(self, points):
+        x, y = points[0]
+        self.run("mousemove", str(x), str(y), "mousedown", "1")
+        for x, y in points[1:]:
+            self.run("mousemove", str(x), str(y))
+        self.run("mouseup", "1")
+
+    def key(self, keys):
+        self.run("key", "--clearmodifiers", keys)
+
+    def close(self):
+        for p in (self.app, self.xvfb):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.log.close()
+
+
+# Positions in the sheet room (the room shown at start), from the window's
+# size: the viewer on the left, the sheet's columns from the right edge.
+TOOLS = [(17, 56), (42, 56), (67, 56), (17, 89), (42, 89), (68, 89), (17, 115), (42, 115),
+         (68, 115), (17, 150), (42, 150), (68, 150), (17, 176), (42, 176), (68, 176),
+         (17, 200), (42, 200), (17, 235), (42, 235), (68, 235)]
+PEN = (17, 89)
+ROOMS = [161, 116, 71, 27]  # room buttons, from the right edge; the sheet room last
+
+
+def viewer_point(rng, size):
+    w, h = size
+    return rng.randint(115, w - 575), rng.randint(60, h - 100)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--events", type=int, default=3000)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--program", default=os.path.join(REPO, "build-bench", "bin", "kovstudio"))
+    args = parser.parse_args()
+
+    base = tempfile.mkdtemp(prefix="kovsoak-")
+    shutil.copytree(os.path.join(REPO, "root"), os.path.join(base, "root"))
+    os.makedirs(os.path.join(base, "config"))
+    rng = random.Random(args.seed)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
+    try:
+        s = Session(os.path.abspath(args.program), free_display(), base)
+    except SystemExit:
+        shutil.rmtree(base, ignore_errors=True)
+        raise
+    samples = [(0, s.rss_mb())]
+    print(f"events 0: {samples[0][1]:.0f} MB", flush=True)
+    try:
+        for n in range(1, args.events + 1):
+            if not s.alive():
+                raise SystemExit(f"kovstudio ended after {n - 1} events")
+            w, h = s.size
+            r = rng.random()
+            if r < 0.30:
+                s.click(*viewer_point(rng, s.size))
+            elif r < 0.55:
+                x, y = viewer_point(rng, s.size)
+                pts = [(x, y)]
+                for _ in range(rng.randint(3, 12)):
+                    x = min(max(115, x + rng.randint(-40, 40)), w - 575)
+                    y = min(max(60, y + rng.randint(-40, 40)), h - 100)
+                    pts.append((x, y))
+                s.drag(pts)
+            elif r < 0.70:
+                # A cell of the sheet: another drawing or frame to work on.
+                s.click(w - 332 + 60 * rng.randint(0, 3), 135 + 12 * rng.randint(0, 30))
+            elif r < 0.80:
+                s.click(*(PEN if rng.random() < 0.5 else rng.choice(TOOLS)))
+            elif r < 0.90:
+                # Another room, a few clicks there, back to the sheet room.
+                s.click(w - rng.choice(ROOMS[:3]), 10)
+                for _ in range(rng.randint(0, 3)):
+                    s.click(rng.randint(110, w * 3 // 5), rng.randint(80, h - 60))
+                s.click(w - ROOMS[3], 10)
+            elif r < 0.95:
+                s.size = (rng.randint(900, 1270), rng.randint(700, 1000))
+                s.run("windowsize", s.window, *map(str, s.size))
+            else:
+                s.key(rng.choice(["Escape", "Down", "Up", "ctrl+z", "ctrl+y"]))
+            if n % 10 == 0:
+                s.idle()
+                s.dismiss()
+            if n % 500 == 0:
+                s.key("ctrl+s")
+                s.idle(10)
+                s.dismiss()
+                samples.append((n, s.rss_mb()))
+                print(f"events {n}: {samples[-1][1]:.0f} MB", flush=True)
+    finally:
+        alive = s.alive()
+        s.close()
+        shutil.rmtree(base, ignore_errors=True)
+    if not alive:
+        raise SystemExit("kovstudio ended during the session")
+    peak = max(mb for _, mb in samples)
+    after = [mb for n, mb in samples if n >= 1000]
+    growth = after[-1] - after[0] if after else 0.0
+    met = peak <= GOAL_MB and growth <= FLAT_MB
+    print(f"peak {peak:.0f} MB (goal <= {GOAL_MB}); after 1,000 events grew {growth:.0f} MB "
+          f"(goal <= {FLAT_MB}): {'met' if met else 'missed'}")
+    return 0 if met else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
