@@ -268,6 +268,9 @@ void translateEvent(XEvent &event) {
   State &s = state();
   WinId window = windowOfXid(event.xany.window);
   WindowData *w = findWindow(window);
+  // A key let go over a window already gone (a menu its press closed) is up
+  // all the same: its next press is no repeat.
+  if (event.type == KeyRelease) s.keysDown[event.xkey.keycode & 0xFF] = false;
   if (!w) return;
   Message m;
   m.window = window;
@@ -342,9 +345,7 @@ void translateEvent(XEvent &event) {
   case KeyPress:
   case KeyRelease: {
     unsigned keycode = event.xkey.keycode & 0xFF;
-    // A key let go while its window takes no input (under a modal popup its
-    // press opened) is up all the same: its next press is no repeat.
-    if (event.type == KeyRelease) s.keysDown[keycode] = false;
+    // Released keys were marked up above, also under a modal popup.
     if (!inputEnabled(window)) return;
     KeySym sym = XLookupKeysym(&event.xkey, 0);
     KeySym shifted = NoSymbol;
@@ -388,7 +389,6 @@ void translateEvent(XEvent &event) {
       }
     } else {
       m.kind = alt ? MsgSysKeyUp : MsgKeyUp;
-      s.keysDown[keycode] = false;
     }
     queueInput(m);
     return;

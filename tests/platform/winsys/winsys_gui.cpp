@@ -269,6 +269,36 @@ TEST_F(Layer, MouseAndKeysReachTheirWindowsAsOnWindows) {
   EXPECT_EQ(g_log[1].window, top);
 }
 
+TEST_F(Layer, AKeyReleasedOverAMenuItsPressClosedIsUp) {
+  Display *d = ws::display();
+  ws::WinId top = make(0, ws::StyleCaption, 700, 500, 80, 60);
+  ws::WinId menu = make(0, ws::StylePopup, 710, 510, 40, 30);
+  runUntil([&] { return count(ws::MsgPaint, menu) > 0 && count(ws::MsgPaint, top) > 0; });
+  ws::setFocus(menu);
+  KeyCode ret = XKeysymToKeycode(d, XK_Return);
+  // Return closes the menu, as a menu does; the key is let go while the menu
+  // handles the press, so the release comes for the menu's window.
+  g_handler = [&](const ws::Message &m) -> intptr_t {
+    if (m.kind == ws::MsgKeyDown && m.window == menu && ws::isWindow(menu)) {
+      XTestFakeKeyEvent(d, ret, False, CurrentTime);
+      XSync(d, False);
+      ws::destroyWindow(menu);
+      ws::setFocus(top);
+    }
+    return ws::defWindowProcedure(m);
+  };
+  XTestFakeKeyEvent(d, ret, True, CurrentTime);
+  XFlush(d);
+  ASSERT_TRUE(runUntil([&] { return !ws::isWindow(menu); }));
+  g_log.clear();
+  XTestFakeKeyEvent(d, ret, True, CurrentTime);
+  XTestFakeKeyEvent(d, ret, False, CurrentTime);
+  XFlush(d);
+  ASSERT_TRUE(runUntil([&] { return count(ws::MsgKeyDown, top) > 0; }));
+  for (auto &e : g_log)
+    if (e.kind == ws::MsgKeyDown) EXPECT_FALSE(e.repeat) << "the second Return counts as held";
+}
+
 TEST_F(Layer, ScreenAndMonitorsAreKnown) {
   int w = 0, h = 0;
   ws::getScreenSize(w, h);
