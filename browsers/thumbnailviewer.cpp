@@ -11,6 +11,7 @@
 #include "tkeyboard.h"
 #include "tmessage.h"
 #include "tscenemodel.h"
+#include "tsafefile.h"
 #include "tsystem.h"
 #include "txshsoundcolumn.h"
 
@@ -332,6 +333,9 @@ void ThumbnailViewer::onTimer(int) {
 void ThumbnailViewer::scanFolder(const TFilePath &folder) {
   std::vector<TFilePath> listing;
   try {
+    // A save stopped after its new version was complete waits beside the
+    // folder's files: finished here, the scene it saved is listed.
+    TFolderSwap::recoverAll(folder);
     listing = TSystem::readDirectory(folder, true);
   } catch (...) {
     TMessage::error("E_CanNotReadDirectory_%1", TMessage::ArgList(folder));

@@ -472,6 +472,32 @@ std::wstring TFolderSwap::recover(const TFilePath &folder, const std::wstring &g
   return imp.note;
 }
 
+void TFolderSwap::recoverAll(const TFilePath &folder) {
+  std::string base = folder.isEmpty() ? std::string(".") : folder.getString();
+  std::vector<std::wstring> groups;
+  if (DIR *dir = ::opendir(base.c_str())) {
+    while (dirent *entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      const std::string suffix = ".swap";
+      if (name.size() <= 1 + suffix.size() || name[0] != '.' ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      // Only a committed swap has its list of entries.
+      if (!lexists(base + "/" + name + "/.order")) continue;
+      groups.push_back(toWideString(name.substr(1, name.size() - 1 - suffix.size())));
+    }
+    ::closedir(dir);
+  }
+  for (const std::wstring &group : groups) {
+    bool readOnly = false;
+    try {
+      recover(folder, group, &readOnly);
+    } catch (const TException &) {
+      // Left for the scene's own load, which tells the user.
+    }
+  }
+}
+
 TFilePath TFolderSwap::locate(const TFilePath &folder, const std::wstring &group, const std::wstring &entry) {
   std::string base = folder.isEmpty() ? std::string(".") : folder.getString();
   std::string name = toUtf8String(entry);

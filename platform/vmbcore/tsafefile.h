@@ -92,6 +92,9 @@ public:
   // Where an entry of the group's new version is whole while a swap is
   // interrupted: in the swap folder while it waits there, else in the folder.
   static TFilePath locate(const TFilePath &folder, const std::wstring &group, const std::wstring &entry);
+  // Completes every interrupted swap found in the folder, so a listing shows
+  // what the saves saved. Folders that refuse the writes are left as they are.
+  static void recoverAll(const TFilePath &folder);
 
 private:
   struct Imp;

@@ -5,6 +5,7 @@
 #include "browserstest.h"
 #include "iconprefetcher.h"
 #include "thumbnail.h"
+#include "tscenemodel.h"
 
 using namespace browserstest;
 
@@ -153,4 +154,33 @@ TEST(ThumbnailViewerList, CurrentItemDetachAndFailingIcons) {
   viewer.setCurrent(5);
   EXPECT_EQ(viewer.getCurrentThumbnail(), nullptr);
   TSelection::makeCurrent(nullptr);
+}
+
+// A scene's save killed after its new version was complete leaves it beside
+// the folder's files: the folder's listing finishes the save and shows it.
+TEST(ThumbnailViewerFolder, ListsASceneWhoseSaveWasStoppedAfterItsVersionWasComplete) {
+  apptest::makeRoot(true);
+  TFilePath dir(kovtest::makeTempDir("stopped"));
+  {
+    TSceneModel scene;
+    scene.save(dir + "s.kov");
+  }
+  namespace fs = std::filesystem;
+  std::string base = dir.getString(), swap = base + "/.s.swap";
+  fs::create_directory(swap);
+  fs::rename(base + "/s_files", swap + "/s_files");
+  fs::rename(base + "/s.kov", swap + "/s.kov");
+  writeFile(TFilePath(swap) + ".order", "s_files\ns.kov\n");
+  writePli(dir + "a.pli", 1);
+
+  ThumbnailViewer viewer(nullptr, "thumbnailViewer");
+  viewer.setPlacement(TRect(0, 0, 299, 399));
+  viewer.typeFilter = {"kov", "pli"};
+  viewer.setFolder(dir);
+  EXPECT_EQ(names(viewer), (std::vector<std::wstring>{L"a.pli", L"s.kov"}));
+  EXPECT_TRUE(fs::exists(base + "/s.kov"));
+  EXPECT_TRUE(fs::exists(base + "/s_files"));
+  EXPECT_FALSE(fs::exists(swap));
+  TSceneModel loaded;
+  EXPECT_NO_THROW(loaded.load(dir + "s.kov"));
 }
