@@ -267,6 +267,28 @@ void BM_VectorizePage(benchmark::State &state, const std::string &name, double g
         if (d > 1.5) missedLength += length / steps;
       }
     }
+  // $KOV_VECTOR_TRACED names a folder for the page with the traced centre
+  // lines in red (PPM), for looking at.
+  if (const char *folder = std::getenv("KOV_VECTOR_TRACED")) {
+    std::ofstream out(std::string(folder) + "/" + name + "_traced.ppm", std::ios::binary);
+    const int lx = page->raster->getLx(), ly = page->raster->getLy();
+    std::vector<unsigned char> rgb(std::size_t(lx) * ly * 3);
+    for (int y = 0; y < ly; ++y)
+      for (int x = 0; x < lx; ++x) {
+        const TPixelRGBM32 &p = page->raster->pixels(y)[x];
+        unsigned char *o = &rgb[(std::size_t(y) * lx + x) * 3];
+        o[0] = o[1] = o[2] = (unsigned char)(128 + p.r / 2);
+      }
+    for (const std::vector<TPointD> &path : strokePaths(*result))
+      for (const TPointD &p : path) {
+        const int x = int(std::lround(p.x)), y = int(std::lround(p.y));
+        if (x < 0 || y < 0 || x >= lx || y >= ly) continue;
+        unsigned char *o = &rgb[(std::size_t(y) * lx + x) * 3];
+        o[0] = 255, o[1] = o[2] = 0;
+      }
+    out << "P6\n" << lx << " " << ly << "\n255\n";
+    out.write(reinterpret_cast<const char *>(rgb.data()), std::streamsize(rgb.size()));
+  }
   double median = 0;
   if (!errors.empty()) {
     std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());

@@ -137,6 +137,7 @@ private:
   void dropEmptyJunctions();
   void mergeTouchingJunctions();
   void resolveJunction(LineJunction &junction);
+  void placeJunction(LineJunction &junction);
   bool isSpur(const CentreLine *line, const LineJunction *junction) const;
   void compactJunctions();
 
