@@ -86,6 +86,35 @@ Work::Work(const TRaster32P &source) : m_lx(source->getLx()), m_ly(source->getLy
   }
 }
 
+void Work::dropDither() {
+  if (m_lx < 3 || m_ly < 3) return;
+  // Ink pixels touching ink only at three or four corners, as in a
+  // checkerboard of single pixels; flagged from the unchanged rows above
+  // and below.
+  std::vector<std::uint8_t> flags(3 * std::size_t(m_lx), 0);
+  std::uint8_t *prev = flags.data(), *cur = prev + m_lx, *next = cur + m_lx;
+  auto flag = [&](int y, std::uint8_t *out) {
+    std::fill_n(out, m_lx, 0);
+    if (y < 1 || y > m_ly - 2) return;
+    const DataPixel *up = m_pixels->pixels(y - 1), *mid = m_pixels->pixels(y), *down = m_pixels->pixels(y + 1);
+    for (int x = 1; x < m_lx - 1; ++x) {
+      if (!mid[x].ink || mid[x - 1].ink || mid[x + 1].ink || up[x].ink || down[x].ink) continue;
+      out[x] = up[x - 1].ink + up[x + 1].ink + down[x - 1].ink + down[x + 1].ink >= 3;
+    }
+  };
+  flag(1, cur);
+  for (int y = 1; y <= m_ly - 2; ++y) {
+    flag(y + 1, next);
+    DataPixel *row = m_pixels->pixels(y);
+    // A flagged pixel among flagged corner neighbours is dither, not the
+    // crossing of two thin diagonal lines: it reads as paper.
+    for (int x = 1; x < m_lx - 1; ++x)
+      if (cur[x] && prev[x - 1] + prev[x + 1] + next[x - 1] + next[x + 1] >= 2) row[x] = DataPixel();
+    std::uint8_t *old = prev;
+    prev = cur, cur = next, next = old;
+  }
+}
+
 // ---------------------------------------------------------- stroke steps
 
 void setLineEnds(CentreLine &line) {
@@ -281,6 +310,7 @@ TVectorImageP vectorize(const TImageP &image) {
   TVectorImageP result = new TVectorImage();
   try {
     Work work(source);
+    work.dropDither();
     work.linkContours();
     work.traceAll();
     work.settleJunctions();

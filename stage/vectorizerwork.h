@@ -99,6 +99,10 @@ public:
   int grey(int x, int y) const { return pixel(x, y).value; }
   bool ink(int x, int y) const { return x >= 0 && y >= 0 && x < m_lx && y < m_ly && pixel(x, y).ink; }
 
+  // Single pixels of a checkerboard dither (a scanned grey) become paper:
+  // traced, every one would be a junction.
+  void dropDither();
+
   // Contours (vectorizercontours.cpp).
   void linkContours();
   int firstNode(int x, int y) const { return m_heads.get(std::int64_t(y) * m_lx + x); }
