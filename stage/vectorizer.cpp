@@ -2,8 +2,11 @@
 // making of the strokes.
 #include "vectorizer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "texception.h"
@@ -58,9 +61,24 @@ void NodeHeads::grow() {
 
 // ------------------------------------------------------------------ pixels
 
+void Work::FreeBuffer::operator()(DataPixel *p) const { std::free(p); }
+
 Work::Work(const TRaster32P &source) : m_lx(source->getLx()), m_ly(source->getLy()) {
-  // Every pixel is written below: the buffer is not cleared first.
-  m_buffer = std::make_unique_for_overwrite<DataPixel[]>(std::size_t(m_lx) * std::size_t(m_ly));
+  // Every pixel is written below: the buffer is not cleared first. A page
+  // sized record takes large pages where the system gives them: its first
+  // touch then faults a few times instead of once every 4 KB.
+  const std::size_t bytes = std::size_t(m_lx) * std::size_t(m_ly) * sizeof(DataPixel);
+  constexpr std::size_t Large = std::size_t(2) << 20;
+  void *memory = nullptr;
+  if (bytes >= 2 * Large) {
+    const std::size_t rounded = (bytes + Large - 1) / Large * Large;
+    memory = std::aligned_alloc(Large, rounded);
+    if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
+  } else {
+    memory = std::malloc(std::max<std::size_t>(bytes, 1));
+  }
+  if (!memory) throw std::bad_alloc();
+  m_buffer.reset(static_cast<DataPixel *>(memory));
   m_data = m_buffer.get();
   m_pixels = TRasterPT<DataPixel>(m_lx, m_ly, m_lx, m_data);
   // Ink within five pixels of the edge is ignored: those pixels are paper.

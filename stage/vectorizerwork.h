@@ -146,7 +146,10 @@ private:
   void compactJunctions();
 
   int m_lx = 0, m_ly = 0;
-  std::unique_ptr<DataPixel[]> m_buffer;
+  struct FreeBuffer {
+    void operator()(DataPixel *p) const;
+  };
+  std::unique_ptr<DataPixel[], FreeBuffer> m_buffer;
   TRasterPT<DataPixel> m_pixels;  // over m_buffer, rows lx apart
   DataPixel *m_data = nullptr;
   NodeHeads m_heads;
