@@ -103,16 +103,17 @@ double TThickQuadratic::getT(const TPointD &p, double *distance2) const {
   double bestT = 0, bestD = tdistance2(getPoint(0), p);
   double d1 = tdistance2(getPoint(1), p);
   if (d1 < bestD) bestD = d1, bestT = 1;
-  double fLo = slope(0);
+  double fNext = slope(0);
   for (int i = 1; i < count; ++i) {
     double lo = cuts[i - 1], hi = cuts[i];
-    const double fHi = slope(hi);
-    const bool rises = fLo <= 0 && fHi > 0;
-    fLo = fHi;
-    if (!rises) continue;
+    const double fLo = fNext, fHi = slope(hi);
+    fNext = fHi;
+    if (!(fLo <= 0 && fHi > 0)) continue;
     double t = lo;
-    if (slope(lo) < 0) {
-      t = 0.5 * (lo + hi);
+    if (fLo < 0) {
+      // Newton from where the chord through the piece's ends crosses zero.
+      t = std::clamp(lo + (hi - lo) * (-fLo / (fHi - fLo)), lo, hi);
+      if (!(t > lo && t < hi)) t = 0.5 * (lo + hi);
       for (int it = 0; it < 100; ++it) {
         const TPointD q = getPoint(t) - p, v = getSpeed(t);
         const double g = dot(q, v), h = norm2(v) + dot(q, acc);
