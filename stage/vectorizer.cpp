@@ -2,8 +2,11 @@
 // making of the strokes.
 #include "vectorizer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "texception.h"
@@ -58,9 +61,24 @@ void NodeHeads::grow() {
 
 // ------------------------------------------------------------------ pixels
 
+void Work::FreeBuffer::operator()(DataPixel *p) const { std::free(p); }
+
 Work::Work(const TRaster32P &source) : m_lx(source->getLx()), m_ly(source->getLy()) {
-  // Every pixel is written below: the buffer is not cleared first.
-  m_buffer = std::make_unique_for_overwrite<DataPixel[]>(std::size_t(m_lx) * std::size_t(m_ly));
+  // Every pixel is written below: the buffer is not cleared first. A page
+  // sized record takes large pages where the system gives them: its first
+  // touch then faults a few times instead of once every 4 KB.
+  const std::size_t bytes = std::size_t(m_lx) * std::size_t(m_ly) * sizeof(DataPixel);
+  constexpr std::size_t Large = std::size_t(2) << 20;
+  void *memory = nullptr;
+  if (bytes >= 2 * Large) {
+    const std::size_t rounded = (bytes + Large - 1) / Large * Large;
+    memory = std::aligned_alloc(Large, rounded);
+    if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
+  } else {
+    memory = std::malloc(std::max<std::size_t>(bytes, 1));
+  }
+  if (!memory) throw std::bad_alloc();
+  m_buffer.reset(static_cast<DataPixel *>(memory));
   m_data = m_buffer.get();
   m_pixels = TRasterPT<DataPixel>(m_lx, m_ly, m_lx, m_data);
   // Ink within five pixels of the edge is ignored: those pixels are paper.
@@ -83,6 +101,35 @@ Work::Work(const TRaster32P &source) : m_lx(source->getLx()), m_ly(source->getLy
       const int value = (r + 2 * g + b) >> 2;
       out[x] = DataPixel{std::uint8_t(value), value < InkThreshold};
     }
+  }
+}
+
+void Work::dropDither() {
+  if (m_lx < 3 || m_ly < 3) return;
+  // Ink pixels touching ink only at three or four corners, as in a
+  // checkerboard of single pixels; flagged from the unchanged rows above
+  // and below.
+  std::vector<std::uint8_t> flags(3 * std::size_t(m_lx), 0);
+  std::uint8_t *prev = flags.data(), *cur = prev + m_lx, *next = cur + m_lx;
+  auto flag = [&](int y, std::uint8_t *out) {
+    std::fill_n(out, m_lx, 0);
+    if (y < 1 || y > m_ly - 2) return;
+    const DataPixel *up = m_pixels->pixels(y - 1), *mid = m_pixels->pixels(y), *down = m_pixels->pixels(y + 1);
+    for (int x = 1; x < m_lx - 1; ++x) {
+      if (!mid[x].ink || mid[x - 1].ink || mid[x + 1].ink || up[x].ink || down[x].ink) continue;
+      out[x] = up[x - 1].ink + up[x + 1].ink + down[x - 1].ink + down[x + 1].ink >= 3;
+    }
+  };
+  flag(1, cur);
+  for (int y = 1; y <= m_ly - 2; ++y) {
+    flag(y + 1, next);
+    DataPixel *row = m_pixels->pixels(y);
+    // A flagged pixel among flagged corner neighbours is dither, not the
+    // crossing of two thin diagonal lines: it reads as paper.
+    for (int x = 1; x < m_lx - 1; ++x)
+      if (cur[x] && prev[x - 1] + prev[x + 1] + next[x - 1] + next[x + 1] >= 2) row[x] = DataPixel();
+    std::uint8_t *old = prev;
+    prev = cur, cur = next, next = old;
   }
 }
 
@@ -281,6 +328,7 @@ TVectorImageP vectorize(const TImageP &image) {
   TVectorImageP result = new TVectorImage();
   try {
     Work work(source);
+    work.dropDither();
     work.linkContours();
     work.traceAll();
     work.settleJunctions();

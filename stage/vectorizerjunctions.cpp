@@ -2,6 +2,7 @@
 // (placed, merged, spurs dropped, line ends extended to them) and lines
 // that continue each other through one are joined.
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "vectorizerwork.h"
@@ -47,6 +48,70 @@ void dropLine(CentreLine &l) {
   removeEntries(l.endJunction, &l);
   l.startJunction = l.endJunction = nullptr;
   l.points.clear();
+}
+
+// A line's axis near one of its ends: a point on it and the unit direction
+// out through the end, fitted to the points before the last two (those
+// lean towards the other lines' ink).
+struct Axis {
+  TPointD at, dir;
+};
+
+bool endAxis(const CentreLine &l, Side side, Axis &axis) {
+  const int n = int(l.points.size());
+  const int skip = std::min(2, n / 4), count = std::min(n - skip, 24);
+  if (count < 4) return false;
+  auto at = [&](int i) {
+    const TThickPoint &p = side == Start ? l.points[i] : l.points[n - 1 - i];
+    return TPointD(p.x, p.y);
+  };
+  TPointD mean;
+  for (int i = skip; i < skip + count; ++i) mean = mean + at(i);
+  mean = (1.0 / count) * mean;
+  double sxx = 0, sxy = 0, syy = 0;
+  for (int i = skip; i < skip + count; ++i) {
+    const TPointD d = at(i) - mean;
+    sxx += d.x * d.x, sxy += d.x * d.y, syy += d.y * d.y;
+  }
+  // Too short a stretch gives no direction.
+  if (sxx + syy < count * 1.0) return false;
+  const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  TPointD dir(std::cos(angle), std::sin(angle));
+  if (dot(dir, at(skip) - at(skip + count - 1)) < 0) dir = -1.0 * dir;
+  axis = {mean, dir};
+  return true;
+}
+
+// The point nearest to all the axes' lines (least squares), drawn a little
+// towards `guess` so that nearly parallel axes stay near it; `guess` when
+// the answer lies farther than `reach` from it.
+TPointD meetingPoint(const std::vector<Axis> &axes, const TPointD &guess, double reach) {
+  const double pull = 0.05;
+  double a = pull, b = 0, c = pull, rx = pull * guess.x, ry = pull * guess.y;
+  for (const Axis &axis : axes) {
+    const TPointD n = rotate90(axis.dir);
+    const double k = dot(n, axis.at);
+    a += n.x * n.x, b += n.x * n.y, c += n.y * n.y;
+    rx += n.x * k, ry += n.y * k;
+  }
+  const double det = a * c - b * b;
+  if (det <= 1e-12) return guess;
+  const TPointD p((c * rx - b * ry) / det, (a * ry - b * rx) / det);
+  return tdistance(p, guess) <= reach ? p : guess;
+}
+
+// Drops the last points of a line's end that stray from its axis: they
+// bend towards the other lines at a junction.
+void trimToAxis(CentreLine &l, Side side, const Axis &axis) {
+  const TPointD n = rotate90(axis.dir);
+  for (int dropped = 0; dropped < 6 && l.points.size() > 6; ++dropped) {
+    const TThickPoint &p = side == Start ? l.points.front() : l.points.back();
+    if (std::abs(dot(n, TPointD(p.x, p.y) - axis.at)) <= 0.6) break;
+    if (side == Start)
+      l.points.erase(l.points.begin());
+    else
+      l.points.pop_back();
+  }
 }
 
 }  // namespace
@@ -198,6 +263,32 @@ bool Work::isSpur(const CentreLine *line, const LineJunction *junction) const {
   return false;
 }
 
+// The junction goes where the lines' axes meet, and the line ends that bend
+// off their axes there are cut back.
+void Work::placeJunction(LineJunction &j) {
+  const std::vector<Side> sides = entrySides(j);
+  std::vector<Axis> axes;
+  std::vector<int> entries;
+  double thick = 0;
+  for (std::size_t i = 0; i < j.lines.size(); ++i) {
+    // Every line needs an axis of its own; short ones (a rounded end's
+    // hook) give none.
+    Axis axis;
+    if (j.lines[i]->points.size() < 12 || !endAxis(*j.lines[i], sides[i], axis)) return;
+    axes.push_back(axis);
+    entries.push_back(int(i));
+    thick = std::max(thick, endPoint(*j.lines[i], sides[i]).thick);
+  }
+  if (axes.size() < 2) return;
+  // Two lines that continue each other (a line whose width jumps, a curve)
+  // keep the mean of their ends: their axes barely cross.
+  if (j.lines.size() == 2 && continuation(axes[0].dir, axes[1].dir) > 0.8) return;
+  const TPointD at = meetingPoint(axes, j.position.point(), 4 * thick + 4);
+  j.position.x = at.x;
+  j.position.y = at.y;
+  for (std::size_t k = 0; k < axes.size(); ++k) trimToAxis(*j.lines[entries[k]], sides[entries[k]], axes[k]);
+}
+
 void Work::resolveJunction(LineJunction &j) {
   j.position.thick = std::max(j.position.thick, 0.4);
   if (j.lines.size() == 3) {
@@ -213,23 +304,9 @@ void Work::resolveJunction(LineJunction &j) {
       spur = true;
       break;
     }
-    if (!spur) {
-      const std::vector<Side> sides = entrySides(j);
-      double best = 0.8;
-      int first = None, second = None;
-      for (std::size_t a = 0; a < j.lines.size(); ++a)
-        for (std::size_t b = a + 1; b < j.lines.size(); ++b) {
-          const double score =
-              continuation(outgoing(*j.lines[a], sides[a]), outgoing(*j.lines[b], sides[b]));
-          if (score > best || j.lines[a]->points.size() < 3) {
-            best = score;
-            first = int(a), second = int(b);
-          }
-        }
-      if (first != None)
-        j.position = 0.5 * (endPoint(*j.lines[first], sides[first]) +
-                            endPoint(*j.lines[second], sides[second]));
-    }
+    if (!spur) placeJunction(j);
+  } else if (j.lines.size() >= 2 && j.lines.size() <= MaxJoinEntries) {
+    placeJunction(j);
   }
   // Every line end runs on to the junction.
   const std::vector<Side> sides = entrySides(j);

@@ -99,6 +99,10 @@ public:
   int grey(int x, int y) const { return pixel(x, y).value; }
   bool ink(int x, int y) const { return x >= 0 && y >= 0 && x < m_lx && y < m_ly && pixel(x, y).ink; }
 
+  // Single pixels of a checkerboard dither (a scanned grey) become paper:
+  // traced, every one would be a junction.
+  void dropDither();
+
   // Contours (vectorizercontours.cpp).
   void linkContours();
   int firstNode(int x, int y) const { return m_heads.get(std::int64_t(y) * m_lx + x); }
@@ -137,11 +141,15 @@ private:
   void dropEmptyJunctions();
   void mergeTouchingJunctions();
   void resolveJunction(LineJunction &junction);
+  void placeJunction(LineJunction &junction);
   bool isSpur(const CentreLine *line, const LineJunction *junction) const;
   void compactJunctions();
 
   int m_lx = 0, m_ly = 0;
-  std::unique_ptr<DataPixel[]> m_buffer;
+  struct FreeBuffer {
+    void operator()(DataPixel *p) const;
+  };
+  std::unique_ptr<DataPixel[], FreeBuffer> m_buffer;
   TRasterPT<DataPixel> m_pixels;  // over m_buffer, rows lx apart
   DataPixel *m_data = nullptr;
   NodeHeads m_heads;

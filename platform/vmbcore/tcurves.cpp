@@ -71,24 +71,64 @@ double TThickQuadratic::getParameterAtLength(double length) const {
 }
 
 double TThickQuadratic::getT(const TPointD &p, double *distance2) const {
-  // Minimise |P(t) - p|^2: sample, then refine each promising sample with
-  // Newton's method on the derivative.
-  const int n = 16;
+  // Minimise |P(t) - p|^2. Its derivative is a multiple of the cubic
+  // f(t) = (P(t) - p) . (B + tA) = a t^3 + 3b t^2 + c t + e (A = P0 - 2P1 + P2,
+  // B = P1 - P0); the roots of f' cut [0, 1] into pieces where f is
+  // monotone, and an inner minimum is where f rises through zero in one of
+  // them, found there by Newton's method kept inside the piece.
+  const TPointD A = p0.point() - 2.0 * p1.point() + p2.point(), B = p1.point() - p0.point(), C = p0.point() - p;
+  const double a = norm2(A), b = dot(A, B), c = 2 * norm2(B) + dot(C, A);
+  double cuts[4] = {0, 0, 0, 0};
+  int count = 1;
+  auto cut = [&](double t) {
+    if (t > 0 && t < 1) cuts[count++] = t;
+  };
+  // f'(t) = 3a t^2 + 6b t + c.
+  if (a > 0) {
+    const double disc = b * b - a * c / 3;
+    if (disc > 0) {
+      const double q = -(b + std::copysign(std::sqrt(disc), b));
+      double r0 = q / a, r1 = q != 0 ? c / (3 * q) : r0;
+      if (r0 > r1) std::swap(r0, r1);
+      cut(r0);
+      if (r1 != r0) cut(r1);
+    }
+  } else if (b != 0) {
+    cut(-c / (6 * b));
+  }
+  cuts[count++] = 1;
+
+  const TPointD acc = 2.0 * A;
+  auto slope = [&](double t) { return dot(getPoint(t) - p, getSpeed(t)); };
   double bestT = 0, bestD = tdistance2(getPoint(0), p);
   double d1 = tdistance2(getPoint(1), p);
   if (d1 < bestD) bestD = d1, bestT = 1;
-  TPointD acc = 2.0 * (p0.point() - 2.0 * p1.point() + p2.point());
-  for (int i = 0; i <= n; ++i) {
-    double t = double(i) / n;
-    for (int it = 0; it < 20; ++it) {
-      TPointD q = getPoint(t) - p, v = getSpeed(t);
-      double g = dot(q, v), h = norm2(v) + dot(q, acc);
-      if (h <= 0) break;
-      double next = std::clamp(t - g / h, 0.0, 1.0);
-      if (std::fabs(next - t) < 1e-14) { t = next; break; }
-      t = next;
+  double fNext = slope(0);
+  for (int i = 1; i < count; ++i) {
+    double lo = cuts[i - 1], hi = cuts[i];
+    const double fLo = fNext, fHi = slope(hi);
+    fNext = fHi;
+    if (!(fLo <= 0 && fHi > 0)) continue;
+    double t = lo;
+    if (fLo < 0) {
+      // Newton from where the chord through the piece's ends crosses zero.
+      t = std::clamp(lo + (hi - lo) * (-fLo / (fHi - fLo)), lo, hi);
+      if (!(t > lo && t < hi)) t = 0.5 * (lo + hi);
+      for (int it = 0; it < 100; ++it) {
+        const TPointD q = getPoint(t) - p, v = getSpeed(t);
+        const double g = dot(q, v), h = norm2(v) + dot(q, acc);
+        if (g == 0) break;
+        (g < 0 ? lo : hi) = t;
+        double next = h > 0 ? t - g / h : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - t) < 1e-14) {
+          t = next;
+          break;
+        }
+        t = next;
+      }
     }
-    double d = tdistance2(getPoint(t), p);
+    const double d = tdistance2(getPoint(t), p);
     if (d < bestD) bestD = d, bestT = t;
   }
   if (distance2) *distance2 = bestD;

@@ -457,3 +457,26 @@ TEST(Vectorizer, TheSceneLoadsARasterAsATracedLevel) {
   TSceneModel::setVectorizer(nullptr);
 }
 
+
+TEST(Vectorizer, CheckerboardDitherReadsAsPaperButThinDiagonalCrossingsStay) {
+  // A patch of one-pixel checkerboard beside two one-pixel diagonals that
+  // cross: the dither gives no stroke, the crossing two straight ones.
+  Canvas canvas(160, 100);
+  for (int y = 20; y < 80; ++y)
+    for (int x = 10; x < 70; ++x)
+      if ((x + y) % 2) canvas.pixel(x, y);
+  for (int i = 0; i <= 50; ++i) {
+    canvas.pixel(90 + i, 25 + i);
+    canvas.pixel(140 - i, 25 + i);
+  }
+  Work work(canvas.raster);
+  work.dropDither();
+  EXPECT_FALSE(work.ink(40, 41));
+  EXPECT_TRUE(work.ink(115, 50)) << "the crossing pixel";
+  TVectorImageP result = canvas.trace();
+  ASSERT_EQ(result->getStrokeCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_GT(result->getStroke(i)->getLength(), 60);
+    EXPECT_GT(result->getStroke(i)->getBBox().x0, 85);
+  }
+}
