@@ -4,6 +4,7 @@
 // those rows alone (reported).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -58,7 +59,7 @@ void BM_ExportScene(benchmark::State &state, const char *type, bool hasGoal) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "kovbench-export";
   std::filesystem::create_directories(dir);
   TFilePath path((dir / (std::string("scene") + type)).string());
-  double msPerFrame = 0;
+  double totalMs = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     MovieGenerator generator(path, *scene.getProperties());
@@ -68,13 +69,13 @@ void BM_ExportScene(benchmark::State &state, const char *type, bool hasGoal) {
     generator.close();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(seconds);
-    msPerFrame = seconds * 1000 / Rows;
+    totalMs += seconds * 1000;
   }
-  state.counters["ms_per_frame"] = msPerFrame;
-  if (hasGoal) {
-    state.counters["goal_ms_per_frame"] = GoalMsPerFrame;
-    state.counters["met"] = msPerFrame <= GoalMsPerFrame ? 1 : 0;
-  }
+  double msPerFrame = totalMs / Rows / double(std::max<int64_t>(1, state.iterations()));
+  if (hasGoal)
+    benchsupport::reportGoal(state, msPerFrame, GoalMsPerFrame, "ms_per_frame");
+  else
+    state.counters["ms_per_frame"] = msPerFrame;
 }
 
 BENCHMARK_CAPTURE(BM_ExportScene, png_sequence, "..png", true)

@@ -1,5 +1,6 @@
-// Movie writers against libavcodec alone on the same frames, and a Flash
-// movie of ten thousand-stroke drawings.
+// Movie writers against libavcodec alone doing the same work on the same
+// frames (conversion, encoding, muxing), and a Flash movie of ten
+// thousand-stroke drawings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
 
@@ -61,12 +63,19 @@ std::vector<TRaster32P> makeFrames(int lx, int ly) {
   return frames;
 }
 
-// libavcodec alone: the frames already in the encoder's format, the same
-// settings as the writer (quantiser 4, keyframe every 12, one thread).
-double libavcodecMs(const char *encoder, const std::vector<TRaster32P> &frames) {
+// libavcodec alone doing the writer's work: each frame converted from the
+// same BGRA rasters with libswscale, encoded with the writer's settings
+// (quantiser 4, keyframe every 12, one thread) and muxed into a file of the
+// same container.
+double libavcodecMs(const char *encoder, const char *container, const std::vector<TRaster32P> &frames) {
   const AVCodec *codec = avcodec_find_encoder_by_name(encoder);
-  AVCodecContext *c = avcodec_alloc_context3(codec);
   int lx = frames[0]->getLx(), ly = frames[0]->getLy();
+  std::string file = (scratch() / (std::string("reference.") + container)).string();
+  auto start = std::chrono::steady_clock::now();
+  AVFormatContext *oc = nullptr;
+  avformat_alloc_output_context2(&oc, nullptr, container, file.c_str());
+  avio_open(&oc->pb, file.c_str(), AVIO_FLAG_WRITE);
+  AVCodecContext *c = avcodec_alloc_context3(codec);
   c->width = lx, c->height = ly;
   c->time_base = AVRational{1, 25};
   c->framerate = AVRational{25, 1};
@@ -75,36 +84,43 @@ double libavcodecMs(const char *encoder, const std::vector<TRaster32P> &frames) 
   c->gop_size = 12;
   c->flags |= AV_CODEC_FLAG_QSCALE;
   c->global_quality = FF_QP2LAMBDA * 4;
+  if (oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   avcodec_open2(c, codec, nullptr);
-  std::vector<AVFrame *> yuv;
+  AVStream *st = avformat_new_stream(oc, nullptr);
+  avcodec_parameters_from_context(st->codecpar, c);
+  st->time_base = c->time_base;
+  avformat_write_header(oc, nullptr);
   SwsContext *sws = sws_getContext(lx, ly, AV_PIX_FMT_BGRA, lx, ly, c->pix_fmt, SWS_POINT, nullptr,
                                    nullptr, nullptr);
-  for (const TRaster32P &r : frames) {
-    AVFrame *f = av_frame_alloc();
-    f->format = c->pix_fmt, f->width = lx, f->height = ly;
-    av_frame_get_buffer(f, 0);
-    const uint8_t *src = r->getRawData(0, ly - 1);
-    int stride = -r->getWrap() * 4;
-    sws_scale(sws, &src, &stride, 0, ly, f->data, f->linesize);
-    yuv.push_back(f);
-  }
-  sws_freeContext(sws);
+  AVFrame *f = av_frame_alloc();
+  f->format = c->pix_fmt, f->width = lx, f->height = ly;
+  av_frame_get_buffer(f, 0);
   AVPacket *pkt = av_packet_alloc();
-  auto start = std::chrono::steady_clock::now();
   for (int i = 0; i <= kFrames; ++i) {
-    AVFrame *f = nullptr;
     if (i < kFrames) {
-      f = yuv[size_t(i) % yuv.size()];
+      av_frame_make_writable(f);
+      const TRaster32P &r = frames[size_t(i) % frames.size()];
+      const uint8_t *src = r->getRawData(0, ly - 1);
+      int stride = -r->getWrap() * 4;
+      sws_scale(sws, &src, &stride, 0, ly, f->data, f->linesize);
       f->pts = i;
       f->quality = c->global_quality;
     }
-    avcodec_send_frame(c, f);
-    while (avcodec_receive_packet(c, pkt) == 0) av_packet_unref(pkt);
+    avcodec_send_frame(c, i < kFrames ? f : nullptr);
+    while (avcodec_receive_packet(c, pkt) == 0) {
+      av_packet_rescale_ts(pkt, c->time_base, st->time_base);
+      pkt->stream_index = st->index;
+      av_interleaved_write_frame(oc, pkt);
+    }
   }
+  av_write_trailer(oc);
+  avio_closep(&oc->pb);
   double ms = millisecondsSince(start);
   av_packet_free(&pkt);
-  for (AVFrame *f : yuv) av_frame_free(&f);
+  av_frame_free(&f);
+  sws_freeContext(sws);
   avcodec_free_context(&c);
+  avformat_free_context(oc);
   return ms / kFrames;
 }
 
@@ -129,11 +145,12 @@ double writerMs(const std::string &type, const char *codecLabel, const std::vect
 // in the same run; the counter "ratio" is writer / libavcodec.
 void BM_MovieWriter(benchmark::State &state, std::string type, const char *label, const char *encoder,
                     int lx, int ly) {
+  const char *container = type == "3gp" ? "3gp" : type == "mov" ? "mov" : "avi";
   std::vector<TRaster32P> frames = makeFrames(lx, ly);
   double ours = 0, alone = 0;
   int runs = 0;
   for (auto _ : state) {
-    double a = writerMs(type, label, frames), b = libavcodecMs(encoder, frames);
+    double a = writerMs(type, label, frames), b = libavcodecMs(encoder, container, frames);
     ours += a, alone += b, ++runs;
     state.SetIterationTime(a / 1000);
   }

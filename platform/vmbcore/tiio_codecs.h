@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the image codecs (private to vmbcore).
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -111,10 +112,21 @@ TRaster32P toRgbm32(const TRasterImage &image);
 
 // Pixel (x, y) of a premultiplied raster with straight (not premultiplied)
 // colour channels.
+// Divides by multiplying: (n * kReciprocals[m]) >> 32 is n / m for every
+// n below 2^16.
+inline constexpr std::array<std::uint64_t, 256> kReciprocals = [] {
+  std::array<std::uint64_t, 256> r{};
+  for (std::uint64_t m = 1; m < 256; ++m) r[m] = ((std::uint64_t(1) << 32) + m - 1) / m;
+  return r;
+}();
 inline TPixelRGBM32 straight(TPixelRGBM32 p) {
   if (p.m == 255) return p;
   if (p.m == 0) return TPixelRGBM32::Transparent;
-  auto div = [&](int c) { int v = (c * 255 + p.m / 2) / p.m; return v > 255 ? 255 : v; };
+  const std::uint64_t r = kReciprocals[p.m];
+  auto div = [&](int c) {
+    int v = int((std::uint64_t(c * 255 + p.m / 2) * r) >> 32);
+    return v > 255 ? 255 : v;
+  };
   return TPixelRGBM32(div(p.r), div(p.g), div(p.b), p.m);
 }
 // A straight pixel premultiplied by its matte (rounded).

@@ -10,11 +10,15 @@
 #include <memory>
 
 #include "tiio_codecs.h"
+#include "trundeflate.h"
 #include "tproperty.h"
 
 using namespace Tiio::detail;
 
 namespace {
+
+// Runs of pixels are kept when they pack the rows at least this many times.
+const size_t kRunsPackEnough = 4;
 
 // Refuses a header whose picture could not come out of a file this size:
 // deflate expands at most about 1032 times.
@@ -102,14 +106,14 @@ public:
   }
 };
 
-// Written by hand around libdeflate: rows deflated whole at libdeflate's
-// fastest level, in one IDAT chunk. Each row is filtered with Sub when that
-// makes it much smaller in the usual measure (the sum of the bytes as signed
-// values), else left as it is: rendered drawings (flat paper, smoothed
-// edges) pack best and fastest unfiltered, gradients and pictures with Sub.
-// On rendered frames this is several times faster than libpng's defaults
-// (zlib level 6, adaptive filters) and gives smaller files
-// (bench/png_bench.cpp).
+// Written by hand, in one IDAT chunk. Rows go unfiltered through a packer
+// of pixel runs (trundeflate.h): rendered drawings (flat paper, smoothed
+// edges) pack well that way at a fraction of a general deflater's time.
+// Pictures it packs poorly (gradients, photographs) are deflated again with
+// libdeflate's fastest level, each row filtered with Sub when that makes it
+// much smaller in the usual measure (the sum of the bytes as signed values).
+// Both are several times faster than libpng's defaults (zlib level 6,
+// adaptive filters) (bench/png_bench.cpp).
 class PngWriter final : public Tiio::Writer {
 public:
   void write(const TRasterImage &image, const TPropertyGroup *props,
@@ -139,17 +143,26 @@ public:
       } else {
         for (int x = 0; x < lx; ++x, d += 3) d[0] = p[x].r, d[1] = p[x].g, d[2] = p[x].b;
       }
-      row[0] = chooseSub(row + 1, rowBytes, bpp) ? 1 : 0;
-      if (row[0]) subFilter(row + 1, rowBytes, bpp);
+      row[0] = 0;
     }
 
-    // Deflated into a kept buffer left uninitialised: only the packed bytes
-    // are copied out.
-    libdeflate_compressor *compressor = buffers.compressor();
-    size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
-    unsigned char *packed = buffers.packedBuffer(bound);
-    size_t packedSize = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), packed, bound);
-    if (packedSize == 0) throw TException("Can't write PNG: compression failed");
+    // Packed into a kept buffer left uninitialised: only the packed bytes
+    // are copied out. Runs of pixels first; pictures they pack poorly are
+    // filtered and deflated in full.
+    unsigned char *packed = buffers.packedBuffer(zlibRunsBound(filtered.size()));
+    size_t packedSize = zlibRuns(filtered.data(), filtered.size(), unsigned(bpp), unsigned(rowBytes + 1), packed);
+    if (packedSize > filtered.size() / kRunsPackEnough) {
+      for (int y = 0; y < ly; ++y) {
+        unsigned char *row = &filtered[size_t(y) * (rowBytes + 1)];
+        row[0] = chooseSub(row + 1, rowBytes, bpp) ? 1 : 0;
+        if (row[0]) subFilter(row + 1, rowBytes, bpp);
+      }
+      libdeflate_compressor *compressor = buffers.compressor();
+      size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
+      packed = buffers.packedBuffer(bound);
+      packedSize = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), packed, bound);
+      if (packedSize == 0) throw TException("Can't write PNG: compression failed");
+    }
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.clear();
     out.reserve(packedSize + 128);

@@ -66,15 +66,16 @@ void TLevelWriter::addFrameFile(const TImageWriter &writer, const TImageP &image
     std::lock_guard<std::mutex> lock(m_framesMutex);
     if (!m_failure.empty()) throw TImageException(writer.getPath(), "Not written: an earlier frame failed");
   }
-  // Frame writers of one level may save from several threads: the encoding
-  // runs outside the lock.
+  // Frame writers of one level may save from several threads: the encoding,
+  // writing and syncing run outside the lock.
   std::vector<unsigned char> bytes;
   try {
     writer.encode(image, bytes);
+    std::unique_ptr<TSaveFile> file = TSaveBatch::writeSynced(writer.getPath(), bytes.data(), bytes.size());
     std::lock_guard<std::mutex> lock(m_framesMutex);
     if (!m_failure.empty()) throw TImageException(writer.getPath(), "Not written: an earlier frame failed");
     if (!m_frames) m_frames = std::make_unique<TSaveBatch>();
-    m_frames->add(writer.getPath(), bytes.data(), bytes.size());
+    m_frames->add(std::move(file));
   } catch (const TException &e) {
     // None of the run goes in: the level keeps its earlier frames whole.
     std::lock_guard<std::mutex> lock(m_framesMutex);

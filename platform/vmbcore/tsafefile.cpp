@@ -251,6 +251,7 @@ void TSaveFile::close(bool sync) {
   if (::close(m_fd) != 0 && !error) error = errno;
   m_fd = -1;
   if (error) fail(L"Can't write the file", error);
+  m_synced = sync;
 }
 
 void TSaveFile::commit() {
@@ -276,6 +277,18 @@ void TSaveBatch::add(const TFilePath &target, const void *data, size_t size) {
   auto file = std::make_unique<TSaveFile>(target);
   file->write(data, size);
   file->close(false);
+  add(std::move(file));
+}
+
+std::unique_ptr<TSaveFile> TSaveBatch::writeSynced(const TFilePath &target, const void *data, size_t size) {
+  auto file = std::make_unique<TSaveFile>(target);
+  file->write(data, size);
+  file->close(true);
+  return file;
+}
+
+void TSaveBatch::add(std::unique_ptr<TSaveFile> file) {
+  const TFilePath target = file->getTarget();
   auto found = m_index.find(target.getString());
   if (found != m_index.end()) {
     m_files[found->second] = std::move(file);  // the earlier temporary goes
@@ -287,6 +300,7 @@ void TSaveBatch::add(const TFilePath &target, const void *data, size_t size) {
 
 void TSaveBatch::commit() {
   for (auto &file : m_files) {
+    if (file->m_synced) continue;
     int fd = ::open(file->m_temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     int error = fd < 0 ? errno : 0;
     if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;

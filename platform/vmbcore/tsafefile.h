@@ -44,6 +44,7 @@ private:
   TFilePath m_target;
   std::string m_temporary;
   int m_fd = -1;
+  bool m_synced = false;
 };
 
 // A run of files (the frames of a level) written aside, synced together, then
@@ -54,6 +55,10 @@ public:
   TSaveBatch();
   ~TSaveBatch();
   void add(const TFilePath &target, const void *data, size_t size);
+  // A file of the run written aside and synced without the batch, so that
+  // several threads may write theirs at once; add() it after.
+  static std::unique_ptr<TSaveFile> writeSynced(const TFilePath &target, const void *data, size_t size);
+  void add(std::unique_ptr<TSaveFile> written);
   bool isEmpty() const { return m_files.empty(); }
   void commit();
 

@@ -2,6 +2,8 @@
 // other programs open what we write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include "timagereader.h"
 #include "timagewriter.h"
 #include "tiio.h"
+#include "tiio_codecs.h"
 #include "tproperty.h"
 #include "trasterimage.h"
 
@@ -167,6 +170,37 @@ TEST(Tiio, PngRowsOfEveryKindRoundTripExactly) {
     writer->save(TImageP(new TRasterImage(ras)));
     EXPECT_EQ(maxDifference(loadRaster(path), overBlack(ras)), 0);
   }
+}
+
+// Frames like rendered drawings (paper, or nothing, with soft-edged discs)
+// pack as pixel runs, several times smaller than their pixels, and come back
+// exactly, with and without alpha, also with rows wider than deflate's
+// window.
+TEST(Tiio, DrawingLikeFramesPackSmallAndRoundTripExactly) {
+  TFilePath dir(kovtest::makeTempDir("tiio"));
+  std::unique_ptr<TPropertyGroup> rgb(Tiio::makeWriterProperties("png"));
+  dynamic_cast<TBoolProperty *>(rgb->getProperty("Alpha Channel"))->setValue(false);
+  for (int lx : {640, 9000})
+    for (bool paper : {true, false}) {
+      SCOPED_TRACE(std::to_string(lx) + (paper ? " paper" : " transparent"));
+      const int ly = 120;
+      TRaster32P ras(lx, ly);
+      for (int y = 0; y < ly; ++y)
+        for (int x = 0; x < lx; ++x) {
+          double d = std::hypot(x % 100 - 50, y % 60 - 30);
+          int m = int(std::clamp((25 - d) * 64, 0.0, 255.0));  // a disc, its edge 4 px soft
+          TPixelRGBM32 ink(200 * m / 255, 40 * m / 255, (x / 100 * 37 % 256) * m / 255, m);
+          ras->pixels(y)[x] = paper ? TPixelRGBM32(ink.r + 255 - m, ink.g + 255 - m, ink.b + 255 - m, 255) : ink;
+        }
+      TFilePath path = dir + "drawing.png";
+      for (TPropertyGroup *props : {static_cast<TPropertyGroup *>(nullptr), rgb.get()}) {
+        TImageWriterP writer(new TImageWriter(path));
+        if (props) writer->setProperties(props);
+        writer->save(TImageP(new TRasterImage(ras)));
+        EXPECT_LT(readBytes(path).size(), size_t(lx) * ly * (props ? 3 : 4) / 4);
+        EXPECT_EQ(maxDifference(loadRaster(path), props ? overBlack(ras) : ras), 0);
+      }
+    }
 }
 
 TEST(Tiio, GreyRastersAreWrittenAsOpaqueGrey) {
@@ -365,4 +399,16 @@ TEST(Tiio, DecodesTheVariantsOtherProgramsWrite) {
     EXPECT_EQ(ras->getSize(), TDimension(c.lx, c.ly));
     EXPECT_EQ(ras->pixels(c.y)[c.x], c.pixel);
   }
+}
+
+// Straight colours come from dividing by the matte through a table of
+// reciprocals: it gives the exact rounded quotient for every matte and
+// channel value.
+TEST(Tiio, StraightColoursAreTheRoundedQuotient) {
+  for (int m = 1; m < 255; ++m)
+    for (int c = 0; c <= 255; ++c) {
+      TPixelRGBM32 s = Tiio::detail::straight(TPixelRGBM32(c, c, c, m));
+      int expected = std::min(255, (c * 255 + m / 2) / m);
+      ASSERT_EQ(s.r, expected) << "c " << c << " m " << m;
+    }
 }
