@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include <cmath>
+#include <vector>
 
 #include "benchsupport.h"
 #include "levelset.h"
@@ -120,10 +121,11 @@ double nowMs() {
 enum class Work { Down, Right, Repaint };
 
 // Steps timed on each sheet in an iteration, between two switches.
-constexpr int Steps = 4;
+constexpr int Steps = 8;
 
 // Times `work` on the big and the small sheet in every iteration; the
-// iteration's time is the big sheet's.
+// iteration's time is the big sheet's. The ratio is the median of the
+// iterations' ratios, so a burst of load on the machine moves it little.
 void pairWork(benchmark::State &state, Work work) {
   if (!openToolkit(state)) return;
   buildSheets();
@@ -138,6 +140,7 @@ void pairWork(benchmark::State &state, Work work) {
   cells->getCellSelection().selectCells(205, 3, 230, 8);
   int k = 0;
   double totals[2] = {0, 0};
+  std::vector<double> ratios;
   for (auto _ : state) {
     double ms[2] = {0, 0};
     for (bool small : {false, true}) {
@@ -157,10 +160,12 @@ void pairWork(benchmark::State &state, Work work) {
     }
     state.SetIterationTime(ms[0] / Steps / 1000);
     totals[0] += ms[0], totals[1] += ms[1];
+    if (ms[1] > 0) ratios.push_back(ms[0] / ms[1]);
   }
   double big = totals[0] / Steps / double(std::max<int64_t>(1, state.iterations()));
   double small = totals[1] / Steps / double(std::max<int64_t>(1, state.iterations()));
-  double ratio = small > 0 ? big / small : 0;
+  std::sort(ratios.begin(), ratios.end());
+  double ratio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
   state.counters["small_ms"] = small;
   if (work == Work::Repaint) {
     state.counters["ratio"] = ratio;
