@@ -621,7 +621,7 @@ void TXshCellViewer22::drawEmptyColumn(PaintRecord &rec) {
       setColor(TWidget::White);
       fillRect(rec.cell);
     }
-    if (!rec.keys.empty()) drawKeyframeStrip(rec);
+    if (rec.hasKeys) drawKeyframeStrip(rec);
   }
 }
 
@@ -636,7 +636,7 @@ void TXshCellViewer22::drawLevelColumn(PaintRecord &rec) {
     TXshCell cell = sheet->getCell(row, rec.col);
     if (cell.isEmpty()) {
       if (plain) {
-        if (!rec.keys.empty()) drawKeyframeStrip(rec);
+        if (rec.hasKeys) drawKeyframeStrip(rec);
         prev = cell;
         continue;
       }
@@ -662,7 +662,7 @@ void TXshCellViewer22::drawLevelColumn(PaintRecord &rec) {
       const TXshCell &next = sheet->getCell(row + 1, rec.col);
       drawBand(rec, LevelBandColor, LevelColor, next.getLevel() == cell.getLevel());
     }
-    if (!rec.keys.empty()) drawKeyframeStrip(rec);
+    if (rec.hasKeys) drawKeyframeStrip(rec);
     if (rec.col == rec.c1 && row == rec.r1 + 1) drawGrip(rec);
     prev = cell;
   }
@@ -700,7 +700,7 @@ void TXshCellViewer22::drawChildColumn(PaintRecord &rec, TXshColumn *column) {
       setColor(QkConsts::Gray150);
       drawLine(TPoint(r.x0 - 1, r.y0 - 1), TPoint(r.x0 - 1, r.y1));
     }
-    if (!rec.keys.empty()) drawKeyframeStrip(rec);
+    if (rec.hasKeys) drawKeyframeStrip(rec);
   }
   // The selection's borders again over the block.
   for (int row = rec.firstRow; row <= rec.lastRow; ++row) {
@@ -812,20 +812,20 @@ void TXshCellViewer22::drawCameraColumn(PaintRecord &rec) {
     drawGridLines(rec, true);
     setColor(TWidget::White);
     fillRect(r);
-    if (!rec.keys.count(row) && m_imp->keys.isSelected(row, -1)) {
+    if (!(rec.hasKeys && rec.pegbar->isKeyframe(row)) && m_imp->keys.isSelected(row, -1)) {
       setColor(QkConsts::Gray210);
       fillRect(r.x0 + 1, r.y0 + 1, r.x1 - 1, r.y1 - 1);
     }
-    if (!rec.keys.empty()) drawKeyframeStrip(rec);
+    if (rec.hasKeys) drawKeyframeStrip(rec);
   }
 }
 
 void TXshCellViewer22::drawKeyframeStrip(const PaintRecord &rec) {
   const TRect &r = rec.cell;
   int row = rec.row, x1 = r.x1;
-  int first = rec.keys.begin()->first, last = rec.keys.rbegin()->first;
+  int first = rec.firstKey, last = rec.lastKey;
   auto pixel = [this](int x, int y) { fillRect(x, y, x, y); };
-  if (rec.keys.count(row)) {
+  if (rec.pegbar->isKeyframe(row)) {
     setColor(m_imp->keys.isSelected(row, rec.col) ? QkConsts::VembaHighlightColor : TWidget::White);
     fillRect(x1 - 9, r.y0, x1 - 1, r.y1);
     setColor(TWidget::Black);
@@ -893,8 +893,7 @@ void TXshCellViewer22::repaint() {
   TXsheet *sheet = getCurrentXsheet();
   auto readKeys = [&rec](TPegbar *pegbar) {
     rec.pegbar = pegbar;
-    rec.keys.clear();
-    if (pegbar) pegbar->getKeyframes(rec.keys);
+    rec.hasKeys = pegbar && pegbar->getKeyframeRange(rec.firstKey, rec.lastKey);
   };
   if (firstCol < 0 && lastCol >= -1) {
     rec.col = -1;

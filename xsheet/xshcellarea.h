@@ -115,7 +115,9 @@ public:
     int firstRow = 0, lastRow = -1;
     int clipY0 = 0, clipY1 = -1;
     int r0 = 0, c0 = 0, r1 = -1, c1 = -1;  // the cell selection
-    std::map<int, PegbarKeyframe> keys;
+    // The column's first and last keys; none when hasKeys is false.
+    bool hasKeys = false;
+    int firstKey = 0, lastKey = -1;
   };
 
 private:

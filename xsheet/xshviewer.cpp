@@ -1,5 +1,7 @@
 #include "xshviewer.h"
 
+#include <algorithm>
+
 #include "qkconsts.h"
 #include "sceneproperties.h"
 #include "tapplication.h"
@@ -17,6 +19,14 @@ TFrameDeclaration<TXshViewer> g_declaration("P_XshView");
 constexpr int Bias = 100000;
 
 TObserverRegistry *registry() { return TObserverRegistry::instance(); }
+
+// Sets a bar, repainting it only when it changes.
+void setBar(TScrollbar *bar, int value, int minimum, int maximum, int page) {
+  int before[] = {bar->getValue(), bar->getMinimum(), bar->getMaximum(), bar->getPage()};
+  bar->setValue(value, minimum, maximum, page);
+  int after[] = {bar->getValue(), bar->getMinimum(), bar->getMaximum(), bar->getPage()};
+  if (!std::equal(before, before + 4, after)) bar->invalidate();
+}
 }  // namespace
 
 struct TXshViewer::Imp final : public TXshScrollManager {
@@ -54,20 +64,16 @@ struct TXshViewer::Imp final : public TXshScrollManager {
   void scrollToX(int x) override { scrollTo(TPoint(x, m_rows->getScrollPosition().y)); }
   void scrollToY(int y) override { scrollTo(TPoint(m_columns->getScrollPosition().x, y)); }
 
+  // The areas move their pixels and repaint what comes into view.
   void scrollTo(const TPoint &p) override {
     int x = p.x < 0 ? p.x : 0, y = p.y > 0 ? p.y : 0;
-    m_columns->doScrollTo(x, 0);
-    m_rows->doScrollTo(0, y);
-    m_cells->doScrollTo(x, y);
+    m_columns->moveContentTo(TPoint(x, 0));
+    m_rows->moveContentTo(TPoint(0, y));
+    m_cells->moveContentTo(TPoint(x, y));
     updateScrollbars();
   }
 
-  void scrollBy(int dy) override {
-    int y = std::max(0, m_rows->getScrollPosition().y - dy);
-    m_rows->doScrollTo(0, y);
-    m_cells->doScrollTo(m_cells->getScrollPosition().x, y);
-    updateScrollbars();
-  }
+  void scrollBy(int dy) override { scrollToY(std::max(0, m_rows->getScrollPosition().y - dy)); }
 
   void updateScrollbars() override {
     int lx = m_cells->getLx(), ly = m_cells->getLy();
@@ -81,17 +87,15 @@ struct TXshViewer::Imp final : public TXshScrollManager {
     const TPoint &s = m_cells->getScrollPosition();
     int m = std::max(TXshCellViewer::rowHeight * frames - ly, s.y);
     if (m > 0)
-      m_vsb->setValue(s.y, 0, m, ly);
+      setBar(m_vsb, s.y, 0, m, ly);
     else
-      m_vsb->setValue(0, 0, 0, 0);
+      setBar(m_vsb, 0, 0, 0, 0);
     int v = Bias + s.x;
     int hm = std::min(Bias + lx - TXshCellViewer::columnWidth * columns - TXshCellViewer::columnOrigin, v);
     if (hm >= Bias)
-      m_hsb->setValue(Bias, Bias, Bias, 0);
+      setBar(m_hsb, Bias, Bias, Bias, 0);
     else
-      m_hsb->setValue(v, hm, Bias, lx);
-    m_vsb->invalidate();
-    m_hsb->invalidate();
+      setBar(m_hsb, v, hm, Bias, lx);
   }
 
   void showFrame(int row) override {
@@ -109,19 +113,8 @@ struct TXshViewer::Imp final : public TXshScrollManager {
     scrollToY(s);
   }
 
-  void onHorizontalScroll(int value) {
-    int x = value - Bias;
-    m_columns->doScrollTo(x, 0);
-    m_cells->doScrollTo(x, m_cells->getScrollPosition().y);
-    updateScrollbars();
-  }
-
-  void onVerticalScroll(int value) {
-    int y = std::max(0, value);
-    m_rows->doScrollTo(0, y);
-    m_cells->doScrollTo(m_cells->getScrollPosition().x, y);
-    updateScrollbars();
-  }
+  void onHorizontalScroll(int value) { scrollToX(value - Bias); }
+  void onVerticalScroll(int value) { scrollToY(std::max(0, value)); }
 };
 
 TXshViewer::TXshViewer(TWidget *parent, const std::string &paneId, int flags)

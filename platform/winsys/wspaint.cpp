@@ -341,6 +341,40 @@ void endPaint(WinId window) {
   w->painting = false;
 }
 
+void scrollWindow(WinId window, int dx, int dy) {
+  WindowData *w = findWindow(window);
+  if (!w || (dx == 0 && dy == 0)) return;
+  int width = w->width, height = w->height;
+  if (w->painting || !isVisible(window) || std::abs(dx) >= width || std::abs(dy) >= height) {
+    invalidateRect(window, nullptr);
+    return;
+  }
+  State &s = state();
+  // Exposures already received name places before the move.
+  XEvent event;
+  while (XCheckTypedWindowEvent(s.display, w->xid, Expose, &event)) {
+    const XExposeEvent &e = event.xexpose;
+    Rect r{e.x, e.y, e.x + e.width, e.y + e.height};
+    invalidateRect(window, &r);
+  }
+  // What still waits to be painted moves with the pixels.
+  if (!w->update.isEmpty()) {
+    Rect moved{w->update.left + dx, w->update.top + dy, w->update.right + dx, w->update.bottom + dy};
+    invalidateRect(window, &moved);
+  }
+  XGCValues values;
+  values.graphics_exposures = True;
+  GC gc = XCreateGC(s.display, w->xid, GCGraphicsExposures, &values);
+  XCopyArea(s.display, w->xid, w->xid, gc, std::max(0, -dx), std::max(0, -dy), unsigned(width - std::abs(dx)),
+            unsigned(height - std::abs(dy)), std::max(0, dx), std::max(0, dy));
+  XFreeGC(s.display, gc);
+  // The strips the move uncovers.
+  Rect columns = dx > 0 ? Rect{0, 0, dx, height} : Rect{width + dx, 0, width, height};
+  Rect rows = dy > 0 ? Rect{0, 0, width, dy} : Rect{0, height + dy, width, height};
+  if (dx != 0) invalidateRect(window, &columns);
+  if (dy != 0) invalidateRect(window, &rows);
+}
+
 void releasePaintSurface(WindowData &w) {
   if (!w.surface) return;
   cairo_surface_finish(w.surface);

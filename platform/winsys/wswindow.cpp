@@ -281,6 +281,13 @@ void translateEvent(XEvent &event) {
     invalidateRect(window, &r);
     return;
   }
+  case GraphicsExpose: {
+    // Where scrollWindow could not copy.
+    const XGraphicsExposeEvent &e = event.xgraphicsexpose;
+    Rect r{e.x, e.y, e.x + e.width, e.y + e.height};
+    invalidateRect(window, &r);
+    return;
+  }
   case ConfigureNotify: {
     if (!w->topLevel) return;
     int width = event.xconfigure.width, height = event.xconfigure.height;

@@ -115,6 +115,10 @@ std::vector<Rect> getMonitors();
 // --- painting
 // Adds a rectangle (null: the whole client area) to the update rectangle.
 void invalidateRect(WinId window, const Rect *rect);
+// Moves the window's pixels by (dx, dy) and adds what the move uncovers to
+// the update rectangle, which moves along; what the server cannot copy
+// (covered, off the screen) comes back as an update.
+void scrollWindow(WinId window, int dx, int dy);
 // Sends MsgPaint at once when the window has an update rectangle.
 void updateWindow(WinId window);
 // Starts painting during MsgPaint: takes the update rectangle (returned in

@@ -8,6 +8,7 @@
 #include "tmainshell.h"
 #include "tpegbar.h"
 #include "tpegbarid.h"
+#include "txshchildcolumn.h"
 #include "xshcolumnediting.h"
 
 #include <memory>
@@ -343,7 +344,7 @@ TEST(XshPaneGui, MovementMenuAndCurrentFrameDragWithAutopanning) {
           TApplication::instance()->enterCellMode();
           return true;
         },
-        wait(100),
+        settled(),
         [&s] {
           click(s.header, s.x(1) + 5, 16);  // type 2
           return true;
@@ -358,7 +359,7 @@ TEST(XshPaneGui, MovementMenuAndCurrentFrameDragWithAutopanning) {
           TApplication::instance()->setCurrentRow(3);
           return true;
         },
-        wait(100),
+        settled(),
         [&s] {
           moveTo(s.rows, 20, s.bottom(3) + 6);
           press(1, true);
@@ -454,6 +455,155 @@ TEST(XshPaneGui, BarButtonsScrollPastTheEndOfANarrowSheet) {
   EXPECT_GT(y, 0);
   EXPECT_EQ(y % 10, 0);
   EXPECT_EQ(run["cells.y"], run["rows.y"]);
+}
+
+// The pixels of a widget's window, row by row.
+std::vector<uint32_t> pixelsOf(TWidget *w) {
+  XSync(display(), False);
+  std::vector<uint32_t> out;
+  XImage *image = XGetImage(display(), windowOf(w), 0, 0, unsigned(w->getLx()), unsigned(w->getLy()), AllPlanes, ZPixmap);
+  if (!image) return out;
+  for (int y = 0; y < w->getLy(); ++y)
+    for (int x = 0; x < w->getLx(); ++x) out.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+  XDestroyImage(image);
+  return out;
+}
+
+// A plain window laid over part of the pane.
+class Cover final : public TPopup {
+public:
+  Cover() : TPopup(nullptr, "cover") { m_isMenu = false; }
+  void repaint() override {
+    setColor(TWidget::Black);
+    fillRect(0, 0, getLx() - 1, getLy() - 1);
+  }
+};
+
+// Scrolling moves what stays in view and paints what comes in: the areas
+// must show what a full repaint shows, also where another window covered
+// them while they scrolled.
+TEST(XshPaneGui, ScrolledAreasShowWhatAFullRepaintShows) {
+  ChildRun run = runPane([](StepShell &, Sheet &s) {
+    static Cover *cover = nullptr;
+    auto areas = [&s] {
+      return std::vector<TWidget *>{s.header, s.rows, s.pane->getCellArea(), s.pane->getHorizontalBar(),
+                                    s.pane->getVerticalBar()};
+    };
+    // The areas as they are, then after a full repaint: differing pixels per area.
+    auto shown = std::make_shared<std::vector<std::vector<uint32_t>>>();
+    auto capture = [areas, shown] {
+      shown->clear();
+      for (TWidget *w : areas()) {
+        shown->push_back(pixelsOf(w));
+        w->invalidate();
+      }
+      return true;
+    };
+    auto compare = [areas, shown](const std::string &key) {
+      return [areas, shown, key] {
+        std::string counts;
+        std::vector<TWidget *> list = areas();
+        for (size_t i = 0; i < list.size(); ++i) {
+          std::vector<uint32_t> now = pixelsOf(list[i]);
+          size_t n = now.size() == (*shown)[i].size() ? 0 : now.size();
+          for (size_t k = 0; k < now.size() && k < (*shown)[i].size(); ++k) n += now[k] != (*shown)[i][k];
+          counts += (i ? " " : "") + std::to_string(n);
+        }
+        record(key, counts);
+        return true;
+      };
+    };
+    // A press on a bar's thumb, moves along the bar, a release.
+    auto dragThumb = [&s](std::vector<Step> &steps, bool vertical, int by) {
+      steps.push_back([&s, vertical] {
+        TScrollbar *bar = vertical ? s.pane->getVerticalBar() : s.pane->getHorizontalBar();
+        const TScrollbar::Thumb &t = bar->getThumb();
+        int along = t.position + t.length / 2;
+        moveTo(bar, vertical ? 7 : along, vertical ? along : 7);
+        press(1, true);
+        return true;
+      });
+      steps.push_back(settled());
+      for (int i = 1; i <= 5; ++i) {
+        steps.push_back([&s, vertical, by] {
+          TScrollbar *bar = vertical ? s.pane->getVerticalBar() : s.pane->getHorizontalBar();
+          const TScrollbar::Thumb &t = bar->getThumb();
+          int along = t.position + t.length / 2 + by;
+          moveTo(bar, vertical ? 7 : along, vertical ? along : 7);
+          return true;
+        });
+        steps.push_back(settled());
+      }
+      steps.push_back([] {
+        press(1, false);
+        return true;
+      });
+      steps.push_back(settled());
+    };
+    std::vector<Step> steps{[&s] {
+      // Long runs, a child sheet, keys with eases and a selection.
+      TXsheet *sheet = getCurrentXsheet();
+      exposeFrames(0, 300);
+      for (int c = 4; c < 24; ++c) {
+        if (c % 6 == 5) {
+          sheet->insertChildColumn(c);
+          sheet->getColumn(c)->getChildColumn()->getXsheet()->setCell(0, 0, sheet->getCell(0, 0));
+        } else {
+          addLevelColumn(c, L"L" + std::to_wstring(c));
+          for (int r = 0; r < 280; ++r) sheet->setCell(r, c, TXshCell(sheet->getCell(0, c).getLevel(), TFrameId(1 + r / 5)));
+        }
+      }
+      TPegbar *pegbar = sheet->getPegbar(TPegbarId::getColumnId(1));
+      for (int k = 0; k < 300; k += 20) {
+        PegbarKeyframe key;
+        key.m_values[PegbarKeyframe::X] = k;
+        key.m_easeIn = key.m_easeOut = 4;
+        pegbar->setKeyframe(k, key);
+      }
+      s.pane->getCellArea()->selectCells(10, 1, 60, 6);
+      TObserverRegistry::instance()->notify(TXsheetChange());
+      s.header->invalidate();
+      s.rows->invalidate();
+      return true;
+    }, settled()};
+    dragThumb(steps, true, -9);
+    dragThumb(steps, false, 11);
+    steps.push_back(capture);
+    steps.push_back(settled());
+    steps.push_back(compare("dragged"));
+    // Again with a window over the cells and the frame numbers.
+    steps.push_back([&s] {
+      cover = new Cover;
+      cover->setGeometry(TRect(0, 0, 119, 79));
+      int x = 5, y = s.rows->getLy() / 2;
+      ws::clientToScreen(windowOf(s.rows), x, y);
+      cover->popup(TPoint(x, y));
+      return true;
+    });
+    steps.push_back([] { return ws::isVisible(windowOf(cover)); });
+    steps.push_back(settled());
+    dragThumb(steps, true, 8);
+    dragThumb(steps, false, -7);
+    steps.push_back([] {
+      cover->close();
+      return true;
+    });
+    steps.push_back(settled());
+    steps.push_back(capture);
+    steps.push_back(settled());
+    steps.push_back(compare("covered"));
+    steps.push_back([&s] {
+      record("scrolled", s.pane->getCellArea()->getScrollPosition().y > 0 &&
+                             s.pane->getCellArea()->getScrollPosition().x < 0);
+      return true;
+    });
+    return steps;
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["scrolled"], "1");
+  EXPECT_EQ(run["dragged"], "0 0 0 0 0");
+  EXPECT_EQ(run["covered"], "0 0 0 0 0");
 }
 
 }  // namespace

@@ -71,6 +71,21 @@ void TScrollView::doScrollTo(const TPoint &pos) {
   invalidate();
 }
 
+void TScrollView::moveContentTo(const TPoint &pos) {
+  TPoint delta = pos - m_contentOffset;
+  // Sons inside the view move with the content: their windows are moved.
+  bool inner = std::any_of(m_sons.begin(), m_sons.end(), [](TWidget *son) {
+    return !son->isTopLevel() && son->getImp() && son->getImp()->m_window;
+  });
+  if (inner || !m_imp || !m_imp->m_window) {
+    doScrollTo(pos);
+    return;
+  }
+  m_contentOffset = pos;
+  // Toolkit y goes up, native y down.
+  if (delta.x != 0 || delta.y != 0) ws::scrollWindow(m_imp->m_window, delta.x, -delta.y);
+}
+
 void TScrollView::middleButtonDown(const TMouseEvent &event) {
   m_panAnchor = m_contentOffset - event.m_pos;
 }

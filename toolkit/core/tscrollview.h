@@ -48,6 +48,10 @@ public:
   void doScrollTo_x(int x) { doScrollTo(TPoint(x, m_contentOffset.y)); }
   void doScrollTo_y(int y) { doScrollTo(TPoint(m_contentOffset.x, y)); }
   const TPoint &getScrollPosition() const { return m_contentOffset; }
+  // Sets the content offset, copying the pixels that stay in view and
+  // repainting only what comes into view (doScrollTo when sons' windows lie
+  // in the view): for views whose painting depends on the content alone.
+  void moveContentTo(const TPoint &pos);
 
   void startAutopanning();
   void stopAutopanning();
