@@ -46,6 +46,8 @@ void TViewer::destroyImp() {
 // The pictures live in the context, which dies with the window.
 void TViewer::releaseCache() {
   m_frameSaved = false;
+  m_aheadRow = -1;
+  m_aheadItems = 0;
   if (!m_cache && !m_frameCopy) return;
   if (hasContext()) {
     makeCurrent();
