@@ -319,11 +319,16 @@ bool TViewer::drawAheadSlice() {
     dropAhead();
     return false;
   }
-  // A slice ends before the next row is due (playback's tick waits for
-  // whatever runs then); close to it, the slice waits for the row.
-  const double period = Playback::periodMs, phase = std::fmod(millisecondsSince(m_rowShownAt), period);
-  if (phase > period - AheadMarginMs) return true;
-  const double budget = std::min(m_aheadSliceMs, period - AheadMarginMs - phase);
+  // A slice ends before the next row is due, a period after this one came
+  // (playback's tick waits for whatever runs then); close to it or past
+  // it, the slice waits for the row. Rows that stopped coming wait no more.
+  const double period = Playback::periodMs, shown = millisecondsSince(m_rowShownAt);
+  double budget = m_aheadSliceMs;
+  if (shown < 3 * period) {
+    const double left = period - AheadMarginMs - shown;
+    if (left <= 0) return true;
+    budget = std::min(budget, left);
+  }
   makeCurrent();
   const std::vector<int> rows = nextPlayRows(AheadRows);
   if (m_aheadRow >= 0 && std::find(rows.begin(), rows.end(), m_aheadRow) == rows.end()) dropAhead();
