@@ -229,9 +229,9 @@ private:
   std::unique_ptr<TViewerFrameCopy> m_frameCopy;
   bool m_frameSaved = false;
   bool m_aheadPending = false;
-  // Playing: the row shown last and when it came.
+  // Playing: the row shown last and when it came; the end of the last paint.
   int m_rowShown = -1;
-  std::chrono::steady_clock::time_point m_rowShownAt;
+  std::chrono::steady_clock::time_point m_rowShownAt, m_paintedAt;
   // The row of the open picture drawn ahead and the stage items (players
   // and mask steps) drawn into it.
   static constexpr double AheadMarginMs = 6;

@@ -156,10 +156,18 @@ void TViewer::drawStageLayer(const TRect &clip) {
       startTimer(m_aheadPauseMs);
     }
     // The row's picture begun ahead is finished; a missing one is drawn
-    // into the cache, so the next loop finds every row played.
-    if (playing && m_cache->hasOpenPicture() && m_cache->getOpenFingerprint() == fingerprint &&
-        !m_cache->contains(fingerprint, getSize()))
-      continueAhead(-1);
+    // straight to the window (sooner than into a picture) and kept from
+    // there, so the next loop finds every row played.
+    if (playing && !m_cache->contains(fingerprint, getSize())) {
+      if (m_cache->hasOpenPicture() && m_cache->getOpenFingerprint() == fingerprint) {
+        continueAhead(-1);
+      } else {
+        paintPicture(inputs);
+        if (m_cache->keepDrawn(fingerprint, getSize()))
+          m_shown = {fingerprint, content, inputs.view, inputs.size, inputs.clip, true};
+        return;
+      }
+    }
     if (m_cache->draw(fingerprint, getSize(), [&] { paintPicture(inputs); })) {
       m_shown = {fingerprint, content, inputs.view, inputs.size, inputs.clip, true};
       return;
@@ -321,10 +329,11 @@ bool TViewer::drawAheadSlice() {
   }
   // A slice ends before the next row is due, a period after this one came
   // (playback's tick waits for whatever runs then); close to it or past
-  // it, the slice waits for the row. Rows that stopped coming wait no more.
+  // it, the slice waits for the row. Once no paint came for two periods
+  // the rows have stopped coming: no more waiting.
   const double period = Playback::periodMs, shown = millisecondsSince(m_rowShownAt);
   double budget = m_aheadSliceMs;
-  if (shown < 3 * period) {
+  if (millisecondsSince(m_paintedAt) < 2 * period) {
     const double left = period - AheadMarginMs - shown;
     if (left <= 0) return true;
     budget = std::min(budget, left);

@@ -166,6 +166,22 @@ TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, co
   return &m_entries.front();
 }
 
+bool TViewerPaintCache::keepDrawn(std::uint64_t fingerprint, const TDimension &size) {
+  if (contains(fingerprint, size)) return true;
+  FramebufferBindings saved;
+  Entry entry;
+  if (!open(fingerprint, size, entry)) return false;
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(saved.draw));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, entry.framebuffer);
+  glBlitFramebuffer(0, 0, size.lx, size.ly, 0, 0, size.lx, size.ly, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  ++m_misses;
+  m_entries.push_front(entry);
+  return true;
+}
+
 bool TViewerPaintCache::startPicture(std::uint64_t fingerprint, const TDimension &size) {
   dropPicture();
   Entry entry;

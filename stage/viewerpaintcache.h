@@ -29,6 +29,10 @@ public:
   // Draws a missing picture without showing it. False when it cannot be kept.
   bool prepare(std::uint64_t fingerprint, const TDimension &size,
                const std::function<void()> &render);
+  // Keeps what was just drawn into the framebuffer bound for drawing (the
+  // whole of it, of `size`) as the picture of `fingerprint`. False when it
+  // cannot be kept.
+  bool keepDrawn(std::uint64_t fingerprint, const TDimension &size);
   // A picture drawn in parts, one at a time: started (dropping one still
   // open), drawn into by `render` at each part (as for prepare), then kept
   // by finishPicture or dropped. Until kept it is neither found nor shown.
