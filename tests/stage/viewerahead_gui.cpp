@@ -1,8 +1,8 @@
 // Playing in a viewer under X: the next rows' pictures drawn ahead in
 // slices of one stage item between ticks (a mask group, then single
-// players) show the pixels of a direct paint of each row; a drawing edited
-// while its row's picture is half drawn shows the edit, as a picture drawn
-// at rest does.
+// players) show the pixels of a direct paint of each row, as does the
+// kept copy of a row painted straight; a drawing edited while its row's
+// picture is half drawn shows the edit, as a picture drawn at rest does.
 #include "tviewer.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +133,15 @@ TEST(ViewerDrawingAhead, SlicedPicturesMatchDirectPaints) {
       return true;
     });
     shell.steps.push_back(shot("edited4"));
+    // Row 0, painted straight to the window when playing began, comes
+    // back from its kept copy.
+    shell.steps.push_back(show(0));
+    shell.steps.push_back(painted);
+    shell.steps.push_back([] {
+      record("foundKept0", viewer->getPaintCache()->getMisses() == missesBefore);
+      return true;
+    });
+    shell.steps.push_back(shot("kept0"));
     // The edited row drawn at rest into an emptied cache.
     shell.steps.push_back([] {
       TApplication::instance()->setPlaying(false);
@@ -147,6 +156,7 @@ TEST(ViewerDrawingAhead, SlicedPicturesMatchDirectPaints) {
       for (int r = 0; r < 4; ++r)
         record("same" + std::to_string(r),
                shots["ahead" + std::to_string(r)] == shots["direct" + std::to_string(r)]);
+      record("kept0", shots["kept0"] == shots["direct0"]);
       record("editShown", shots["edited4"] == shots["built4"] && shots["edited4"] != shots["direct4"]);
       return true;
     });
@@ -157,5 +167,7 @@ TEST(ViewerDrawingAhead, SlicedPicturesMatchDirectPaints) {
   for (int r = 1; r < Rows; ++r) EXPECT_EQ(run["foundAhead" + std::to_string(r)], "1") << r;
   EXPECT_EQ(run["slices"], "1");
   for (int r = 0; r < 4; ++r) EXPECT_EQ(run["same" + std::to_string(r)], "1") << r;
+  EXPECT_EQ(run["foundKept0"], "1");
+  EXPECT_EQ(run["kept0"], "1");
   EXPECT_EQ(run["editShown"], "1");
 }
