@@ -1,11 +1,12 @@
 // Playback in the level viewer under X: 48 rows of ten columns, each
 // column a 1,000-stroke drawing (four per column, the columns moving from
-// row to row so every row is a picture of its own), played at 12 frames a
-// second in a 1000 x 701 viewer of the level view pane, with the picture
-// cache and rows drawn ahead (as the program plays) and with the stage
-// drawn directly at every paint. Reported: the time of the 48 playback
-// steps against 48 x 83 ms, the paints of each row, and the viewer's paint
-// times (median and 95th percentile). Needs an X display.
+// row to row so every row is a picture of its own), played in a loop at 12
+// frames a second in a 1000 x 701 viewer of the level view pane, three
+// times round, with the picture cache and rows drawn ahead (as the program
+// plays) and with the stage drawn directly at every paint. Reported: the
+// time of the first loop's 48 steps against 48 x 83 ms and of the later
+// loops' steps against theirs, the paints of each row, and the GUI
+// thread's paint times (median and 95th percentile). Needs an X display.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -44,7 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Rows = 48, Columns = 10, Pool = 4;
+constexpr int Rows = 48, Columns = 10, Pool = 4, Loops = 3;
 
 double since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -92,7 +93,8 @@ public:
     m_pane->setPlacement(TRect(0, 0, 1011, 731));
     buildScene();
     m_pane->getViewer()->setPaintListener([this](int row, double ms) {
-      if (m_playback.isPlaying()) m_paints[m_run].push_back({row, ms});
+      if (m_playback.isPlaying())
+        m_paints[m_run].push_back({(int(m_ticks[m_run].size()) - 1) / Rows, row, ms});
       m_lastPaint = Clock::now();
       m_lastMs = ms;
       ++m_paintCount;
@@ -106,7 +108,11 @@ public:
     if (m_playback.isPlaying()) {
       m_ticks[m_run].push_back(since(m_t0));
       m_playback.step();
-      if (!m_playback.isPlaying()) m_phase = Settle;
+      if (m_ticks[m_run].size() == std::size_t(Loops * Rows)) {
+        m_playback.stop();
+        TWidget::startTimer(15);
+        m_phase = Settle;
+      }
       return;
     }
     TViewer *viewer = m_pane->getViewer();
@@ -144,7 +150,7 @@ public:
       // The first picture shown, then playback (its timer replaces this one).
       if (m_paintCount == 0 || since(m_lastPaint) < 300) return;
       m_t0 = Clock::now();
-      m_playback.play();
+      m_playback.playLoop();
       return;
     case Settle:
       if (since(m_lastPaint) < 300) return;
@@ -154,7 +160,6 @@ public:
         m_cachePictures[m_run] = cache->getCount();
         m_buildMs = cache->getBuildMilliseconds();
       }
-      TWidget::startTimer(15);
       if (++m_run < 2) {
         m_phase = Start;
         return;
@@ -175,29 +180,38 @@ private:
     for (int run = 0; run < 2; ++run) {
       const char *name = run == 0 ? "cached" : "direct";
       const std::vector<double> &ticks = m_ticks[run];
-      std::vector<double> ms;
+      std::vector<double> ms, later;
       std::map<int, int> perRow;
-      for (const auto &[row, t] : m_paints[run]) {
-        ms.push_back(t);
-        ++perRow[row];
+      for (const Paint &p : m_paints[run]) {
+        ms.push_back(p.ms);
+        if (p.loop > 0) later.push_back(p.ms);
+        if (p.loop == 0) ++perRow[p.row];
       }
       int once = 0;
       for (int r = 1; r < Rows; ++r) once += perRow[r] == 1;
+      // Step i is due (i + 1) periods after the start.
+      auto at = [&](int step) { return ticks.size() > std::size_t(step) ? ticks[step] : 0.0; };
       out << name << "_steps " << ticks.size() << "\n";
-      out << name << "_total_ms " << (ticks.empty() ? 0 : ticks.back()) << "\n";
+      out << name << "_first_loop_ms " << at(Rows - 1) << "\n";
+      out << name << "_later_loops_ms " << at(Loops * Rows - 1) - at(Rows - 1) << "\n";
       out << name << "_rows_painted_once " << once << "\n";
       out << name << "_paints " << ms.size() << "\n";
       out << name << "_paint_median_ms " << percentile(ms, 0.5) << "\n";
       out << name << "_paint_p95_ms " << percentile(ms, 0.95) << "\n";
+      out << name << "_paint_later_p95_ms " << percentile(later, 0.95) << "\n";
       out << name << "_paint_max_ms " << percentile(ms, 1) << "\n";
     }
- for (int i = 0; i < 6; ++i) out << "probe" << i << "_ms " << m_probeMs[i] << "\n";
+    for (int i = 0; i < 6; ++i) out << "probe" << i << "_ms " << m_probeMs[i] << "\n";
     out << "cache_hits " << m_cacheHits[0] << "\n";
     out << "cache_misses " << m_cacheMisses[0] << "\n";
     out << "cache_pictures " << m_cachePictures[0] << "\n";
     out << "cache_build_mean_ms " << (m_cacheMisses[0] ? m_buildMs / m_cacheMisses[0] : 0) << "\n";
   }
 
+  struct Paint {
+    int loop, row;
+    double ms;
+  };
   enum Phase { Wait, Probe, Start, Play, Settle };
   int m_probe = 0;
   double m_probeMs[6] = {}, m_lastMs = 0;
@@ -210,7 +224,7 @@ private:
   std::vector<double> m_ticks[2];
   long m_cacheHits[2] = {}, m_cacheMisses[2] = {}, m_cachePictures[2] = {};
   double m_buildMs = 0;
-  std::vector<std::pair<int, double>> m_paints[2];
+  std::vector<Paint> m_paints[2];
 };
 
 // The playback runs in a fresh kovbench running only this benchmark: a
@@ -262,11 +276,17 @@ void BM_ViewerPlayback48Rows(benchmark::State &state) {
     return;
   }
   for (const auto &[key, value] : values) state.counters[key] = value;
-  state.counters["clock_total_ms"] = Rows * Playback::periodMs;
-  // Paint p95 of the cached run against a 60 Hz frame, lateness against 5 %.
-  const double goalTotal = Rows * Playback::periodMs;
-  state.counters["late_percent"] = 100 * (values["cached_total_ms"] - goalTotal) / goalTotal;
-  benchsupport::reportGoal(state, values["cached_paint_p95_ms"], 16);
+  // Paints of the cached run against a 60 Hz frame; the loops against the
+  // clock, the first (pictures still to draw) and the later ones apart.
+  const double firstClock = Rows * Playback::periodMs, laterClock = (Loops - 1) * firstClock;
+  const double lateFirst = 100 * (values["cached_first_loop_ms"] - firstClock) / firstClock;
+  const double lateLater = 100 * (values["cached_later_loops_ms"] - laterClock) / laterClock;
+  benchsupport::reportGoal(state, values["cached_paint_p95_ms"], 16, "ms_paint_p95");
+  benchsupport::reportGoal(state, lateFirst, 5, "percent_late_first_loop");
+  benchsupport::reportGoal(state, lateLater, 2, "percent_late_later_loops");
+  const int met = (values["cached_paint_p95_ms"] <= 16) + (lateFirst <= 5) + (lateLater <= 2);
+  state.counters["met"] = met;
+  state.counters["missed"] = 3 - met;
 }
 BENCHMARK(BM_ViewerPlayback48Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
 

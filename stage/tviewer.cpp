@@ -46,6 +46,8 @@ void TViewer::destroyImp() {
 // The pictures live in the context, which dies with the window.
 void TViewer::releaseCache() {
   m_frameSaved = false;
+  m_aheadRow = -1;
+  m_aheadItems = 0;
   if (!m_cache && !m_frameCopy) return;
   if (hasContext()) {
     makeCurrent();
@@ -155,13 +157,11 @@ void TViewer::repaint() {
     ~Reset() { rect = TRect(); }
   } reset{m_updateRect};
   m_frameSaved = false;
-  if (!m_paintListener) {
-    TGLArea::repaint();
-    return;
-  }
   const auto start = std::chrono::steady_clock::now();
   TGLArea::repaint();
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  m_paintedAt = std::chrono::steady_clock::now();
+  if (!m_paintListener) return;
+  const std::chrono::duration<double, std::milli> took = m_paintedAt - start;
   m_paintListener(TApplication::instance()->getCurrentRow(), took.count());
 }
 

@@ -127,8 +127,10 @@ public:
   void enablePaintCache(bool on);
   bool isPaintCacheEnabled() const { return m_cacheEnabled; }
   TViewerPaintCache *getPaintCache() const { return m_cache.get(); }
-  // While playing, the pictures of the next rows are drawn ahead in idle
-  // time (the viewer's timer), so the row's paint only copies it.
+  // While playing, the picture of the next missing row is drawn ahead
+  // between ticks in slices (the viewer's timer) that return to the event
+  // loop, so the row's paint only copies it. The renderer finishes each
+  // slice on its own threads.
   static constexpr int AheadRows = 2;
   // Pictures kept at rest: the shown one and a few it may come back to.
   // Playing keeps the rows of a loop up to a bound, dropped once it stops.
@@ -137,8 +139,15 @@ public:
   // A picture moved with the view is drawn whole once the view has rested
   // this long.
   static constexpr int SettleMs = 150;
-  // Draws the pictures of the next rows that are missing; the number drawn.
-  int prepareAhead(int maxPictures);
+  // The longest a slice of drawing ahead runs before it returns to the
+  // event loop (it always draws at least one stage item; a slice also ends
+  // before the next row is due) and the pause between slices.
+  void setAheadSlices(double sliceMs, int pauseMs) {
+    m_aheadSliceMs = sliceMs;
+    m_aheadPauseMs = pauseMs;
+  }
+  // Slices drawn ahead since the start (for measurements).
+  long getAheadSlices() const { return m_aheadSlices; }
   // The rows playback shows after the current one, in order.
   std::vector<int> nextPlayRows(int count) const;
   // Told after every paint with the row shown and the milliseconds the
@@ -174,8 +183,20 @@ private:
   TStagePictureInputs pictureInputs(int row, const TRect &clip) const;
   // The clear and the players of a 2-D picture.
   void paintPicture(const TStagePictureInputs &inputs);
+  // Paints the picture's stage items from `first` on (the clear with the
+  // first), until `stop` (null: never) ends it at a point where no mask is
+  // open; `first` becomes the first item left. True when none is left.
+  bool paintPicturePart(const TStagePictureInputs &inputs, int &first,
+                        const std::function<bool()> &stop);
   void paint3DStage();
   bool hasAheadWork() const;
+  // One slice of the picture drawn ahead, starting it when none is open;
+  // false when no row needs one.
+  bool drawAheadSlice();
+  // Draws what the open picture still lacks: all of it when `budgetMs` is
+  // negative. Keeps the picture once it is whole and still shows its row.
+  void continueAhead(double budgetMs);
+  void dropAhead();
   // Makes the missing picture of a paint from the picture shown last when
   // only a part of it changes: the part repainted when the content changed
   // there alone, the band uncovered when the view moved by whole pixels.
@@ -208,12 +229,16 @@ private:
   std::unique_ptr<TViewerFrameCopy> m_frameCopy;
   bool m_frameSaved = false;
   bool m_aheadPending = false;
-  // Playing: the row shown last and when it came, and what drawing a
-  // picture ahead costs (a running mean).
-  int m_rowShown = -1, m_skippedRow = -1;
-  std::chrono::steady_clock::time_point m_rowShownAt;
-  double m_aheadCostMs = 0;
-  int m_aheadBuilds = 0;
+  // Playing: the row shown last and when it came; the end of the last paint.
+  int m_rowShown = -1;
+  std::chrono::steady_clock::time_point m_rowShownAt, m_paintedAt;
+  // The row of the open picture drawn ahead and the stage items (players
+  // and mask steps) drawn into it.
+  static constexpr double AheadMarginMs = 6;
+  int m_aheadRow = -1, m_aheadItems = 0;
+  double m_aheadSliceMs = 8;
+  int m_aheadPauseMs = 2;
+  long m_aheadSlices = 0;
   std::function<void(int, double)> m_paintListener;
   // A moved picture is shown: the whole one is due at m_settleAt.
   bool m_settling = false;

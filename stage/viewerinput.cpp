@@ -55,8 +55,8 @@ void TViewer::onTimer(int) {
       m_settling = false;
       invalidate();
     }
-    // Idle while playing: the next rows' pictures, one a tick.
-    if (m_aheadPending && prepareAhead(1) > 0) return;
+    // Idle while playing: a slice of a next row's picture a tick.
+    if (m_aheadPending && drawAheadSlice()) return;
     m_aheadPending = false;
     if (!m_settling) stopTimer();
     return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "camerabox.h"
@@ -40,6 +41,58 @@ TAffine inverseOrIdentity(const TAffine &a) {
 }
 
 SceneProperties *properties() { return TApplication::instance()->getScene().getProperties(); }
+
+// Hands the stage's items (players and mask steps), from `first` on, to
+// the painter, until `stop` says so before an item where no mask is being
+// recorded or applied: a picture drawn in slices this way gets the same
+// pixels as one drawn at once.
+class SliceVisitor final : public Stage::Visitor {
+public:
+  SliceVisitor(Stage::Visitor &painter, int first, const std::function<bool()> &stop)
+      : m_painter(painter), m_first(first), m_stop(stop) {}
+  void onImage(const Stage::Player &player) override {
+    if (take()) m_painter.onImage(player);
+  }
+  void beginMask() override {
+    if (take()) m_painter.beginMask();
+    ++m_recording;
+  }
+  void endMask() override {
+    if (take()) m_painter.endMask();
+    --m_recording;
+  }
+  void enableMask() override {
+    if (take()) m_painter.enableMask();
+    ++m_applied;
+  }
+  void disableMask() override {
+    if (take()) m_painter.disableMask();
+    --m_applied;
+  }
+  // The first item not drawn, and whether every item was.
+  int next() const { return m_next; }
+  bool whole() const { return !m_cut; }
+
+private:
+  bool take() {
+    const int item = m_item++;
+    if (m_cut || item < m_first) return false;
+    if (item > m_first && m_recording == 0 && m_applied == 0 && m_stop && m_stop()) {
+      m_cut = true;
+      return false;
+    }
+    m_next = item + 1;
+    return true;
+  }
+  Stage::Visitor &m_painter;
+  int m_first, m_item = 0, m_next = 0, m_recording = 0, m_applied = 0;
+  bool m_cut = false;
+  const std::function<bool()> &m_stop;
+};
+
+double millisecondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
 
 }  // namespace
 
@@ -96,20 +149,28 @@ void TViewer::drawStageLayer(const TRect &clip) {
       m_rowShown = app->getCurrentRow();
       m_rowShownAt = std::chrono::steady_clock::now();
     }
-    // Playing, a missing picture is drawn straight to the window: drawing
-    // it into the cache first would only delay the row.
     if (!playing) deriveFromShown(inputs, content, fingerprint);
-    // The next rows are drawn while the viewer waits for them, also after
-    // a row that had to be drawn straight.
+    // The next rows are drawn ahead between ticks.
     if (playing && !m_aheadPending) {
       m_aheadPending = true;
-      startTimer(5);
+      startTimer(m_aheadPauseMs);
     }
-    if (!playing || m_cache->contains(fingerprint, getSize())) {
-      if (m_cache->draw(fingerprint, getSize(), [&] { paintPicture(inputs); })) {
-        m_shown = {fingerprint, content, inputs.view, inputs.size, inputs.clip, true};
+    // The row's picture begun ahead is finished; a missing one is drawn
+    // straight to the window (sooner than into a picture) and kept from
+    // there, so the next loop finds every row played.
+    if (playing && !m_cache->contains(fingerprint, getSize())) {
+      if (m_cache->hasOpenPicture() && m_cache->getOpenFingerprint() == fingerprint) {
+        continueAhead(-1);
+      } else {
+        paintPicture(inputs);
+        if (m_cache->keepDrawn(fingerprint, getSize()))
+          m_shown = {fingerprint, content, inputs.view, inputs.size, inputs.clip, true};
         return;
       }
+    }
+    if (m_cache->draw(fingerprint, getSize(), [&] { paintPicture(inputs); })) {
+      m_shown = {fingerprint, content, inputs.view, inputs.size, inputs.clip, true};
+      return;
     }
   }
   paintPicture(inputs);
@@ -188,16 +249,27 @@ TStagePictureInputs TViewer::pictureInputs(int row, const TRect &clip) const {
 }
 
 void TViewer::paintPicture(const TStagePictureInputs &in) {
-  const TPixelRGBM32 bg = in.background;
-  glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  int first = 0;
+  paintPicturePart(in, first, nullptr);
+}
+
+bool TViewer::paintPicturePart(const TStagePictureInputs &in, int &first,
+                               const std::function<bool()> &stop) {
+  if (first == 0) {
+    const TPixelRGBM32 bg = in.background;
+    glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   // The painter's clip is a scissor box in window pixels.
   Stage::OpenGlPainter painter(in.view, in.clip);
   painter.showSketches(in.showSketches);
+  SliceVisitor slice(painter, first, stop);
   if (in.level)
-    visitLevelFrame(painter, in.level, in.levelFrame, in.mask);
+    visitLevelFrame(slice, in.level, in.levelFrame, in.mask);
   else
-    visitStage(painter, in.xsheet, in.row, in.currentColumn, in.mask, false);
+    visitStage(slice, in.xsheet, in.row, in.currentColumn, in.mask, false);
+  first = slice.next();
+  return slice.whole();
 }
 
 void TViewer::paint3DStage() {
@@ -250,48 +322,80 @@ bool TViewer::hasAheadWork() const {
          hasContext();
 }
 
-int TViewer::prepareAhead(int maxPictures) {
-  if (!hasAheadWork() || maxPictures <= 0) return 0;
-  // Only while the picture can be done before the next row is due:
-  // playback's next tick waits for whatever runs when it is due.
-  const double shown =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_rowShownAt).count();
-  if (shown + m_aheadCostMs + 5 > Playback::periodMs) {
-    // One slow picture (the renderer's first use of a state) must not stop
-    // drawing ahead for good: the estimate drops a little each row.
-    if (m_skippedRow != m_rowShown) m_aheadCostMs *= 0.7;
-    m_skippedRow = m_rowShown;
-    return 0;
+bool TViewer::drawAheadSlice() {
+  if (!hasAheadWork()) {
+    dropAhead();
+    return false;
   }
-  TRect clip = getBounds();
-  int drawn = 0;
+  // A slice ends before the next row is due, a period after this one came
+  // (playback's tick waits for whatever runs then); close to it or past
+  // it, the slice waits for the row. Once no paint came for two periods
+  // the rows have stopped coming: no more waiting.
+  const double period = Playback::periodMs, shown = millisecondsSince(m_rowShownAt);
+  double budget = m_aheadSliceMs;
+  if (millisecondsSince(m_paintedAt) < 2 * period) {
+    const double left = period - AheadMarginMs - shown;
+    if (left <= 0) return true;
+    budget = std::min(budget, left);
+  }
   makeCurrent();
-  const int savedFrame = TColorStyle::m_currentFrame;
-  for (int row : nextPlayRows(AheadRows)) {
-    TColorStyle::m_currentFrame = row;
-    const TStagePictureInputs inputs = pictureInputs(row, clip);
-    const std::uint64_t fingerprint = stagePictureFingerprint(inputs);
-    if (m_cache->contains(fingerprint, getSize())) continue;
-    // Outside a paint the model-view starts at the bottom-left corner.
-    glPushMatrix();
-    glTranslated(getLx() / 2, getLy() / 2, 0);
-    const auto start = std::chrono::steady_clock::now();
-    m_cache->prepare(fingerprint, getSize(), [&] { paintPicture(inputs); });
-    glPopMatrix();
-    // The renderer may work behind the calls: finish here, in the idle
-    // time, not in the next paint.
-    glFinish();
-    const double cost =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // The first picture pays the renderer's start-up (compiling its
-    // programs): it does not count.
-    // A slower picture raises the estimate at once: one late tick delays
-    // the playback more than a row drawn straight.
-    if (m_aheadBuilds++ > 0) m_aheadCostMs = cost > m_aheadCostMs ? cost : 0.7 * m_aheadCostMs + 0.3 * cost;
-    if (++drawn >= maxPictures) break;
+  const std::vector<int> rows = nextPlayRows(AheadRows);
+  if (m_aheadRow >= 0 && std::find(rows.begin(), rows.end(), m_aheadRow) == rows.end()) dropAhead();
+  if (!m_cache->hasOpenPicture()) {
+    m_aheadRow = -1;
+    for (int row : rows) {
+      const std::uint64_t fingerprint = stagePictureFingerprint(pictureInputs(row, getBounds()));
+      if (m_cache->contains(fingerprint, getSize())) continue;
+      if (!m_cache->startPicture(fingerprint, getSize())) return false;
+      m_aheadRow = row;
+      m_aheadItems = 0;
+      break;
+    }
+    if (m_aheadRow < 0) return false;
   }
+  // Outside a paint the model-view starts at the bottom-left corner.
+  glPushMatrix();
+  glTranslated(getLx() / 2, getLy() / 2, 0);
+  continueAhead(budget);
+  glPopMatrix();
+  return true;
+}
+
+void TViewer::continueAhead(double budgetMs) {
+  if (!m_cache || !m_cache->hasOpenPicture() || m_aheadRow < 0) {
+    dropAhead();
+    return;
+  }
+  // The picture is kept only if every slice drew the row as it was begun.
+  const TStagePictureInputs inputs = pictureInputs(m_aheadRow, getBounds());
+  if (m_cache->getOpenSize() != getSize() ||
+      stagePictureFingerprint(inputs) != m_cache->getOpenFingerprint()) {
+    dropAhead();
+    return;
+  }
+  const int savedFrame = TColorStyle::m_currentFrame;
+  TColorStyle::m_currentFrame = m_aheadRow;
+  const auto start = std::chrono::steady_clock::now();
+  const std::function<bool()> stop = [&] { return budgetMs >= 0 && millisecondsSince(start) >= budgetMs; };
+  bool whole = false;
+  m_cache->drawPicturePart([&] { whole = paintPicturePart(inputs, m_aheadItems, stop); });
   TColorStyle::m_currentFrame = savedFrame;
-  return drawn;
+  ++m_aheadSlices;
+  // The renderer draws the slice on its own threads meanwhile.
+  glFlush();
+  if (!whole) return;
+  m_cache->finishPicture();
+  m_aheadRow = -1;
+  m_aheadItems = 0;
+}
+
+void TViewer::dropAhead() {
+  if (m_cache && m_cache->hasOpenPicture() && hasContext()) {
+    makeCurrent();
+    m_cache->dropPicture();
+  }
+  m_aheadRow = -1;
+  m_aheadItems = 0;
 }
 
 void TViewer::drawMotionPath(const TRect &clip) {

@@ -41,7 +41,7 @@ TViewerPaintCache::TViewerPaintCache(std::size_t budgetBytes) : m_budget(budgetB
 TViewerPaintCache::~TViewerPaintCache() = default;
 
 std::size_t TViewerPaintCache::getBytes() const {
-  std::size_t n = 0;
+  std::size_t n = hasOpenPicture() ? bytesOf(m_open.size) : 0;
   for (const Entry &e : m_entries) n += bytesOf(e.size);
   return n;
 }
@@ -95,6 +95,7 @@ bool TViewerPaintCache::acquire(const TDimension &size, Entry &entry, const Entr
   }
   // Pictures of another window size are never shown again.
   bool dropped = false;
+  if (hasOpenPicture() && m_open.size != size) dropPicture();
   for (auto it = m_entries.begin(); it != m_entries.end();)
     if (it->size != size) {
       destroy(*it);
@@ -112,7 +113,8 @@ bool TViewerPaintCache::acquire(const TDimension &size, Entry &entry, const Entr
   // Room for one more: the least recently used picture is drawn over.
   const std::size_t each = bytesOf(size);
   entry = Entry();
-  if (!m_entries.empty() && &m_entries.back() != keep && (m_entries.size() + 1) * each > m_budget) {
+  const std::size_t count = m_entries.size() + 1 + (hasOpenPicture() ? 1 : 0);
+  if (!m_entries.empty() && &m_entries.back() != keep && count * each > m_budget) {
     entry = m_entries.back();
     m_entries.pop_back();
   }
@@ -138,21 +140,72 @@ bool TViewerPaintCache::acquire(const TDimension &size, Entry &entry, const Entr
   return true;
 }
 
-TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, const TDimension &size,
-                                                   const std::function<void()> &render) {
-  Entry entry;
-  if (!acquire(size, entry, nullptr)) return nullptr;
+bool TViewerPaintCache::open(std::uint64_t fingerprint, const TDimension &size, Entry &entry) {
+  if (!acquire(size, entry, nullptr)) return false;
   entry.fingerprint = fingerprint;
   entry.size = size;
   entry.exact = true;
+  return true;
+}
+
+void TViewerPaintCache::renderInto(const Entry &entry, const std::function<void()> &render) {
   FramebufferBindings saved;
   glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
   const auto start = std::chrono::steady_clock::now();
   render();
   m_buildMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+TViewerPaintCache::Entry *TViewerPaintCache::build(std::uint64_t fingerprint, const TDimension &size,
+                                                   const std::function<void()> &render) {
+  Entry entry;
+  if (!open(fingerprint, size, entry)) return nullptr;
+  renderInto(entry, render);
   ++m_misses;
   m_entries.push_front(entry);
   return &m_entries.front();
+}
+
+bool TViewerPaintCache::keepDrawn(std::uint64_t fingerprint, const TDimension &size) {
+  if (contains(fingerprint, size)) return true;
+  FramebufferBindings saved;
+  Entry entry;
+  if (!open(fingerprint, size, entry)) return false;
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(saved.draw));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, entry.framebuffer);
+  glBlitFramebuffer(0, 0, size.lx, size.ly, 0, 0, size.lx, size.ly, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  ++m_misses;
+  m_entries.push_front(entry);
+  return true;
+}
+
+bool TViewerPaintCache::startPicture(std::uint64_t fingerprint, const TDimension &size) {
+  dropPicture();
+  Entry entry;
+  if (!open(fingerprint, size, entry)) return false;
+  m_open = entry;
+  return true;
+}
+
+void TViewerPaintCache::drawPicturePart(const std::function<void()> &render) {
+  if (hasOpenPicture()) renderInto(m_open, render);
+}
+
+void TViewerPaintCache::finishPicture() {
+  if (!hasOpenPicture()) return;
+  remove(m_open.fingerprint, m_open.size);
+  ++m_misses;
+  m_entries.push_front(m_open);
+  m_open = Entry();
+}
+
+void TViewerPaintCache::dropPicture() {
+  if (!hasOpenPicture()) return;
+  destroy(m_open);
+  m_open = Entry();
 }
 
 bool TViewerPaintCache::derive(std::uint64_t from, std::uint64_t to, const TDimension &size,
@@ -246,6 +299,7 @@ bool TViewerPaintCache::prepare(std::uint64_t fingerprint, const TDimension &siz
 }
 
 void TViewerPaintCache::release() {
+  dropPicture();
   for (Entry &e : m_entries) destroy(e);
   m_entries.clear();
   if (m_depthStencil) glDeleteRenderbuffers(1, &m_depthStencil);
@@ -255,6 +309,7 @@ void TViewerPaintCache::release() {
 }
 
 void TViewerPaintCache::forget() {
+  m_open = Entry();
   m_entries.clear();
   m_depthStencil = 0;
   m_depthStencilSize = TDimension();

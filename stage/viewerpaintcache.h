@@ -29,6 +29,21 @@ public:
   // Draws a missing picture without showing it. False when it cannot be kept.
   bool prepare(std::uint64_t fingerprint, const TDimension &size,
                const std::function<void()> &render);
+  // Keeps what was just drawn into the framebuffer bound for drawing (the
+  // whole of it, of `size`) as the picture of `fingerprint`. False when it
+  // cannot be kept.
+  bool keepDrawn(std::uint64_t fingerprint, const TDimension &size);
+  // A picture drawn in parts, one at a time: started (dropping one still
+  // open), drawn into by `render` at each part (as for prepare), then kept
+  // by finishPicture or dropped. Until kept it is neither found nor shown.
+  bool startPicture(std::uint64_t fingerprint, const TDimension &size);
+  void drawPicturePart(const std::function<void()> &render);
+  void finishPicture();
+  void dropPicture();
+  bool hasOpenPicture() const { return m_open.framebuffer != 0; }
+  // The fingerprint and size of the open picture.
+  std::uint64_t getOpenFingerprint() const { return m_open.fingerprint; }
+  TDimension getOpenSize() const { return m_open.size; }
   bool contains(std::uint64_t fingerprint, const TDimension &size) const;
   // Makes the picture of `to` from the kept picture of `from` of the same
   // size: moved by `offset` window pixels (y up; what leaves the window is
@@ -65,7 +80,7 @@ public:
 
 private:
   struct Entry {
-    std::uint64_t fingerprint;
+    std::uint64_t fingerprint = 0;
     TDimension size;
     unsigned framebuffer = 0, texture = 0;
     bool exact = true;
@@ -73,14 +88,19 @@ private:
   // The picture, moved to the front of the use order; null when missing.
   Entry *find(std::uint64_t fingerprint, const TDimension &size);
   Entry *build(std::uint64_t fingerprint, const TDimension &size, const std::function<void()> &render);
+  // A picture to draw into for `fingerprint` (see acquire).
+  bool open(std::uint64_t fingerprint, const TDimension &size, Entry &entry);
+  // Runs render into the picture's framebuffer, timed.
+  void renderInto(const Entry &entry, const std::function<void()> &render);
   // A picture of `size` to draw into, from a new framebuffer or, past the
-  // budget, the least recently used one (never `keep`); false when
-  // framebuffers are not available.
+  // budget (the open picture counted), the least recently used one (never
+  // `keep`); false when framebuffers are not available.
   bool acquire(const TDimension &size, Entry &entry, const Entry *keep);
   bool ensureDepthStencil(const TDimension &size);
   void destroy(Entry &entry);
 
   std::list<Entry> m_entries;  // most recently used first
+  Entry m_open;                 // the picture drawn in parts, if any
   std::size_t m_budget;
   unsigned m_depthStencil = 0;
   TDimension m_depthStencilSize;

@@ -592,8 +592,8 @@ TEST(ViewerInAWindow, PartialAndScrolledPaintsMatchWholeOnes) {
   EXPECT_EQ(run["fixedDiff"], "0");
 }
 
-// Playing from a row whose picture is not kept: the row is drawn straight
-// and the next rows are still drawn ahead.
+// Playing from a row whose picture is not kept: the row is drawn in its
+// paint and the next rows are still drawn ahead.
 TEST(ViewerInAWindow, PlayingFromAMissingPictureDrawsAhead) {
   ChildRun run = runChild([] {
     static StepShell shell;
@@ -634,8 +634,8 @@ TEST(ViewerInAWindow, PlayingFromAMissingPictureDrawsAhead) {
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run["timeout.step"], "(none)");
-  // Rows 1 and 2; row 0 went straight to the window.
-  EXPECT_EQ(run["kept"], "2");
+  // Rows 1 and 2, and row 0 drawn in its paint (kept for the next loop).
+  EXPECT_EQ(run["kept"], "3");
 }
 
 // Playing keeps the pictures of the rows played; at rest only the few last
