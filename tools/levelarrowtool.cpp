@@ -129,33 +129,47 @@ bool arrowKeyNudge(int key, TPointD &d) {
 
 namespace {
 
-int drawingSize(const TVectorImageP &image) {
+int drawingSize(const UndoLevelTransform::Kept &kept) {
+  const TVectorImageP &image = kept.strokes;
   if (!image) return 0;
-  int size = int(sizeof(TVectorImage));
+  int size = int(sizeof(TVectorImage) + kept.fills.capacity() * sizeof(kept.fills[0]));
   for (int i = 0; i < image->getStrokeCount(); ++i)
     size += int(sizeof(TStroke) + image->getStroke(i)->getControlPointCount() * sizeof(TThickPoint));
   return size;
 }
 
-// Each region of `kept` gives its fill to the drawing's region of the same
-// id, sub-regions too.
-void copyFills(const TVectorImageP &image, TRegion *kept) {
-  if (TRegion *mine = image->getRegion(kept->getId())) mine->setStyle(kept->getStyle());
-  for (int i = 0; i < kept->getSubregionCount(); ++i) copyFills(image, kept->getSubregion(i));
+void keepFills(TRegion *region, std::vector<std::pair<TRegionId, int>> &fills) {
+  fills.emplace_back(region->getId(), region->getStyle());
+  for (int i = 0; i < region->getSubregionCount(); ++i) keepFills(region->getSubregion(i), fills);
 }
 
 // Gives the drawing the strokes and fills of `kept`.
-void putDrawing(const TVectorImageP &image, const TVectorImageP &kept) {
+void putDrawing(const TVectorImageP &image, const UndoLevelTransform::Kept &kept) {
   std::vector<int> all(image->getStrokeCount());
   for (int i = 0; i < int(all.size()); ++i) all[i] = i;
   image->removeStrokes(all, true, false);
-  image->insertImage(kept.getPointer(), {});
-  if (!image->isComputedRegionAlmostOnce() || !kept->isComputedRegionAlmostOnce()) return;
-  for (int i = 0; i < kept->getRegionCount(); ++i) copyFills(image, kept->getRegion(i));
+  image->insertImage(kept.strokes.getPointer(), {});
+  if (!image->isComputedRegionAlmostOnce() || !kept.computed) return;
+  for (const auto &[id, style] : kept.fills)
+    if (TRegion *mine = image->getRegion(id)) mine->setStyle(style);
   invalidateRegions(image);
 }
 
 }  // namespace
+
+// A copy of the drawing's regions would keep all the work of finding them:
+// many times the strokes' memory, for every drawing of the level.
+UndoLevelTransform::Kept UndoLevelTransform::Kept::of(const TVectorImageP &image) {
+  Kept kept;
+  if (!image) return kept;
+  kept.strokes = new TVectorImage();
+  kept.strokes->insertImage(image.getPointer(), {});
+  kept.computed = image->isComputedRegionAlmostOnce();
+  if (kept.computed)
+    for (int i = 0; i < image->getRegionCount(); ++i) keepFills(image->getRegion(i), kept.fills);
+  kept.fills.shrink_to_fit();
+  return kept;
+}
 
 int UndoLevelTransform::getSize() const {
   int size = int(sizeof(*this) + m_drawings.capacity() * sizeof(Drawing));
@@ -169,7 +183,7 @@ void UndoLevelTransform::put(bool after) const {
   if (!TVectorImageP(app->getCurrentImage()) || !m_level) return;
   for (const Drawing &d : m_drawings) {
     TVectorImageP image = m_level->frame(d.fid);
-    const TVectorImageP &kept = after ? d.after : d.before;
+    const Kept &kept = after ? d.after : d.before;
     if (!image || !kept) continue;
     putDrawing(image, kept);
     notifyStageChange();
@@ -248,15 +262,15 @@ void LevelArrowTool::transformCurrent(const TAffine &t) {
 
 void LevelArrowTool::keepStart() {
   TVectorImageP image = getCurrentImage();
-  m_start = image ? TVectorImageP(image->clone()) : TVectorImageP();
+  m_start = UndoLevelTransform::Kept::of(image);
 }
 
 void LevelArrowTool::commit(const TAffine &t) {
   TApplication *app = TApplication::instance();
   TXshLevel *xl = app->getCurrentLevel();
   TLevelP level = xl ? xl->getLevel() : TLevelP();
-  TVectorImageP start = m_start;
-  m_start = TVectorImageP();
+  UndoLevelTransform::Kept start = std::move(m_start);
+  m_start = UndoLevelTransform::Kept();
   if (!level) return;
   TVectorImageP current = getCurrentImage();
   std::vector<UndoLevelTransform::Drawing> drawings;
@@ -264,7 +278,7 @@ void LevelArrowTool::commit(const TAffine &t) {
     TVectorImageP image = frame;
     if (!image) continue;
     bool isCurrent = image.getPointer() == current.getPointer();
-    drawings.push_back({fid, isCurrent ? start : TVectorImageP(image->clone()), TVectorImageP()});
+    drawings.push_back({fid, isCurrent ? start : UndoLevelTransform::Kept::of(image), {}});
   }
   transformLevel(level, current, t);
   app->commitPegbarSpline();
@@ -273,7 +287,7 @@ void LevelArrowTool::commit(const TAffine &t) {
   // same, as the user asked, but cannot be recorded.
   if (std::fabs(t.det()) < 1e-12) return;
   for (UndoLevelTransform::Drawing &d : drawings)
-    if (TVectorImageP image = level->frame(d.fid)) d.after = TVectorImageP(image->clone());
+    if (TVectorImageP image = level->frame(d.fid)) d.after = UndoLevelTransform::Kept::of(image);
   EditPosition position;
   app->getEditPosition(position);
   TUndoManager::manager()->add(new UndoLevelTransform(position, level, std::move(drawings)));
@@ -283,7 +297,7 @@ void LevelArrowTool::leftButtonDown(const TPointD &pos, const TMouseEvent &) {
   m_lastPos = m_pos = pos;
   m_handle = None;
   m_accumulated = TAffine();
-  m_dragging = false;
+  m_dragging = m_moved = false;
   if (TApplication::instance()->isPegbarMode() || !TVectorImageP(getCurrentImage())) return;
   m_handle = handleAt(pos);
   const TPointD c((m_box.x0 + m_box.x1) / 2, (m_box.y0 + m_box.y1) / 2);
@@ -322,12 +336,18 @@ void LevelArrowTool::leftButtonDrag(const TPointD &q, const TMouseEvent &) {
   }
   if (!made) return;
   m_accumulated = t * m_accumulated;
+  m_moved = true;
   transformCurrent(t);
 }
 
 void LevelArrowTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   if (!m_dragging) return;
   m_dragging = m_dragArmed = false;
+  // A click moved nothing: there is no step to undo.
+  if (!m_moved) {
+    m_start = UndoLevelTransform::Kept();
+    return;
+  }
   commit(m_accumulated);
   finish();
 }

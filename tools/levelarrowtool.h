@@ -7,6 +7,7 @@
 #include "tgeometry.h"
 #include "tlevel.h"
 #include "tpixel.h"
+#include "tregion.h"
 #include "ttool.h"
 #include "tundo.h"
 #include "tvectorimage.h"
@@ -31,9 +32,18 @@ bool arrowKeyNudge(int key, TPointD &d);
 // same numbers back.
 class UndoLevelTransform final : public TUndo {
 public:
+  // A drawing's strokes, in a drawing that never computes its regions,
+  // and the fill of each region it had, by the region's id.
+  struct Kept {
+    TVectorImageP strokes;
+    std::vector<std::pair<TRegionId, int>> fills;
+    bool computed = false;  // the drawing had its regions
+    static Kept of(const TVectorImageP &image);
+    explicit operator bool() const { return bool(strokes); }
+  };
   struct Drawing {
     TFrameId fid;
-    TVectorImageP before, after;
+    Kept before, after;
   };
   UndoLevelTransform(const EditPosition &position, const TLevelP &level, std::vector<Drawing> drawings)
       : m_position(position), m_level(level), m_drawings(std::move(drawings)) {}
@@ -83,8 +93,9 @@ private:
 
   TPointD m_lastPos, m_pos;
   TAffine m_accumulated;
-  TVectorImageP m_start;
+  UndoLevelTransform::Kept m_start;
   bool m_dragging = false, m_dragArmed = false;
+  bool m_moved = false;  // the drag made a step
   int m_handle = None;
   TRectD m_box;
   double m_pixelSize = 1;

@@ -8,7 +8,12 @@ program's resident memory every 500 events.
 Goal: at most 350 MB, and flat after the first 1,000 events (at most
 32 MB more at the end than at event 1,000).
 
-  bench/soak/soak.py [--events N] [--seed S] [--program PATH]
+  bench/soak/soak.py [--events N] [--seed S] [--program PATH] [--every N]
+                    [--shots DIR] [--trace FILE]
+
+--shots saves a screenshot of the display at each sample; --trace writes
+every event sent, with the resident memory each time the program is idle
+(every 10 events), to find the events that make it grow.
 """
 import argparse
 import os
@@ -42,7 +47,7 @@ def wait_until(test, seconds):
 
 
 class Session:
-    def __init__(self, program, display, base):
+    def __init__(self, program, display, base, wrap=""):
         self.env = dict(os.environ, DISPLAY=f":{display}", LIBGL_ALWAYS_SOFTWARE="1",
                         KOVSTUDIO_ROOT=os.path.join(base, "root"),
                         XDG_CONFIG_HOME=os.path.join(base, "config"))
@@ -50,11 +55,16 @@ class Session:
                                       "+extension", "GLX"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.log = open(os.path.join(base, "kovstudio.log"), "w")
+        self.trace = None
         self.app = None
         if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10):
             self.close()
             raise SystemExit("Xvfb did not start")
-        self.app = subprocess.Popen([program], env=self.env, stdout=self.log, stderr=self.log)
+        self.app = subprocess.Popen([*wrap.split(), program], env=self.env, stdout=self.log,
+                                    stderr=self.log)
+        self.pid = self.app.pid
+        if wrap:
+            wait_until(lambda: self.find_program(os.path.basename(program)), 30)
         self.window = None
         wait_until(self.find_window, 30)
         if not self.window:
@@ -66,6 +76,8 @@ class Session:
         self.idle(10)
 
     def run(self, *args):
+        if self.trace:
+            print(" ".join(args), file=self.trace)
         subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
 
@@ -75,20 +87,53 @@ class Session:
         self.window = out[0] if out else None
         return self.window is not None
 
+    # The program's process under a wrapper (a memory profiler).
+    def find_program(self, name):
+        pids = [self.app.pid]
+        while pids:
+            pid = pids.pop()
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().strip() == name[:15]:
+                        self.pid = pid
+                        return True
+                for task in os.listdir(f"/proc/{pid}/task"):
+                    with open(f"/proc/{pid}/task/{task}/children") as f:
+                        pids += [int(c) for c in f.read().split()]
+            except OSError:
+                pass
+        return False
+
     def alive(self):
         return self.app.poll() is None
 
     def cpu_ticks(self):
-        with open(f"/proc/{self.app.pid}/stat") as f:
+        with open(f"/proc/{self.pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])
 
     def rss_mb(self):
-        with open(f"/proc/{self.app.pid}/status") as f:
+        with open(f"/proc/{self.pid}/status") as f:
             for line in f:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1]) / 1024.0
         return 0.0
+
+    # Resident MB by kind of mapping: the main heap, other anonymous memory
+    # (thread arenas, large blocks, GL buffers), files and the rest.
+    def rss_parts(self):
+        parts = {"heap": 0, "anon": 0, "file": 0, "other": 0}
+        kind = "other"
+        with open(f"/proc/{self.pid}/smaps") as f:
+            for line in f:
+                head = line.split()
+                if "-" in head[0] and not head[0].endswith(":"):
+                    name = head[5] if len(head) > 5 else ""
+                    kind = ("heap" if name == "[heap]" else "anon" if not name else
+                            "file" if name.startswith("/") and "(deleted)" not in line else "other")
+                elif head[0] == "Rss:":
+                    parts[kind] += int(head[1])
+        return " ".join(f"{k} {v / 1024:.1f}" for k, v in parts.items())
 
     # Waits until the program has handled what it was sent: its CPU time
     # stops growing.
@@ -134,6 +179,10 @@ class Session:
     def key(self, keys):
         self.run("key", "--clearmodifiers", keys)
 
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def close(self):
         for p in (self.app, self.xvfb):
             if p and p.poll() is None:
@@ -165,7 +214,13 @@ def main():
     parser.add_argument("--events", type=int, default=3000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--program", default=os.path.join(REPO, "build-bench", "bin", "kovstudio"))
+    parser.add_argument("--wrap", default="", help="command to run the program under (heaptrack)")
+    parser.add_argument("--every", type=int, default=500, help="events between samples")
+    parser.add_argument("--shots", help="folder for a screenshot at each sample")
+    parser.add_argument("--trace", help="file for the events sent and the memory")
     args = parser.parse_args()
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
 
     base = tempfile.mkdtemp(prefix="kovsoak-")
     shutil.copytree(os.path.join(REPO, "root"), os.path.join(base, "root"))
@@ -173,14 +228,20 @@ def main():
     rng = random.Random(args.seed)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
     try:
-        s = Session(os.path.abspath(args.program), free_display(), base)
+        s = Session(os.path.abspath(args.program), free_display(), base, args.wrap)
     except SystemExit:
         shutil.rmtree(base, ignore_errors=True)
         raise
     samples = [(0, s.rss_mb())]
     print(f"events 0: {samples[0][1]:.0f} MB", flush=True)
+    if args.trace:
+        s.trace = open(args.trace, "w", buffering=1)
+    if args.shots:
+        s.screenshot(os.path.join(args.shots, "events-0.png"))
     try:
         for n in range(1, args.events + 1):
+            if s.trace:
+                print(f"# event {n}", file=s.trace)
             if not s.alive():
                 raise SystemExit(f"kovstudio ended after {n - 1} events")
             w, h = s.size
@@ -213,15 +274,22 @@ def main():
                 s.key(rng.choice(["Escape", "Down", "Up", "ctrl+z", "ctrl+y"]))
             if n % 10 == 0:
                 s.idle()
+                if s.trace:
+                    print(f"# rss {s.rss_mb():.1f} MB: {s.rss_parts()}", file=s.trace)
                 s.dismiss()
             if n % 500 == 0:
                 s.key("ctrl+s")
                 s.idle(10)
                 s.dismiss()
+            if n % args.every == 0:
                 samples.append((n, s.rss_mb()))
                 print(f"events {n}: {samples[-1][1]:.0f} MB", flush=True)
+                if args.shots:
+                    s.screenshot(os.path.join(args.shots, f"events-{n}.png"))
     finally:
         alive = s.alive()
+        if s.trace:
+            s.trace.close()
         s.close()
         shutil.rmtree(base, ignore_errors=True)
     if not alive:

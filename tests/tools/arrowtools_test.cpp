@@ -322,6 +322,14 @@ TEST_F(LevelArrowTest, DragMovesEveryFrameAsOneStep) {
   EXPECT_FALSE(TUndoManager::manager()->undo());
 }
 
+TEST_F(LevelArrowTest, AClickMovesNothingAndRecordsNothing) {
+  const auto before = boxes();
+  m_tool->leftButtonDown(TPointD(0, 0), at(TPointD(0, 0)));
+  m_tool->leftButtonUp(TPointD(0, 0), at(TPointD(0, 0)));
+  expectBoxesNear(boxes(), before, TPointD(0, 0));
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+}
+
 TEST_F(LevelArrowTest, StepsAccumulateAboutTheOrigin) {
   struct Case {
     TPointD press;
