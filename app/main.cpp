@@ -4,6 +4,7 @@
 #include "tenv.h"
 #include "texception.h"
 #include "twidgetimp.h"
+#include "wsglcontext.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ void makeRootFolderVariable() {
 }  // namespace
 
 int main() {
+  // The GL driver, which the viewers need before the window shows, loads
+  // meanwhile on a thread of its own.
+  ws::loadGLDriverAhead();
   makeRootFolderVariable();
   static TAppMainshell shell;
   static char emptyCommandLine[] = "";

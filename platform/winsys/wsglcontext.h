@@ -16,6 +16,10 @@ struct GLFormat {
   bool doubleBuffer = false;
 };
 
+// Has the GL config chosen (which loads the GL driver) on a thread of its
+// own as soon as the display is open, so that the first GL context of a
+// starting program finds the driver loaded. Does nothing visible.
+void loadGLDriverAhead();
 // The attributes of the GL visual; all zero when there is none.
 GLFormat glFormat();
 // A new context for drawing into the window, or null when none can be made.

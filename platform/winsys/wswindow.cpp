@@ -751,6 +751,7 @@ bool open() {
       XFree(data);
     }
   }
+  startGLAhead(s);
   return true;
 }
 
