@@ -20,8 +20,8 @@ void makeRootFolderVariable() {
 }  // namespace
 
 int main() {
-  // The GL driver, which the viewers need before the window shows, loads
-  // meanwhile on a thread of its own.
+  // The GL driver, which the viewers need before the window shows, loads on
+  // a thread of its own from when the first viewer is made.
   ws::loadGLDriverAhead();
   makeRootFolderVariable();
   static TAppMainshell shell;

@@ -96,17 +96,19 @@ Window glSurface(State &s, WindowData &w, WinId window) {
 }
 
 // The thread choosing the config ahead; the process waits for it before it
-// ends, as the driver is not to be unloaded under it.
+// ends, as the driver is not to be unloaded under it (unless the thread
+// itself ends the process, as Xlib does when the display connection breaks).
 std::thread *g_aheadThread = nullptr;
 
 void waitForAheadThread() {
-  if (g_aheadThread && g_aheadThread->joinable()) g_aheadThread->join();
+  if (g_aheadThread && g_aheadThread->joinable() && g_aheadThread->get_id() != std::this_thread::get_id())
+    g_aheadThread->join();
 }
 
 }  // namespace
 
 void startGLAhead(State &s) {
-  if (!s.loadGLAhead || g_aheadThread || !s.display) return;
+  if (!s.loadGLAhead || !s.glExpected || g_aheadThread || !s.display) return;
   g_aheadThread = new std::thread([&s] { chooseGLConfig(s); });
   std::atexit(waitForAheadThread);
 }
@@ -114,6 +116,12 @@ void startGLAhead(State &s) {
 void loadGLDriverAhead() {
   State &s = state();
   s.loadGLAhead = true;
+  startGLAhead(s);
+}
+
+void expectGLContext() {
+  State &s = state();
+  s.glExpected = true;
   startGLAhead(s);
 }
 
