@@ -4,6 +4,7 @@
 #include "tenv.h"
 #include "texception.h"
 #include "twidgetimp.h"
+#include "wsglcontext.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ void makeRootFolderVariable() {
 }  // namespace
 
 int main() {
+  // The GL driver, which the viewers need before the window shows, loads on
+  // a thread of its own from when the first viewer is made.
+  ws::loadGLDriverAhead();
   makeRootFolderVariable();
   static TAppMainshell shell;
   static char emptyCommandLine[] = "";

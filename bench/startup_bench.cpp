@@ -1,13 +1,17 @@
 // The program's start-up as the user sees it: from starting kovstudio on a
-// copy of the bundled root folder to the first paint of its main window
-// (the title strip's colour on screen), with the string table cache
-// current.dat present and missing. Needs an X display.
+// copy of the bundled root folder, splash picture included, to the first
+// paint of its main window (the title strip's colour on screen) with the
+// splash shown, with the string table cache current.dat present (warm) and
+// missing (cold). Beside the time, the CPU time the program used (all its
+// threads, until it is stopped) and its GUI thread used until the paint,
+// which depend less on the machine's load. Needs an X display.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "benchsupport.h"
@@ -36,6 +41,20 @@ Window findWindow(Display *d, const char *title) {
   if (children) XFree(children);
   return found;
 }
+
+bool viewable(Display *d, Window w) {
+  XWindowAttributes a;
+  return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// CPU time the thread has used so far, in ms.
+double threadCpuMs(pid_t pid, pid_t thread) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/schedstat");
+  double ns = 0;
+  return stat >> ns ? ns / 1e6 : 0;
+}
+
+double ms(const timeval &t) { return 1e3 * double(t.tv_sec) + double(t.tv_usec) / 1e3; }
 
 bool painted(Display *d, Window w) {
   XWindowAttributes a;
@@ -60,10 +79,13 @@ void BM_StartToFirstPaint(benchmark::State &state) {
   fs::remove_all(base);
   fs::create_directories(base);
   fs::copy(KOV_BENCH_ROOT_DIR, root, fs::copy_options::recursive);
-  fs::remove(root / "layouts" / "splash_startup.bmp");
   fs::create_directories(config);
   fs::path cache = root / "languages" / "current.dat";
   fs::remove(cache);
+  struct Start {
+    double ms = -1, cpuMs = 0, guiCpuMs = 0;
+    bool splash = false;
+  };
   auto run = [&](std::chrono::steady_clock::time_point start) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -79,30 +101,49 @@ void BM_StartToFirstPaint(benchmark::State &state) {
       done = w && painted(d, w);
       if (!done) usleep(1000);
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Start result;
+    if (done) {
+      result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      result.guiCpuMs = threadCpuMs(pid, pid);
+      // The splash shows for two seconds from the start, so over the painted window.
+      result.splash = viewable(d, findWindow(d, "TSplashWindow"));
+    }
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    int status = 0;
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    result.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     XSync(d, False);
-    return done ? seconds : -1.0;
+    return result;
   };
   // A first start writes the cache.
-  if (withCache && (run(std::chrono::steady_clock::now()) < 0 || !fs::exists(cache))) {
+  if (withCache && (run(std::chrono::steady_clock::now()).ms < 0 || !fs::exists(cache))) {
     state.SkipWithError("no current.dat was written");
     return;
   }
-  double totalMs = 0;
+  double totalMs = 0, totalCpuMs = 0, totalGuiCpuMs = 0;
   for (auto _ : state) {
     if (!withCache) fs::remove(cache);
-    double seconds = run(std::chrono::steady_clock::now());
-    if (seconds < 0) {
+    Start started = run(std::chrono::steady_clock::now());
+    if (started.ms < 0) {
       state.SkipWithError("the main window was not painted");
       break;
     }
-    state.SetIterationTime(seconds);
-    totalMs += 1000 * seconds;
+    if (!started.splash) {
+      state.SkipWithError("no splash was shown");
+      break;
+    }
+    state.SetIterationTime(started.ms / 1000);
+    totalMs += started.ms;
+    totalCpuMs += started.cpuMs;
+    totalGuiCpuMs += started.guiCpuMs;
   }
   // The string table cache missing stands for a cold start.
-  benchsupport::reportGoal(state, totalMs / double(std::max<int64_t>(1, state.iterations())), withCache ? 300 : 400);
+  double iterations = double(std::max<int64_t>(1, state.iterations()));
+  benchsupport::reportGoal(state, totalMs / iterations, withCache ? 300 : 400);
+  // CPU time of all the program's threads, and of the GUI thread alone.
+  state.counters["cpu_ms"] = totalCpuMs / iterations;
+  state.counters["gui_cpu_ms"] = totalGuiCpuMs / iterations;
   fs::remove_all(base);
   XCloseDisplay(d);
 }

@@ -295,11 +295,6 @@ TExportPanel::TExportPanel(TWidget *parent, const std::string &paneId, int flags
   m_scrollbar = new TScrollbar(this, "scrollbar");
   m_clipList->setScrollbars(nullptr, m_scrollbar);
   m_formatMenu = new TOptionMenu(this, "optionMenu");
-  for (const auto &format : movieexport::formats())
-    m_formatMenu->addOption(format.first, TStringTable::translate(format.first));
-  std::string chosen = currentExportFormat();
-  m_formatMenu->setText(m_formatMenu->isOption(chosen) ? chosen : std::string("W_flash"));
-  m_formatMenu->setAction(new TOptionMenuAction<TExportPanel>(this, &TExportPanel::onFormatChange));
   setContextHelpReference("W_Export_Pane");
   m_formatMenu->setContextHelpReference("W_FileFormat");
   m_exportButton = new TIconButton(this, makeExportIcon(), "W_ExportIcon");
@@ -319,7 +314,22 @@ TExportPanel::~TExportPanel() {
   delete m_exportButton;
 }
 
+// The writable formats are known once the movie module is loaded, which
+// costs a good part of a start-up: the menu is filled when the pane is
+// first used rather than when it is made.
+TOptionMenu *TExportPanel::getFormatMenu() {
+  if (m_formatMenuFilled) return m_formatMenu;
+  m_formatMenuFilled = true;
+  for (const auto &format : movieexport::formats())
+    m_formatMenu->addOption(format.first, TStringTable::translate(format.first));
+  std::string chosen = currentExportFormat();
+  m_formatMenu->setText(m_formatMenu->isOption(chosen) ? chosen : std::string("W_flash"));
+  m_formatMenu->setAction(new TOptionMenuAction<TExportPanel>(this, &TExportPanel::onFormatChange));
+  return m_formatMenu;
+}
+
 void TExportPanel::activate() {
+  getFormatMenu();
   if (!m_attached) {
     m_attached = true;
     TObserverRegistry::instance()->attach(this);
@@ -351,7 +361,7 @@ void TExportPanel::configureNotify(const TDimension &size) {
   m_resultList->setGeometry(TRect(x0 + 10, y0 + 5, x0 + 125, y0 + 112));
   m_clipList->setGeometry(TRect(x0, a, x1 - 15, y1));
   m_scrollbar->setGeometry(TRect(x1 - 14, a, x1, y1));
-  m_formatMenu->setGeometry(TRect(x0 + 4, a - 22, x1 - 4, a - 10));
+  getFormatMenu()->setGeometry(TRect(x0 + 4, a - 22, x1 - 4, a - 10));
   int e = x1 < x0 ? x0 - 25 : x0 + (x1 - x0 - 49) / 2;
   m_exportButton->setGeometry(TRect(e, a - 78, e + 49, a - 53));
   m_clipList->updateContentSize();
@@ -376,6 +386,6 @@ void TExportPanel::exportMovie(bool ask) {
     return;
   }
   std::wstring name = m_clipList->getThumbnail(0)->getName();
-  movieexport::exportClips(m_clipList->getClips(), name, m_formatMenu->getText(), ask, this,
+  movieexport::exportClips(m_clipList->getClips(), name, getFormatMenu()->getText(), ask, this,
                            [this](const TFilePath &path) { m_resultList->showResult(path); });
 }

@@ -100,7 +100,8 @@ public:
 
   ClipList *getClipList() const { return m_clipList; }
   MovieViewer *getResultList() const { return m_resultList; }
-  TOptionMenu *getFormatMenu() const { return m_formatMenu; }
+  // Filled with the writable formats at its first use.
+  TOptionMenu *getFormatMenu();
   TIconButton *getExportButton() const { return m_exportButton; }
 
   // The 48 x 24 picture of the export button.
@@ -111,6 +112,7 @@ private:
   ClipList *m_clipList;
   TScrollbar *m_scrollbar;
   TOptionMenu *m_formatMenu;
+  bool m_formatMenuFilled = false;
   TIconButton *m_exportButton;
   // Entered while the pane exists.
   std::unique_ptr<TKeyListener> m_exportKey, m_repeatKey;

@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <utility>
@@ -166,10 +167,19 @@ struct SharedContext {
   }
 };
 
+// Set once the shared context exists, so that giving the thread back to the
+// window contexts does not make (and load the EGL driver for) a context
+// nobody has asked for.
+std::atomic<SharedContext *> g_made{nullptr};
+
 // Made on first use and never torn down: drivers may be unloaded before the
 // static destructors run.
 SharedContext &shared() {
-  static SharedContext *instance = new SharedContext();
+  static SharedContext *instance = [] {
+    auto *made = new SharedContext();
+    g_made = made;
+    return made;
+  }();
   return *instance;
 }
 
@@ -261,8 +271,9 @@ void TOfflineGL::makeCurrent() {
 }
 
 void TOfflineGL::doneCurrent() {
-  SharedContext &s = shared();
-  if (!s.current) return;
+  SharedContext *made = g_made;
+  if (!made || !made->current) return;
+  SharedContext &s = *made;
   glFlush();
   s.doneCurrent();
 }

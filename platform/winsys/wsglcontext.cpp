@@ -6,17 +6,35 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace ws {
 
 namespace {
 
+// Guards the choice of the GL config, which the thread of loadGLDriverAhead
+// may be making.
+std::mutex &configMutex() {
+  static auto *mutex = new std::mutex();
+  return *mutex;
+}
+
+bool findGLConfig(State &s);
+
 // Chooses the GL config and its visual once, at the first need (loading the
-// GL driver costs much of a start-up otherwise).
+// GL driver costs much of a start-up otherwise), or waits for the choice
+// being made ahead.
 bool chooseGLConfig(State &s) {
+  std::lock_guard<std::mutex> lock(configMutex());
   if (s.glChosen) return s.fbConfig != nullptr;
   s.glChosen = true;
+  return findGLConfig(s);
+}
+
+bool findGLConfig(State &s) {
   if (!s.display) return false;
   int errorBase = 0, eventBase = 0;
   if (!glXQueryExtension(s.display, &errorBase, &eventBase)) return false;
@@ -77,7 +95,35 @@ Window glSurface(State &s, WindowData &w, WinId window) {
   return surface;
 }
 
+// The thread choosing the config ahead; the process waits for it before it
+// ends, as the driver is not to be unloaded under it (unless the thread
+// itself ends the process, as Xlib does when the display connection breaks).
+std::thread *g_aheadThread = nullptr;
+
+void waitForAheadThread() {
+  if (g_aheadThread && g_aheadThread->joinable() && g_aheadThread->get_id() != std::this_thread::get_id())
+    g_aheadThread->join();
+}
+
 }  // namespace
+
+void startGLAhead(State &s) {
+  if (!s.loadGLAhead || !s.glExpected || g_aheadThread || !s.display) return;
+  g_aheadThread = new std::thread([&s] { chooseGLConfig(s); });
+  std::atexit(waitForAheadThread);
+}
+
+void loadGLDriverAhead() {
+  State &s = state();
+  s.loadGLAhead = true;
+  startGLAhead(s);
+}
+
+void expectGLContext() {
+  State &s = state();
+  s.glExpected = true;
+  startGLAhead(s);
+}
 
 GLFormat glFormat() {
   GLFormat format;

@@ -16,6 +16,13 @@ struct GLFormat {
   bool doubleBuffer = false;
 };
 
+// Has the GL config chosen (which loads the GL driver) on a thread of its
+// own once the display is open and a GL view is expected, so that the first
+// GL context of a starting program finds the driver loaded. Does nothing
+// visible.
+void loadGLDriverAhead();
+// A GL view was made, whose context will follow.
+void expectGLContext();
 // The attributes of the GL visual; all zero when there is none.
 GLFormat glFormat();
 // A new context for drawing into the window, or null when none can be made.

@@ -55,7 +55,11 @@ struct State {
   Visual *visual = nullptr;
   int depth = 0;
   // The GL visual, chosen at the first GL context (loading the GL driver
-  // costs a noticeable part of the start-up); glChosen once tried.
+  // costs a noticeable part of the start-up) or ahead on a thread of its
+  // own when loadGLAhead is set and a GL view glExpected (wsglcontext.cpp);
+  // glChosen once tried.
+  bool loadGLAhead = false;
+  bool glExpected = false;
   bool glChosen = false;
   Visual *glVisual = nullptr;
   int glDepth = 0;
@@ -101,5 +105,8 @@ WindowData *findWindow(WinId window);
 WinId ownerOfGLSurface(Window xid);
 // Frees the window's drawing surface; before the X window goes.
 void releasePaintSurface(WindowData &w);
+// Starts choosing the GL config ahead when it was asked for, a GL view is
+// expected and the display is open.
+void startGLAhead(State &s);
 
 }  // namespace ws

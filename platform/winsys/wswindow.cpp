@@ -758,6 +758,7 @@ bool open() {
       XFree(data);
     }
   }
+  startGLAhead(s);
   return true;
 }
 

@@ -26,7 +26,7 @@ bool makeWindowContextCurrent(ws::WinId window, ws::GLContext context) {
 
 bool TGLArea::m_bgraSupported = false;
 
-TGLArea::TGLArea(TWidget *parent, const std::string &name) : TWidget(parent, name) {}
+TGLArea::TGLArea(TWidget *parent, const std::string &name) : TWidget(parent, name) { ws::expectGLContext(); }
 
 TGLArea::~TGLArea() {
   if (m_imp && m_imp->m_glContext) {
