@@ -473,13 +473,7 @@ TEST_F(ExportPane, ResultIconShowsFrameOneAndItsMenuViewsTheMovie) {
   std::string scene = writeBandScene(dir + "/band.kov", yellow);
   Window w = start(Avi);
   ASSERT_NE(w, 0u);
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(p.waitUntil([&] {
-    before = firstClip(w);
-    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
-  }));
-  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
-  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+  ASSERT_NO_FATAL_FAILURE(dropClip(w, scene));
   auto result = [&] { return p.pixels(w, kResultX, kResultY, kResultLx, kResultLy); };
 
   // The AVI popup stands as wide as the others: a clear gap between its
@@ -510,7 +504,6 @@ TEST_F(ExportPane, ResultIconShowsFrameOneAndItsMenuViewsTheMovie) {
 
   // The context menu's "View" opens the movie.
   p.moveTo(w, kResultX + kResultLx / 2, kResultY + kResultLy / 2);
-  sleepMs(100);
   XTestFakeButtonEvent(p.d, 3, True, CurrentTime);
   XTestFakeButtonEvent(p.d, 3, False, CurrentTime);
   XFlush(p.d);
@@ -538,13 +531,7 @@ TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
   std::string scene = writeScene(dir, "clip", 3, false);
   Window w = start(Avi);
   ASSERT_NE(w, 0u);
-  std::vector<uint32_t> before;
-  ASSERT_TRUE(p.waitUntil([&] {
-    before = firstClip(w);
-    return std::count(before.begin(), before.end(), 0xFFFFFF) < int(before.size());
-  }));
-  EXPECT_TRUE(p.dropFile(w, kClipListX, kClipListY, scene).finishedAccepted);
-  EXPECT_TRUE(p.waitUntil([&] { return firstClip(w) != before; }));
+  ASSERT_NO_FATAL_FAILURE(dropClip(w, scene));
   const std::vector<std::string> bundled = outputFiles();
   auto nothingWritten = [&] { return outputFiles() == bundled; };
 
