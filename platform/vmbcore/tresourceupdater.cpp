@@ -318,8 +318,14 @@ std::vector<uint8_t> TResourceUpdater::end() {
     lastRaw = std::max<uint64_t>(lastRaw, uint64_t(s.rawPointer) + s.rawSize);
     if (!last || s.va > last->va) last = &s;
   }
+  // Its bytes must also lie past the section table and every other section's
+  // bytes, since everything from its start is rewritten.
   bool inPlace = oldRva && last && last->va == oldRva && last->rawSize &&
-                 uint64_t(last->rawPointer) + last->rawSize == lastRaw;
+                 uint64_t(last->rawPointer) + last->rawSize == lastRaw &&
+                 last->rawPointer >= layout.sectionTable + 40 * layout.sections.size() &&
+                 std::all_of(layout.sections.begin(), layout.sections.end(), [&](const Section &s) {
+                   return &s == last || !s.rawSize || uint64_t(s.rawPointer) + s.rawSize <= last->rawPointer;
+                 });
   size_t header;
   uint32_t va, rawPointer;
   std::vector<uint8_t> overlay;

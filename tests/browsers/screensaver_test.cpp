@@ -135,6 +135,28 @@ TEST_F(ScreenSaverFile, ResourcesInAnEarlierSectionMoveToANewLastOne) {
   EXPECT_EQ(sections, "['.text', '.rsrc', '.rsrc'] True 31c0c3\n");
 }
 
+TEST_F(ScreenSaverFile, ResourcesWhoseBytesOverlapTheCodeMoveToANewLastOne) {
+  // The resource section is last by address and by end in the file, but its
+  // bytes start inside the code's: rebuilding it where it lies would cut the
+  // code short.
+  std::vector<uint8_t> program = TResourceUpdater::makeProgram();
+  program.resize(0x700, 0);
+  for (size_t i = 0x200; i < 0x400; ++i) program[i] = uint8_t(i * 7);
+  std::fill(program.begin() + 0x300, program.begin() + 0x310, 0);  // an empty directory
+  size_t resourceHeader = 0x58 + 0xe0 + 40;
+  program[resourceHeader + 17] = 0x04;                                  // raw size 0x400
+  program[resourceHeader + 20] = 0x00, program[resourceHeader + 21] = 0x03;  // at 0x300
+  writeFile(folder + "/overlap.dat", program);
+  std::string scr = folder + "/overlap.scr";
+  makeScreenSaver(TFilePath(scr), TFilePath(folder + "/movie.swf"), TFilePath(folder + "/overlap.dat"));
+  EXPECT_EQ(run("wrestool -x --raw --type=FLASHFILE --name=101 " + shellQuoted(scr) + " | cmp - " +
+                shellQuoted(folder + "/movie.swf") + " && echo same"),
+            "same\n");
+  std::string made = readFile(scr);
+  ASSERT_GE(made.size(), 0x400u);
+  EXPECT_EQ(made.substr(0x200, 0x200), std::string(program.begin() + 0x200, program.begin() + 0x400));
+}
+
 TEST_F(ScreenSaverFile, FailuresLeaveTheTargetAsItWas) {
   std::string corpus = kovtest::fuzzCorpusDir() + "/peresource/";
   struct Case {
@@ -147,6 +169,7 @@ TEST_F(ScreenSaverFile, FailuresLeaveTheTargetAsItWas) {
       {"movie.swf", corpus + "looping-directory.dat", "can't add resource to "},
       {"movie.swf", corpus + "absurd-count.dat", "can't add resource to "},
       {"movie.swf", corpus + "bad-alignment.dat", "can't add resource to "},
+      {"movie.swf", corpus + "resources-over-headers.dat", "Couldn't write "},
       {"movie.swf", folder + "/movie.swf", "can't add resource to "},  // not a program
   };
   std::string scr = folder + "/saver.scr";
