@@ -131,6 +131,7 @@ void Work::compactJunctions() {
 void Work::settleJunctions() {
   dropEmptyJunctions();
   mergeTouchingJunctions();
+  mergeBlobJunctions();
   for (LineJunction *j : m_junctions) resolveJunction(*j);
 }
 
@@ -241,11 +242,110 @@ void Work::mergeTouchingJunctions() {
   compactJunctions();
 }
 
+// Where many lines meet, their ink runs together into a blob and the walks
+// stop around its rim: a ring of junctions tied by short lines. When the
+// lines that arrive from outside all point at one place, the ring becomes
+// one junction there, with the short lines dropped.
+void Work::mergeBlobJunctions() {
+  // Lines tying a ring are shorter than this (in points); a ring has at
+  // most this many junctions.
+  constexpr std::size_t MaxInner = 20, MaxRing = 16;
+  // Junctions of a ring lie within this of the first.
+  constexpr double MaxRadius = 20;
+  // How far an arriving line's axis may pass from the meeting place.
+  constexpr double MissLimit = 1.2;
+  std::vector<LineJunction *> ring;
+  std::vector<CentreLine *> inner;
+  std::vector<Axis> axes;
+  std::vector<std::pair<CentreLine *, Side>> arriving;
+  auto holds = [](const auto &v, const auto *x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+  for (std::size_t i = 0; i < m_junctions.size(); ++i) {
+    LineJunction *seed = m_junctions[i];
+    if (seed->removed) continue;
+    ring.assign(1, seed);
+    inner.clear();
+    bool whole = true;
+    for (std::size_t k = 0; k < ring.size() && whole; ++k)
+      for (CentreLine *l : ring[k]->lines) {
+        if (!l->startJunction || !l->endJunction || l->points.size() >= MaxInner || holds(inner, l)) continue;
+        if (tdistance(l->startJunction->position.point(), seed->position.point()) > MaxRadius ||
+            tdistance(l->endJunction->position.point(), seed->position.point()) > MaxRadius)
+          continue;
+        inner.push_back(l);
+        for (LineJunction *o : {l->startJunction, l->endJunction}) {
+          if (holds(ring, o) || tdistance(o->position.point(), seed->position.point()) > MaxRadius) continue;
+          if (ring.size() == MaxRing) whole = false;
+          ring.push_back(o);
+        }
+      }
+    if (!whole || ring.size() < 2) continue;
+    axes.clear();
+    arriving.clear();
+    TPointD guess;
+    for (LineJunction *j : ring) {
+      guess = guess + j->position.point();
+      const std::vector<Side> sides = entrySides(*j);
+      for (std::size_t k = 0; k < j->lines.size(); ++k) {
+        CentreLine *l = j->lines[k];
+        if (holds(inner, l)) continue;
+        // A long line leaving the ring and coming back: not a blob.
+        if (holds(ring, l->startJunction) && holds(ring, l->endJunction)) whole = false;
+        arriving.push_back({l, sides[k]});
+        Axis axis;
+        if (l->points.size() >= 12 && endAxis(*l, sides[k], axis)) axes.push_back(axis);
+      }
+    }
+    // Most arriving lines must point somewhere, and more lines arrive than
+    // the ring has junctions: among the short lines of a dense hatching a
+    // few axes meet by chance.
+    if (!whole || axes.size() < 3 || 4 * axes.size() < 3 * arriving.size() || arriving.size() < ring.size() + 2)
+      continue;
+    guess = (1.0 / ring.size()) * guess;
+    double reach = 0;
+    for (LineJunction *j : ring) reach = std::max(reach, tdistance(j->position.point(), guess));
+    const TPointD at = meetingPoint(axes, guess, reach + 4);
+    bool meet = true;
+    for (const Axis &axis : axes)
+      meet = meet && std::abs(dot(rotate90(axis.dir), at - axis.at)) <= MissLimit && dot(axis.dir, at - axis.at) > 0;
+    if (!meet) continue;
+
+    for (CentreLine *l : inner) dropLine(*l);
+    LineJunction *into = seed;
+    for (LineJunction *j : ring) {
+      into->position.thick = std::max(into->position.thick, j->position.thick);
+      if (j == into) continue;
+      for (int n : j->nodes) m_nodes[n].junction = into->id;
+      into->nodes.insert(into->nodes.end(), j->nodes.begin(), j->nodes.end());
+      j->nodes.clear();
+      for (CentreLine *l : j->lines) {
+        if (l->startJunction == j) l->startJunction = into;
+        if (l->endJunction == j) l->endJunction = into;
+        into->lines.push_back(l);
+      }
+      j->lines.clear();
+      j->removed = true;
+    }
+    into->position.x = at.x;
+    into->position.y = at.y;
+    for (const auto &[l, side] : arriving) {
+      Axis axis;
+      if (l->points.size() >= 12 && endAxis(*l, side, axis)) trimToAxis(*l, side, axis);
+    }
+  }
+  compactJunctions();
+}
+
 // A spur: a short thin line whose far end is free, or reaches a free end
-// through junctions of one or two lines within three steps.
+// through junctions of one or two lines within three steps. A line that
+// another of the junction's lines continues is no spur.
 bool Work::isSpur(const CentreLine *line, const LineJunction *junction) const {
   const Side side = line->startJunction == junction ? Start : End;
   if (line->startJunction == line->endJunction) return false;
+  const std::vector<Side> sides = entrySides(*junction);
+  for (std::size_t k = 0; k < junction->lines.size(); ++k)
+    if (junction->lines[k] != line &&
+        continuation(outgoing(*line, side), outgoing(*junction->lines[k], sides[k])) > 0.8)
+      return false;
   if (endPoint(*line, side).thick > 3 || line->points.size() > 20) return false;
   const CentreLine *cur = line;
   const LineJunction *from = junction;

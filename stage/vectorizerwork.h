@@ -140,6 +140,7 @@ private:
   LineJunction &newJunction();
   void dropEmptyJunctions();
   void mergeTouchingJunctions();
+  void mergeBlobJunctions();
   void resolveJunction(LineJunction &junction);
   void placeJunction(LineJunction &junction);
   bool isSpur(const CentreLine *line, const LineJunction *junction) const;
