@@ -295,11 +295,10 @@ void Work::mergeBlobJunctions() {
         if (l->points.size() >= 12 && endAxis(*l, sides[k], axis)) axes.push_back(axis);
       }
     }
-    // Most arriving lines must point somewhere, and more lines arrive than
+    // Every arriving line must point somewhere, and more lines arrive than
     // the ring has junctions: among the short lines of a dense hatching a
     // few axes meet by chance.
-    if (!whole || axes.size() < 3 || 4 * axes.size() < 3 * arriving.size() || arriving.size() < ring.size() + 2)
-      continue;
+    if (!whole || axes.size() < 3 || axes.size() < arriving.size() || arriving.size() <= ring.size()) continue;
     guess = (1.0 / ring.size()) * guess;
     double reach = 0;
     for (LineJunction *j : ring) reach = std::max(reach, tdistance(j->position.point(), guess));
@@ -416,8 +415,13 @@ void Work::resolveJunction(LineJunction &j) {
     const TThickPoint e = endPoint(l, sides[i]) - j.position;
     const double q = e.x * e.x + e.y * e.y;
     if (q <= 0.2) continue;
+    // About a point a pixel: the making of strokes keeps one point in
+    // four, and a long sparse run would let a joined stroke cut the corner.
     std::vector<TThickPoint> added;
-    if (q > 2) added = {j.position + 0.7 * e, j.position + 0.4 * e};
+    if (q > 2) {
+      const int steps = std::max(3, int(std::ceil(std::sqrt(q))));
+      for (int k = steps - 1; k > 0; --k) added.push_back(j.position + (double(k) / steps) * e);
+    }
     added.push_back(j.position);
     if (sides[i] == Start)
       l.points.insert(l.points.begin(), added.rbegin(), added.rend());
