@@ -3,6 +3,7 @@
 // that continue each other through one are joined.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "vectorizerwork.h"
@@ -257,8 +258,24 @@ void Work::mergeBlobJunctions() {
   std::vector<LineJunction *> ring;
   std::vector<CentreLine *> inner;
   std::vector<Axis> axes;
-  std::vector<std::pair<CentreLine *, Side>> arriving;
+  std::vector<std::pair<CentreLine *, Side>> arriving, debris;
   auto holds = [](const auto &v, const auto *x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+  // Junctions by cells of MaxRadius, where they were first placed.
+  constexpr long long CellRow = 1 << 20;
+  auto cellOf = [&](const TPointD &p) {
+    return (long long)std::floor(p.y / MaxRadius) * CellRow + (long long)std::floor(p.x / MaxRadius);
+  };
+  std::unordered_map<long long, std::vector<LineJunction *>> near;
+  for (LineJunction *j : m_junctions) near[cellOf(j->position.point())].push_back(j);
+  // A straight run of ink between two places.
+  auto inkBetween = [&](const TPointD &a, const TPointD &b) {
+    const int steps = int(std::ceil(2 * tdistance(a, b)));
+    for (int k = 0; k <= steps; ++k) {
+      const TPointD p = steps ? a + (double(k) / steps) * (b - a) : a;
+      if (!ink(int(std::lround(p.x)), int(std::lround(p.y)))) return false;
+    }
+    return true;
+  };
   for (std::size_t i = 0; i < m_junctions.size(); ++i) {
     LineJunction *seed = m_junctions[i];
     if (seed->removed) continue;
@@ -278,9 +295,32 @@ void Work::mergeBlobJunctions() {
           ring.push_back(o);
         }
       }
+    // Junctions in the same ink nearby: walks that met at the rim without
+    // a line into the blob.
+    const long long cx = cellOf(seed->position.point());
+    for (long long dy = -1; dy <= 1 && whole; ++dy)
+      for (long long dx = -1; dx <= 1 && whole; ++dx) {
+        auto it = near.find(cx + dy * CellRow + dx);
+        if (it == near.end()) continue;
+        for (LineJunction *o : it->second) {
+          if (o->removed || holds(ring, o) ||
+              tdistance(o->position.point(), seed->position.point()) > MaxRadius)
+            continue;
+          bool joined = false;
+          for (std::size_t k = 0; k < ring.size() && !joined; ++k)
+            joined = inkBetween(ring[k]->position.point(), o->position.point());
+          if (!joined) continue;
+          if (ring.size() == MaxRing) {
+            whole = false;
+            break;
+          }
+          ring.push_back(o);
+        }
+      }
     if (!whole || ring.size() < 2) continue;
     axes.clear();
     arriving.clear();
+    debris.clear();
     TPointD guess;
     for (LineJunction *j : ring) {
       guess = guess + j->position.point();
@@ -288,8 +328,17 @@ void Work::mergeBlobJunctions() {
       for (std::size_t k = 0; k < j->lines.size(); ++k) {
         CentreLine *l = j->lines[k];
         if (holds(inner, l)) continue;
-        // A long line leaving the ring and coming back: not a blob.
-        if (holds(ring, l->startJunction) && holds(ring, l->endJunction)) whole = false;
+        if (holds(ring, l->startJunction) && holds(ring, l->endJunction)) {
+          // A long line leaving the ring and coming back: not a blob.
+          if (l->points.size() >= MaxInner) whole = false;
+          inner.push_back(l);
+          continue;
+        }
+        // A short piece ending free inside the blob.
+        if (l->points.size() < 12 && (!l->startJunction || !l->endJunction)) {
+          debris.push_back({l, sides[k]});
+          continue;
+        }
         arriving.push_back({l, sides[k]});
         Axis axis;
         if (l->points.size() >= 12 && endAxis(*l, sides[k], axis)) axes.push_back(axis);
@@ -309,6 +358,15 @@ void Work::mergeBlobJunctions() {
     if (!meet) continue;
 
     for (CentreLine *l : inner) dropLine(*l);
+    // Debris within the blob goes; a longer piece runs on to the junction.
+    for (const auto &[l, side] : debris) {
+      bool within = true;
+      for (const TThickPoint &p : l->points) within = within && tdistance(p.point(), at) <= reach + 2;
+      if (within)
+        dropLine(*l);
+      else
+        arriving.push_back({l, side});
+    }
     LineJunction *into = seed;
     for (LineJunction *j : ring) {
       into->position.thick = std::max(into->position.thick, j->position.thick);
