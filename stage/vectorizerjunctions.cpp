@@ -58,29 +58,52 @@ struct Axis {
   TPointD at, dir;
 };
 
-bool endAxis(const CentreLine &l, Side side, Axis &axis) {
-  const int n = int(l.points.size());
+// The axis fitted to points ordered from the end inwards.
+bool fitAxis(const std::vector<TPointD> &points, Axis &axis) {
+  const int n = int(points.size());
   const int skip = std::min(2, n / 4), count = std::min(n - skip, 24);
   if (count < 4) return false;
-  auto at = [&](int i) {
-    const TThickPoint &p = side == Start ? l.points[i] : l.points[n - 1 - i];
-    return TPointD(p.x, p.y);
-  };
   TPointD mean;
-  for (int i = skip; i < skip + count; ++i) mean = mean + at(i);
+  for (int i = skip; i < skip + count; ++i) mean = mean + points[i];
   mean = (1.0 / count) * mean;
   double sxx = 0, sxy = 0, syy = 0;
   for (int i = skip; i < skip + count; ++i) {
-    const TPointD d = at(i) - mean;
+    const TPointD d = points[i] - mean;
     sxx += d.x * d.x, sxy += d.x * d.y, syy += d.y * d.y;
   }
   // Too short a stretch gives no direction.
   if (sxx + syy < count * 1.0) return false;
   const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
   TPointD dir(std::cos(angle), std::sin(angle));
-  if (dot(dir, at(skip) - at(skip + count - 1)) < 0) dir = -1.0 * dir;
+  if (dot(dir, points[skip] - points[skip + count - 1]) < 0) dir = -1.0 * dir;
   axis = {mean, dir};
   return true;
+}
+
+// Up to `count` points of a line from one end inwards; with `through`, on
+// into the next line past junctions of two lines (where a walk stopped
+// along one line).
+std::vector<TPointD> pointsFromEnd(const CentreLine &l, Side side, std::size_t count, bool through) {
+  std::vector<TPointD> out;
+  const CentreLine *cur = &l;
+  for (int step = 0; step < 4 && out.size() < count; ++step) {
+    const std::vector<TThickPoint> &p = cur->points;
+    for (std::size_t i = 0; i < p.size() && out.size() < count; ++i) {
+      const TThickPoint &q = side == Start ? p[i] : p[p.size() - 1 - i];
+      out.push_back(q.point());
+    }
+    const LineJunction *far = side == Start ? cur->endJunction : cur->startJunction;
+    if (!through || !far || far->lines.size() != 2) break;
+    const CentreLine *next = far->lines[0] == cur ? far->lines[1] : far->lines[0];
+    if (next == cur || next == &l || next->startJunction == next->endJunction) break;
+    side = next->startJunction == far ? Start : End;
+    cur = next;
+  }
+  return out;
+}
+
+bool endAxis(const CentreLine &l, Side side, Axis &axis) {
+  return fitAxis(pointsFromEnd(l, side, 26, false), axis);
 }
 
 // The point nearest to all the axes' lines (least squares), drawn a little
@@ -341,7 +364,8 @@ void Work::mergeBlobJunctions() {
         }
         arriving.push_back({l, sides[k]});
         Axis axis;
-        if (l->points.size() >= 12 && endAxis(*l, sides[k], axis)) axes.push_back(axis);
+        const std::vector<TPointD> points = pointsFromEnd(*l, sides[k], 26, true);
+        if (points.size() >= 12 && fitAxis(points, axis)) axes.push_back(axis);
       }
     }
     // Every arriving line must point somewhere, and more lines arrive than
