@@ -446,7 +446,7 @@ bool Work::isSpur(const CentreLine *line, const LineJunction *junction) const {
 
 // The junction goes where the lines' axes meet, and the line ends that bend
 // off their axes there are cut back.
-void Work::placeJunction(LineJunction &j) {
+bool Work::placeJunction(LineJunction &j) {
   const std::vector<Side> sides = entrySides(j);
   std::vector<Axis> axes;
   std::vector<int> entries;
@@ -455,19 +455,20 @@ void Work::placeJunction(LineJunction &j) {
     // Every line needs an axis of its own; short ones (a rounded end's
     // hook) give none.
     Axis axis;
-    if (j.lines[i]->points.size() < 12 || !endAxis(*j.lines[i], sides[i], axis)) return;
+    if (j.lines[i]->points.size() < 12 || !endAxis(*j.lines[i], sides[i], axis)) return false;
     axes.push_back(axis);
     entries.push_back(int(i));
     thick = std::max(thick, endPoint(*j.lines[i], sides[i]).thick);
   }
-  if (axes.size() < 2) return;
+  if (axes.size() < 2) return false;
   // Two lines that continue each other (a line whose width jumps, a curve)
   // keep the mean of their ends: their axes barely cross.
-  if (j.lines.size() == 2 && continuation(axes[0].dir, axes[1].dir) > 0.8) return;
+  if (j.lines.size() == 2 && continuation(axes[0].dir, axes[1].dir) > 0.8) return false;
   const TPointD at = meetingPoint(axes, j.position.point(), 4 * thick + 4);
   j.position.x = at.x;
   j.position.y = at.y;
   for (std::size_t k = 0; k < axes.size(); ++k) trimToAxis(*j.lines[entries[k]], sides[entries[k]], axes[k]);
+  return true;
 }
 
 void Work::resolveJunction(LineJunction &j) {
@@ -476,11 +477,14 @@ void Work::resolveJunction(LineJunction &j) {
     bool spur = false;
     for (CentreLine *l : std::vector<CentreLine *>(j.lines)) {
       if (!isSpur(l, &j)) continue;
-      // The junction moves to the spur's far end and joins nothing.
+      // The junction goes where the other two lines' axes meet, or else
+      // to the spur's far end, and joins nothing.
       const TThickPoint tip = l->startJunction == &j ? l->points.back() : l->points.front();
       dropLine(*l);
-      j.position.x = tip.x;
-      j.position.y = tip.y;
+      if (!placeJunction(j)) {
+        j.position.x = tip.x;
+        j.position.y = tip.y;
+      }
       j.marked = true;
       spur = true;
       break;

@@ -142,7 +142,7 @@ private:
   void mergeTouchingJunctions();
   void mergeBlobJunctions();
   void resolveJunction(LineJunction &junction);
-  void placeJunction(LineJunction &junction);
+  bool placeJunction(LineJunction &junction);
   bool isSpur(const CentreLine *line, const LineJunction *junction) const;
   void compactJunctions();
 
