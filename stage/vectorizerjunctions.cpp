@@ -452,10 +452,10 @@ bool Work::placeJunction(LineJunction &j) {
   std::vector<int> entries;
   double thick = 0;
   for (std::size_t i = 0; i < j.lines.size(); ++i) {
-    // Every line needs an axis of its own; short ones (a rounded end's
-    // hook) give none.
+    // Short lines (a rounded end's hook, a line's end just past a
+    // crossing) give no axis; the long ones place the junction.
     Axis axis;
-    if (j.lines[i]->points.size() < 12 || !endAxis(*j.lines[i], sides[i], axis)) return false;
+    if (j.lines[i]->points.size() < 12 || !endAxis(*j.lines[i], sides[i], axis)) continue;
     axes.push_back(axis);
     entries.push_back(int(i));
     thick = std::max(thick, endPoint(*j.lines[i], sides[i]).thick);
@@ -463,7 +463,7 @@ bool Work::placeJunction(LineJunction &j) {
   if (axes.size() < 2) return false;
   // Two lines that continue each other (a line whose width jumps, a curve)
   // keep the mean of their ends: their axes barely cross.
-  if (j.lines.size() == 2 && continuation(axes[0].dir, axes[1].dir) > 0.8) return false;
+  if (axes.size() == 2 && continuation(axes[0].dir, axes[1].dir) > 0.8) return false;
   const TPointD at = meetingPoint(axes, j.position.point(), 4 * thick + 4);
   j.position.x = at.x;
   j.position.y = at.y;
