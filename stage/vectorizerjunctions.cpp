@@ -422,11 +422,15 @@ void Work::mergeBlobJunctions() {
 bool Work::isSpur(const CentreLine *line, const LineJunction *junction) const {
   const Side side = line->startJunction == junction ? Start : End;
   if (line->startJunction == line->endJunction) return false;
-  const std::vector<Side> sides = entrySides(*junction);
-  for (std::size_t k = 0; k < junction->lines.size(); ++k)
-    if (junction->lines[k] != line &&
-        continuation(outgoing(*line, side), outgoing(*junction->lines[k], sides[k])) > 0.8)
-      return false;
+  // The short line's chord: its end directions bend towards the others.
+  const TPointD chord = endPoint(*line, side).point() - endPoint(*line, side == Start ? End : Start).point();
+  if (norm(chord) > 0) {
+    const std::vector<Side> sides = entrySides(*junction);
+    for (std::size_t k = 0; k < junction->lines.size(); ++k)
+      if (junction->lines[k] != line &&
+          continuation((1 / norm(chord)) * chord, outgoing(*junction->lines[k], sides[k])) > 0.8)
+        return false;
+  }
   if (endPoint(*line, side).thick > 3 || line->points.size() > 20) return false;
   const CentreLine *cur = line;
   const LineJunction *from = junction;
@@ -451,22 +455,37 @@ bool Work::placeJunction(LineJunction &j) {
   std::vector<Axis> axes;
   std::vector<int> entries;
   double thick = 0;
-  for (std::size_t i = 0; i < j.lines.size(); ++i) {
-    // Short lines (a rounded end's hook, a line's end just past a
-    // crossing) give no axis; the long ones place the junction.
-    Axis axis;
-    if (j.lines[i]->points.size() < 12 || !endAxis(*j.lines[i], sides[i], axis)) continue;
-    axes.push_back(axis);
-    entries.push_back(int(i));
-    thick = std::max(thick, endPoint(*j.lines[i], sides[i]).thick);
+  // Lines whose axes cross: at least two, not two that continue each
+  // other (a line whose width jumps, a curve: their axes barely cross).
+  auto crossing = [&] {
+    return axes.size() > 2 || (axes.size() == 2 && continuation(axes[0].dir, axes[1].dir) <= 0.8);
+  };
+  for (bool through : {false, true}) {
+    axes.clear();
+    entries.clear();
+    for (std::size_t i = 0; i < j.lines.size(); ++i) {
+      // Short lines (a rounded end's hook, a line's end just past a
+      // crossing) give no axis; the long ones place the junction. Next,
+      // lines cut short by walks stopping along them run on through
+      // junctions of two lines.
+      Axis axis;
+      const std::vector<TPointD> points = pointsFromEnd(*j.lines[i], sides[i], 26, through);
+      if (points.size() < 12 || !fitAxis(points, axis)) continue;
+      axes.push_back(axis);
+      entries.push_back(int(i));
+      thick = std::max(thick, endPoint(*j.lines[i], sides[i]).thick);
+    }
+    if (crossing()) {
+      // Axes run on through other junctions move it only a little, and
+      // keep it in the ink.
+      const TPointD at = meetingPoint(axes, j.position.point(), through ? thick + 1.5 : 4 * thick + 4);
+      if (through && !ink(int(std::lround(at.x)), int(std::lround(at.y)))) return false;
+      j.position.x = at.x;
+      j.position.y = at.y;
+      break;
+    }
+    if (through) return false;
   }
-  if (axes.size() < 2) return false;
-  // Two lines that continue each other (a line whose width jumps, a curve)
-  // keep the mean of their ends: their axes barely cross.
-  if (axes.size() == 2 && continuation(axes[0].dir, axes[1].dir) > 0.8) return false;
-  const TPointD at = meetingPoint(axes, j.position.point(), 4 * thick + 4);
-  j.position.x = at.x;
-  j.position.y = at.y;
   for (std::size_t k = 0; k < axes.size(); ++k) trimToAxis(*j.lines[entries[k]], sides[entries[k]], axes[k]);
   return true;
 }
