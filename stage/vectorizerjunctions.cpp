@@ -59,9 +59,9 @@ struct Axis {
 };
 
 // The axis fitted to points ordered from the end inwards.
-bool fitAxis(const std::vector<TPointD> &points, Axis &axis) {
+bool fitAxis(const std::vector<TPointD> &points, Axis &axis, int most = 2) {
   const int n = int(points.size());
-  const int skip = std::min(2, n / 4), count = std::min(n - skip, 24);
+  const int skip = std::min(most, n / 4), count = std::min(n - skip, 24);
   if (count < 4) return false;
   TPointD mean;
   for (int i = skip; i < skip + count; ++i) mean = mean + points[i];
@@ -470,7 +470,7 @@ bool Work::placeJunction(LineJunction &j) {
       // junctions of two lines.
       Axis axis;
       const std::vector<TPointD> points = pointsFromEnd(*j.lines[i], sides[i], 26, through);
-      if (points.size() < 12 || !fitAxis(points, axis)) continue;
+      if (points.size() < 12 || !fitAxis(points, axis, through ? 4 : 2)) continue;
       axes.push_back(axis);
       entries.push_back(int(i));
       thick = std::max(thick, endPoint(*j.lines[i], sides[i]).thick);
@@ -484,7 +484,8 @@ bool Work::placeJunction(LineJunction &j) {
       j.position.y = at.y;
       break;
     }
-    if (through) return false;
+    // A straight line through gives the junction its place along it.
+    if (through || axes.size() == 2) return false;
   }
   for (std::size_t k = 0; k < axes.size(); ++k) trimToAxis(*j.lines[entries[k]], sides[entries[k]], axes[k]);
   return true;
