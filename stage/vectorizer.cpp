@@ -267,8 +267,9 @@ std::vector<std::vector<TThickPoint>> splitAtCorners(const std::vector<TThickPoi
     }
     const int before = corner - Gap, after = corner + Gap + 1;
     TPointD a, u, b, v;
-    // Both sides run on for twice that: a stub's end is no corner.
-    if (before - 2 * Run < start || after + 2 * Run > n || !fit(before - Run, before, a, u) ||
+    // Both sides run on for half as far again: a stub's end is no corner.
+    const int runOn = Run + Run / 2;
+    if (before - runOn < start || after + runOn > n || !fit(before - Run, before, a, u) ||
         !fit(after, after + Run, b, v)) {
       i = corner;
       continue;
