@@ -295,13 +295,19 @@ void Work::mergeBlobJunctions() {
     const int steps = int(std::ceil(2 * tdistance(a, b)));
     for (int k = 0; k <= steps; ++k) {
       const TPointD p = steps ? a + (double(k) / steps) * (b - a) : a;
-      if (!ink(int(std::lround(p.x)), int(std::lround(p.y)))) return false;
+      if (!ink(int(std::floor(p.x + 0.5)), int(std::floor(p.y + 0.5)))) return false;
     }
     return true;
   };
+  // Blobs are where long lines arrive; crowds of short ones (noise,
+  // dither) make none and are not looked through.
+  auto hasLong = [](const LineJunction *j) {
+    return std::any_of(j->lines.begin(), j->lines.end(), [](const CentreLine *l) { return l->points.size() >= 12; });
+  };
+  constexpr std::size_t MaxNear = 64;
   for (std::size_t i = 0; i < m_junctions.size(); ++i) {
     LineJunction *seed = m_junctions[i];
-    if (seed->removed) continue;
+    if (seed->removed || !hasLong(seed)) continue;
     ring.assign(1, seed);
     inner.clear();
     bool whole = true;
@@ -321,12 +327,18 @@ void Work::mergeBlobJunctions() {
     // Junctions in the same ink nearby: walks that met at the rim without
     // a line into the blob.
     const long long cx = cellOf(seed->position.point());
-    for (long long dy = -1; dy <= 1 && whole; ++dy)
+    std::size_t crowd = 0;
+    for (long long dy = -1; dy <= 1; ++dy)
+      for (long long dx = -1; dx <= 1; ++dx) {
+        auto it = near.find(cx + dy * CellRow + dx);
+        if (it != near.end()) crowd += it->second.size();
+      }
+    for (long long dy = -1; dy <= 1 && whole && crowd <= MaxNear; ++dy)
       for (long long dx = -1; dx <= 1 && whole; ++dx) {
         auto it = near.find(cx + dy * CellRow + dx);
         if (it == near.end()) continue;
         for (LineJunction *o : it->second) {
-          if (o->removed || holds(ring, o) ||
+          if (o->removed || holds(ring, o) || !hasLong(o) ||
               tdistance(o->position.point(), seed->position.point()) > MaxRadius)
             continue;
           bool joined = false;
