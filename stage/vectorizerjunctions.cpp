@@ -461,7 +461,8 @@ bool Work::isSpur(const CentreLine *line, const LineJunction *junction) const {
 }
 
 // The junction goes where the lines' axes meet, and the line ends that bend
-// off their axes there are cut back.
+// off their axes there are cut back; false when no axes cross and the
+// junction stays.
 bool Work::placeJunction(LineJunction &j) {
   const std::vector<Side> sides = entrySides(j);
   std::vector<Axis> axes;
