@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,70 @@ std::vector<std::vector<TPointD>> strokePaths(const TVectorImage &image) {
   return paths;
 }
 
+// The traced points farthest from the true lines, one a place (20 px
+// apart), worst first, printed and cropped ten times enlarged: the page in
+// grey, the true centre lines in green, the traced ones in red.
+void writeWorstPlaces(const BenchPage &page, const std::vector<std::vector<TPointD>> &paths,
+                      const std::string &folder) {
+  struct Place {
+    TPointD at;
+    double error;
+  };
+  std::vector<Place> all;
+  for (const std::vector<TPointD> &path : paths)
+    for (const TPointD &p : path) all.push_back({p, page.truth.distance(p, 50)});
+  std::sort(all.begin(), all.end(), [](const Place &a, const Place &b) { return a.error > b.error; });
+  std::vector<Place> worst;
+  for (const Place &p : all) {
+    if (worst.size() == 8 || p.error <= 1.0) break;
+    bool near = false;
+    for (const Place &w : worst) near = near || tdistance(w.at, p.at) < 20;
+    if (!near) worst.push_back(p);
+  }
+  constexpr int Half = 20, Scale = 10, Side = 2 * Half * Scale;
+  const int lx = page.raster->getLx(), ly = page.raster->getLy();
+  for (std::size_t w = 0; w < worst.size(); ++w) {
+    const int cx = int(std::lround(worst[w].at.x)), cy = int(std::lround(worst[w].at.y));
+    std::fprintf(stderr, "%s worst %zu: %.2f px at (%.1f, %.1f)\n", page.name.c_str(), w, worst[w].error,
+                 worst[w].at.x, worst[w].at.y);
+    std::vector<unsigned char> rgb(std::size_t(Side) * Side * 3);
+    auto put = [&](const TPointD &p, int r, int g, int b) {
+      const int x = int(std::lround((p.x - cx + Half) * Scale)), y = int(std::lround((p.y - cy + Half) * Scale));
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (x + dx >= 0 && y + dy >= 0 && x + dx < Side && y + dy < Side) {
+            unsigned char *o = &rgb[(std::size_t(y + dy) * Side + x + dx) * 3];
+            o[0] = (unsigned char)r, o[1] = (unsigned char)g, o[2] = (unsigned char)b;
+          }
+    };
+    for (int y = 0; y < Side; ++y)
+      for (int x = 0; x < Side; ++x) {
+        // Pixel centres on integers.
+        const int px = cx - Half + int(std::floor((x + Scale / 2) / double(Scale)));
+        const int py = cy - Half + int(std::floor((y + Scale / 2) / double(Scale)));
+        const int v = px >= 0 && py >= 0 && px < lx && py < ly ? page.raster->pixels(py)[px].r : 255;
+        unsigned char *o = &rgb[(std::size_t(y) * Side + x) * 3];
+        o[0] = o[1] = o[2] = (unsigned char)(96 + v * 5 / 8);
+      }
+    auto drawPath = [&](const std::vector<TPointD> &path, int r, int g, int b) {
+      for (std::size_t i = 0; i < path.size(); ++i) {
+        const TPointD a = path[i], c = i + 1 < path.size() ? path[i + 1] : a;
+        const int steps = std::max(1, int(std::ceil(tdistance(a, c) * Scale)));
+        for (int k = 0; k <= steps; ++k) {
+          const TPointD p = a + (double(k) / steps) * (c - a);
+          if (std::abs(p.x - cx) < Half + 1 && std::abs(p.y - cy) < Half + 1) put(p, r, g, b);
+        }
+      }
+    };
+    for (const vectorcorpus::TrueLine &l : page.lines) drawPath(l.path, 0, 190, 0);
+    for (const std::vector<TPointD> &path : paths) drawPath(path, 230, 0, 0);
+    put(worst[w].at, 0, 0, 255);
+    std::ofstream out(folder + "/" + page.name + "_worst" + std::to_string(w) + ".ppm", std::ios::binary);
+    out << "P6\n" << Side << " " << Side << "\n255\n";
+    out.write(reinterpret_cast<const char *>(rgb.data()), std::streamsize(rgb.size()));
+  }
+}
+
 void reportGoals(benchmark::State &state, const std::vector<std::pair<std::string, std::pair<double, double>>> &goals) {
   int met = 0;
   for (const auto &[unit, figureGoal] : goals) {
@@ -268,8 +333,10 @@ void BM_VectorizePage(benchmark::State &state, const std::string &name, double g
       }
     }
   // $KOV_VECTOR_TRACED names a folder for the page with the traced centre
-  // lines in red (PPM), for looking at.
+  // lines in red (PPM) and enlarged crops around the worst places, for
+  // looking at.
   if (const char *folder = std::getenv("KOV_VECTOR_TRACED")) {
+    writeWorstPlaces(*page, strokePaths(*result), folder);
     std::ofstream out(std::string(folder) + "/" + name + "_traced.ppm", std::ios::binary);
     const int lx = page->raster->getLx(), ly = page->raster->getLy();
     std::vector<unsigned char> rgb(std::size_t(lx) * ly * 3);

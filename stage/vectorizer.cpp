@@ -220,6 +220,90 @@ void smoothPositions(std::vector<TThickPoint> &points) {
   }
 }
 
+std::vector<std::vector<TThickPoint>> splitAtCorners(const std::vector<TThickPoint> &points) {
+  // Runs of this many points on both sides of a corner, straight within
+  // Straight of their axes, turning by more than 60 degrees; the corner
+  // moves at most MaxCut.
+  constexpr int Run = 10, Gap = 3;
+  constexpr double Straight = 0.75, MaxCos = 0.5, MaxCut = 3;
+  std::vector<std::vector<TThickPoint>> pieces;
+  auto fit = [&](int from, int to, TPointD &at, TPointD &dir) {
+    TPointD mean;
+    for (int i = from; i < to; ++i) mean = mean + points[i].point();
+    mean = (1.0 / (to - from)) * mean;
+    double sxx = 0, sxy = 0, syy = 0;
+    for (int i = from; i < to; ++i) {
+      const TPointD d = points[i].point() - mean;
+      sxx += d.x * d.x, sxy += d.x * d.y, syy += d.y * d.y;
+    }
+    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    at = mean;
+    dir = TPointD(std::cos(angle), std::sin(angle));
+    const TPointD n = rotate90(dir);
+    for (int i = from; i < to; ++i)
+      if (std::abs(dot(n, points[i].point() - mean)) > Straight) return false;
+    return true;
+  };
+  auto unit = [](const TPointD &v) {
+    const double l = norm(v);
+    return l > 0 ? (1 / l) * v : TPointD();
+  };
+  const int n = int(points.size());
+  int start = 0;
+  TThickPoint carried;
+  bool carry = false;
+  for (int i = Run; i < n - Run; ++i) {
+    const double turn = dot(unit(points[i].point() - points[i - Run].point()),
+                            unit(points[i + Run].point() - points[i].point()));
+    if (turn >= MaxCos) continue;
+    // The sharpest point of the bend.
+    int corner = i;
+    double sharpest = turn;
+    for (int k = i + 1; k < n - Run; ++k) {
+      const double t = dot(unit(points[k].point() - points[k - Run].point()),
+                           unit(points[k + Run].point() - points[k].point()));
+      if (t >= MaxCos) break;
+      if (t < sharpest) sharpest = t, corner = k;
+    }
+    const int before = corner - Gap, after = corner + Gap + 1;
+    TPointD a, u, b, v;
+    // Both sides run on for half as far again: a stub's end is no corner.
+    const int runOn = Run + Run / 2;
+    if (before - runOn < start || after + runOn > n || !fit(before - Run, before, a, u) ||
+        !fit(after, after + Run, b, v)) {
+      i = corner;
+      continue;
+    }
+    // Where the two axes cross.
+    const double det = u.x * v.y - u.y * v.x;
+    if (std::abs(det) < 1e-6) {
+      i = corner;
+      continue;
+    }
+    const TPointD d = b - a;
+    const TPointD at = a + ((d.x * v.y - d.y * v.x) / det) * u;
+    if (tdistance(at, points[corner].point()) > MaxCut) {
+      i = corner;
+      continue;
+    }
+    const TThickPoint tip(at, points[corner].thick);
+    std::vector<TThickPoint> piece;
+    if (carry) piece.push_back(carried);
+    piece.insert(piece.end(), points.begin() + start, points.begin() + before);
+    piece.push_back(tip);
+    pieces.push_back(std::move(piece));
+    carried = tip;
+    carry = true;
+    start = after;
+    i = after + Run - 1;
+  }
+  std::vector<TThickPoint> last;
+  if (carry) last.push_back(carried);
+  last.insert(last.end(), points.begin() + start, points.end());
+  pieces.push_back(std::move(last));
+  return pieces;
+}
+
 void weldEnds(const std::vector<TStroke *> &strokes) {
   struct End {
     TStroke *stroke;
@@ -337,9 +421,12 @@ TVectorImageP vectorize(const TImageP &image) {
       if (line.points.empty()) continue;
       work.joinThroughJunctions(line);
       if (line.points.size() < 2 || isBlob(line.points)) continue;
-      TStroke *stroke = makeStroke(line.points);
-      result->addStroke(stroke, true);
-      strokes.push_back(stroke);
+      for (const std::vector<TThickPoint> &piece : splitAtCorners(line.points)) {
+        if (piece.size() < 2 || isBlob(piece)) continue;
+        TStroke *stroke = makeStroke(piece);
+        result->addStroke(stroke, true);
+        strokes.push_back(stroke);
+      }
     }
     weldEnds(strokes);
   } catch (const std::bad_alloc &) {

@@ -3,6 +3,7 @@
 // that continue each other through one are joined.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "vectorizerwork.h"
@@ -57,29 +58,52 @@ struct Axis {
   TPointD at, dir;
 };
 
-bool endAxis(const CentreLine &l, Side side, Axis &axis) {
-  const int n = int(l.points.size());
-  const int skip = std::min(2, n / 4), count = std::min(n - skip, 24);
+// The axis fitted to points ordered from the end inwards.
+bool fitAxis(const std::vector<TPointD> &points, Axis &axis, int most = 2) {
+  const int n = int(points.size());
+  const int skip = std::min(most, n / 4), count = std::min(n - skip, 24);
   if (count < 4) return false;
-  auto at = [&](int i) {
-    const TThickPoint &p = side == Start ? l.points[i] : l.points[n - 1 - i];
-    return TPointD(p.x, p.y);
-  };
   TPointD mean;
-  for (int i = skip; i < skip + count; ++i) mean = mean + at(i);
+  for (int i = skip; i < skip + count; ++i) mean = mean + points[i];
   mean = (1.0 / count) * mean;
   double sxx = 0, sxy = 0, syy = 0;
   for (int i = skip; i < skip + count; ++i) {
-    const TPointD d = at(i) - mean;
+    const TPointD d = points[i] - mean;
     sxx += d.x * d.x, sxy += d.x * d.y, syy += d.y * d.y;
   }
   // Too short a stretch gives no direction.
   if (sxx + syy < count * 1.0) return false;
   const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
   TPointD dir(std::cos(angle), std::sin(angle));
-  if (dot(dir, at(skip) - at(skip + count - 1)) < 0) dir = -1.0 * dir;
+  if (dot(dir, points[skip] - points[skip + count - 1]) < 0) dir = -1.0 * dir;
   axis = {mean, dir};
   return true;
+}
+
+// Up to `count` points of a line from one end inwards; with `through`, on
+// into the next line past junctions of two lines (where a walk stopped
+// along one line).
+std::vector<TPointD> pointsFromEnd(const CentreLine &l, Side side, std::size_t count, bool through) {
+  std::vector<TPointD> out;
+  const CentreLine *cur = &l;
+  for (int step = 0; step < 4 && out.size() < count; ++step) {
+    const std::vector<TThickPoint> &p = cur->points;
+    for (std::size_t i = 0; i < p.size() && out.size() < count; ++i) {
+      const TThickPoint &q = side == Start ? p[i] : p[p.size() - 1 - i];
+      out.push_back(q.point());
+    }
+    const LineJunction *far = side == Start ? cur->endJunction : cur->startJunction;
+    if (!through || !far || far->lines.size() != 2) break;
+    const CentreLine *next = far->lines[0] == cur ? far->lines[1] : far->lines[0];
+    if (next == cur || next == &l || next->startJunction == next->endJunction) break;
+    side = next->startJunction == far ? Start : End;
+    cur = next;
+  }
+  return out;
+}
+
+bool endAxis(const CentreLine &l, Side side, Axis &axis) {
+  return fitAxis(pointsFromEnd(l, side, 26, false), axis);
 }
 
 // The point nearest to all the axes' lines (least squares), drawn a little
@@ -131,6 +155,7 @@ void Work::compactJunctions() {
 void Work::settleJunctions() {
   dropEmptyJunctions();
   mergeTouchingJunctions();
+  mergeBlobJunctions();
   for (LineJunction *j : m_junctions) resolveJunction(*j);
 }
 
@@ -241,11 +266,183 @@ void Work::mergeTouchingJunctions() {
   compactJunctions();
 }
 
+// Where many lines meet, their ink runs together into a blob and the walks
+// stop around its rim: a ring of junctions tied by short lines. When the
+// lines that arrive from outside all point at one place, the ring becomes
+// one junction there, with the short lines dropped.
+void Work::mergeBlobJunctions() {
+  // Lines tying a ring are shorter than this (in points); a ring has at
+  // most this many junctions.
+  constexpr std::size_t MaxInner = 20, MaxRing = 16;
+  // Junctions of a ring lie within this of the first.
+  constexpr double MaxRadius = 20;
+  // How far an arriving line's axis may pass from the meeting place.
+  constexpr double MissLimit = 1.2;
+  std::vector<LineJunction *> ring;
+  std::vector<CentreLine *> inner;
+  std::vector<Axis> axes;
+  std::vector<std::pair<CentreLine *, Side>> arriving, debris;
+  auto holds = [](const auto &v, const auto *x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+  // Junctions by cells of MaxRadius, where they were first placed.
+  constexpr long long CellRow = 1 << 20;
+  auto cellOf = [&](const TPointD &p) {
+    return (long long)std::floor(p.y / MaxRadius) * CellRow + (long long)std::floor(p.x / MaxRadius);
+  };
+  std::unordered_map<long long, std::vector<LineJunction *>> near;
+  for (LineJunction *j : m_junctions) near[cellOf(j->position.point())].push_back(j);
+  // A straight run of ink between two places.
+  auto inkBetween = [&](const TPointD &a, const TPointD &b) {
+    const int steps = int(std::ceil(2 * tdistance(a, b)));
+    for (int k = 0; k <= steps; ++k) {
+      const TPointD p = steps ? a + (double(k) / steps) * (b - a) : a;
+      if (!ink(int(std::floor(p.x + 0.5)), int(std::floor(p.y + 0.5)))) return false;
+    }
+    return true;
+  };
+  // Blobs are where long lines arrive; crowds of short ones (noise,
+  // dither) make none and are not looked through.
+  auto hasLong = [](const LineJunction *j) {
+    return std::any_of(j->lines.begin(), j->lines.end(), [](const CentreLine *l) { return l->points.size() >= 12; });
+  };
+  constexpr std::size_t MaxNear = 64;
+  for (std::size_t i = 0; i < m_junctions.size(); ++i) {
+    LineJunction *seed = m_junctions[i];
+    if (seed->removed || !hasLong(seed)) continue;
+    ring.assign(1, seed);
+    inner.clear();
+    bool whole = true;
+    for (std::size_t k = 0; k < ring.size() && whole; ++k)
+      for (CentreLine *l : ring[k]->lines) {
+        if (!l->startJunction || !l->endJunction || l->points.size() >= MaxInner || holds(inner, l)) continue;
+        if (tdistance(l->startJunction->position.point(), seed->position.point()) > MaxRadius ||
+            tdistance(l->endJunction->position.point(), seed->position.point()) > MaxRadius)
+          continue;
+        inner.push_back(l);
+        for (LineJunction *o : {l->startJunction, l->endJunction}) {
+          if (holds(ring, o) || tdistance(o->position.point(), seed->position.point()) > MaxRadius) continue;
+          if (ring.size() == MaxRing) whole = false;
+          ring.push_back(o);
+        }
+      }
+    // Junctions in the same ink nearby: walks that met at the rim without
+    // a line into the blob.
+    const long long cx = cellOf(seed->position.point());
+    std::size_t crowd = 0;
+    for (long long dy = -1; dy <= 1; ++dy)
+      for (long long dx = -1; dx <= 1; ++dx) {
+        auto it = near.find(cx + dy * CellRow + dx);
+        if (it != near.end()) crowd += it->second.size();
+      }
+    for (long long dy = -1; dy <= 1 && whole && crowd <= MaxNear; ++dy)
+      for (long long dx = -1; dx <= 1 && whole; ++dx) {
+        auto it = near.find(cx + dy * CellRow + dx);
+        if (it == near.end()) continue;
+        for (LineJunction *o : it->second) {
+          if (o->removed || holds(ring, o) || !hasLong(o) ||
+              tdistance(o->position.point(), seed->position.point()) > MaxRadius)
+            continue;
+          bool joined = false;
+          for (std::size_t k = 0; k < ring.size() && !joined; ++k)
+            joined = inkBetween(ring[k]->position.point(), o->position.point());
+          if (!joined) continue;
+          if (ring.size() == MaxRing) {
+            whole = false;
+            break;
+          }
+          ring.push_back(o);
+        }
+      }
+    if (!whole || ring.size() < 2) continue;
+    axes.clear();
+    arriving.clear();
+    debris.clear();
+    TPointD guess;
+    for (LineJunction *j : ring) {
+      guess = guess + j->position.point();
+      const std::vector<Side> sides = entrySides(*j);
+      for (std::size_t k = 0; k < j->lines.size(); ++k) {
+        CentreLine *l = j->lines[k];
+        if (holds(inner, l)) continue;
+        if (holds(ring, l->startJunction) && holds(ring, l->endJunction)) {
+          // A long line leaving the ring and coming back: not a blob.
+          if (l->points.size() >= MaxInner) whole = false;
+          inner.push_back(l);
+          continue;
+        }
+        // A short piece ending free inside the blob.
+        if (l->points.size() < 12 && (!l->startJunction || !l->endJunction)) {
+          debris.push_back({l, sides[k]});
+          continue;
+        }
+        arriving.push_back({l, sides[k]});
+        Axis axis;
+        const std::vector<TPointD> points = pointsFromEnd(*l, sides[k], 26, true);
+        if (points.size() >= 12 && fitAxis(points, axis)) axes.push_back(axis);
+      }
+    }
+    // Every arriving line must point somewhere, and more lines arrive than
+    // the ring has junctions: among the short lines of a dense hatching a
+    // few axes meet by chance.
+    if (!whole || axes.size() < 3 || axes.size() < arriving.size() || arriving.size() <= ring.size()) continue;
+    guess = (1.0 / ring.size()) * guess;
+    double reach = 0;
+    for (LineJunction *j : ring) reach = std::max(reach, tdistance(j->position.point(), guess));
+    const TPointD at = meetingPoint(axes, guess, reach + 4);
+    bool meet = true;
+    for (const Axis &axis : axes)
+      meet = meet && std::abs(dot(rotate90(axis.dir), at - axis.at)) <= MissLimit && dot(axis.dir, at - axis.at) > 0;
+    if (!meet) continue;
+
+    for (CentreLine *l : inner) dropLine(*l);
+    // Debris within the blob goes; a longer piece runs on to the junction.
+    for (const auto &[l, side] : debris) {
+      bool within = true;
+      for (const TThickPoint &p : l->points) within = within && tdistance(p.point(), at) <= reach + 2;
+      if (within)
+        dropLine(*l);
+      else
+        arriving.push_back({l, side});
+    }
+    LineJunction *into = seed;
+    for (LineJunction *j : ring) {
+      into->position.thick = std::max(into->position.thick, j->position.thick);
+      if (j == into) continue;
+      for (int n : j->nodes) m_nodes[n].junction = into->id;
+      into->nodes.insert(into->nodes.end(), j->nodes.begin(), j->nodes.end());
+      j->nodes.clear();
+      for (CentreLine *l : j->lines) {
+        if (l->startJunction == j) l->startJunction = into;
+        if (l->endJunction == j) l->endJunction = into;
+        into->lines.push_back(l);
+      }
+      j->lines.clear();
+      j->removed = true;
+    }
+    into->position.x = at.x;
+    into->position.y = at.y;
+    for (const auto &[l, side] : arriving) {
+      Axis axis;
+      if (l->points.size() >= 12 && endAxis(*l, side, axis)) trimToAxis(*l, side, axis);
+    }
+  }
+  compactJunctions();
+}
+
 // A spur: a short thin line whose far end is free, or reaches a free end
-// through junctions of one or two lines within three steps.
+// through junctions of one or two lines within three steps. A line that
+// another of the junction's lines continues is no spur.
 bool Work::isSpur(const CentreLine *line, const LineJunction *junction) const {
   const Side side = line->startJunction == junction ? Start : End;
   if (line->startJunction == line->endJunction) return false;
+  // The short line's chord: its end directions bend towards the others.
+  const TPointD chord = endPoint(*line, side).point() - endPoint(*line, side == Start ? End : Start).point();
+  if (norm(chord) > 0) {
+    const std::vector<Side> sides = entrySides(*junction);
+    for (std::size_t k = 0; k < junction->lines.size(); ++k)
+      if (junction->lines[k] != line &&
+          continuation((1 / norm(chord)) * chord, outgoing(*junction->lines[k], sides[k])) > 0.8)
+        return false;
+  }
   if (endPoint(*line, side).thick > 3 || line->points.size() > 20) return false;
   const CentreLine *cur = line;
   const LineJunction *from = junction;
@@ -264,29 +461,47 @@ bool Work::isSpur(const CentreLine *line, const LineJunction *junction) const {
 }
 
 // The junction goes where the lines' axes meet, and the line ends that bend
-// off their axes there are cut back.
-void Work::placeJunction(LineJunction &j) {
+// off their axes there are cut back; false when no axes cross and the
+// junction stays.
+bool Work::placeJunction(LineJunction &j) {
   const std::vector<Side> sides = entrySides(j);
   std::vector<Axis> axes;
   std::vector<int> entries;
   double thick = 0;
-  for (std::size_t i = 0; i < j.lines.size(); ++i) {
-    // Every line needs an axis of its own; short ones (a rounded end's
-    // hook) give none.
-    Axis axis;
-    if (j.lines[i]->points.size() < 12 || !endAxis(*j.lines[i], sides[i], axis)) return;
-    axes.push_back(axis);
-    entries.push_back(int(i));
-    thick = std::max(thick, endPoint(*j.lines[i], sides[i]).thick);
+  // Lines whose axes cross: at least two, not two that continue each
+  // other (a line whose width jumps, a curve: their axes barely cross).
+  auto crossing = [&] {
+    return axes.size() > 2 || (axes.size() == 2 && continuation(axes[0].dir, axes[1].dir) <= 0.8);
+  };
+  for (bool through : {false, true}) {
+    axes.clear();
+    entries.clear();
+    for (std::size_t i = 0; i < j.lines.size(); ++i) {
+      // Short lines (a rounded end's hook, a line's end just past a
+      // crossing) give no axis; the long ones place the junction. Next,
+      // lines cut short by walks stopping along them run on through
+      // junctions of two lines.
+      Axis axis;
+      const std::vector<TPointD> points = pointsFromEnd(*j.lines[i], sides[i], 26, through);
+      if (points.size() < 12 || !fitAxis(points, axis, through ? 4 : 2)) continue;
+      axes.push_back(axis);
+      entries.push_back(int(i));
+      thick = std::max(thick, endPoint(*j.lines[i], sides[i]).thick);
+    }
+    if (crossing()) {
+      // Axes run on through other junctions move it only a little, and
+      // keep it in the ink.
+      const TPointD at = meetingPoint(axes, j.position.point(), through ? thick + 1.5 : 4 * thick + 4);
+      if (through && !ink(int(std::lround(at.x)), int(std::lround(at.y)))) return false;
+      j.position.x = at.x;
+      j.position.y = at.y;
+      break;
+    }
+    // A straight line through gives the junction its place along it.
+    if (through || axes.size() == 2) return false;
   }
-  if (axes.size() < 2) return;
-  // Two lines that continue each other (a line whose width jumps, a curve)
-  // keep the mean of their ends: their axes barely cross.
-  if (j.lines.size() == 2 && continuation(axes[0].dir, axes[1].dir) > 0.8) return;
-  const TPointD at = meetingPoint(axes, j.position.point(), 4 * thick + 4);
-  j.position.x = at.x;
-  j.position.y = at.y;
   for (std::size_t k = 0; k < axes.size(); ++k) trimToAxis(*j.lines[entries[k]], sides[entries[k]], axes[k]);
+  return true;
 }
 
 void Work::resolveJunction(LineJunction &j) {
@@ -295,11 +510,14 @@ void Work::resolveJunction(LineJunction &j) {
     bool spur = false;
     for (CentreLine *l : std::vector<CentreLine *>(j.lines)) {
       if (!isSpur(l, &j)) continue;
-      // The junction moves to the spur's far end and joins nothing.
+      // The junction goes where the other two lines' axes meet, or else
+      // to the spur's far end, and joins nothing.
       const TThickPoint tip = l->startJunction == &j ? l->points.back() : l->points.front();
       dropLine(*l);
-      j.position.x = tip.x;
-      j.position.y = tip.y;
+      if (!placeJunction(j)) {
+        j.position.x = tip.x;
+        j.position.y = tip.y;
+      }
       j.marked = true;
       spur = true;
       break;
@@ -316,8 +534,13 @@ void Work::resolveJunction(LineJunction &j) {
     const TThickPoint e = endPoint(l, sides[i]) - j.position;
     const double q = e.x * e.x + e.y * e.y;
     if (q <= 0.2) continue;
+    // About a point a pixel: the making of strokes keeps one point in
+    // four, and a long sparse run would let a joined stroke cut the corner.
     std::vector<TThickPoint> added;
-    if (q > 2) added = {j.position + 0.7 * e, j.position + 0.4 * e};
+    if (q > 2) {
+      const int steps = std::max(3, int(std::ceil(std::sqrt(q))));
+      for (int k = steps - 1; k > 0; --k) added.push_back(j.position + (double(k) / steps) * e);
+    }
     added.push_back(j.position);
     if (sides[i] == Start)
       l.points.insert(l.points.begin(), added.rbegin(), added.rend());

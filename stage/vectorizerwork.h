@@ -140,8 +140,9 @@ private:
   LineJunction &newJunction();
   void dropEmptyJunctions();
   void mergeTouchingJunctions();
+  void mergeBlobJunctions();
   void resolveJunction(LineJunction &junction);
-  void placeJunction(LineJunction &junction);
+  bool placeJunction(LineJunction &junction);
   bool isSpur(const CentreLine *line, const LineJunction *junction) const;
   void compactJunctions();
 
@@ -174,6 +175,10 @@ void smoothThickness(std::vector<TThickPoint> &points);
 // follow the half-pixel steps of the pixel edges, which the fit would
 // otherwise follow with many short pieces.
 void smoothPositions(std::vector<TThickPoint> &points);
+// The pieces of a traced line split at its sharp corners (straight runs
+// on both sides turning by more than 60 degrees), each ending where the
+// runs' axes cross.
+std::vector<std::vector<TThickPoint>> splitAtCorners(const std::vector<TThickPoint> &points);
 // Ends of different strokes (or of one) closer than 0.01 meet at their
 // mean position; each keeps its own thickness.
 void weldEnds(const std::vector<TStroke *> &strokes);

@@ -2,7 +2,9 @@
 // and widths of the traced strokes, on clean pages and with noise.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "timagewriter.h"
 #include "trasterimage.h"
@@ -163,5 +165,56 @@ TEST(VectorCorpus, NoiseLeavesNoStrokesAndTheLinesIntact) {
     expectOnCentreLines(page, t, 2);
     expectCovered(page, t);
     expectWidths(page, t);
+  }
+}
+
+TEST(VectorCorpus, StarsMeetAtTheirCentres) {
+  // Many lines running together at the centre into one blob of ink.
+  struct Case {
+    int spokes;
+    unsigned seed;
+  } cases[] = {{5, 1}, {9, 1}, {9, 3}, {10, 1}, {10, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spokes << " spokes, seed " << c.seed);
+    std::mt19937 random(c.seed * 100 + c.spokes);
+    std::uniform_real_distribution<double> half(1, 3), turn(0, 2 * M_PI);
+    Sketch s(420, 420);
+    const TPointD centre(210, 210);
+    const double first = turn(random);
+    for (int k = 0; k < c.spokes; ++k) {
+      const double a = first + 2 * M_PI * k / c.spokes;
+      s.line(centre, centre + TPointD(180 * std::cos(a), 180 * std::sin(a)), half(random));
+    }
+    s.junction(centre);
+    const Page page = s.render();
+    const Traced t = trace(page);
+    EXPECT_LE(maxCentreLineError(page, *t.image), 1.5);
+    double nearest = 1e300;
+    for (const TThickPoint &p : tracedPoints(*t.image))
+      nearest = std::min(nearest, std::hypot(p.x - page.junctions[0].x, p.y - page.junctions[0].y));
+    EXPECT_LE(nearest, 1.5);
+    expectCovered(page, t);
+  }
+}
+
+TEST(VectorCorpus, LinesEndingJustPastACrossingStayOnTheirCentres) {
+  // A hatching's line ends a few pixels past a crossing, the other line's
+  // a few more: their ends' ink runs into the crossing.
+  struct Case {
+    double halfWidth, stub, piece, angle;
+  } cases[] = {{1, 3, 10, 0.6}, {1.25, 3, 12, 0.6}, {1.5, 2, 12, 0.3}, {1.5, 4, 8, 0.9}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "half width " << c.halfWidth << ", ends " << c.stub << " and " << c.piece
+                                    << " past, at " << c.angle);
+    Sketch s(200, 200);
+    const TPointD x(100.3, 100.2);
+    const TPointD u(std::cos(c.angle), std::sin(c.angle)), v(-std::sin(c.angle + 0.4), std::cos(c.angle + 0.4));
+    s.line(x - 70 * u, x + c.piece * u, c.halfWidth);
+    s.line(x + 70 * v, x - c.stub * v, c.halfWidth);
+    s.junction(x);
+    const Page page = s.render();
+    const Traced t = trace(page);
+    EXPECT_LE(maxCentreLineError(page, *t.image), 1.5);
+    expectCovered(page, t);
   }
 }

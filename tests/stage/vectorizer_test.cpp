@@ -279,6 +279,46 @@ TEST(Vectorizer, EndDirectionsAndThicknessesFollowThePointCount) {
   EXPECT_EQ(still.endDir, TPointD());
 }
 
+TEST(Vectorizer, SharpCornersSplitWhereTheStraightSidesCross) {
+  // From (-first, 0) to the origin, rounded off within two pixels of it,
+  // then `second` points along `dir`.
+  auto bent = [](int first, int second, TPointD dir) {
+    std::vector<TThickPoint> points;
+    for (int i = first; i >= 2; --i) points.push_back(TThickPoint(-i, 0, 1));
+    const TPointD in(-1.2, 0.1), out = 1.2 * dir + TPointD(-0.1, 0);
+    points.push_back(TThickPoint(in, 1));
+    points.push_back(TThickPoint(0.5 * (in + out) + TPointD(0.3, -0.3), 1));
+    points.push_back(TThickPoint(out, 1));
+    for (int i = 2; i <= second; ++i) points.push_back(TThickPoint(i * dir, 1));
+    return points;
+  };
+  struct Case {
+    const char *name;
+    std::vector<TThickPoint> points;
+    bool split;
+  } cases[] = {{"right angle", bent(30, 30, TPointD(0, 1)), true},
+               {"sharp", bent(30, 30, TPointD(-0.8, 0.6)), true},
+               {"gentle", bent(30, 30, TPointD(0.8, 0.6)), false},
+               {"stub", bent(30, 12, TPointD(0, 1)), false}};
+  for (const Case &c : cases) {
+    const std::vector<std::vector<TThickPoint>> pieces = splitAtCorners(c.points);
+    ASSERT_EQ(pieces.size(), c.split ? 2u : 1u) << c.name;
+    if (!c.split) {
+      EXPECT_EQ(pieces[0], c.points) << c.name;
+      continue;
+    }
+    EXPECT_EQ(pieces[0].back(), pieces[1].front()) << c.name;
+    EXPECT_NEAR(pieces[0].back().x, 0, 0.05) << c.name;
+    EXPECT_NEAR(pieces[0].back().y, 0, 0.05) << c.name;
+    EXPECT_EQ(pieces[0].front(), c.points.front()) << c.name;
+    EXPECT_EQ(pieces[1].back(), c.points.back()) << c.name;
+  }
+  // A small circle turns as sharply, but nowhere runs straight.
+  std::vector<TThickPoint> circle;
+  for (int i = 0; i < 60; ++i) circle.push_back(TThickPoint(8 * std::cos(i * 0.1), 8 * std::sin(i * 0.1), 1));
+  EXPECT_EQ(splitAtCorners(circle).size(), 1u);
+}
+
 TEST(Vectorizer, WeldingJoinsNearbyEndsKeepingTheirThickness) {
   struct Case {
     double gap;
