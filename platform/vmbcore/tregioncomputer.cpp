@@ -265,6 +265,21 @@ struct OldRegion {
 
 struct TRegionComputer::Imp {
   unsigned generation = 0;
+  // The strokes of the last computation as they were then.
+  struct Known {
+    TStroke *stroke;
+    unsigned version;
+    int id;
+  };
+  std::vector<Known> known;
+  bool unchanged(const std::vector<TStroke *> &strokes) const {
+    if (generation == 0 || strokes.size() != known.size()) return false;
+    for (size_t i = 0; i < strokes.size(); ++i)
+      if (strokes[i] != known[i].stroke || strokes[i]->getVersion() != known[i].version ||
+          strokes[i]->getId() != known[i].id)
+        return false;
+    return true;
+  }
   std::unordered_map<TStroke *, StrokeInfo> strokes;
   std::vector<std::unique_ptr<Group>> groups;
   bool indexValid = false;
@@ -496,7 +511,11 @@ void TRegionComputer::clear() {
 
 void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::set<int> &flipped) {
   Imp &imp = *m_imp;
+  // The same strokes unchanged make the same regions.
+  if (imp.unchanged(strokes)) return;
   ++imp.generation;
+  imp.known.clear();
+  for (TStroke *s : strokes) imp.known.push_back({s, s->getVersion(), s->getId()});
   // 1. Strokes that are new, changed or gone. A stroke is touched when its
   // crossings may differ from last time.
   std::vector<StrokeInfo *> &all = imp.all;
