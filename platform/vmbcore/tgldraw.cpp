@@ -645,6 +645,7 @@ class KeyTable {
 public:
   static constexpr unsigned None = ~0u;
   explicit KeyTable(size_t count = 0) { reset(count); }
+  // Empty, with room for `count` keys (the memory is kept for the next).
   void reset(size_t count) {
     size_t capacity = 16;
     while (capacity < 2 * count) capacity <<= 1;
@@ -954,6 +955,7 @@ TRaster32P pictureOf(const TFilePath &path) {
 class Renderer {
 public:
   Renderer(const TVectorRenderData &rd, bool mask) : m_rd(rd), m_mask(mask) {
+    m_covers.reset(0);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -1330,11 +1332,16 @@ private:
     bool pattern = false;  // drawn as copies of its drawings along the stroke
     bool texture = false;
     bool region = true;    // fills regions
+    bool known = false;
   };
   const StyleInfo &infoOf(int styleId) const {
-    auto found = m_styles.find(styleId);
-    if (found != m_styles.end()) return found->second;
-    StyleInfo info;
+    // The palette gives one style for every id out of its range.
+    const int count = m_rd.m_palette ? m_rd.m_palette->getStyleCount() : 0;
+    const size_t slot = styleId >= 0 && styleId < count ? size_t(styleId) : size_t(count);
+    if (m_styles.size() <= slot) m_styles.resize(size_t(count) + 1);
+    StyleInfo &info = m_styles[slot];
+    if (info.known) return info;
+    info.known = true;
     info.style = styleOf(styleId);
     const TPixelRGBM32 color = info.style ? info.style->getMainColor() : TPixelRGBM32::Black;
     info.color = m_rd.m_colorFunction ? (*m_rd.m_colorFunction)(color) : color;
@@ -1342,7 +1349,7 @@ private:
     info.pattern = pattern && !pattern->getPatterns().empty();
     info.texture = dynamic_cast<TTextureStyle *>(info.style) != nullptr;
     info.region = !info.style || info.style->isRegionStyle();
-    return m_styles.emplace(styleId, info).first->second;
+    return info;
   }
 
   // A texture of the style's picture, made once per drawing.
@@ -1401,9 +1408,14 @@ private:
   Mesh m_mesh;
   std::map<const TRaster *, GLuint> m_textures;
   std::vector<TRaster32P> m_keep;
-  mutable std::unordered_map<int, StyleInfo> m_styles;
-  // Whether each drawn stroke covers the fill edges along it (0 or 1).
-  mutable KeyTable m_covers;
+  mutable std::vector<StyleInfo> m_styles;  // by id, see infoOf
+  // Whether each drawn stroke covers the fill edges along it (0 or 1),
+  // in a table kept by the thread from one paint to the next.
+  KeyTable &m_covers = coversTable();
+  static KeyTable &coversTable() {
+    thread_local KeyTable table;
+    return table;
+  }
 };
 
 }  // namespace

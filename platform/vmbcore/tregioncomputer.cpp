@@ -270,8 +270,9 @@ struct TRegionComputer::Imp {
     TStroke *stroke;
     unsigned version;
     int id;
+    StrokeInfo *info;
   };
-  std::vector<Known> known;
+  std::vector<Known> known, previous;
   bool unchanged(const std::vector<TStroke *> &strokes) const {
     if (generation == 0 || strokes.size() != known.size()) return false;
     for (size_t i = 0; i < strokes.size(); ++i)
@@ -514,16 +515,22 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   // The same strokes unchanged make the same regions.
   if (imp.unchanged(strokes)) return;
   ++imp.generation;
-  imp.known.clear();
-  for (TStroke *s : strokes) imp.known.push_back({s, s->getVersion(), s->getId()});
   // 1. Strokes that are new, changed or gone. A stroke is touched when its
   // crossings may differ from last time.
   std::vector<StrokeInfo *> &all = imp.all;
   all.clear();
   all.reserve(strokes.size());
   std::vector<StrokeInfo *> changed;
+  // The strokes mostly come in the last computation's order: each is
+  // looked for there first.
+  std::vector<Imp::Known> &previous = imp.previous;
+  previous.swap(imp.known);
+  imp.known.clear();
+  size_t at = 0;
   for (TStroke *s : strokes) {
-    StrokeInfo &info = imp.strokes[s];
+    StrokeInfo *inOrder = at < previous.size() && previous[at].stroke == s ? previous[at++].info : nullptr;
+    StrokeInfo &info = inOrder ? *inOrder : imp.strokes[s];
+    imp.known.push_back({s, s->getVersion(), s->getId(), &info});
     if (info.seen == imp.generation) continue;  // the same stroke twice: once
     bool fresh = info.stroke == nullptr;
     info.seen = imp.generation;
