@@ -645,7 +645,7 @@ class KeyTable {
 public:
   static constexpr unsigned None = ~0u;
   explicit KeyTable(size_t count = 0) { reset(count); }
-  // Empty, with room for `count` keys (the memory is kept for the next).
+  // Empty, with room for `count` keys.
   void reset(size_t count) {
     size_t capacity = 16;
     while (capacity < 2 * count) capacity <<= 1;
@@ -677,8 +677,6 @@ private:
   std::vector<std::pair<uint64_t, unsigned>> m_slots;
   size_t m_mask = 0;
 };
-
-uint64_t keyOf(const void *p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
 
 // The disc sector around c of radius r from direction `from` turning
 // counter-clockwise by `sweep` radians (up to a full turn): triangles of up
@@ -955,7 +953,6 @@ TRaster32P pictureOf(const TFilePath &path) {
 class Renderer {
 public:
   Renderer(const TVectorRenderData &rd, bool mask) : m_rd(rd), m_mask(mask) {
-    m_covers.reset(0);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -1215,7 +1212,6 @@ private:
   // what is drawn. False when some part is drawn in
   // another way (textures, patterns).
   bool plan(const TVectorImage &image, std::vector<TPixelRGBM32> &colors, Hasher &hasher) const {
-    if (smooth()) m_covers.reset(size_t(image.getStrokeCount()));
     std::vector<const TRegion *> regions;
     for (int i = image.getRegionCount() - 1; i >= 0; --i) regions.push_back(image.getRegion(i));
     while (!regions.empty()) {
@@ -1243,11 +1239,7 @@ private:
       hasher.add(uint64_t(reinterpret_cast<uintptr_t>(&stroke)));
       hasher.add(uint64_t(stroke.getVersion()) << 1 | uint64_t(drawn));
       if (!drawn) continue;
-      if (smooth()) {
-        const bool covers = coversFillEdges(stroke);
-        m_covers.insert(keyOf(&stroke), covers);
-        hasher.add(uint64_t(covers));
-      }
+      if (smooth()) hasher.add(uint64_t(coversFillEdges(stroke)));
       const StyleInfo &info = infoOf(stroke.getStyle());
       if (!m_mask && info.pattern) return false;
       colors.push_back(info.color);
@@ -1265,18 +1257,13 @@ private:
     if (stroke.isSketch() && !m_rd.m_showSketches) return false;
     const StyleInfo &info = infoOf(stroke.getStyle());
     if (info.pattern || info.color.m != 255) return false;
-    for (int i = 0; i < stroke.getControlPointCount(); ++i)
-      if (stroke.getControlPoint(i).thick < 0.75 * m_pixel) return false;
-    return true;
+    return !(stroke.getMinThickness() < 0.75 * m_pixel);
   }
 
-  // Found in the strokes planned when the image was (see plan).
   bool edgesCovered(const TRegion &region) const {
     for (int i = 0; i < region.getEdgeCount(); ++i) {
       const TStroke *stroke = region.getEdge(i).stroke;
-      if (!stroke) return false;
-      const unsigned planned = m_covers.find(keyOf(stroke));
-      if (planned == KeyTable::None ? !coversFillEdges(*stroke) : !planned) return false;
+      if (!stroke || !coversFillEdges(*stroke)) return false;
     }
     return region.getEdgeCount() > 0;
   }
@@ -1409,13 +1396,6 @@ private:
   std::map<const TRaster *, GLuint> m_textures;
   std::vector<TRaster32P> m_keep;
   mutable std::vector<StyleInfo> m_styles;  // by id, see infoOf
-  // Whether each drawn stroke covers the fill edges along it (0 or 1),
-  // in a table kept by the thread from one paint to the next.
-  KeyTable &m_covers = coversTable();
-  static KeyTable &coversTable() {
-    thread_local KeyTable table;
-    return table;
-  }
 };
 
 }  // namespace
