@@ -524,6 +524,10 @@ TEST(TVectorImageRegions, EveryKindOfEditMatchesAFullComputation) {
          img.findRegions();
        }},
       {"strokes removed", [&] { img.removeStrokes({0, 5, 30}, true, true); }},
+      // Every group comes to lie in the ring's region, then in none.
+      {"a ring around everything", [&] { img.addStroke(circle({150, 150}, 1000)); }},
+      {"the ring taken away", [&] { img.deleteStroke(img.getStrokeCount() - 1); }},
+      {"a ring around a few strokes", [&] { img.addStroke(circle({150, 150}, 60)); }},
       {"nothing again", [&] { img.findRegions(); }},
   };
   for (const auto &[what, edit] : edits) {
