@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "benchdrawings.h"
@@ -167,6 +168,13 @@ double seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// CPU time of the calling thread: what the machine's load changes little.
+double threadMilliseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 }  // namespace
 
 // From a drag event reaching the viewer to its ribbon piece drawn and sent
@@ -214,7 +222,7 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   v->resetView();
   pump();
   int n = 0;
-  double releaseSeconds = 0, totalSeconds = 0;
+  double releaseSeconds = 0, totalSeconds = 0, threadMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     v->leftButtonDown(at(v, wave(0, n)));
@@ -226,11 +234,13 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     TMouseEvent e = at(v, wave(39, n));
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadMilliseconds();
     v->leftButtonUp(e);
     releaseSeconds += seconds(t0);
     pump();
     glFinish();
     totalSeconds += seconds(t0);
+    threadMs += threadMilliseconds() - cpu0;
     state.SetIterationTime(seconds(t0));
     state.PauseTiming();
     TUndoManager::manager()->undo();
@@ -243,6 +253,8 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   // The release alone (fit, fills, stroke, record), before the repaint.
   const double runs = double(std::max<int64_t>(1, state.iterations()));
   state.counters["release ms"] = 1000 * releaseSeconds / runs;
+  // The GUI thread's share (the renderer's threads left out).
+  state.counters["gui_thread_cpu_ms"] = threadMs / runs;
   benchsupport::reportGoal(state, 1000 * totalSeconds / runs, strokes > 1000 ? 16 : 8);
 }
 BENCHMARK(BM_PenReleaseToRepaint)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -639,6 +639,45 @@ struct Hasher {
   void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
 };
 
+// 64-bit keys to indices, in one array (linear probing): made for a known
+// number of keys, then read.
+class KeyTable {
+public:
+  static constexpr unsigned None = ~0u;
+  explicit KeyTable(size_t count = 0) { reset(count); }
+  // Empty, with room for `count` keys.
+  void reset(size_t count) {
+    size_t capacity = 16;
+    while (capacity < 2 * count) capacity <<= 1;
+    m_slots.assign(capacity, {0, None});
+    m_mask = capacity - 1;
+  }
+  // Adds the pair unless the key is there already (the first one stays).
+  void insert(uint64_t key, unsigned value) {
+    for (size_t i = mix(key) & m_mask;; i = (i + 1) & m_mask) {
+      if (m_slots[i].second == None) {
+        m_slots[i] = {key, value};
+        return;
+      }
+      if (m_slots[i].first == key) return;
+    }
+  }
+  unsigned find(uint64_t key) const {
+    for (size_t i = mix(key) & m_mask;; i = (i + 1) & m_mask) {
+      if (m_slots[i].second == None || m_slots[i].first == key) return m_slots[i].second;
+    }
+  }
+
+private:
+  static size_t mix(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    return size_t(k ^ (k >> 33));
+  }
+  std::vector<std::pair<uint64_t, unsigned>> m_slots;
+  size_t m_mask = 0;
+};
+
 // The disc sector around c of radius r from direction `from` turning
 // counter-clockwise by `sweep` radians (up to a full turn): triangles of up
 // to a quarter turn whose outer sides touch the circle, each enclosing its
@@ -976,10 +1015,9 @@ public:
   void drawStroke(const TStroke &stroke) {
     if (stroke.isSketch() && !m_rd.m_showSketches) return;
     if (!m_mask) {
-      auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(styleOf(stroke.getStyle()));
-      if (pattern && !pattern->getPatterns().empty()) {
+      if (const StyleInfo &info = infoOf(stroke.getStyle()); info.pattern) {
         flush();
-        drawPatternStroke(stroke, *pattern);
+        drawPatternStroke(stroke, *static_cast<TImagePatternStrokeStyle *>(info.style));
         return;
       }
     }
@@ -1068,12 +1106,12 @@ private:
       key.add(uint64_t(stroke->getControlPointCount()));
       parts.push_back({nullptr, stroke, 3 * size_t(stroke->getChunkCount()), key.h});
     }
-    std::unordered_map<uint64_t, const Mesh::Part *> kept;
-    if (old)
-      for (const Mesh::Part &part : old->parts()) kept.emplace(part.key, &part);
+    // The old part of each part, when there is one.
+    std::vector<const Mesh::Part *> kept(parts.size(), nullptr);
+    if (old) matchParts(old->parts(), parts, kept);
     std::vector<size_t> missing;
     for (size_t i = 0; i < parts.size(); ++i)
-      if (!kept.count(parts[i].key)) missing.push_back(i);
+      if (!kept[i]) missing.push_back(i);
 
     const size_t count = missing.size();
     const size_t workers = count < 512 ? 1 : Workers::instance().size();
@@ -1109,33 +1147,56 @@ private:
       if (failure) std::rethrow_exception(failure);
     if (count == parts.size()) return Mesh::join(pieces);
 
-    // Old and new parts in drawing order.
-    std::unordered_map<uint64_t, std::pair<const Mesh *, const Mesh::Part *>> built;
-    for (const Mesh &piece : pieces)
-      for (const Mesh::Part &part : piece.parts()) built.emplace(part.key, std::make_pair(&piece, &part));
+    // Old and new parts in drawing order: worker w built the missing parts
+    // [bounds[w], bounds[w + 1]) in that order.
+    std::vector<Mesh::Source> order(parts.size(), Mesh::Source{old, nullptr});
+    for (size_t i = 0; i < parts.size(); ++i) order[i].part = kept[i];
+    for (size_t w = 0; w < workers; ++w)
+      for (size_t k = bounds[w]; k < bounds[w + 1]; ++k)
+        order[missing[k]] = {&pieces[w], &pieces[w].parts()[k - bounds[w]]};
     if (edit) {
-      std::vector<Mesh::Source> order;
-      order.reserve(parts.size());
-      for (const Part &part : parts) {
-        auto b = built.find(part.key);
-        if (b != built.end())
-          order.push_back({b->second.first, b->second.second});
-        else
-          order.push_back({old, kept.at(part.key)});
-      }
       old->rearrange(order);
       return std::move(*old);
     }
     Mesh mesh;
     mesh.reserveLike(*old);
-    for (const Part &part : parts) {
-      auto b = built.find(part.key);
-      if (b != built.end())
-        mesh.appendPart(*b->second.first, *b->second.second);
-      else
-        mesh.appendPart(*old, *kept.at(part.key));
-    }
+    for (const Mesh::Source &source : order) mesh.appendPart(*source.mesh, *source.part);
     return mesh;
+  }
+
+  // Finds the old part of each part by its key. Parts mostly come in the
+  // old order, with some left out or put in: each is looked for where the
+  // last one found was, then a little further; after many misses, by a
+  // table of all the old keys.
+  template <class Parts>
+  static void matchParts(const std::vector<Mesh::Part> &oldParts, const Parts &parts,
+                         std::vector<const Mesh::Part *> &kept) {
+    constexpr size_t Ahead = 64, MissesBeforeTable = 32;
+    const size_t n = oldParts.size();
+    KeyTable table;
+    bool tabled = false;
+    size_t next = 0, misses = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const uint64_t key = parts[i].key;
+      size_t at = n;
+      for (size_t k = next; k < std::min(n, next + Ahead); ++k)
+        if (oldParts[k].key == key) {
+          at = k;
+          break;
+        }
+      if (at == n && (tabled || ++misses > MissesBeforeTable)) {
+        if (!tabled) {
+          table.reset(n);
+          for (size_t k = 0; k < n; ++k) table.insert(oldParts[k].key, unsigned(k));
+          tabled = true;
+        }
+        const unsigned found = table.find(key);
+        if (found != KeyTable::None) at = found;
+      }
+      if (at == n) continue;
+      kept[i] = &oldParts[at];
+      next = at + 1;
+    }
   }
 
   void drawParts(const TVectorImage &image) {
@@ -1144,10 +1205,7 @@ private:
     flush();
   }
 
-  bool drawsRegion(int styleId) const {
-    TColorStyle *style = styleOf(styleId);
-    return styleId != 0 && (!style || style->isRegionStyle());
-  }
+  bool drawsRegion(int styleId) const { return styleId != 0 && infoOf(styleId).region; }
 
   // Walks what drawParts would draw: the colours of its runs, and a hash of
   // the geometry (strokes by identity and version, regions by serial) and of
@@ -1163,7 +1221,7 @@ private:
       const bool drawn = drawsRegion(styleId);
       hasher.add(uint64_t(drawn));
       if (drawn) {
-        if (!m_mask && dynamic_cast<TTextureStyle *>(styleOf(styleId))) return false;
+        if (!m_mask && infoOf(styleId).texture) return false;
         colors.push_back(colorOf(styleId));
         hasher.add(region.getSerial());
       }
@@ -1182,11 +1240,9 @@ private:
       hasher.add(uint64_t(stroke.getVersion()) << 1 | uint64_t(drawn));
       if (!drawn) continue;
       if (smooth()) hasher.add(uint64_t(coversFillEdges(stroke)));
-      if (!m_mask) {
-        auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(styleOf(stroke.getStyle()));
-        if (pattern && !pattern->getPatterns().empty()) return false;
-      }
-      colors.push_back(colorOf(stroke.getStyle()));
+      const StyleInfo &info = infoOf(stroke.getStyle());
+      if (!m_mask && info.pattern) return false;
+      colors.push_back(info.color);
     }
     return true;
   }
@@ -1199,12 +1255,9 @@ private:
   // pixel of the centre line, where the stroke's coverage is still full).
   bool coversFillEdges(const TStroke &stroke) const {
     if (stroke.isSketch() && !m_rd.m_showSketches) return false;
-    auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(styleOf(stroke.getStyle()));
-    if (pattern && !pattern->getPatterns().empty()) return false;
-    if (colorOf(stroke.getStyle()).m != 255) return false;
-    for (int i = 0; i < stroke.getControlPointCount(); ++i)
-      if (stroke.getControlPoint(i).thick < 0.75 * m_pixel) return false;
-    return true;
+    const StyleInfo &info = infoOf(stroke.getStyle());
+    if (info.pattern || info.color.m != 255) return false;
+    return !(stroke.getMinThickness() < 0.75 * m_pixel);
   }
 
   bool edgesCovered(const TRegion &region) const {
@@ -1256,10 +1309,34 @@ private:
     return m_rd.m_palette ? m_rd.m_palette->getStyle(id) : nullptr;
   }
 
-  TPixelRGBM32 colorOf(int styleId) const {
-    TColorStyle *style = styleOf(styleId);
-    TPixelRGBM32 color = style ? style->getMainColor() : TPixelRGBM32::Black;
-    return m_rd.m_colorFunction ? (*m_rd.m_colorFunction)(color) : color;
+  TPixelRGBM32 colorOf(int styleId) const { return infoOf(styleId).color; }
+
+  // What drawing reads of a style, found once per style and paint. Plan
+  // finds every style drawn: the threads building parts only read.
+  struct StyleInfo {
+    TColorStyle *style = nullptr;
+    TPixelRGBM32 color;
+    bool pattern = false;  // drawn as copies of its drawings along the stroke
+    bool texture = false;
+    bool region = true;    // fills regions
+    bool known = false;
+  };
+  const StyleInfo &infoOf(int styleId) const {
+    // The palette gives one style for every id out of its range.
+    const int count = m_rd.m_palette ? m_rd.m_palette->getStyleCount() : 0;
+    const size_t slot = styleId >= 0 && styleId < count ? size_t(styleId) : size_t(count);
+    if (m_styles.size() <= slot) m_styles.resize(size_t(count) + 1);
+    StyleInfo &info = m_styles[slot];
+    if (info.known) return info;
+    info.known = true;
+    info.style = styleOf(styleId);
+    const TPixelRGBM32 color = info.style ? info.style->getMainColor() : TPixelRGBM32::Black;
+    info.color = m_rd.m_colorFunction ? (*m_rd.m_colorFunction)(color) : color;
+    auto *pattern = dynamic_cast<TImagePatternStrokeStyle *>(info.style);
+    info.pattern = pattern && !pattern->getPatterns().empty();
+    info.texture = dynamic_cast<TTextureStyle *>(info.style) != nullptr;
+    info.region = !info.style || info.style->isRegionStyle();
+    return info;
   }
 
   // A texture of the style's picture, made once per drawing.
@@ -1318,6 +1395,7 @@ private:
   Mesh m_mesh;
   std::map<const TRaster *, GLuint> m_textures;
   std::vector<TRaster32P> m_keep;
+  mutable std::vector<StyleInfo> m_styles;  // by id, see infoOf
 };
 
 }  // namespace

@@ -265,6 +265,22 @@ struct OldRegion {
 
 struct TRegionComputer::Imp {
   unsigned generation = 0;
+  // The strokes of the last computation as they were then.
+  struct Known {
+    TStroke *stroke;
+    unsigned version;
+    int id;
+    StrokeInfo *info;
+  };
+  std::vector<Known> known, previous;
+  bool unchanged(const std::vector<TStroke *> &strokes) const {
+    if (generation == 0 || strokes.size() != known.size()) return false;
+    for (size_t i = 0; i < strokes.size(); ++i)
+      if (strokes[i] != known[i].stroke || strokes[i]->getVersion() != known[i].version ||
+          strokes[i]->getId() != known[i].id)
+        return false;
+    return true;
+  }
   std::unordered_map<TStroke *, StrokeInfo> strokes;
   std::vector<std::unique_ptr<Group>> groups;
   bool indexValid = false;
@@ -496,6 +512,8 @@ void TRegionComputer::clear() {
 
 void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::set<int> &flipped) {
   Imp &imp = *m_imp;
+  // The same strokes unchanged make the same regions.
+  if (imp.unchanged(strokes)) return;
   ++imp.generation;
   // 1. Strokes that are new, changed or gone. A stroke is touched when its
   // crossings may differ from last time.
@@ -503,8 +521,16 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   all.clear();
   all.reserve(strokes.size());
   std::vector<StrokeInfo *> changed;
+  // The strokes mostly come in the last computation's order: each is
+  // looked for there first.
+  std::vector<Imp::Known> &previous = imp.previous;
+  previous.swap(imp.known);
+  imp.known.clear();
+  size_t at = 0;
   for (TStroke *s : strokes) {
-    StrokeInfo &info = imp.strokes[s];
+    StrokeInfo *inOrder = at < previous.size() && previous[at].stroke == s ? previous[at++].info : nullptr;
+    StrokeInfo &info = inOrder ? *inOrder : imp.strokes[s];
+    imp.known.push_back({s, s->getVersion(), s->getId(), &info});
     if (info.seen == imp.generation) continue;  // the same stroke twice: once
     bool fresh = info.stroke == nullptr;
     info.seen = imp.generation;
@@ -718,49 +744,90 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   for (Group *g : fresh)
     for (auto &r : g->regions) imp.slots.push_back({r->getBBox(), r->getArea(), r.get(), g});
   const std::vector<RegionSlot> &allRegions = imp.slots;
-  TRectD world;
-  for (const RegionSlot &slot : allRegions) world += slot.box;
-  const int cells = std::clamp(int(std::sqrt(double(allRegions.size()))), 1, 256);
-  double cw = std::max(world.getLx(), 1e-9) / cells, ch = std::max(world.getLy(), 1e-9) / cells;
-  const double perX = 1 / cw, perY = 1 / ch;
-  auto cellX = [&](double x) { return std::clamp(int(std::floor((x - world.x0) * perX)), 0, cells - 1); };
-  auto cellY = [&](double y) { return std::clamp(int(std::floor((y - world.y0) * perY)), 0, cells - 1); };
-  // The grid as one array: cell c lists gridItems[gridStart[c] .. gridStart[c + 1]).
-  std::vector<int> &gridStart = imp.gridStart, &gridItems = imp.gridItems, &fill = imp.gridFill;
-  gridStart.assign(size_t(cells) * cells + 1, 0);
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      for (size_t c = 1; c < gridStart.size(); ++c) gridStart[c] += gridStart[c - 1];
-      gridItems.resize(gridStart.back());
-      fill.assign(gridStart.begin(), gridStart.end() - 1);
+  // After a small edit the kept groups keep their container unless it is
+  // gone or a new region holding their point is smaller; the others are
+  // looked for in every region. Else every group is looked for in a grid.
+  const size_t firstFresh = allRegions.size() - [&] {
+    size_t count = 0;
+    for (Group *g : fresh) count += g->regions.size();
+    return count;
+  }();
+  std::unordered_set<const TRegion *> goneRegions;
+  for (auto &g : previousGroups)
+    for (auto &r : g->regions) goneRegions.insert(r.get());
+  auto searchAll = [&](const Group &g) {
+    return g.reused ? g.container && goneRegions.count(g.container) != 0 : true;
+  };
+  bool local = allRegions.size() - firstFresh <= 256;
+  for (size_t k = 0, searches = 0; local && k < groups.size(); ++k)
+    local = !searchAll(*groups[k]) || ++searches <= 32;
+  // The smallest region from `from` on in the list holding p, not of g, or
+  // `best` when none is smaller.
+  auto smallest = [&](const Group &g, const TPointD &p, size_t from, TRegion *best) {
+    double bestArea = best ? best->getArea() : 1e300;
+    for (size_t k = from; k < allRegions.size(); ++k) {
+      const RegionSlot &slot = allRegions[k];
+      if (slot.owner == &g || slot.area >= bestArea || !slot.box.contains(p)) continue;
+      if (slot.region->contains(p)) bestArea = slot.area, best = slot.region;
     }
-    for (int i = 0; i < int(allRegions.size()); ++i) {
-      const TRectD &b = allRegions[i].box;
-      int x0 = cellX(b.x0), x1 = cellX(b.x1);
-      int y0 = cellY(b.y0), y1 = cellY(b.y1);
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-          size_t c = size_t(y) * cells + x;
-          if (pass == 0) gridStart[c + 1]++;
-          else gridItems[fill[c]++] = i;
-        }
+    return best;
+  };
+  if (local) {
+    for (TRegion *r : imp.containers) r->m_subregions.clear(), r->m_holes.clear();
+    imp.containers.clear();
+    for (auto &g : groups) {
+      if (g->outer.empty()) {
+        g->container = nullptr;
+        continue;
+      }
+      const bool all = searchAll(*g);
+      g->container = smallest(*g, g->outerStart, all ? 0 : firstFresh, all ? nullptr : g->container);
     }
-  }
-  // The former containers are all alive still (the groups that are gone
-  // are freed at the end).
-  for (TRegion *r : imp.containers) r->m_subregions.clear(), r->m_holes.clear();
-  imp.containers.clear();
-  for (auto &g : groups) {
-    g->container = nullptr;
-    if (g->outer.empty() || world.isEmpty()) continue;
-    const TPointD p = g->outerStart;
-    if (!world.contains(p)) continue;
-    size_t c = size_t(cellY(p.y)) * cells + cellX(p.x);
-    double bestArea = 1e300;
-    for (int k = gridStart[c]; k < gridStart[c + 1]; ++k) {
-      const RegionSlot &slot = allRegions[gridItems[k]];
-      if (slot.owner == g.get() || slot.area >= bestArea || !slot.box.contains(p)) continue;
-      if (slot.region->contains(p)) bestArea = slot.area, g->container = slot.region;
+  } else {
+    TRectD world;
+    for (const RegionSlot &slot : allRegions) world += slot.box;
+    const int cells = std::clamp(int(std::sqrt(double(allRegions.size()))), 1, 256);
+    double cw = std::max(world.getLx(), 1e-9) / cells, ch = std::max(world.getLy(), 1e-9) / cells;
+    const double perX = 1 / cw, perY = 1 / ch;
+    auto cellX = [&](double x) { return std::clamp(int(std::floor((x - world.x0) * perX)), 0, cells - 1); };
+    auto cellY = [&](double y) { return std::clamp(int(std::floor((y - world.y0) * perY)), 0, cells - 1); };
+    // The grid as one array: cell c lists gridItems[gridStart[c] .. gridStart[c + 1]).
+    std::vector<int> &gridStart = imp.gridStart, &gridItems = imp.gridItems, &fill = imp.gridFill;
+    gridStart.assign(size_t(cells) * cells + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        for (size_t c = 1; c < gridStart.size(); ++c) gridStart[c] += gridStart[c - 1];
+        gridItems.resize(gridStart.back());
+        fill.assign(gridStart.begin(), gridStart.end() - 1);
+      }
+      for (int i = 0; i < int(allRegions.size()); ++i) {
+        const TRectD &b = allRegions[i].box;
+        int x0 = cellX(b.x0), x1 = cellX(b.x1);
+        int y0 = cellY(b.y0), y1 = cellY(b.y1);
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) {
+            size_t c = size_t(y) * cells + x;
+            if (pass == 0) gridStart[c + 1]++;
+            else gridItems[fill[c]++] = i;
+          }
+      }
+    }
+    // The former containers are all alive still (the groups that are gone
+    // are freed at the end).
+    for (TRegion *r : imp.containers) r->m_subregions.clear(), r->m_holes.clear();
+    imp.containers.clear();
+    for (auto &g : groups) {
+      g->container = nullptr;
+      if (g->outer.empty() || world.isEmpty()) continue;
+      const TPointD p = g->outerStart;
+      if (!world.contains(p)) continue;
+      size_t c = size_t(cellY(p.y)) * cells + cellX(p.x);
+      double bestArea = 1e300;
+      for (int k = gridStart[c]; k < gridStart[c + 1]; ++k) {
+        const RegionSlot &slot = allRegions[gridItems[k]];
+        if (slot.owner == g.get() || slot.area >= bestArea || !slot.box.contains(p)) continue;
+        if (slot.region->contains(p)) bestArea = slot.area, g->container = slot.region;
+      }
     }
   }
   m_topLevel.clear();

@@ -162,7 +162,7 @@ TStroke::TStroke(const std::vector<TThickPoint> &controlPoints)
 TStroke::TStroke(const TStroke &other)
     : m_points(other.m_points), m_id(other.m_id), m_style(other.m_style),
       m_selfLoop(other.m_selfLoop), m_cachesEnabled(other.m_cachesEnabled),
-      m_version(nextVersion()) {}
+      m_version(nextVersion()), m_minThickness(other.m_minThickness) {}
 
 TStroke &TStroke::operator=(const TStroke &other) {
   if (this == &other) return *this;
@@ -189,6 +189,9 @@ void TStroke::invalidate() {
   m_lengthsValid = false;
   m_lengths.clear();
   m_version = nextVersion();
+  m_minThickness = HUGE_VAL;
+  for (const TThickPoint &p : m_points)
+    if (p.thick < m_minThickness) m_minThickness = p.thick;
 }
 
 void TStroke::setSelfLoop(bool on) {

@@ -123,6 +123,8 @@ public:
 
   // Counter of edits: changes whenever the geometry changes.
   unsigned getVersion() const { return m_version; }
+  // The least thickness of the control points.
+  double getMinThickness() const { return m_minThickness; }
 
 private:
   void normalize();
@@ -134,6 +136,7 @@ private:
   bool m_selfLoop = false;
   bool m_cachesEnabled = true;
   unsigned m_version = 0;
+  double m_minThickness = 0;
   mutable std::vector<double> m_lengths;
   mutable bool m_lengthsValid = false;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -502,6 +503,69 @@ TEST(TglDraw, LargeDrawingsLookTheSameAsTheirPartsDrawnApart) {
     EXPECT_EQ(differ, 0);
     EXPECT_GT(inked, 240 * 240 / 4);
     palette->setStyle(styles[1], TPixelRGBM32(250, 120, 0));
+  }
+}
+
+// A large drawing keeps its triangles from paint to paint: after edits that
+// leave out, add or move many of its parts, it paints as a copy drawn for
+// the first time does.
+TEST(TglDraw, LargeDrawingsRepaintEditsAsAFreshCopyDoes) {
+  TVectorPaletteP palette = new TVectorPalette();
+  int styles[4];
+  for (int i = 0; i < 4; ++i)
+    styles[i] = palette->addStyle(TPixelRGBM32(60 * i, 200 - 40 * i, 50 + 50 * i));
+  TVectorImageP image = new TVectorImage();
+  image->setPalette(palette.getPointer());
+  auto centre = [](int cell) { return TPointD((cell % 20) * 12 + 6, (cell / 20) * 12 + 6); };
+  for (int cell = 0; cell < 400; ++cell) {
+    image->addStroke(circle(centre(cell), 3, 0.8, 4));
+    image->getStroke(image->getStrokeCount() - 1)->setStyle(styles[cell % 4]);
+    image->addStroke(polyline({centre(cell) + TPointD(-4.5, -4.5), centre(cell) + TPointD(4.5, -4)}, 0.6));
+  }
+  image->findRegions();
+  for (int cell = 0; cell < 400; ++cell) image->fill(centre(cell), styles[(cell + 2) % 4]);
+  const TVectorRenderData rd(nullptr, palette.getPointer(), TAffine(), TRect(), false, false,
+                             false, true);
+  auto paint = [&](const TVectorImageP &drawing) {
+    TOfflineGL gl(TDimension(240, 240));
+    gl.clear(TPixelRGBM32::White);
+    gl.draw(drawing, rd);
+    return gl.getRaster()->clone();
+  };
+  auto indices = [](int from, int to) {
+    std::vector<int> list;
+    for (int i = from; i < to; ++i) list.push_back(i);
+    return list;
+  };
+  const std::pair<const char *, std::function<void()>> edits[] = {
+      {"nothing", [] {}},
+      {"a stroke across a row of cells",
+       [&] { image->addStroke(polyline({TPointD(1, 100), TPointD(239, 104)}, 1)); }},
+      // Parts left out at the front: the rest comes later in the old order.
+      {"the first strokes removed", [&] { image->removeStrokes(indices(0, 90), true, true); }},
+      // The same parts, far from where they were before.
+      {"strokes moved to the back",
+       [&] {
+         std::vector<TStroke *> moved;
+         image->removeStrokes(indices(0, 120), false, false, &moved);
+         for (TStroke *stroke : moved) image->addStroke(stroke, false);
+         image->findRegions();
+       }},
+      {"a stroke drawn in the fill's colour", [&] { image->getStroke(5)->setStyle(styles[3]); }},
+  };
+  for (const auto &[what, edit] : edits) {
+    SCOPED_TRACE(what);
+    paint(image);
+    edit();
+    TRaster32P kept = paint(image), fresh = paint(TVectorImageP(image->clone()));
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 240; ++x) {
+        differ += !(kept->pixels(y)[x] == fresh->pixels(y)[x]);
+        inked += !(kept->pixels(y)[x] == TPixelRGBM32::White);
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 240 * 240 / 8);
   }
 }
 

@@ -133,6 +133,26 @@ TEST(TStroke, TransformKeepsThicknessUnlessAsked) {
   EXPECT_NEAR(s.getControlPoint(2).thick, 6, 1e-12);
 }
 
+// The least thickness follows every edit of the control points.
+TEST(TStroke, MinThicknessFollowsEdits) {
+  TStroke s({TThickPoint(0, 0, 2), TThickPoint(5, 0, 3), TThickPoint(10, 0, 4)});
+  EXPECT_EQ(s.getMinThickness(), 2);
+  s.setControlPoint(1, TThickPoint(5, 0, 0.5));
+  EXPECT_EQ(s.getMinThickness(), 0.5);
+  s.transform(TScale(2), true);
+  EXPECT_EQ(s.getMinThickness(), 1);
+  TStroke copy(s), assigned;
+  EXPECT_EQ(copy.getMinThickness(), 1);
+  assigned = s;
+  EXPECT_EQ(assigned.getMinThickness(), 1);
+  s.reshape({TThickPoint(0, 0, 6), TThickPoint(1, 1, 5), TThickPoint(2, 0, 7)});
+  EXPECT_EQ(s.getMinThickness(), 5);
+  TStroke other({TThickPoint(0, 0, 0.25), TThickPoint(1, 0, 1), TThickPoint(2, 0, 1)});
+  s.swap(other);
+  EXPECT_EQ(s.getMinThickness(), 0.25);
+  EXPECT_EQ(other.getMinThickness(), 5);
+}
+
 TEST(TStroke, SplitAndExtractKeepTheCurve) {
   TStroke s = circleStroke({0, 0}, 10);
   s.setSelfLoop(false);

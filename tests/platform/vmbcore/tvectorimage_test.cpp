@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <set>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -465,6 +468,76 @@ TEST(TVectorImageRegions, LocalUpdatesMatchAFullComputation) {
     for (int i = 0; i < img.getStrokeCount(); ++i) fresh.addStroke(new TStroke(*img.getStroke(i)), false);
     fresh.findRegions();
     ASSERT_EQ(regionIds(img), regionIds(fresh)) << "step " << step;
+  }
+}
+
+namespace {
+// The regions as nested sets of ids: what a region is and where it lies.
+std::string nesting(const TRegion *r) {
+  std::multiset<std::string> inner;
+  for (int i = 0; i < r->getSubregionCount(); ++i) inner.insert(nesting(r->getSubregion(i)));
+  const TRegionId id = r->getId();
+  std::string out = "(" + std::to_string(id.strokeId) + ":" + std::to_string(id.w) + ":" +
+                    std::to_string(id.direction);
+  for (const std::string &s : inner) out += " " + s;
+  return out + ")";
+}
+std::multiset<std::string> nesting(const TVectorImage &img) {
+  std::multiset<std::string> out;
+  for (int i = 0; i < img.getRegionCount(); ++i) out.insert(nesting(img.getRegion(i)));
+  return out;
+}
+}  // namespace
+
+// Each kind of edit, the image told or not, leaves the regions a full
+// computation of the same strokes finds, nested the same way.
+TEST(TVectorImageRegions, EveryKindOfEditMatchesAFullComputation) {
+  std::mt19937 rng(7);
+  TVectorImage img;
+  for (TStroke *s : randomStrokes(rng, 40, 300)) img.addStroke(s, false);
+  img.findRegions();
+  auto indices = [](int from, int to) {
+    std::vector<int> list;
+    for (int i = from; i < to; ++i) list.push_back(i);
+    return list;
+  };
+  const std::pair<const char *, std::function<void()>> edits[] = {
+      {"nothing", [&] { img.findRegions(); }},
+      {"a stroke added", [&] { img.addStroke(randomStrokes(rng, 1, 300)[0]); }},
+      {"a stroke put first", [&] { img.insertStrokeAt(randomStrokes(rng, 1, 300)[0], 0); }},
+      {"a stroke put in the middle", [&] { img.insertStrokeAt(randomStrokes(rng, 1, 300)[0], 20); }},
+      {"strokes moved to the back",
+       [&] {
+         std::vector<TStroke *> moved;
+         img.removeStrokes(indices(0, 10), false, false, &moved);
+         for (TStroke *s : moved) img.addStroke(s, false);
+         img.findRegions();
+       }},
+      {"a stroke moved, the image not told",
+       [&] {
+         img.getStroke(3)->transform(TTranslation(15, -10));
+         img.findRegions();
+       }},
+      {"a stroke given another id, the image not told",
+       [&] {
+         img.getStroke(7)->setId(TStroke::newId());
+         img.findRegions();
+       }},
+      {"strokes removed", [&] { img.removeStrokes({0, 5, 30}, true, true); }},
+      // Every group comes to lie in the ring's region, then in none.
+      {"a ring around everything", [&] { img.addStroke(circle({150, 150}, 1000)); }},
+      {"the ring taken away", [&] { img.deleteStroke(img.getStrokeCount() - 1); }},
+      {"a ring around a few strokes", [&] { img.addStroke(circle({150, 150}, 60)); }},
+      {"nothing again", [&] { img.findRegions(); }},
+  };
+  for (const auto &[what, edit] : edits) {
+    SCOPED_TRACE(what);
+    edit();
+    TVectorImage fresh;
+    for (int i = 0; i < img.getStrokeCount(); ++i) fresh.addStroke(new TStroke(*img.getStroke(i)), false);
+    fresh.findRegions();
+    ASSERT_GT(totalRegions(fresh), 5);
+    EXPECT_EQ(nesting(img), nesting(fresh));
   }
 }
 
