@@ -206,6 +206,19 @@ class Session:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
+        # Under a wrapper the program is ended first, so the wrapper can
+        # write its report; one that does not end is killed.
+        if self.app and self.app.poll() is None and self.pid != self.app.pid:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+                if not wait_until(lambda: not os.path.exists(f"/proc/{self.pid}"), 10):
+                    os.kill(self.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            try:
+                self.app.wait(60)
+            except subprocess.TimeoutExpired:
+                pass
         for p in (self.app, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
