@@ -63,6 +63,8 @@ void MainViewer::deactivate() {
     m_attached = false;
   }
   m_detached = false;
+  // The room is hidden: its pictures would only hold memory.
+  m_viewer->releasePictures();
 }
 
 void MainViewer::setContentGeometry(const TRect &r) {

@@ -127,6 +127,9 @@ public:
   void enablePaintCache(bool on);
   bool isPaintCacheEnabled() const { return m_cacheEnabled; }
   TViewerPaintCache *getPaintCache() const { return m_cache.get(); }
+  // Deletes the kept pictures and the frame copy (a hidden viewer shows
+  // none of them); the next paint draws them again.
+  void releasePictures() { releaseCache(); }
   // While playing, the picture of the next missing row is drawn ahead
   // between ticks in slices (the viewer's timer) that return to the event
   // loop, so the row's paint only copies it. The renderer finishes each

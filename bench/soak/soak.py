@@ -9,11 +9,16 @@ Goal: at most 350 MB, and flat after the first 1,000 events (at most
 32 MB more at the end than at event 1,000).
 
   bench/soak/soak.py [--events N] [--seed S] [--program PATH] [--every N]
-                    [--shots DIR] [--trace FILE]
+                    [--shots DIR] [--trace FILE] [--heap] [--only KINDS]
+                    [--displays FIRST-LAST]
 
 --shots saves a screenshot of the display at each sample; --trace writes
 every event sent, with the resident memory each time the program is idle
-(every 10 events), to find the events that make it grow.
+(every 10 events), to find the events that make it grow; --heap adds the
+allocator's figures to it (live heap, free memory kept in the arenas),
+from bench/soak/heapprobe.c preloaded into the program. --only sends just
+the kinds of events named (comma-separated: click, drag, cell, tool, room,
+resize, key) to replay one kind alone.
 """
 import argparse
 import os
@@ -30,8 +35,8 @@ FLAT_MB = 32
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def free_display():
-    for n in range(140, 400):
+def free_display(first=140, last=399):
+    for n in range(first, last + 1):
         if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
             return n
     raise SystemExit("no free X display")
@@ -47,10 +52,14 @@ def wait_until(test, seconds):
 
 
 class Session:
-    def __init__(self, program, display, base, wrap=""):
+    def __init__(self, program, display, base, wrap="", probe=None):
         self.env = dict(os.environ, DISPLAY=f":{display}", LIBGL_ALWAYS_SOFTWARE="1",
                         KOVSTUDIO_ROOT=os.path.join(base, "root"),
                         XDG_CONFIG_HOME=os.path.join(base, "config"))
+        self.probe = None
+        if probe:
+            self.probe = os.path.join(base, "heap")
+            self.env.update(LD_PRELOAD=probe, KOV_HEAPPROBE=self.probe)
         self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24",
                                       "+extension", "GLX"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
@@ -133,7 +142,20 @@ class Session:
                             "file" if name.startswith("/") and "(deleted)" not in line else "other")
                 elif head[0] == "Rss:":
                     parts[kind] += int(head[1])
-        return " ".join(f"{k} {v / 1024:.1f}" for k, v in parts.items())
+        text = " ".join(f"{k} {v / 1024:.1f}" for k, v in parts.items())
+        return text + self.heap_figures()
+
+    # The allocator's figures written by the heap probe, in MB: live
+    # blocks (large mapped ones included), free memory the arenas keep.
+    def heap_figures(self):
+        if not self.probe:
+            return ""
+        try:
+            with open(f"{self.probe}.{self.pid}") as f:
+                live, free, mapped, arena = (int(v) / 2**20 for v in f.read().split())
+        except (OSError, ValueError):
+            return ""
+        return f" | live {live:.1f} arena-free {free:.1f} mapped {mapped:.1f} arena {arena:.1f}"
 
     # Waits until the program has handled what it was sent: its CPU time
     # stops growing.
@@ -184,6 +206,19 @@ class Session:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
+        # Under a wrapper the program is ended first, so the wrapper can
+        # write its report; one that does not end is killed.
+        if self.app and self.app.poll() is None and self.pid != self.app.pid:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+                if not wait_until(lambda: not os.path.exists(f"/proc/{self.pid}"), 10):
+                    os.kill(self.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            try:
+                self.app.wait(60)
+            except subprocess.TimeoutExpired:
+                pass
         for p in (self.app, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
@@ -204,6 +239,11 @@ PEN = (17, 89)
 ROOMS = [161, 116, 71, 27]  # room buttons, from the right edge; the sheet room last
 
 
+# The kinds of events, each with the top of its share of [0, 1).
+KINDS = {"click": 0.30, "drag": 0.55, "cell": 0.70, "tool": 0.80, "room": 0.90, "resize": 0.95,
+         "key": 1.0}
+
+
 def viewer_point(rng, size):
     w, h = size
     return rng.randint(115, w - 575), rng.randint(60, h - 100)
@@ -218,7 +258,13 @@ def main():
     parser.add_argument("--every", type=int, default=500, help="events between samples")
     parser.add_argument("--shots", help="folder for a screenshot at each sample")
     parser.add_argument("--trace", help="file for the events sent and the memory")
+    parser.add_argument("--heap", action="store_true", help="trace the allocator's figures too")
+    parser.add_argument("--only", help="kinds of events to send (click,drag,cell,tool,room,resize,key)")
+    parser.add_argument("--displays", default="140-399", help="X display numbers to pick from")
     args = parser.parse_args()
+    only = set(args.only.split(",")) if args.only else set(KINDS)
+    if not only <= set(KINDS):
+        parser.error(f"--only takes {','.join(KINDS)}")
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
 
@@ -227,8 +273,15 @@ def main():
     os.makedirs(os.path.join(base, "config"))
     rng = random.Random(args.seed)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
+    probe = None
+    if args.heap:
+        probe = os.path.join(base, "heapprobe.so")
+        subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", probe,
+                        os.path.join(REPO, "bench", "soak", "heapprobe.c"), "-lpthread"], check=True)
+    first, last = map(int, args.displays.split("-"))
     try:
-        s = Session(os.path.abspath(args.program), free_display(), base, args.wrap)
+        s = Session(os.path.abspath(args.program), free_display(first, last), base, args.wrap,
+                    probe)
     except SystemExit:
         shutil.rmtree(base, ignore_errors=True)
         raise
@@ -246,6 +299,8 @@ def main():
                 raise SystemExit(f"kovstudio ended after {n - 1} events")
             w, h = s.size
             r = rng.random()
+            while next(k for k, limit in KINDS.items() if r < limit) not in only:
+                r = rng.random()
             if r < 0.30:
                 s.click(*viewer_point(rng, s.size))
             elif r < 0.55:

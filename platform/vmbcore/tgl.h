@@ -72,6 +72,9 @@ void tglEndPicture();
 // Drops the triangles kept of every image: they are made afresh when next
 // drawn.
 void tglReleaseKeptTriangles();
+// The triangle sets kept: one per image and scale drawn (at most a few
+// scales of each image).
+int tglKeptTriangleSets();
 // One stroke, as tglDraw draws it.
 void tglDraw(const TVectorRenderData &rd, const TStroke *stroke);
 // The shape of an image (filled regions and strokes) in the current colour

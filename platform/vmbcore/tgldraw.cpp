@@ -524,6 +524,18 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes += mesh->bytes();
     m_entries.push_front({key, hash, std::move(mesh), m_picture});
+    // An image drawn at ever new scales (zooms, icons fitted to its bounds)
+    // keeps only its most recent ones.
+    int sameImage = 0;
+    for (auto it = std::next(m_entries.begin()); it != m_entries.end();) {
+      if (it->key.image == key.image && ++sameImage >= PerImage &&
+          !(m_open > 0 && it->picture == m_picture)) {
+        m_bytes -= it->mesh->bytes();
+        it = m_entries.erase(it);
+      } else {
+        ++it;
+      }
+    }
     auto it = m_entries.end();
     while (m_bytes > m_maxBytes && it != m_entries.begin()) {
       --it;
@@ -547,6 +559,14 @@ public:
     m_entries.clear();
     m_bytes = 0;
   }
+
+  int count() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_entries.size());
+  }
+
+  // Triangle sets kept of one image at most (scales, masks).
+  static constexpr int PerImage = 8;
 
   // Held while a kept mesh is recoloured and drawn.
   std::mutex &drawMutex() { return m_drawMutex; }
@@ -1413,6 +1433,7 @@ void tglDraw(const TVectorRenderData &rd, const TStroke *stroke) {
 void tglBeginPicture() { MeshCache::instance().beginPicture(); }
 void tglEndPicture() { MeshCache::instance().endPicture(); }
 void tglReleaseKeptTriangles() { MeshCache::instance().clear(); }
+int tglKeptTriangleSets() { return MeshCache::instance().count(); }
 
 void tglDrawMask(const TVectorRenderData &rd, const TVectorImage *image) {
   if (!image) return;

@@ -4,21 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "drawings.h"
 #include "ruler.h"
 #include "sceneproperties.h"
+#include "stagetestutil.h"
 #include "tapplication.h"
 #include "tcontextmenu.h"
 #include "tobserverregistry.h"
 #include "tpopupmenu.h"
 #include "tscenemodel.h"
 #include "tviewer.h"
+#include "txsheet.h"
+#include "viewerpaintcache.h"
 #include "viewertoggle.h"
 // Last: the X headers define None.
 #include "../toolkit/core/toolkitrun.h"
+#include "viewergrab.h"
 
 namespace {
 
 using namespace toolkitrun;
+using namespace stagetest;
 
 std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
 
@@ -171,4 +179,64 @@ TEST(LevelViewPane, TitleTogglesGuidesMenuAndKeys) {
   EXPECT_EQ(run["dashedAfter"], "0");
   EXPECT_EQ(run["menu"], "Reset View;Activate Onion Skin;");
   EXPECT_EQ(run["titleAfterDown"], "Scene: noname  ::  Frame: 2");
+}
+
+// A room switched away deactivates its panes: the hidden viewer keeps no
+// pictures, and shown again it paints the same pixels.
+TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static MainViewer *pane = nullptr;
+    static std::unique_ptr<Level> level;
+    static std::unique_ptr<Drawing> drawing;
+    static std::unique_ptr<Grab> before;
+    auto kept = [] {
+      TViewerPaintCache *cache = pane->getViewer()->getPaintCache();
+      return cache ? cache->getCount() : 0;
+    };
+    shell.onInit = [](StepShell &s) {
+      pane = static_cast<MainViewer *>(TFrame::create(&s, "P_LevelView", TFrame::TitleText));
+      pane->setPlacement(TRect(10, 10, 409, 309));
+      level = std::make_unique<Level>(L"A");
+      drawing = std::make_unique<Drawing>();
+      const int fill = drawing->style(TPixelRGBM32(200, 40, 0));
+      drawing->fillPolygon(square(TPointD(20, 10), 60), fill, fill, 3);
+      level->add(1, drawing->image.getPointer());
+      TApplication::instance()->getXsheet()->setCell(0, 0, level->cell(1));
+      TApplication::instance()->setCurrentRow(0);
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(pane->getViewer())) && pane->getViewer()->getLx() > 300; },
+        [] {
+          pane->activate();
+          pane->getViewer()->invalidate();
+          return true;
+        },
+        [kept] { return kept() > 0; },
+        settled(),
+        [kept] {
+          record("keptShown", kept() > 0);
+          before = std::make_unique<Grab>(pane->getViewer());
+          pane->deactivate();
+          record("keptHidden", kept());
+          pane->activate();
+          pane->getViewer()->invalidate();
+          return true;
+        },
+        [kept] { return kept() > 0; },
+        settled(),
+        [] {
+          record("differing", differing(*before, Grab(pane->getViewer())));
+          record("red", before->countIn(0, 0, before->lx - 1, before->ly - 1, 0xc82800) > 1000);
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["keptShown"], "1");
+  EXPECT_EQ(run["keptHidden"], "0");
+  EXPECT_EQ(run["red"], "1");
+  EXPECT_EQ(run["differing"], "0");
 }

@@ -685,3 +685,30 @@ TEST(TglDraw, CenterlinesInOneCallMatchOneStripPerStroke) {
     }
   EXPECT_GT(painted, 100);
 }
+
+// An image drawn at many scales (zoom steps, icons fitted to its bounds)
+// keeps the triangles of its latest few scales only, and drawn again at
+// one of them it still matches a fresh drawing; other images keep theirs.
+TEST(TglDraw, AnImageKeepsTrianglesOfAFewScalesOnly) {
+  tglReleaseKeptTriangles();
+  Drawing d = referenceDrawing(), other = referenceDrawing();
+  auto paint = [](const Drawing &drawing, double scale) {
+    return render(drawing.image, drawing.palette.getPointer(), TDimension(96, 96),
+                  kCentre96 * TScale(scale));
+  };
+  paint(other, 1);
+  for (int i = 0; i < 40; ++i) paint(d, 0.5 + i * 0.0125);
+  const int kept = tglKeptTriangleSets();
+  EXPECT_GT(kept, 2);
+  EXPECT_LE(kept, 1 + 8);
+  TRaster32P again = paint(d, 0.5 + 39 * 0.0125), otherAgain = paint(other, 1);
+  Drawing copy = referenceDrawing();
+  TRaster32P fresh = paint(copy, 0.5 + 39 * 0.0125), otherFresh = paint(copy, 1);
+  int differ = 0;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x)
+      differ += !(again->pixels(y)[x] == fresh->pixels(y)[x]) +
+                !(otherAgain->pixels(y)[x] == otherFresh->pixels(y)[x]);
+  EXPECT_EQ(differ, 0);
+  tglReleaseKeptTriangles();
+}
