@@ -184,6 +184,8 @@ void DeleteCommand::execute() {
     std::unique_ptr<TSelection> saved(saveSelection(s));
     TDataP data = s->deleteContent();
     notifyOwnerOf(s);
+    // A refused delete, like a refused cut, adds no step.
+    if (!data) return;
     TUndoManager::manager()->add(new ClearUndo(saved.release(), data));
   });
 }

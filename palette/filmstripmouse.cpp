@@ -1,6 +1,7 @@
 // The film strip panel's mouse: presses by cell area, the gestures, the
 // autoscroll outside the panel, dragging frames out and the context menu.
 #include <algorithm>
+#include <utility>
 
 #include "filmstrippanel.h"
 #include "fsdragtool.h"
@@ -37,12 +38,14 @@ void FilmStripPanel::leftButtonDown(const TMouseEvent &event) {
     invalidate();
     return;
   case Frame:
+    m_dragTool = std::make_unique<SelectionDragTool>(m_selection, (event.m_buttons & TMouseEvent::ShiftKey) != 0,
+                                                     (event.m_buttons & TMouseEvent::CtrlKey) != 0);
+    // A drag from a selected frame carries the selection out; released
+    // without a drag, the press is a click (leftButtonUp).
     if (m_selection.isSelected(TFrameId(k + 1))) {
       m_dragArmed = true;
       return;
     }
-    m_dragTool = std::make_unique<SelectionDragTool>(m_selection, (event.m_buttons & TMouseEvent::ShiftKey) != 0,
-                                                     (event.m_buttons & TMouseEvent::CtrlKey) != 0);
     break;
   }
   m_dragTool->click(k);
@@ -52,6 +55,7 @@ void FilmStripPanel::leftButtonDown(const TMouseEvent &event) {
 void FilmStripPanel::leftButtonDrag(const TMouseEvent &event) {
   if (m_dragArmed) {
     m_dragArmed = false;
+    m_dragTool.reset();
     try {
       TDropSource source;
       source.doDragDrop(TDataObject(std::string("filmStripData")));
@@ -103,7 +107,7 @@ void FilmStripPanel::onTimer(int) {
 
 void FilmStripPanel::leftButtonUp(const TMouseEvent &event) {
   stopAutoscroll();
-  m_dragArmed = false;
+  if (std::exchange(m_dragArmed, false) && m_level && m_dragTool) m_dragTool->click(m_lastPosition);
   if (m_level && m_dragTool) {
     m_dragTool->release(positionAt(event.m_pos.y));
     m_dragTool.reset();

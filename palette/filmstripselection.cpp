@@ -137,6 +137,12 @@ TDataP FilmStripSelection::cut() {
   TLevel *level = frames();
   if (!level || m_frames.empty()) return TDataP();
   TDataP data = copy();
+  // Undo puts the frames without a drawing back too.
+  auto *set = static_cast<ImagesSet *>(data.getPointer());
+  for (const TFrameId &fid : m_frames) {
+    auto it = level->getTable().find(fid);
+    if (it != level->end() && !it->second) set->addBlankFrame(fid);
+  }
   TFrameId first = *m_frames.begin();
   std::vector<TFrameId> removed(m_frames.begin(), m_frames.end());
   // Frames without a drawing keep their place among the others.
@@ -281,6 +287,8 @@ void FilmStripSelection::restoreContent(const TDataP &data, bool insert) {
   // letters comes back as it was.
   std::vector<std::pair<TFrameId, TImageP>> pairs;
   for (int i = 0; i < set->getFrameCount(); ++i) pairs.emplace_back(set->getFrameId(i), set->getImage(i));
+  if (insert)
+    for (const TFrameId &fid : set->getBlankFrames()) pairs.emplace_back(fid, TImageP());
   std::sort(pairs.begin(), pairs.end(),
             [](const auto &a, const auto &b) { return a.first < b.first; });
   if (insert) {

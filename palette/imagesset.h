@@ -1,7 +1,8 @@
 #pragma once
 // The clipboard payload of film-strip frames: the level they were copied
 // from and, in selection order, each frame's id with a copy of its image
-// (which may be empty).
+// (which may be empty). A cut also lists the frames without a drawing it
+// took out: only putting the cut back reads them.
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
   const TFrameId &getFrameId(int index) const { return m_frames[size_t(index)].first; }
   TImageP getImage(int index) const { return m_frames[size_t(index)].second; }
   TXshLevel *getLevel() const { return m_level.getPointer(); }
+  void addBlankFrame(const TFrameId &fid) { m_blankFrames.push_back(fid); }
+  const std::vector<TFrameId> &getBlankFrames() const { return m_blankFrames; }
 
   // The same level without frames.
   TData *clone() const override { return new ImagesSet(m_level); }
@@ -26,4 +29,5 @@ public:
 private:
   TXshLevelP m_level;
   std::vector<std::pair<TFrameId, TImageP>> m_frames;
+  std::vector<TFrameId> m_blankFrames;
 };

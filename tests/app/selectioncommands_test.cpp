@@ -138,13 +138,16 @@ TEST_F(Commands, CutUndoPutsBackWhatWasCutWhateverTheClipboardHoldsNow) {
   EXPECT_EQ(clip(), (V{"b", "c"}));
 }
 
-TEST_F(Commands, ACutThatAnswersNothingKeepsTheClipboardAndAddsNoStep) {
-  setClipboardData(TDataP(new Words({"old"})));
-  select(2, 2);
-  TGuiCommand::execute("MI_Cut");
-  EXPECT_EQ(clip(), V{"old"});
-  EXPECT_FALSE(TUndoManager::manager()->undo());
-  EXPECT_EQ(g_list, (V{"a", "b", "c", "d"}));
+TEST_F(Commands, ACutOrDeleteThatAnswersNothingKeepsTheClipboardAndAddsNoStep) {
+  for (const char *command : {"MI_Cut", "MI_Clear"}) {
+    TUndoManager::manager()->reset();
+    setClipboardData(TDataP(new Words({"old"})));
+    select(2, 2);
+    TGuiCommand::execute(command);
+    EXPECT_EQ(clip(), V{"old"}) << command;
+    EXPECT_FALSE(TUndoManager::manager()->undo()) << command;
+    EXPECT_EQ(g_list, (V{"a", "b", "c", "d"})) << command;
+  }
 }
 
 TEST_F(Commands, PasteIsOneRecordAndRedoPastesTheSamePayload) {

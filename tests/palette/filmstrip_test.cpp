@@ -179,6 +179,40 @@ TEST_F(FilmStrip, SelectIgnoresIdsOutsideTheLevelAndAnotherLevelEmptiesIt) {
   EXPECT_TRUE(selection().isEmpty());
 }
 
+// A cut run holding frames without a drawing comes back as it was.
+TEST_F(FilmStrip, UndoOfACutPutsBackItsFramesWithoutDrawing) {
+  struct Case {
+    std::vector<int> blank, cut;
+    const char *after;
+  };
+  const Case cases[] = {
+      {{2}, {2, 3}, "1:1 2:4"},
+      {{3}, {2, 3}, "1:1 2:4"},
+      {{2, 3}, {2, 3}, "1:1 2:4"},
+      {{2, 4}, {2, 3, 4}, "1:1"},
+      {{1, 4}, {1, 2, 3, 4}, ""},
+      {{3}, {2, 4}, "1:1 2:_"},
+  };
+  for (const Case &c : cases) {
+    makeLevel(4);
+    for (int f : c.blank) frames()->setFrame(TFrameId(f), TImageP());
+    std::string before = describe(frames());
+    select({});
+    for (int f : c.cut) selection().select(TFrameId(f), true);
+    TUndoManager::manager()->reset();
+    TGuiCommand::execute("MI_Cut");
+    EXPECT_EQ(describe(frames()), c.after) << before;
+    ASSERT_TRUE(TUndoManager::manager()->undo()) << before;
+    EXPECT_EQ(describe(frames()), before);
+    std::string reselected;
+    for (int f : c.cut) reselected += (reselected.empty() ? "" : " ") + std::to_string(f);
+    EXPECT_EQ(selected(), reselected) << before;
+    ASSERT_TRUE(TUndoManager::manager()->redo()) << before;
+    EXPECT_EQ(describe(frames()), c.after) << before;
+    panel->setLevel(nullptr);
+  }
+}
+
 TEST_F(FilmStrip, CutRenumbersTheRestAndKeepsFramesWithoutDrawing) {
   makeLevel(5);
   frames()->setFrame(TFrameId(3), TImageP());
@@ -362,8 +396,7 @@ TEST_F(FilmStrip, CommandsWithoutWorkAddNoRecord) {
     TUndoManager::manager()->reset();
     TGuiCommand::execute(c.command);
     if (frames()) EXPECT_EQ(describe(frames()), before) << c.command;
-    if (std::string(c.command) != "MI_Cut" && std::string(c.command) != "MI_Clear")
-      EXPECT_FALSE(TUndoManager::manager()->undo()) << c.command;
+    EXPECT_FALSE(TUndoManager::manager()->undo()) << c.command;
     panel->setLevel(nullptr);
   }
 }
@@ -494,8 +527,11 @@ TEST_F(FilmStrip, ClicksSelectFramesAndShiftExtendsFromTheFarEnd) {
       {{4, 5, 6}, 1, TMouseEvent::ShiftKey, "2 3 4 5 6", -1},
       {{4, 5, 6}, 8, TMouseEvent::ShiftKey, "4 5 6 7 8 9", -1},
       {{4}, 6, TMouseEvent::CtrlKey, "4 7", -1},
-      // A press on a selected frame arms the drag and changes nothing.
-      {{4, 5}, 3, 0, "4 5", -1},
+      // A click on a frame of the selection selects it alone, as on any
+      // other frame.
+      {{4, 5}, 3, 0, "4", 3},
+      {{3, 4, 5}, 3, 0, "4", 3},
+      {{3, 4, 5}, 3, TMouseEvent::CtrlKey, "3 5", -1},
   };
   for (const Case &c : cases) {
     app->setCurrentLevelFrameNumber(TFrameId(10));
@@ -507,6 +543,31 @@ TEST_F(FilmStrip, ClicksSelectFramesAndShiftExtendsFromTheFarEnd) {
     EXPECT_EQ(selected(), c.after) << c.click;
     EXPECT_EQ(app->getCurrentRow(), c.current < 0 ? 9 : c.current) << c.click;
   }
+}
+
+// A run of frames, a click inside it, then Shift: the run grows from the
+// clicked frame, and the inbetween marker stays where the run is.
+TEST_F(FilmStrip, AClickInsideARunStartsTheNextShiftClickFromThere) {
+  makeLevel(8);
+  select({2, 3, 4, 5});
+  ASSERT_EQ(panel->areaAt(105, at(105, 2, 30).y), FilmStripPanel::InbetweenMarker);
+  press(at(50, 2, 30));
+  release(at(50, 2, 30));
+  EXPECT_EQ(selected(), "3");
+  EXPECT_EQ(app->getCurrentRow(), 2);
+  EXPECT_EQ(panel->areaAt(105, at(105, 2, 30).y), FilmStripPanel::Frame);
+  press(at(50, 6, 30), TMouseEvent::ShiftKey);
+  release(at(50, 6, 30), TMouseEvent::ShiftKey);
+  EXPECT_EQ(selected(), "3 4 5 6 7");
+  for (int k : {2, 6}) EXPECT_EQ(panel->areaAt(105, at(105, k, 30).y), FilmStripPanel::Frame) << k;
+  for (int k : {3, 4, 5}) EXPECT_EQ(panel->areaAt(105, at(105, k, 30).y), FilmStripPanel::InbetweenMarker) << k;
+  // A press on the run that starts a drag carries the run and selects
+  // nothing.
+  press(at(50, 4, 30));
+  dragTo(at(50, 0, 30));
+  release(at(50, 0, 30));
+  EXPECT_EQ(selected(), "3 4 5 6 7");
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:3 4:4 5:5 6:6 7:7 8:8");
 }
 
 TEST_F(FilmStrip, DragsSelectARunAndCtrlDragsToggle) {

@@ -145,6 +145,42 @@ TEST_F(PaletteChips, AClickRecoloursSelectedStrokesAndLeavesTheirSelectionCurren
   EXPECT_EQ(image->getStroke(0)->getStyle(), 22);
 }
 
+// Sketch styles (10 to 19) go to sketch strokes only, the others to the
+// other strokes; a click that recolours none adds no step.
+TEST_F(PaletteChips, AChipRecoloursOnlyTheSelectedStrokesOfItsKind) {
+  Pane pane(160, 300);
+  palette()->addStyleToPage(19, "sketches");
+  TVectorImageP image(TApplication::instance()->getOrCreateCurrentImage());
+  ASSERT_TRUE(image);
+  for (int style : {22, 11}) {
+    auto *stroke = new TStroke(std::vector<TThickPoint>{{0, 0, 1}, {0, 5, 1}, {0, 10, 1}});
+    stroke->setStyle(style);
+    image->addStroke(stroke, false);
+  }
+  struct Case {
+    int stroke, page, chip;
+    int style;  // the stroke's style after the click
+  };
+  const Case cases[] = {{0, 1, 3, 22}, {1, 0, 4, 11}, {1, 1, 3, 19}, {0, 0, 4, 24}};
+  for (const Case &c : cases) {
+    image->getStroke(0)->setStyle(22);
+    image->getStroke(1)->setStyle(11);
+    TUndoManager::manager()->reset();
+    StrokeSelection strokes;
+    strokes.select(c.stroke, true, false);
+    TSelection::makeCurrent(&strokes);
+    pane.pages()->selectPage(c.page);
+    pane.clickChip(c.chip);
+    EXPECT_EQ(image->getStroke(c.stroke)->getStyle(), c.style) << c.chip;
+    EXPECT_EQ(image->getStroke(1 - c.stroke)->getStyle(), c.stroke ? 22 : 11) << c.chip;
+    EXPECT_EQ(TSelection::getCurrent(), &strokes);
+    bool changed = c.style != (c.stroke ? 11 : 22);
+    EXPECT_EQ(TUndoManager::manager()->undo(), changed) << c.chip;
+    EXPECT_EQ(image->getStroke(c.stroke)->getStyle(), c.stroke ? 11 : 22) << c.chip;
+    TSelection::makeCurrent(nullptr);
+  }
+}
+
 TEST_F(PaletteChips, TheSketchPageHasNoNewStyleChipNorTooltips) {
   Pane pane(160, 300);
   pane.pages()->selectPage(1);

@@ -75,7 +75,7 @@ TEST_F(StyleSelection, CutAndDeleteRefuseFixedSketchAndUsedStylesWithTheirKeys) 
     EXPECT_EQ(pageIndexOf(c.id), place) << c.id;
     // A refused cut or delete keeps the clipboard and adds no step.
     EXPECT_EQ(clipboard().getPointer(), before.getPointer()) << c.id << " " << c.command;
-    if (std::string(c.command) == "MI_Cut") EXPECT_FALSE(TUndoManager::manager()->undo()) << c.id;
+    EXPECT_FALSE(TUndoManager::manager()->undo()) << c.id << " " << c.command;
   }
 }
 
