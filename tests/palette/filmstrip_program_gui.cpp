@@ -196,6 +196,38 @@ TEST(FilmStripProgram, FramesAreSelectedEditedAndUndone) {
   EXPECT_EQ(p.saved(), "3 2 1 4 5 6 | 1 2 3 4 5 6 . . . . . .");
 }
 
+// A held click inside the selected run selects that frame alone and makes
+// it current; Shift then extends from it, and the inbetween marker follows
+// the run shown.
+TEST(FilmStripProgram, AClickInsideTheSelectionSelectsThatFrameAlone) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.open()) << "no film strip";
+  p.clickFrame(1);
+  p.clickFrame(4, XK_Shift_L);
+  for (int k : {2, 3})
+    EXPECT_EQ(p.waitPixel(p.strip, p.width - 4, p.rowY(k, p.cell / 2), Margin), Margin) << k;
+
+  p.moveTo(p.strip, 60, p.rowY(3, p.cell / 2));
+  p.button(1, true);
+  sleepMs(100);
+  p.button(1, false);
+  EXPECT_NE(p.waitPixelNot(p.strip, 22, p.rowY(1, 1), Highlight), Highlight);
+  EXPECT_EQ(p.waitPixel(p.strip, 22, p.rowY(3, 1), Highlight), Highlight);
+  for (int k : {1, 2, 4}) EXPECT_NE(p.pixel(p.strip, 22, p.rowY(k, 1)), Highlight) << k;
+  EXPECT_EQ(p.waitPixel(p.strip, 10, p.rowY(3, 6), Gray240), Gray240);
+  for (int k : {2, 3})
+    EXPECT_NE(p.waitPixelNot(p.strip, p.width - 4, p.rowY(k, p.cell / 2), Margin), Margin) << k;
+
+  p.clickFrame(5, XK_Shift_L);
+  for (int k : {3, 4, 5}) EXPECT_EQ(p.waitPixel(p.strip, 22, p.rowY(k, 1), Highlight), Highlight) << k;
+  EXPECT_NE(p.pixel(p.strip, 22, p.rowY(2, 1)), Highlight);
+  EXPECT_EQ(p.waitPixel(p.strip, p.width - 4, p.rowY(4, p.cell / 2), Margin), Margin);
+  for (int k : {2, 3, 5}) EXPECT_NE(p.pixel(p.strip, p.width - 4, p.rowY(k, p.cell / 2)), Margin) << k;
+  // The drawings stay as they were.
+  EXPECT_EQ(p.settle("1 2 3 4 5 6"), "1 2 3 4 5 6");
+}
+
 TEST(FilmStripProgram, OnionMarksInbetweenCopyAndDragToTheSheet) {
   StripProgram p;
   ASSERT_NE(p.d, nullptr);
