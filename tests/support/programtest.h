@@ -411,17 +411,25 @@ public:
   }
 
   void keyDown(KeySym sym, bool down) {
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
+    fakeKey(sym, down);
     XFlush(d);
+  }
+  // A key event queued for the server (sent with the next flush).
+  void fakeKey(KeySym sym, bool down) {
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, CurrentTime);
   }
 
   // A key with modifiers, given to the focus window first when one is named.
+  // The press and release go to the server together: a test descheduled
+  // between them would hold the key past the auto-repeat delay, and the
+  // server would type it again.
   void key(KeySym sym, std::vector<KeySym> modifiers = {}, Window focusWindow = 0) {
     if (focusWindow) focus(focusWindow);
-    for (KeySym m : modifiers) keyDown(m, true);
-    keyDown(sym, true);
-    keyDown(sym, false);
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keyDown(*it, false);
+    for (KeySym m : modifiers) fakeKey(m, true);
+    fakeKey(sym, true);
+    fakeKey(sym, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) fakeKey(*it, false);
+    XFlush(d);
   }
 
   // A key held until the server has repeated it a few times. The hold is
