@@ -151,13 +151,6 @@ bool intoOwnSurface(const XCrossingEvent &event, const WindowData &w) {
          event.subwindow == w.glSurface;
 }
 
-bool inputEnabled(WinId window) {
-  for (WindowData *w = findWindow(window); w; w = w->topLevel ? nullptr : findWindow(w->parent))
-    if (!w->enabled) return false;
-  WindowData *w = findWindow(getTopLevel(window));
-  return w && w->enabled;
-}
-
 void queueInput(const Message &message) { state().input.push_back(message); }
 
 // The input context of the focus window's top-level has the focus only
@@ -353,7 +346,7 @@ void translateEvent(XEvent &event) {
   case KeyRelease: {
     unsigned keycode = event.xkey.keycode & 0xFF;
     // Released keys were marked up above, also under a modal popup.
-    if (!inputEnabled(window)) return;
+    if (!isInputEnabled(window)) return;
     KeySym sym = XLookupKeysym(&event.xkey, 0);
     KeySym shifted = NoSymbol;
     char buffer[8];
@@ -402,7 +395,7 @@ void translateEvent(XEvent &event) {
   }
   case ButtonPress:
   case ButtonRelease: {
-    if (!inputEnabled(window)) return;
+    if (!isInputEnabled(window)) return;
     m.x = event.xbutton.x, m.y = event.xbutton.y;
     m.screenX = event.xbutton.x_root, m.screenY = event.xbutton.y_root;
     unsigned flags = modifierFlags(event.xbutton.state);
@@ -442,7 +435,7 @@ void translateEvent(XEvent &event) {
     return;
   }
   case MotionNotify: {
-    if (!inputEnabled(window)) return;
+    if (!isInputEnabled(window)) return;
     m.kind = MsgMouseMove;
     m.x = event.xmotion.x, m.y = event.xmotion.y;
     m.screenX = event.xmotion.x_root, m.screenY = event.xmotion.y_root;
@@ -1024,6 +1017,13 @@ void enableWindow(WinId window, bool enable) {
 
 bool isWindowEnabled(WinId window) {
   WindowData *w = findWindow(window);
+  return w && w->enabled;
+}
+
+bool isInputEnabled(WinId window) {
+  for (WindowData *w = findWindow(window); w; w = w->topLevel ? nullptr : findWindow(w->parent))
+    if (!w->enabled) return false;
+  WindowData *w = findWindow(getTopLevel(window));
   return w && w->enabled;
 }
 
