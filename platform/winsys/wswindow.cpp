@@ -1293,6 +1293,7 @@ void completeComposition(WinId window) {
 
 bool getMessage(Message &message) {
   State &s = state();
+  answerDropInProgress();
   for (;;) {
     if (findMessage(message, 0, true)) break;
     if (!s.display) return false;
@@ -1300,6 +1301,9 @@ bool getMessage(Message &message) {
     int timeout = -1;
     if (due > 0) timeout = std::max(0, int(due - nowMilliseconds()) + 1);
     XFlush(s.display);
+    // Events read meanwhile (by a round trip after the last look) wait in
+    // the client's queue, where the connection's descriptor does not show them.
+    if (XEventsQueued(s.display, QueuedAlready) > 0) continue;
     pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
     poll(fds, 2, timeout);
     if (fds[1].revents & POLLIN) {
