@@ -303,7 +303,9 @@ TEST_F(BrowserRoom, EveryDropIsAnsweredAtOnceAlsoWhileTheBoxItLedToIsUp) {
   };
   auto dropOn = [&](const Placed &v, const std::string &file, bool dies) {
     kovtest::XdndSourceRun run;
-    std::thread source([&] { run = kovtest::runXdndSource("file://" + file + "\r\n", "", v.x + 60, v.y + 50, dies); });
+    // Near the view's bottom right corner, clear of the box.
+    int x = v.x + v.lx - 30, y = v.y + v.ly - 30;
+    std::thread source([&] { run = kovtest::runXdndSource("file://" + file + "\r\n", "", x, y, dies); });
     source.join();
     return run;
   };
