@@ -95,7 +95,8 @@ std::vector<std::wstring> wrapLine(const std::wstring &line, int width,
 
 namespace {
 
-// The widest text of a box: the box stays inside the screen.
+// A box keeps kScreenMargin pixels from the screen's sides; its width is its
+// widest line's and kTextMargin more.
 const int kScreenMargin = 20, kTextMargin = 30;
 
 // A button of the box: the keys typed on it are the box's.
