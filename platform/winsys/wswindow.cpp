@@ -151,13 +151,6 @@ bool intoOwnSurface(const XCrossingEvent &event, const WindowData &w) {
          event.subwindow == w.glSurface;
 }
 
-bool inputEnabled(WinId window) {
-  for (WindowData *w = findWindow(window); w; w = w->topLevel ? nullptr : findWindow(w->parent))
-    if (!w->enabled) return false;
-  WindowData *w = findWindow(getTopLevel(window));
-  return w && w->enabled;
-}
-
 void queueInput(const Message &message) { state().input.push_back(message); }
 
 // The input context of the focus window's top-level has the focus only
@@ -353,7 +346,7 @@ void translateEvent(XEvent &event) {
   case KeyRelease: {
     unsigned keycode = event.xkey.keycode & 0xFF;
     // Released keys were marked up above, also under a modal popup.
-    if (!inputEnabled(window)) return;
+    if (!isInputEnabled(window)) return;
     KeySym sym = XLookupKeysym(&event.xkey, 0);
     KeySym shifted = NoSymbol;
     char buffer[8];
@@ -402,7 +395,7 @@ void translateEvent(XEvent &event) {
   }
   case ButtonPress:
   case ButtonRelease: {
-    if (!inputEnabled(window)) return;
+    if (!isInputEnabled(window)) return;
     m.x = event.xbutton.x, m.y = event.xbutton.y;
     m.screenX = event.xbutton.x_root, m.screenY = event.xbutton.y_root;
     unsigned flags = modifierFlags(event.xbutton.state);
@@ -442,7 +435,7 @@ void translateEvent(XEvent &event) {
     return;
   }
   case MotionNotify: {
-    if (!inputEnabled(window)) return;
+    if (!isInputEnabled(window)) return;
     m.kind = MsgMouseMove;
     m.x = event.xmotion.x, m.y = event.xmotion.y;
     m.screenX = event.xmotion.x_root, m.screenY = event.xmotion.y_root;
@@ -1027,6 +1020,13 @@ bool isWindowEnabled(WinId window) {
   return w && w->enabled;
 }
 
+bool isInputEnabled(WinId window) {
+  for (WindowData *w = findWindow(window); w; w = w->topLevel ? nullptr : findWindow(w->parent))
+    if (!w->enabled) return false;
+  WindowData *w = findWindow(getTopLevel(window));
+  return w && w->enabled;
+}
+
 void setFixedSize(WinId window, bool fixed) {
   WindowData *w = findWindow(window);
   if (!w || !w->topLevel) return;
@@ -1293,6 +1293,7 @@ void completeComposition(WinId window) {
 
 bool getMessage(Message &message) {
   State &s = state();
+  answerDropInProgress();
   for (;;) {
     if (findMessage(message, 0, true)) break;
     if (!s.display) return false;
@@ -1300,6 +1301,9 @@ bool getMessage(Message &message) {
     int timeout = -1;
     if (due > 0) timeout = std::max(0, int(due - nowMilliseconds()) + 1);
     XFlush(s.display);
+    // Events read meanwhile (by a round trip after the last look) wait in
+    // the client's queue, where the connection's descriptor does not show them.
+    if (XEventsQueued(s.display, QueuedAlready) > 0) continue;
     pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
     poll(fds, 2, timeout);
     if (fds[1].revents & POLLIN) {

@@ -89,6 +89,9 @@ void raiseWindow(WinId window);
 // Disabled windows (and their descendants) receive no input messages.
 void enableWindow(WinId window, bool enable);
 bool isWindowEnabled(WinId window);
+// Whether the window gets input messages: it and every ancestor up to its
+// top-level are enabled.
+bool isInputEnabled(WinId window);
 // Top-levels: fixes the size range (both 0 lifts the limit).
 void setFixedSize(WinId window, bool fixed);
 

@@ -3,7 +3,8 @@
 // UTF8_STRING for text) is read from XdndSelection through the selection
 // service, with a bounded wait at the first position and again at the drop,
 // so a source that never answers cannot hang the program. A source that dies
-// mid-drag leaves the state until the next enter, which starts afresh.
+// mid-drag leaves the state until the next enter, which starts afresh. Every
+// position and drop is answered, also while a box of ours is up.
 #include "wsexternal.h"
 
 #include "wsdrop.h"
@@ -13,6 +14,7 @@
 #include <X11/Xatom.h>
 
 #include <cstring>
+#include <utility>
 
 namespace ws {
 
@@ -64,28 +66,27 @@ Drag &drag() {
   return d;
 }
 
-bool offers(Atom type) {
-  for (Atom t : drag().types)
+bool offers(const Drag &g, Atom type) {
+  for (Atom t : g.types)
     if (t == type) return true;
   return false;
 }
 
 // Files first, then text.
-void readData() {
-  Drag &g = drag();
+void readData(Drag &g) {
   Atoms &a = atoms();
   g.data = DropData();
   g.dataRead = true;
   const int wait = int(kDropDataWaitMilliseconds);
   std::string bytes;
-  if (offers(a.uriList) && readSelectionBytes(a.selection, a.uriList, bytes, wait) &&
+  if (offers(g, a.uriList) && readSelectionBytes(a.selection, a.uriList, bytes, wait) &&
       bytes.size() <= kMaxDropBytes) {
     g.data.files = decodeUriList(bytes, localHostName());
     g.data.hasFiles = !g.data.files.empty();
   }
   if (g.data.hasFiles) return;
   for (Atom type : {a.utf8, a.textUtf8})
-    if (offers(type) && readSelectionBytes(a.selection, type, bytes, wait) &&
+    if (offers(g, type) && readSelectionBytes(a.selection, type, bytes, wait) &&
         bytes.size() <= kMaxDropBytes) {
       size_t zero = bytes.find('\0');
       if (zero != std::string::npos) bytes.resize(zero);
@@ -95,27 +96,27 @@ void readData() {
     }
 }
 
-intptr_t sendDrop(WinId window, unsigned kind) {
-  Drag &g = drag();
+intptr_t sendDrop(const Drag &g, WinId window, unsigned kind) {
   if (!isWindow(window)) return 0;
   Message m;
   m.window = window;
   m.kind = kind;
-  m.object = &g.data;
+  m.object = const_cast<DropData *>(&g.data);
   m.screenX = g.rootX, m.screenY = g.rootY;
   Rect r = getScreenRect(window);
   m.x = g.rootX - r.left, m.y = g.rootY - r.top;
   return dispatchMessage(m);
 }
 
-void reply(Atom type, long accepted, bool finished) {
-  Drag &g = drag();
+// An XdndStatus (or with finished an XdndFinished) from our top-level to
+// the source.
+void reply(Window source, WinId topLevel, Atom type, bool accepted, bool finished) {
   Display *d = state().display;
-  WindowData *top = findWindow(g.topLevel);
-  if (!g.source || !top) return;
+  WindowData *top = findWindow(topLevel);
+  if (!source || !top) return;
   XEvent e = {};
   e.xclient.type = ClientMessage;
-  e.xclient.window = g.source;
+  e.xclient.window = source;
   e.xclient.message_type = type;
   e.xclient.format = 32;
   e.xclient.data.l[0] = long(top->xid);
@@ -126,13 +127,23 @@ void reply(Atom type, long accepted, bool finished) {
     e.xclient.data.l[1] = (accepted ? 1 : 0) | 2;  // and more positions, please
     e.xclient.data.l[4] = accepted ? long(atoms().actionCopy) : None;
   }
-  XSendEvent(d, g.source, False, NoEventMask, &e);
+  XSendEvent(d, source, False, NoEventMask, &e);
   XFlush(d);
 }
 
+// The drop whose target is handling it: when the target waits for the user
+// (a box, a nested loop), the source gets its answer as the loop starts.
+struct Unfinished {
+  Window source = 0;
+  WinId topLevel = 0;
+  bool taken = false;  // the target accepted the drag and the data came
+  bool answered = false;
+};
+Unfinished *g_unfinished = nullptr;
+
 void leaveTarget() {
   Drag &g = drag();
-  if (g.target) sendDrop(g.target, MsgDragLeave);
+  if (g.target) sendDrop(g, g.target, MsgDragLeave);
   g.target = 0;
   g.accepted = false;
 }
@@ -163,22 +174,32 @@ void onEnter(const XClientMessageEvent &e, WinId window) {
   }
 }
 
-void onPosition(const XClientMessageEvent &e) {
+// Every position is answered, also one of a drag we do not follow (its
+// enter was refused or never came): with a refusal.
+void onPosition(const XClientMessageEvent &e, WinId window) {
   Drag &g = drag();
-  if (!g.source || Window(e.data.l[0]) != g.source) return;
+  Window source = Window(e.data.l[0]);
+  if (!g.source || source != g.source) {
+    reply(source, getTopLevel(window), atoms().status, false, false);
+    return;
+  }
+  WinId topLevel = g.topLevel;
   g.rootX = int((e.data.l[2] >> 16) & 0xFFFF);
   g.rootY = int(e.data.l[2] & 0xFFFF);
-  if (!g.dataRead) readData();
+  if (!g.dataRead) readData(g);
   WinId under = windowFromPoint(g.rootX, g.rootY);
   if (getTopLevel(under) != g.topLevel) under = 0;
+  bool accepted = false;
   if (under != g.target) {
     leaveTarget();
     g.target = under;
-    g.accepted = under && sendDrop(under, MsgDragEnter) != 0;
+    accepted = under && sendDrop(g, under, MsgDragEnter) != 0;
   } else if (under) {
-    g.accepted = sendDrop(under, MsgDragOver) != 0;
+    accepted = sendDrop(g, under, MsgDragOver) != 0;
   }
-  reply(atoms().status, g.accepted, false);
+  // The target's answer belongs to this drag even when another began meanwhile.
+  if (g.source == source) g.accepted = accepted;
+  reply(source, topLevel, atoms().status, accepted, false);
 }
 
 void onLeave(const XClientMessageEvent &e) {
@@ -188,17 +209,35 @@ void onLeave(const XClientMessageEvent &e) {
   g = Drag();
 }
 
-void onDrop(const XClientMessageEvent &e) {
+// The drop leaves the drag state before its target sees it, so that a drag
+// beginning while the target works starts afresh and keeps its own state.
+void onDrop(const XClientMessageEvent &e, WinId window) {
   Drag &g = drag();
-  if (!g.source || Window(e.data.l[0]) != g.source) return;
-  readData();
-  WinId target = g.target ? g.target : windowFromPoint(g.rootX, g.rootY);
-  bool accepted = target && (g.data.hasFiles || g.data.hasText) && sendDrop(target, MsgDragDrop) != 0;
-  reply(atoms().finished, accepted, true);
+  Window source = Window(e.data.l[0]);
+  if (!g.source || source != g.source) {
+    reply(source, getTopLevel(window), atoms().finished, false, true);
+    return;
+  }
+  Drag done = std::move(g);
   g = Drag();
+  readData(done);
+  WinId target = done.target ? done.target : windowFromPoint(done.rootX, done.rootY);
+  bool hasData = done.data.hasFiles || done.data.hasText;
+  Unfinished unfinished{done.source, done.topLevel, target && hasData && done.accepted};
+  Unfinished *outer = std::exchange(g_unfinished, &unfinished);
+  bool accepted = target && hasData && sendDrop(done, target, MsgDragDrop) != 0;
+  g_unfinished = outer;
+  if (!unfinished.answered) reply(done.source, done.topLevel, atoms().finished, accepted, true);
 }
 
 }  // namespace
+
+void answerDropInProgress() {
+  Unfinished *u = g_unfinished;
+  if (!u || u->answered) return;
+  u->answered = true;
+  reply(u->source, u->topLevel, atoms().finished, u->taken, true);
+}
 
 void makeDropTarget(Window xid) {
   long version = kXdndVersion;
@@ -220,9 +259,9 @@ bool translateClientMessage(const XClientMessageEvent &e, WinId window) {
     return true;
   }
   if (e.message_type == a.enter) onEnter(e, window);
-  else if (e.message_type == a.position) onPosition(e);
+  else if (e.message_type == a.position) onPosition(e, window);
   else if (e.message_type == a.leave) onLeave(e);
-  else if (e.message_type == a.drop) onDrop(e);
+  else if (e.message_type == a.drop) onDrop(e, window);
   else return false;
   return true;
 }

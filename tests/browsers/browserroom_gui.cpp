@@ -285,3 +285,62 @@ TEST_F(BrowserRoom, TheCastShowsLevelsLoadsDroppedPicturesAndRemovesTheBackgroun
   ASSERT_TRUE(p.answer("Error", 0));
   EXPECT_EQ(p.lastMessage(), "E_CantDeleteThis");
 }
+
+// Drops in a row, some of them while the box that a drop led to is up, from
+// sources that behave and sources that do not: every position gets its
+// status and every drop its finish at once, never after the box.
+TEST_F(BrowserRoom, EveryDropIsAnsweredAtOnceAlsoWhileTheBoxItLedToIsUp) {
+  std::ofstream(dir + "/notes.txt") << "notes";
+  std::vector<double> statusMs, finishedMs;
+  int drops = 0;
+  auto answered = [&](const kovtest::XdndSourceRun &run, bool dies, const std::string &what) {
+    ++drops;
+    EXPECT_TRUE(run.statusSeen) << what << ", drop " << drops;
+    statusMs.push_back(run.statusMs);
+    if (dies) return;
+    EXPECT_TRUE(run.finished) << what << ", drop " << drops;
+    finishedMs.push_back(run.finishedMs);
+  };
+  auto dropOn = [&](const Placed &v, const std::string &file, bool dies) {
+    kovtest::XdndSourceRun run;
+    // Near the view's bottom right corner, clear of the box.
+    int x = v.x + v.lx - 30, y = v.y + v.ly - 30;
+    std::thread source([&] { run = kovtest::runXdndSource("file://" + file + "\r\n", "", x, y, dies); });
+    source.join();
+    return run;
+  };
+  while (drops < 50) {
+    // A picture on the cast asks whether to vectorize it: the source has
+    // its finish while the question is still up.
+    kovtest::XdndSourceRun picture;
+    std::thread source([&] {
+      picture = kovtest::runXdndSource("file://" + dir + "/sky.png\r\n", "", cast.x + 200, cast.y + 200, false);
+    });
+    Window box = p.waitFor("Question", 8000);
+    source.join();
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(p.find("Question"), box) << "the drop was answered only once its box closed";
+    answered(picture, false, "a picture on the cast");
+    if (drops == 1) shot("drops_box");
+    // Meanwhile: a text file on the cast, a source dying mid-drag, a file
+    // the scene pane refuses at the drop.
+    answered(dropOn(cast, dir + "/notes.txt", false), false, "a text file on the cast");
+    answered(dropOn(cast, dir + "/sky.png", true), true, "a source dying over the cast");
+    answered(dropOn(scene, dir + "/old.dlt", false), false, "a dlt file on the scene");
+    // Cancel; the next drop follows at once.
+    ASSERT_TRUE(p.answer("Question", 2));
+  }
+  std::sort(statusMs.begin(), statusMs.end());
+  std::sort(finishedMs.begin(), finishedMs.end());
+  // Deadlines generous for a loaded machine; the latencies themselves are
+  // reported.
+  EXPECT_LT(statusMs.back(), 2000);
+  EXPECT_LT(finishedMs.back(), 2000);
+  RecordProperty("statusMsMedian", std::to_string(statusMs[statusMs.size() / 2]));
+  RecordProperty("statusMsMax", std::to_string(statusMs.back()));
+  RecordProperty("finishedMsMedian", std::to_string(finishedMs[finishedMs.size() / 2]));
+  RecordProperty("finishedMsMax", std::to_string(finishedMs.back()));
+  std::printf("%d drops; status ms median %.0f max %.0f; finish ms median %.0f max %.0f\n", drops,
+              statusMs[statusMs.size() / 2], statusMs.back(), finishedMs[finishedMs.size() / 2], finishedMs.back());
+  EXPECT_EQ(p.quit(w), 0);
+}

@@ -22,6 +22,9 @@ struct XdndSourceRun {
   bool finished = false;
   bool finishedAccepted = false;
   int dataRequests = 0;
+  // Milliseconds from the position to its status, and from the drop to its
+  // finish (-1: none came).
+  double statusMs = -1, finishedMs = -1;
 };
 
 inline XdndSourceRun runXdndSource(const std::string &uriList, const std::string &text, int x, int y,
@@ -88,16 +91,23 @@ inline XdndSourceRun runXdndSource(const std::string &uriList, const std::string
   };
   if (target) {
     send("XdndEnter", 5L << 24, long(uri), long(utf8), 0);
+    auto now = [] {
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    double sent = now();
     send("XdndPosition", 0, long(x) << 16 | y, CurrentTime, long(atom("XdndActionCopy")));
     XEvent status;
     if (await("XdndStatus", status)) {
+      run.statusMs = now() - sent;
       run.statusSeen = true;
       run.accepted = status.xclient.data.l[1] & 1;
     }
     if (!dieMidDrag) {
+      sent = now();
       send("XdndDrop", 0, CurrentTime, 0, 0);
       XEvent finished;
       if (await("XdndFinished", finished)) {
+        run.finishedMs = now() - sent;
         run.finished = true;
         run.finishedAccepted = finished.xclient.data.l[1] & 1;
       }

@@ -67,9 +67,44 @@ std::wstring makeText(const std::string &key, const ArgList &args) {
   return out;
 }
 
+std::vector<std::wstring> wrapLine(const std::wstring &line, int width,
+                                   const std::function<int(const std::wstring &)> &measure) {
+  std::vector<std::wstring> pieces;
+  std::wstring rest = line;
+  while (rest.size() > 1 && measure(rest) > width) {
+    // The longest start that fits.
+    size_t lo = 1, hi = rest.size() - 1;
+    while (lo < hi) {
+      size_t mid = (lo + hi + 1) / 2;
+      if (measure(rest.substr(0, mid)) <= width)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    size_t cut = lo;
+    size_t separator = rest.find_last_of(L" /\\", lo - 1);
+    if (separator != std::wstring::npos && separator > 0) cut = separator + 1;
+    pieces.push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+  }
+  pieces.push_back(rest);
+  return pieces;
+}
+
 }  // namespace TMessage
 
 namespace {
+
+// A box keeps kScreenMargin pixels from the screen's sides; its width is its
+// widest line's and kTextMargin more.
+const int kScreenMargin = 20, kTextMargin = 30;
+
+// A button of the box: the keys typed on it are the box's.
+class BoxButton final : public TButton {
+public:
+  using TButton::TButton;
+  void keyDown(int key, unsigned long shift, const TPoint &pos) override { getParent()->keyDown(key, shift, pos); }
+};
 
 class MessagePopup final : public TModalPopup {
 public:
@@ -94,7 +129,7 @@ public:
     setCaption(title);
     setText(key, args);
     for (size_t i = 0; i < buttons.size(); ++i) {
-      auto *button = new TButton(this, buttons[i]);
+      auto *button = new BoxButton(this, buttons[i]);
       button->addAction(new Action(this, int(i)));
       m_buttons.push_back(button);
     }
@@ -105,6 +140,13 @@ public:
     popup(TPoint((screen.lx - size.lx) / 2, (screen.ly - size.ly) / 2));
     processAllPendingMessages();
     return m_answer;
+  }
+
+  // Return answers with the first button; Escape closes the box as its
+  // close button does.
+  void keyDown(int key, unsigned long, const TPoint &) override {
+    if (key == 13 && !m_buttons.empty()) m_answer = 0;
+    if (key == 13 || key == 27) close();
   }
 
   void draw() override {
@@ -142,12 +184,17 @@ public:
 
 private:
   void setText(const std::string &key, const TMessage::ArgList &args) {
-    m_lines = TMessage::makeLines(key, args);
+    // A line wider than the screen allows (a long path) wraps.
+    int widest = std::max(100, getScreenSize().lx - 2 * kScreenMargin - kTextMargin);
+    auto measure = [this](const std::wstring &text) { return getTextSize(text).lx; };
+    m_lines.clear();
+    for (const std::wstring &line : TMessage::makeLines(key, args))
+      for (std::wstring &piece : TMessage::wrapLine(line, widest, measure)) m_lines.push_back(std::move(piece));
     int n = 0;
     for (const std::wstring &line : m_lines) {
       ++n;
       TDimension size = getTextSize(line);
-      m_width = std::max(m_width, size.lx + 30);
+      m_width = std::max(m_width, size.lx + kTextMargin);
       m_height = (n + 1) * (size.ly / 2) + n * size.ly + 67;
     }
   }

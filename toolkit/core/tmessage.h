@@ -3,6 +3,7 @@
 // modal box over the main window until one of its buttons is pressed.
 // Before the toolkit has a main window (or without a display) the plain
 // system box shows the same text.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ enum Answer { Cancel = -1, No = 0, Yes = 1 };
 std::vector<std::wstring> makeLines(const std::string &key, const ArgList &args);
 // The same lines joined with line feeds.
 std::wstring makeText(const std::string &key, const ArgList &args);
+// A line cut into pieces no wider than `width` as `measure` gives it: each
+// after the last space or path separator that fits, else after the last
+// character that fits (one character at least). A line that fits stays
+// whole.
+std::vector<std::wstring> wrapLine(const std::wstring &line, int width,
+                                   const std::function<int(const std::wstring &)> &measure);
 
 // Title "PU_Error", button "OK".
 void error(const std::string &key, const ArgList &args = ArgList());

@@ -1,6 +1,7 @@
 #include "tmodalpopup.h"
 
 #include <set>
+#include <utility>
 
 #include "tqeskstate.h"
 #include "twidgetimp.h"
@@ -33,12 +34,17 @@ void TModalPopup::popup(const TPoint &screenPos) {
   unsigned long main = TWidgetImp::getMainWindow();
   if (main) ws::enableWindow(main, false);
   running().insert(this);
+  // A press that opened the popup would keep the pointer in a window that
+  // no longer takes input: the popup takes the pointer and the keys.
+  qesk::cancelPress();
+  m_focusBefore = ws::getFocus();
   TPopup::popup(screenPos);
   if (!m_imp) {
     // Nobody could close a popup that cannot be seen.
     close();
     return;
   }
+  if (ws::getTopLevel(ws::getFocus()) != m_imp->m_window) setFocusOwner(this);
   try {
     ws::Message m;
     while (m_open) {
@@ -58,8 +64,14 @@ void TModalPopup::popup(const TPoint &screenPos) {
 }
 
 void TModalPopup::close() {
+  bool wasOpen = m_open;
   leaveModal(this);
   TPopup::close();
+  // The keys go back where they were before (another modal popup, or the
+  // widget of the main window that had them).
+  unsigned long before = std::exchange(m_focusBefore, 0);
+  if (wasOpen && before && ws::isVisible(before) && (!m_imp || ws::getTopLevel(before) != m_imp->m_window))
+    ws::setFocus(before);
 }
 
 TModalPopup::~TModalPopup() { running().erase(this); }

@@ -56,6 +56,9 @@ intptr_t wheelRoutine(const ws::Message &message);
 intptr_t keyRoutine(TWidget *widget, const ws::Message &message);
 void onSetFocus(TWidget *widget);
 void onKillFocus(TWidget *widget);
+// Ends a press under way: releases the capture and forgets the held
+// buttons and the pressed widget (the press's release goes elsewhere).
+void cancelPress();
 // Forgets a widget wherever the mouse routine remembers it.
 void forgetWidget(TWidget *widget);
 // The font a widget's face, size and escapement select (null: the system

@@ -61,8 +61,12 @@ std::string keyDownName(unsigned key, bool shift) {
   }
 }
 
+// Key listeners are the main window's shortcuts: none fires while the main
+// window takes no input (a modal popup runs).
 bool fire(const std::string &name, bool repeat) {
   TToolkitHooks &hooks = TToolkitHooks::instance();
+  unsigned long main = state().mainWindow;
+  if (main && !ws::isWindowEnabled(main)) return false;
   return !name.empty() && hooks.fireKey && hooks.fireKey(name, repeat);
 }
 
@@ -89,6 +93,14 @@ void forgetWidget(TWidget *widget) {
   if (ms.pressed == widget) ms.pressed = nullptr;
   state().imeWidgets.erase(widget);
   TTablet::forgetWidget(widget);
+}
+
+void cancelPress() {
+  MouseState &ms = state().mouse;
+  if (ws::getCapture()) ws::releaseCapture();
+  ms.pressed = nullptr;
+  ms.held = MouseState::None;
+  ms.leftHeld = ms.rightHeld = false;
 }
 
 intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
@@ -318,7 +330,9 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     } else {
       int x = 0, y = 0;
       ws::getCursorPos(x, y);
-      target = TWidgetImp::widgetOf(ws::windowFromPoint(x, y));
+      // A window that takes no input (under a modal popup) gets no keys.
+      ws::WinId under = ws::windowFromPoint(x, y);
+      target = ws::isInputEnabled(under) ? TWidgetImp::widgetOf(under) : nullptr;
       if (!target) target = w;
     }
     if (!target) return 1;

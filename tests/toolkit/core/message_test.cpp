@@ -47,6 +47,24 @@ TEST(MessageText, BlanksAreTrimmedLinesSplitAndTabulatorsWidened) {
   EXPECT_TRUE(TMessage::makeLines("  \t ", TMessage::ArgList()).empty());
 }
 
+TEST(MessageText, LinesWiderThanTheBoxWrapAfterASeparatorOrWhereTheyMust) {
+  auto tenEach = [](const std::wstring &text) { return int(text.size()) * 10; };
+  struct Case {
+    const wchar_t *line;
+    int width;
+    Lines pieces;
+  } cases[] = {
+      {L"fits whole", 100, {L"fits whole"}},
+      {L"/home/user/scenes/shot.kov", 120, {L"/home/user/", L"scenes/", L"shot.kov"}},
+      {L"Overwrite the file walk.kov?", 150, {L"Overwrite the ", L"file walk.kov?"}},
+      {L"C:\\Scenes\\walk.kov", 100, {L"C:\\Scenes\\", L"walk.kov"}},
+      {L"abcdefghijklmnop", 50, {L"abcde", L"fghij", L"klmno", L"p"}},
+      {L"abc", 5, {L"a", L"b", L"c"}},
+      {L"", 5, {L""}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(TMessage::wrapLine(c.line, c.width, tenEach), c.pieces) << c.line;
+}
+
 TEST(MessageBoxes, WithoutTheToolkitRunningThePlainBoxShowsTheText) {
   std::vector<std::wstring> shown;
   ws::setMessageBoxHook([&](const std::wstring &caption, const std::wstring &text) {
