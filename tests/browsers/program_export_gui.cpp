@@ -295,6 +295,39 @@ TEST_F(ExportPane, MoviesOfADroppedClipHaveItsSizeRateFramesAndSound) {
   EXPECT_TRUE(p.waitUntil([&] { return lines(p.opened) == opened + 1; }, 10000));
 }
 
+// At a frame rate other than 12 the movie has as many frames as the sound
+// covers at that rate, and all of the sound.
+TEST_F(ExportPane, AMovieAtFifteenFramesASecondHasAllOfItsSound) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = dir + "/fifteen.kov";
+  int code = inChild([&] {
+    TSceneModel model;
+    model.getProperties()->setFps(15);
+    model.getProperties()->setCameraSize({160, 120});
+    model.setSpecialLevel(0, 1, model.getLevelSet()->createLevelNamed(L"main", scenetest::makeVectorLevel(10)));
+    TFilePath wav(dir + "/one-and-a-half.wav");
+    scenetest::writeSound(wav, 11025 * 3 / 2);  // 1.5 s: 23 rows at 15 fps
+    model.setSoundtrack(0, 2, wav);
+    model.save(TFilePath(scene));
+    return 0;
+  });
+  ASSERT_EQ(code, 0);
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  dropClip(w, scene);
+  p.key(XK_e, {XK_Control_L}, w);
+  Window popup = waitForPopup(isOptionsPopup);
+  ASSERT_NE(popup, 0u) << "no options popup";
+  pressExport(popup);
+  std::string movie = output("fifteen.avi");
+  ASSERT_TRUE(waitForFile(movie)) << p.lastMessage();
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 10000)) << "not opened";
+  EXPECT_EQ(probe(movie, "stream=r_frame_rate"), "15/1");
+  EXPECT_EQ(probe(movie, "stream=nb_read_frames"), "23");
+  EXPECT_NEAR(double(exporttest::decodeSound(movie, 11025).size()) / 11025, 1.5, 0.07) << "seconds of sound";
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
+}
+
 // Frame files name.0001.ext .. of a sequence.
 std::vector<std::string> sequence(const std::string &stem, const std::string &ext, int count) {
   std::vector<std::string> files;
