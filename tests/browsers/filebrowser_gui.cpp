@@ -257,17 +257,23 @@ TEST_F(FileBrowserRoom, ScenePopupSavesLoadsAndFilesAreDropped) {
 // The open scene and a level of its cast dragged into the folder shown.
 TEST_F(FileBrowserRoom, TheSceneAndACastLevelDropIntoTheFolderShown) {
   fs::create_directories(work + "/drop");
-  setenv("KOVSTUDIO_ROOT", p.root.c_str(), 1);
-  TLevelP level = new TLevel();
-  TVectorPalette *palette = new TVectorPalette();
-  level->setPalette(palette);
-  int styles[5];
-  addFiveStyles(palette, styles);
-  level->setFrame(TFrameId(1), manyStrokes(palette, styles, 3, 50));
-  TLevelWriterP(TFilePath(work + "/ink.pli"))->save(level);
-  TSceneModel model;
-  model.loadMainLevel(0, 1, TFilePath(work + "/ink.pli"));
-  model.save(TFilePath(work + "/take.kov"));
+  // Saving draws the scene's icon with OpenGL: in a child process, so that
+  // the children later tests fork carry none of its state.
+  ASSERT_EQ(programtest::exitCodeInChild([&] {
+              setenv("KOVSTUDIO_ROOT", p.root.c_str(), 1);
+              TLevelP level = new TLevel();
+              TVectorPalette *palette = new TVectorPalette();
+              level->setPalette(palette);
+              int styles[5];
+              addFiveStyles(palette, styles);
+              level->setFrame(TFrameId(1), manyStrokes(palette, styles, 3, 50));
+              TLevelWriterP(TFilePath(work + "/ink.pli"))->save(level);
+              TSceneModel model;
+              model.loadMainLevel(0, 1, TFilePath(work + "/ink.pli"));
+              model.save(TFilePath(work + "/take.kov"));
+              return 0;
+            }),
+            0);
   start();
 
   // The scene pane's view (116 x 108) and the cast's, under it.
