@@ -557,8 +557,9 @@ TEST_F(ExportPane, ResultIconShowsFrameOneAndItsMenuViewsTheMovie) {
   EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
 }
 
-// A first clip beyond the movie limits is refused before anything is made;
-// a clip whose file no longer loads is named in the message.
+// A first clip beyond the movie limits, far or by one, is refused before
+// anything is made, one at the highest frame rate is made; a clip whose file
+// no longer loads is named in the message.
 TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
   std::string dir = kovtest::makeTempDir("export-gui");
   std::string scene = writeScene(dir, "clip", 3, false);
@@ -571,7 +572,8 @@ TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
   struct Case {
     TDimensionT<int> camera;
     int fps;
-  } cases[] = {{{9000, 120}, 12}, {{160, 9000}, 12}, {{160, 120}, 300}};
+  } cases[] = {{{9000, 120}, 12}, {{160, 9000}, 12}, {{160, 120}, 300},
+               {{8193, 120}, 12}, {{160, 8193}, 12}, {{160, 120}, 256}};
   size_t shown = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.camera.lx << " x " << c.camera.ly << " at " << c.fps);
@@ -584,6 +586,14 @@ TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
     EXPECT_TRUE(nothingWritten());
   }
 
+  // The highest frame rate is taken.
+  writeScene(dir, "clip", 3, false, true, {160, 120}, 255);
+  p.key(XK_j, {XK_Control_L}, w);
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 20000)) << p.lastMessage();
+  EXPECT_EQ(p.messageKeys().size(), shown) << p.lastMessage();
+  EXPECT_EQ(probe(output("clip.avi"), "stream=r_frame_rate"), "255/1");
+  fs::remove(output("clip.avi"));
+
   std::ofstream(scene, std::ios::trunc) << "no scene";
   p.key(XK_j, {XK_Control_L}, w);
   ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() > shown; }, 20000)) << "no message";
@@ -592,7 +602,7 @@ TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
   EXPECT_NE(logged.substr(logged.rfind("E_GeneratingMovie_%1")).find(scene), std::string::npos) << logged;
   EXPECT_TRUE(p.answer("Error", 0));
   EXPECT_TRUE(nothingWritten());
-  EXPECT_FALSE(fs::exists(p.opened));
+  EXPECT_EQ(lines(p.opened), 1);
 }
 
 // "Make Movie..." of the File menu: the form shows "prova.swf" each time it
