@@ -132,9 +132,6 @@ TEST(Tiio, EveryFormatRoundTripsItsPixels) {
   }
 }
 
-// PNG rows are filtered or not by their content: gradient rows (filtered),
-// rows of scattered values (as they are) and flat rows, one to a thousand
-// pixels wide, with and without alpha, all come back exactly.
 // Junk named as a PNG picture, 1.5 GB of it (sparse files), is refused from
 // its first bytes or where the junk begins, never read whole; a picture with
 // a long tail after its end is read without its tail.
@@ -179,6 +176,9 @@ TEST(Tiio, JunkIsRefusedFromItsFirstBytes) {
   }
 }
 
+// PNG rows are filtered or not by their content: gradient rows (filtered),
+// rows of scattered values (as they are) and flat rows, one to a thousand
+// pixels wide, with and without alpha, all come back exactly.
 TEST(Tiio, PngRowsOfEveryKindRoundTripExactly) {
   TFilePath dir(kovtest::makeTempDir("tiio"));
   std::unique_ptr<TPropertyGroup> rgb(Tiio::makeWriterProperties("png"));
