@@ -45,6 +45,8 @@ public:
       return;
     }
     sceneProperties()->setFps(int(value));
+    // The sound columns cover the rows of the new rate.
+    TApplication::instance()->getScene().updateLayout();
   }
 
 private:

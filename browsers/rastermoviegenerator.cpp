@@ -116,6 +116,13 @@ public:
     TLevelWriterP writer = m_writer;
     m_writer = TLevelWriterP();
     writer->close();
+    // The run is in: the frame files a longer earlier export left go.
+    int last = m_nextFrame - 1;
+    if (m_isImageSequence && last >= 1)
+      deleteLevelFilesBut(m_path, [last](const TFilePath &file) {
+        TFrameId fid = file.getFrame();
+        return fid.getLetter() == 0 && fid.getNumber() >= 1 && fid.getNumber() <= last;
+      });
   }
 
 private:
@@ -123,7 +130,8 @@ private:
     if (m_writerOpen) return;
     m_backgroundNotOpaque = scene->getBackgroundColor().m < 255;
     m_writerOpen = true;
-    deleteLevelFiles(m_path);
+    // An earlier export stays until this one is complete: the writers put
+    // theirs in place at close.
     m_writer = TLevelWriterP(m_path, m_writerInfo);
     if (!m_writer) throw TException(L"No writer for " + m_path.getWideString());
     m_writer->setFrameRate(m_frameRate);

@@ -53,8 +53,13 @@ void renameLevelFiles(const TFilePath &dst, const TFilePath &src) {
 }
 
 void deleteLevelFiles(const TFilePath &path) {
+  deleteLevelFilesBut(path, [](const TFilePath &) { return false; });
+}
+
+void deleteLevelFilesBut(const TFilePath &path, const std::function<bool(const TFilePath &)> &keep) {
   std::vector<TFilePath> files = hasFrameId(path) ? std::vector<TFilePath>{path} : levelFiles(path);
   for (const TFilePath &file : files) {
+    if (keep(file)) continue;
     try {
       TSystem::deleteFile(file);
     } catch (const TException &) {

@@ -3,6 +3,8 @@
 // ("walk.0007.png") names one frame file; a path without one names the level:
 // every file of its folder with the same level name ("walk..png" gives
 // "walk.0001.png", "walk.0002.png", ...; a plain "walk.pli" gives itself).
+#include <functional>
+
 #include "tfilepath.h"
 
 // True when the level (or the frame file) exists. Never throws.
@@ -15,3 +17,5 @@ void copyLevelFiles(const TFilePath &dst, const TFilePath &src);
 void renameLevelFiles(const TFilePath &dst, const TFilePath &src);
 // Deletes the level; files that cannot be deleted are skipped. Never throws.
 void deleteLevelFiles(const TFilePath &path);
+// Deletes the files of the level that `keep` does not accept, in the same way.
+void deleteLevelFilesBut(const TFilePath &path, const std::function<bool(const TFilePath &)> &keep);

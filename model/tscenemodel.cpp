@@ -66,6 +66,7 @@ void defaultPainter(TXsheet *sheet, int row, const TAffine &view, const TRect &c
 }
 TImageP defaultVectorizer(const TImageP &) { return TImageP(); }
 int defaultQuestion(const std::string &key) { return TMessage::question(key); }
+void followFrameRate(TSceneModel *scene);
 void defaultNotice(const std::wstring &text) { TMessage::info("%1", TMessage::ArgList(text)); }
 
 TSceneModel::RowPainter g_painter = defaultPainter;
@@ -398,8 +399,8 @@ void TSceneModel::updateLayout() {
     deletePegbarParams(s.params);
   }
 
-  // 7. Frame count.
-  sheet->updateFrameCount();
+  // 7. Frame count, with the sound counted at the scene's frame rate.
+  followFrameRate(this);
 
   // 8. Levels no sheet of the scene uses any more leave the set.
   std::vector<TXshLevelP> unused;
@@ -500,25 +501,41 @@ void TSceneModel::updateChildIcons() {
 
 namespace {
 
-template <class F>
-void walkSoundColumns(TSceneModel *scene, F f) {
-  TXsheet *root = scene->getParentXsheet();
-  std::set<TXsheet *> seen{root};
-  std::vector<TXsheet *> work{root};
-  while (!work.empty()) {
-    TXsheet *sheet = work.front();
-    work.erase(work.begin());
+// The root sheet and every sheet inside it, outer sheets first.
+std::vector<TXsheet *> sheetsOf(TSceneModel *scene) {
+  std::vector<TXsheet *> sheets{scene->getParentXsheet()};
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    TXsheet *sheet = sheets[i];
     for (int c = 0; c < sheet->getColumnCount(); ++c) {
       TXshColumn *column = sheet->getColumn(c);
-      if (!column) continue;
-      if (TXshSoundColumn *sound = column->getSoundColumn()) {
-        if (f(sound)) return;
-      } else if (TXshChildColumn *child = column->getChildColumn()) {
-        if (child->getXsheet() && seen.insert(child->getXsheet()).second)
-          work.push_back(child->getXsheet());
-      }
+      TXshChildColumn *child = column ? column->getChildColumn() : nullptr;
+      TXsheet *inner = child ? child->getXsheet() : nullptr;
+      if (inner && std::find(sheets.begin(), sheets.end(), inner) == sheets.end()) sheets.push_back(inner);
     }
   }
+  return sheets;
+}
+
+template <class F>
+void walkSoundColumns(TSceneModel *scene, F f) {
+  for (TXsheet *sheet : sheetsOf(scene))
+    for (int c = 0; c < sheet->getColumnCount(); ++c) {
+      TXshColumn *column = sheet->getColumn(c);
+      TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
+      if (sound && f(sound)) return;
+    }
+}
+
+// Sound columns cover the rows of the scene's frame rate; the frame counts
+// of the sheets follow, inner sheets first.
+void followFrameRate(TSceneModel *scene) {
+  int fps = scene->getProperties()->getFps();
+  walkSoundColumns(scene, [&](TXshSoundColumn *sound) {
+    sound->setFrameRate(fps);
+    return false;
+  });
+  std::vector<TXsheet *> sheets = sheetsOf(scene);
+  for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) (*it)->updateFrameCount();
 }
 
 }  // namespace
@@ -775,7 +792,7 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
   }
 
   if (import)
-    getXsheet()->updateFrameCount();
+    followFrameRate(this);
   else
     updateLayout();
 }

@@ -78,11 +78,33 @@ bool TXshLevel::hasStorableName() const {
 
 namespace {
 
+// The source size lx x ly of a texture tx x ty at dpiX x dpiY, when reading
+// a picture of that size makes this texture at this resolution again.
+bool readerMakes(int tx, int ty, double dpiX, double dpiY, int &lx, int &ly) {
+  lx = std::max(1, int(std::lround(tx * 100.0 / dpiX)));
+  ly = std::max(1, int(std::lround(ty * 100.0 / dpiY)));
+  LevelTextures made(lx, ly);
+  bool resized = made.getLx() != lx || made.getLy() != ly;
+  return resized && made.getLx() == tx && made.getLy() == ty && std::abs(made.getDpiX() - dpiX) < 1e-6 &&
+         std::abs(made.getDpiY() - dpiY) < 1e-6;
+}
+
 // The level's raster frames at 100 dpi over the same area, when they are
-// textures of dpiX x dpiY: the source's own pictures when it still has them
-// at that size, else the textures resampled. The level itself at 100 dpi.
+// textures of dpiX x dpiY that reading makes: the source's own pictures when
+// it still has them at that size, else the textures resampled. Otherwise
+// (100 dpi, or a resolution of the frames' own) the level itself: its
+// pixels and resolution are kept.
 TLevelP atSourceSize(const TLevelP &level, double dpiX, double dpiY, const TFilePath &source) {
   if ((dpiX == 100.0 && dpiY == 100.0) || dpiX <= 0 || dpiY <= 0) return level;
+  for (auto it = level->begin(); it != level->end(); ++it) {
+    TRasterImageP image(it->second);
+    TRaster32P texture = image ? TRaster32P(image->getRaster()) : TRaster32P();
+    if (!texture) continue;
+    // The reader decides on the first picture.
+    int lx, ly;
+    if (!readerMakes(texture->getLx(), texture->getLy(), dpiX, dpiY, lx, ly)) return level;
+    break;
+  }
   TLevelReaderP reader;
   try {
     if (levelExists(source)) reader = TLevelReaderP(source);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <new>
 
 extern "C" {
@@ -24,8 +25,13 @@ namespace {
 
 // More packets than this in the video stream is not a movie we read.
 constexpr size_t kMaxFrames = 10'000'000;
-// Bytes read without a video packet before a file is refused.
+// Bytes read for the headers and the probe of the streams, and between two
+// video packets, before a file is refused: junk that keeps a demuxer
+// searching (some resync byte by byte) is not read on.
+constexpr int64_t kMaxHeaderBytes = 32 << 20;
 constexpr int64_t kMaxBytesBeforeAFrame = 16 << 20;
+// Time for reading the headers and probing the streams.
+constexpr std::chrono::seconds kProbeTime(2);
 
 class MovieReader;
 
@@ -76,15 +82,24 @@ private:
 
   [[noreturn]] void fail(const std::string &why) { throw TImageException(getPath(), why); }
 
+  bool probeTimeIsUp() const { return std::chrono::steady_clock::now() > m_probeDeadline; }
+
+  // FFmpeg's reads: none once the probe time is up (demuxers that search
+  // byte by byte check no interrupt), none beyond the bytes left to read.
   static int readPacket(void *opaque, uint8_t *buf, int size) {
+    auto *self = static_cast<MovieReader *>(opaque);
+    if (self->probeTimeIsUp()) return AVERROR_EXIT;
+    if (self->m_bytesLeft <= 0) return AVERROR_EOF;
+    size = int(std::min<int64_t>(size, self->m_bytesLeft));
     ssize_t n;
-    do n = ::read(*static_cast<int *>(opaque), buf, size_t(size));
+    do n = ::read(self->m_fd, buf, size_t(size));
     while (n < 0 && errno == EINTR);
+    if (n > 0) self->m_bytesLeft -= n;
     return n > 0 ? int(n) : n == 0 ? AVERROR_EOF : AVERROR(errno);
   }
 
   static int64_t seekInput(void *opaque, int64_t offset, int whence) {
-    int fd = *static_cast<int *>(opaque);
+    int fd = static_cast<MovieReader *>(opaque)->m_fd;
     if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
       struct stat st = {};
       return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
@@ -107,7 +122,7 @@ private:
       av_free(buffer);
       fail("Out of memory");
     }
-    m_pb = avio_alloc_context(buffer, 1 << 16, 0, &m_fd, readPacket, nullptr, seekInput);
+    m_pb = avio_alloc_context(buffer, 1 << 16, 0, this, readPacket, nullptr, seekInput);
     if (!m_pb) {
       av_free(buffer);
       fail("Out of memory");
@@ -119,6 +134,10 @@ private:
     m_ic->format_whitelist = av_strdup("avi,mov,mp4,m4a,3gp,3g2,mj2");
     m_ic->probesize = 1 << 20;
     m_ic->max_analyze_duration = 5 * int64_t(AV_TIME_BASE);
+    m_ic->interrupt_callback.callback = [](void *opaque) {
+      return static_cast<MovieReader *>(opaque)->probeTimeIsUp() ? 1 : 0;
+    };
+    m_ic->interrupt_callback.opaque = this;
     if (avformat_open_input(&m_ic, nullptr, nullptr, nullptr) < 0) {
       m_ic = nullptr;  // freed by the failed open
       fail("Bad file format");
@@ -128,8 +147,11 @@ private:
   void open() {
     if (m_ic) return;
     try {
+      m_probeDeadline = std::chrono::steady_clock::now() + kProbeTime;
+      m_bytesLeft = kMaxHeaderBytes;
       openFile();
       if (avformat_find_stream_info(m_ic, nullptr) < 0) fail("Bad file format");
+      m_probeDeadline = std::chrono::steady_clock::time_point::max();
       const AVCodec *codec = nullptr;
       m_stream = av_find_best_stream(m_ic, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
       if (m_stream < 0 || !codec) fail("No video stream");
@@ -140,18 +162,17 @@ private:
         fail("Bad image size");
       }
       // Count the frames: every packet of the stream, in presentation order.
+      // Junk is no movie: the reading ends, as at the end of the file, after
+      // megabytes that bring no picture.
+      m_bytesLeft = kMaxBytesBeforeAFrame;
       AVPacket *pkt = av_packet_alloc();
       int64_t order = 0;
       while (av_read_frame(m_ic, pkt) >= 0) {
-        // Junk that yields no picture in its first megabytes is no movie.
-        if (m_frames.empty() && avio_tell(m_ic->pb) > kMaxBytesBeforeAFrame) {
-          av_packet_free(&pkt);
-          fail("No video frames");
-        }
         if (pkt->stream_index == m_stream) {
           int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts != AV_NOPTS_VALUE ? pkt->dts : order;
           m_frames.push_back({pts, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
           ++order;
+          m_bytesLeft = kMaxBytesBeforeAFrame;
         }
         av_packet_unref(pkt);
         if (m_frames.size() > kMaxFrames) {
@@ -160,6 +181,7 @@ private:
         }
       }
       av_packet_free(&pkt);
+      m_bytesLeft = INT64_MAX;
       std::stable_sort(m_frames.begin(), m_frames.end(),
                        [](const Entry &a, const Entry &b) { return a.pts < b.pts; });
       if (m_frames.empty()) fail("No video frames");
@@ -255,9 +277,13 @@ private:
     }
     if (m_fd >= 0) ::close(m_fd), m_fd = -1;
     m_next = 0;
+    m_bytesLeft = INT64_MAX;
+    m_probeDeadline = std::chrono::steady_clock::time_point::max();
   }
 
   int m_fd = -1;
+  std::chrono::steady_clock::time_point m_probeDeadline = std::chrono::steady_clock::time_point::max();
+  int64_t m_bytesLeft = INT64_MAX;  // that FFmpeg may read before it is refused
   AVIOContext *m_pb = nullptr;
   AVFormatContext *m_ic = nullptr;
   AVCodecContext *m_decoder = nullptr;

@@ -238,10 +238,13 @@ private:
     return info ? info->getPropertyValue(name, def) : def;
   }
 
+  // A failure to write the file is told with the system's reason.
   [[noreturn]] void fail(const std::string &what) {
+    std::wstring error = m_output.error;
     release();
     discard();
     m_closed = true;
+    if (!error.empty()) throw TImageException(getPath(), error);
     throw TImageException(getPath(), what);
   }
 

@@ -6,6 +6,7 @@
 // encodes one raster image into bytes; TImageReader and TImageWriter do the
 // file work around them. Extensions are matched without regard to case.
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ public:
   static constexpr size_t kStartBytes = 1 << 16;
   virtual void checkStart(const unsigned char *data, size_t size) const {
     (void)data, (void)size;
+  }
+  // Formats that decode a file as they read it (streams()) take the open
+  // file of `size` bytes instead of its bytes in memory, and read only as
+  // far as the decoding goes.
+  virtual bool streams() const { return false; }
+  virtual TRasterImageP readStream(std::FILE *file, unsigned long long size) const {
+    (void)file, (void)size;
+    return TRasterImageP();
   }
 };
 

@@ -3,10 +3,15 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "tiio_codecs.h"
@@ -20,61 +25,103 @@ namespace {
 // Runs of pixels are kept when they pack the rows at least this many times.
 const size_t kRunsPackEnough = 4;
 
+std::uint32_t be32(const unsigned char *q) {
+  return std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | q[3];
+}
+
+// Reads up to n bytes at a position of the file; the count read.
+using ReadAt = std::function<size_t(unsigned long long at, unsigned char *out, size_t n)>;
+
 // Refuses a header whose picture could not come out of a file this size:
 // deflate expands at most about 1032 times.
-void checkHeaderAgainstSize(const unsigned char *data, size_t size) {
-  if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return;  // libpng reports it
-  auto be32 = [&](size_t at) {
-    return std::uint64_t(data[at]) << 24 | std::uint64_t(data[at + 1]) << 16 |
-           std::uint64_t(data[at + 2]) << 8 | data[at + 3];
-  };
-  std::uint64_t w = be32(16), h = be32(20);
+void checkHeaderAgainstSize(const ReadAt &readAt, unsigned long long size) {
+  unsigned char data[33];
+  if (readAt(0, data, 33) < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return;  // libpng reports it
+  std::uint64_t w = be32(data + 16), h = be32(data + 20);
   int depth = data[24], colorType = data[25];
   int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
   checkRasterSize((long long)std::min<std::uint64_t>(w, 1ULL << 40),
                   (long long)std::min<std::uint64_t>(h, 1ULL << 40));
   std::uint64_t rowBytes = 1 + (w * std::uint64_t(depth * channels) + 7) / 8;
-  if (rowBytes * h > std::uint64_t(size) * 1032 + 4096) throw TException("Truncated file");
+  if (rowBytes * h > size * 1032 + 4096) throw TException("Truncated file");
 }
 
 // The resolution of a pHYs chunk before the image data, in dots per inch;
-// false when the file gives none in metres.
-bool readResolution(const unsigned char *data, size_t size, double &dpiX, double &dpiY) {
-  size_t pos = 8;
+// false when the file gives none in metres. Reads the chunk headers only.
+bool readResolution(const ReadAt &readAt, unsigned long long size, double &dpiX, double &dpiY) {
+  unsigned long long pos = 8;
+  unsigned char head[8 + 9];
   while (pos + 12 <= size) {
-    std::uint32_t length = std::uint32_t(data[pos]) << 24 | std::uint32_t(data[pos + 1]) << 16 |
-                           std::uint32_t(data[pos + 2]) << 8 | data[pos + 3];
-    const unsigned char *type = data + pos + 4;
+    if (readAt(pos, head, 8) < 8) return false;
+    std::uint32_t length = be32(head);
     if (length > size - pos - 12) return false;
-    if (std::memcmp(type, "IDAT", 4) == 0) return false;
-    if (std::memcmp(type, "pHYs", 4) == 0 && length == 9) {
-      const unsigned char *d = type + 4;
-      auto be32 = [](const unsigned char *q) {
-        return double(std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 |
-                      std::uint32_t(q[2]) << 8 | q[3]);
-      };
+    if (std::memcmp(head + 4, "IDAT", 4) == 0) return false;
+    if (std::memcmp(head + 4, "pHYs", 4) == 0 && length == 9) {
+      if (readAt(pos + 8, head + 8, 9) < 9) return false;
+      const unsigned char *d = head + 8;
       if (d[8] != PNG_RESOLUTION_METER || be32(d) == 0 || be32(d + 4) == 0) return false;
       dpiX = be32(d) * 0.0254;
       dpiY = be32(d + 4) * 0.0254;
       return true;
     }
-    pos += 12 + size_t(length);
+    pos += 12 + (unsigned long long)length;
   }
   return false;
 }
 
 class PngReader final : public Tiio::Reader {
 public:
+  // The signature, then a first chunk that is a whole IHDR: its length,
+  // type and CRC.
   void checkStart(const unsigned char *data, size_t size) const override {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (size < 8 || std::memcmp(data, signature, 8) != 0) throw TException("Bad PNG file: not a PNG file");
+    if (size < 33 || be32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0 ||
+        libdeflate_crc32(0, data + 12, 17) != be32(data + 29))
+      throw TException("Bad PNG file: no image header");
   }
 
   TRasterImageP read(const unsigned char *data, size_t size) const override {
-    checkHeaderAgainstSize(data, size);
+    ReadAt readAt = [&](unsigned long long at, unsigned char *out, size_t n) -> size_t {
+      if (at >= size) return 0;
+      n = std::min<size_t>(n, size - size_t(at));
+      std::memcpy(out, data + at, n);
+      return n;
+    };
+    checkHeaderAgainstSize(readAt, size);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) {
+    bool begun = png_image_begin_read_from_memory(&image, data, size) != 0;
+    return finishRead(image, begun, readAt, size);
+  }
+
+  bool streams() const override { return true; }
+
+  // libpng reads the file chunk by chunk: junk after a good start is
+  // refused where it begins.
+  TRasterImageP readStream(std::FILE *file, unsigned long long size) const override {
+    int fd = fileno(file);
+    ReadAt readAt = [fd](unsigned long long at, unsigned char *out, size_t n) -> size_t {
+      size_t done = 0;
+      while (done < n) {
+        ssize_t got = ::pread(fd, out + done, n - done, off_t(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+      }
+      return done;
+    };
+    checkHeaderAgainstSize(readAt, size);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    bool begun = png_image_begin_read_from_stdio(&image, file) != 0;
+    return finishRead(image, begun, readAt, size);
+  }
+
+private:
+  // The pixels of an image whose reading has begun (or failed to).
+  static TRasterImageP finishRead(png_image &image, bool begun, const ReadAt &readAt, unsigned long long size) {
+    if (!begun) {
       std::string msg = image.message;
       png_image_free(&image);
       throw TException("Bad PNG file: " + msg);
@@ -101,7 +148,7 @@ public:
     }
     TRasterImageP result(new TRasterImage(ras));
     double dpiX, dpiY;
-    if (readResolution(data, size, dpiX, dpiY)) result->setDpi(dpiX, dpiY);
+    if (readResolution(readAt, size, dpiX, dpiY)) result->setDpi(dpiX, dpiY);
     return result;
   }
 };

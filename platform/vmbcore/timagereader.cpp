@@ -14,25 +14,46 @@
 TImageReader::TImageReader(const TFilePath &path) : m_path(path) {}
 TImageReader::~TImageReader() = default;
 
-std::vector<unsigned char> TImageReader::readFile(const TFilePath &path,
-                                                  unsigned long long maxBytes) {
-  std::string name = path.getString();
+namespace {
+
+using FileP = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+// The regular file opened for reading, and its size.
+FileP openFile(const TFilePath &path, unsigned long long &size) {
   int fd = TSafeFile::openRegularFile(path);
   if (fd < 0 && errno == ENOENT) throw TImageException(path, "File not found");
   if (fd < 0) throw TImageException(path, L"Can't read file" + TSafeFile::reason(errno));
-  std::unique_ptr<FILE, int (*)(FILE *)> file(fdopen(fd, "rb"), std::fclose);
+  FileP file(fdopen(fd, "rb"), std::fclose);
   if (!file) {
     close(fd);
     throw TImageException(path, "Can't read file");
   }
   struct stat st;
   if (fstat(fd, &st) != 0) throw TImageException(path, "Can't read file");
-  if ((unsigned long long)st.st_size > maxBytes) throw TImageException(path, "File too large");
-  std::vector<unsigned char> bytes(size_t(st.st_size));
+  size = (unsigned long long)st.st_size;
+  return file;
+}
+
+// The image of a format that decodes as it reads.
+TRasterImageP readStream(const TFilePath &path, const Tiio::Reader &reader) {
+  unsigned long long size = 0;
+  FileP file = openFile(path, size);
+  return reader.readStream(file.get(), size);
+}
+
+}  // namespace
+
+std::vector<unsigned char> TImageReader::readFile(const TFilePath &path,
+                                                  unsigned long long maxBytes) {
+  unsigned long long size = 0;
+  FileP file = openFile(path, size);
+  if (size > maxBytes) throw TImageException(path, "File too large");
+  std::vector<unsigned char> bytes(static_cast<size_t>(size));
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
     throw TImageException(path, "Can't read file");
   return bytes;
 }
+
 
 namespace {
 
@@ -60,8 +81,9 @@ TImageP TImageReader::load() {
   } catch (const TException &e) {
     throw TImageException(m_path, e.getMessage());
   }
-  std::vector<unsigned char> bytes = readFile(m_path);
   try {
+    if (reader->streams()) return TImageP(readStream(m_path, *reader));
+    std::vector<unsigned char> bytes = readFile(m_path);
     return TImageP(reader->read(bytes.data(), bytes.size()));
   } catch (const TImageException &) {
     throw;

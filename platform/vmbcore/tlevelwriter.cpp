@@ -63,8 +63,10 @@ TImageWriterP TLevelWriter::getFrameWriter(const TFrameId &fid) {
 
 void TLevelWriter::addFrameFile(const TImageWriter &writer, const TImageP &image) {
   {
+    // After a failed frame the others tell its failure: whichever reaches
+    // the caller first names the reason.
     std::lock_guard<std::mutex> lock(m_framesMutex);
-    if (!m_failure.empty()) throw TImageException(writer.getPath(), "Not written: an earlier frame failed");
+    if (!m_failure.empty()) throw TImageException(m_failedPath, m_failure);
   }
   // Frame writers of one level may save from several threads: the encoding,
   // writing and syncing run outside the lock.
@@ -73,7 +75,7 @@ void TLevelWriter::addFrameFile(const TImageWriter &writer, const TImageP &image
     writer.encode(image, bytes);
     std::unique_ptr<TSaveFile> file = TSaveBatch::writeSynced(writer.getPath(), bytes.data(), bytes.size());
     std::lock_guard<std::mutex> lock(m_framesMutex);
-    if (!m_failure.empty()) throw TImageException(writer.getPath(), "Not written: an earlier frame failed");
+    if (!m_failure.empty()) throw TImageException(m_failedPath, m_failure);
     if (!m_frames) m_frames = std::make_unique<TSaveBatch>();
     m_frames->add(std::move(file));
   } catch (const TException &e) {

@@ -344,3 +344,24 @@ TEST_F(BrowserRoom, EveryDropIsAnsweredAtOnceAlsoWhileTheBoxItLedToIsUp) {
               statusMs[statusMs.size() / 2], statusMs.back(), finishedMs[finishedMs.size() / 2], finishedMs.back());
   EXPECT_EQ(p.quit(w), 0);
 }
+
+// A gigabyte named as a picture (a PNG signature, then nothing: a sparse
+// file) dropped on the cast is refused at once, with its name.
+TEST_F(BrowserRoom, AGigabyteOfJunkDroppedOnTheCastIsRefusedAtOnce) {
+  std::string junk = dir + "/junk.png";
+  {
+    std::ofstream out(junk, std::ios::binary);
+    out << std::string("\x89PNG\r\n\x1a\n", 8);
+  }
+  fs::resize_file(junk, 1ull << 30);
+  kovtest::XdndSourceRun run;
+  std::thread source([&] {
+    run = kovtest::runXdndSource("file://" + junk + "\r\n", "", cast.x + 200, cast.y + 200, false);
+  });
+  // Not vectorized: it is read as a picture.
+  EXPECT_TRUE(p.answer("Question", 1)) << p.lastMessage();
+  EXPECT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 2; }, 5000)) << "no refusal";
+  EXPECT_TRUE(p.answer("Error", 0)) << p.lastMessage();
+  source.join();
+  EXPECT_NE(readFile(p.log).find("junk.png"), std::string::npos) << readFile(p.log);
+}

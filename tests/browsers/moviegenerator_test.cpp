@@ -3,8 +3,14 @@
 // own rendering, and every clip's sound in step with its frames.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "exportpopups.h"
 #include "exporttest.h"
@@ -16,6 +22,7 @@
 #include "tofflinegl.h"
 #include "tswfmovie.h"
 #include "tsystem.h"
+#include "tvectorpalette.h"
 #include "testpaths.h"
 
 namespace {
@@ -198,6 +205,12 @@ TEST(ExportPopups, RecordsStartAsTheControlsShow) {
   EXPECT_EQ(getRasterMovieWriterInfo("3gp", false), nullptr);
 }
 
+int movieFrames(const std::string &movie) {
+  std::string probe = exporttest::run("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                      "stream=nb_read_frames -of csv=p=0 '" + movie + "'");
+  return std::stoi("0" + probe);
+}
+
 class Cancelling final : public MovieGenerator::Listener {
 public:
   explicit Cancelling(int row) : m_row(row) {}
@@ -227,9 +240,7 @@ TEST(MovieGenerator, CancelEndsAfterTheFrameAndRestoresTheStyleFrame) {
   }
   EXPECT_TRUE(fs::exists(dir + "/clip.0003.png"));
   EXPECT_FALSE(fs::exists(dir + "/clip.0004.png"));
-  std::string probe = exporttest::run("ffprobe -v error -count_frames -select_streams v -show_entries "
-                                      "stream=nb_read_frames -of csv=p=0 '" + dir + "/clip.avi'");
-  EXPECT_EQ(std::stoi("0" + probe), 3);
+  EXPECT_EQ(movieFrames(dir + "/clip.avi"), 3);
   EXPECT_GT(fs::file_size(dir + "/clip.swf"), 0u);
 }
 
@@ -288,6 +299,144 @@ TEST(MovieGenerator, WriterFailureIsNoSuccessAndLeavesNothing) {
     EXPECT_NO_THROW(generator.close()) << type << ": a second close is quiet";
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+std::string bytesOf(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The files of a folder with their bytes (not the hidden ones being written).
+std::map<std::string, std::string> filesOf(const std::string &dir) {
+  std::map<std::string, std::string> files;
+  for (const auto &entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name[0] != '.') files[name] = bytesOf(entry.path().string());
+  }
+  return files;
+}
+
+// Calls `check` after every frame.
+class Watching final : public MovieGenerator::Listener {
+public:
+  explicit Watching(std::function<void()> check) : m_check(std::move(check)) {}
+  bool onFrameCompleted(int) override {
+    m_check();
+    return true;
+  }
+
+private:
+  std::function<void()> m_check;
+};
+
+// Exports rows 0 .. frames - 1; the failure's message, empty when none.
+std::wstring exportRows(TSceneModel &scene, const std::string &path, int frames,
+                        MovieGenerator::Listener *listener = nullptr) {
+  MovieGenerator generator{TFilePath(path), properties()};
+  generator.setListener(listener);
+  generator.setBackgroundColor(scene.getBackgroundColor());
+  try {
+    generator.addSoundtrack(&scene, 0, frames - 1);
+    if (!generator.generate(&scene, 0, frames - 1)) return L"not generated";
+    generator.close();
+  } catch (const TException &e) {
+    try {
+      generator.close();
+    } catch (const TException &) {
+    }
+    return e.getMessage();
+  }
+  return L"";
+}
+
+// A new export replaces the earlier one only once it is complete: while it
+// runs and after it failed on a full disk (its message names the reason),
+// the earlier one is whole; a complete shorter sequence leaves no frame of
+// the longer one.
+TEST(MovieGenerator, AnEarlierExportStaysUntilTheNewOneIsComplete) {
+  TSceneModel &scene = exporttest::makeScene(6, 12);
+  for (const char *type : {"..png", ".avi"}) {
+    std::string dir = kovtest::makeTempDir("export-again");
+    std::string path = dir + "/clip" + type;
+    ASSERT_EQ(exportRows(scene, path, 6), L"") << type;
+    std::map<std::string, std::string> earlier = filesOf(dir);
+    ASSERT_EQ(earlier.size(), std::string(type) == ".avi" ? 1u : 6u) << type;
+
+    int checks = 0;
+    Watching watching([&] {
+      ++checks;
+      EXPECT_TRUE(filesOf(dir) == earlier) << type << ": the earlier export changed while the new one runs";
+    });
+    ASSERT_EQ(exportRows(scene, path, 6, &watching), L"") << type;
+    EXPECT_EQ(checks, 6) << type;
+
+    // A full disk: the writes fail beyond 200 bytes a file.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &small);
+    earlier = filesOf(dir);
+    std::wstring failure = exportRows(scene, path, 4);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    std::string reason = std::strerror(EFBIG);
+    EXPECT_NE(failure.find(std::wstring(reason.begin(), reason.end())), std::wstring::npos)
+        << type << ": " << std::string(failure.begin(), failure.end());
+    EXPECT_TRUE(filesOf(dir) == earlier) << type << ": a failed export changed the earlier one";
+
+    ASSERT_EQ(exportRows(scene, path, 3), L"") << type;
+    if (std::string(type) == ".avi") {
+      EXPECT_EQ(filesOf(dir).size(), 1u);
+      EXPECT_EQ(movieFrames(path), 3);
+    } else {
+      std::map<std::string, std::string> files = filesOf(dir);
+      std::vector<std::string> names;
+      for (const auto &entry : files) names.push_back(entry.first);
+      EXPECT_EQ(names, (std::vector<std::string>{"clip.0001.png", "clip.0002.png", "clip.0003.png"}));
+    }
+  }
+}
+
+// A second close after a complete export changes nothing and is quiet.
+TEST(MovieGenerator, ASecondCloseLeavesTheOutputAsItIs) {
+  TSceneModel &scene = exporttest::makeScene(3, 12);
+  std::string dir = kovtest::makeTempDir("export-close");
+  for (const char *type : {".avi", ".mov", "..png", ".swf"}) {
+    MovieGenerator generator(TFilePath(dir + "/clip" + type), properties());
+    generator.setBackgroundColor(scene.getBackgroundColor());
+    ASSERT_TRUE(generator.generate(&scene, 0, 2)) << type;
+    generator.close();
+    std::map<std::string, std::string> made = filesOf(dir);
+    EXPECT_NO_THROW(generator.close()) << type;
+    EXPECT_TRUE(filesOf(dir) == made) << type;
+  }
+  EXPECT_EQ(movieFrames(dir + "/clip.avi"), 3);
+  EXPECT_EQ(movieFrames(dir + "/clip.mov"), 3);
+}
+
+// Frames that keep their alpha over a half-transparent paper hold the paper
+// premultiplied by its matte.
+TEST(MovieGenerator, AlphaOverAHalfTransparentPaperIsPremultiplied) {
+  TSceneModel &scene = exporttest::makeScene(2, 12);
+  const TPixelRGBM32 paper(200, 100, 50, 128);
+  scene.getPalette()->getStyle(21)->setMainColor(paper);
+  std::string dir = kovtest::makeTempDir("export-alpha");
+  MovieGenerator generator(TFilePath(dir + "/clip..png"), properties());
+  ASSERT_TRUE(generator.askOptions(false));  // the sequence popup's first format: TIFF, 32 bits
+  generator.setBackgroundColor(scene.getBackgroundColor());
+  ASSERT_TRUE(generator.generate(&scene, 0, 1));
+  generator.close();
+  TRasterP written;
+  TImageReader::load(generator.getPath().withFrame(TFrameId(1)), written);
+  TRaster32P frame(written);
+  ASSERT_TRUE(frame) << generator.getPath().getString();
+  TPixelRGBM32 corner = frame->pixels(2)[2];
+  EXPECT_NEAR(corner.m, 128, 1);
+  EXPECT_NEAR(corner.r, 100, 2);
+  EXPECT_NEAR(corner.g, 50, 2);
+  EXPECT_NEAR(corner.b, 25, 2);
 }
 
 // Every click of the sound column is heard within 2 ms of its frame's start,

@@ -295,6 +295,39 @@ TEST_F(ExportPane, MoviesOfADroppedClipHaveItsSizeRateFramesAndSound) {
   EXPECT_TRUE(p.waitUntil([&] { return lines(p.opened) == opened + 1; }, 10000));
 }
 
+// At a frame rate other than 12 the movie has as many frames as the sound
+// covers at that rate, and all of the sound.
+TEST_F(ExportPane, AMovieAtFifteenFramesASecondHasAllOfItsSound) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = dir + "/fifteen.kov";
+  int code = inChild([&] {
+    TSceneModel model;
+    model.getProperties()->setFps(15);
+    model.getProperties()->setCameraSize({160, 120});
+    model.setSpecialLevel(0, 1, model.getLevelSet()->createLevelNamed(L"main", scenetest::makeVectorLevel(10)));
+    TFilePath wav(dir + "/one-and-a-half.wav");
+    scenetest::writeSound(wav, 11025 * 3 / 2);  // 1.5 s: 23 rows at 15 fps
+    model.setSoundtrack(0, 2, wav);
+    model.save(TFilePath(scene));
+    return 0;
+  });
+  ASSERT_EQ(code, 0);
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  dropClip(w, scene);
+  p.key(XK_e, {XK_Control_L}, w);
+  Window popup = waitForPopup(isOptionsPopup);
+  ASSERT_NE(popup, 0u) << "no options popup";
+  pressExport(popup);
+  std::string movie = output("fifteen.avi");
+  ASSERT_TRUE(waitForFile(movie)) << p.lastMessage();
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 10000)) << "not opened";
+  EXPECT_EQ(probe(movie, "stream=r_frame_rate"), "15/1");
+  EXPECT_EQ(probe(movie, "stream=nb_read_frames"), "23");
+  EXPECT_NEAR(double(exporttest::decodeSound(movie, 11025).size()) / 11025, 1.5, 0.07) << "seconds of sound";
+  EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
+}
+
 // Frame files name.0001.ext .. of a sequence.
 std::vector<std::string> sequence(const std::string &stem, const std::string &ext, int count) {
   std::vector<std::string> files;
@@ -524,8 +557,9 @@ TEST_F(ExportPane, ResultIconShowsFrameOneAndItsMenuViewsTheMovie) {
   EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
 }
 
-// A first clip beyond the movie limits is refused before anything is made;
-// a clip whose file no longer loads is named in the message.
+// A first clip beyond the movie limits, far or by one, is refused before
+// anything is made, one at the highest frame rate is made; a clip whose file
+// no longer loads is named in the message.
 TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
   std::string dir = kovtest::makeTempDir("export-gui");
   std::string scene = writeScene(dir, "clip", 3, false);
@@ -538,7 +572,8 @@ TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
   struct Case {
     TDimensionT<int> camera;
     int fps;
-  } cases[] = {{{9000, 120}, 12}, {{160, 9000}, 12}, {{160, 120}, 300}};
+  } cases[] = {{{9000, 120}, 12}, {{160, 9000}, 12}, {{160, 120}, 300},
+               {{8193, 120}, 12}, {{160, 8193}, 12}, {{160, 120}, 256}};
   size_t shown = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.camera.lx << " x " << c.camera.ly << " at " << c.fps);
@@ -551,6 +586,14 @@ TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
     EXPECT_TRUE(nothingWritten());
   }
 
+  // The highest frame rate is taken.
+  writeScene(dir, "clip", 3, false, true, {160, 120}, 255);
+  p.key(XK_j, {XK_Control_L}, w);
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 20000)) << p.lastMessage();
+  EXPECT_EQ(p.messageKeys().size(), shown) << p.lastMessage();
+  EXPECT_EQ(probe(output("clip.avi"), "stream=r_frame_rate"), "255/1");
+  fs::remove(output("clip.avi"));
+
   std::ofstream(scene, std::ios::trunc) << "no scene";
   p.key(XK_j, {XK_Control_L}, w);
   ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() > shown; }, 20000)) << "no message";
@@ -559,7 +602,7 @@ TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
   EXPECT_NE(logged.substr(logged.rfind("E_GeneratingMovie_%1")).find(scene), std::string::npos) << logged;
   EXPECT_TRUE(p.answer("Error", 0));
   EXPECT_TRUE(nothingWritten());
-  EXPECT_FALSE(fs::exists(p.opened));
+  EXPECT_EQ(lines(p.opened), 1);
 }
 
 // "Make Movie..." of the File menu: the form shows "prova.swf" each time it

@@ -344,6 +344,8 @@ TXsheet *currentSheet() { return undoSheet; }
 TEST_F(PegbarTest, KeyframeUndoActsOnTheCurrentSheet) {
   TXsheetP sheet(new TXsheet());
   undoSheet = sheet.getPointer();
+  // The application's hooks come back after: other tests undo through them.
+  const UndoXsheetHooks applications = getUndoXsheetHooks();
   UndoXsheetHooks hooks;
   hooks.currentXsheet = currentSheet;
   setUndoXsheetHooks(hooks);
@@ -386,13 +388,15 @@ TEST_F(PegbarTest, KeyframeUndoActsOnTheCurrentSheet) {
   EXPECT_FALSE(camera->isKeyframe(0));
   EXPECT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(camera->getMovementType(), TPegbar::NoPath);
-  setUndoXsheetHooks(UndoXsheetHooks());
+  setUndoXsheetHooks(applications);
   undoSheet = nullptr;
 }
 
 TEST_F(PegbarTest, MovementTypeChangesUndoAsOneStep) {
   TXsheetP sheet(new TXsheet());
   undoSheet = sheet.getPointer();
+  // The application's hooks come back after: other tests undo through them.
+  const UndoXsheetHooks applications = getUndoXsheetHooks();
   UndoXsheetHooks hooks;
   hooks.currentXsheet = currentSheet;
   setUndoXsheetHooks(hooks);
@@ -421,6 +425,6 @@ TEST_F(PegbarTest, MovementTypeChangesUndoAsOneStep) {
   ASSERT_NE(p->getSpline(), nullptr);
   EXPECT_EQ(p->getSpline()->getControlPoints(), bent.getControlPoints());
   EXPECT_EQ(p->getMovementType(), TPegbar::AlongPath);
-  setUndoXsheetHooks(UndoXsheetHooks());
+  setUndoXsheetHooks(applications);
   undoSheet = nullptr;
 }

@@ -66,6 +66,9 @@ void buildFullScene(TSceneModel &scene, const TFilePath &dir) {
   p->getHGuides() = {1.0 / 3, -12.5};
   p->getVGuides() = {1e-7};
   scene.getPalette()->addStyle(TPixelRGBM32(12, 34, 56));
+  // The sound covers the rows of the new frame rate, as after the scene
+  // pane's frame rate field.
+  scene.updateLayout();
 }
 
 }  // namespace
@@ -541,4 +544,38 @@ TEST(TSceneModel, MainLevelsWithoutFramesAreRefused) {
   scene.loadFile(0, 1, dir + "notes.xyz");  // a kind the layout does not take
   EXPECT_FALSE(scene.getMainLevel());
   EXPECT_EQ(scene.getXsheet()->getColumnCount(), 0);
+}
+
+// The sound counts at the scene's frame rate: in the scene's length, after a
+// save and load, after the rate changes, and in a child sheet brought in.
+TEST(TSceneModel, SoundCoversTheRowsOfTheScenesFrameRate) {
+  struct Case {
+    int fps, samples, rows;  // rows: the samples in rows of 11025 / fps samples
+  } cases[] = {{15, 16537, 23}, {24, 330750, 721}, {12, 16537, 19}, {25, 11025, 25}};
+  TFilePath dir = tempDir();
+  for (const Case &c : cases) {
+    std::string what = std::to_string(c.fps) + " fps";
+    TFilePath wav = dir + ("sound" + std::to_string(c.fps) + ".wav");
+    writeSound(wav, c.samples);
+    TSceneModel scene;
+    scene.getProperties()->setFps(c.fps);
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"walk", makeVectorLevel(3)));
+    scene.setSoundtrack(0, 2, wav);
+    EXPECT_EQ(scene.getFrameCount(), c.rows) << what;
+    TFilePath file = dir + ("scene" + std::to_string(c.fps) + ".kov");
+    scene.save(file);
+    TSceneModel loaded;
+    loaded.load(file);
+    EXPECT_EQ(loaded.getFrameCount(), c.rows) << what << " loaded";
+
+    TSceneModel host;
+    host.getProperties()->setFps(c.fps);
+    host.insertScene(0, 3, file);
+    EXPECT_EQ(host.getFrameCount(), c.rows) << what << " in a child sheet";
+
+    loaded.getProperties()->setFps(2 * c.fps);
+    loaded.updateLayout();
+    EXPECT_EQ(loaded.getFrameCount(), (c.samples + 11025 / (2 * c.fps) - 1) / (11025 / (2 * c.fps)))
+        << what << " doubled";
+  }
 }

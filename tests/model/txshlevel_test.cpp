@@ -176,3 +176,45 @@ TEST(TXshLevel, VectorLevelWritesItsFramesToAPliFile) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->getStrokeCount(), 1);
 }
+
+// A raster frame keeps its pixels and resolution through saves and loads:
+// at a resolution of its own as it is, as a texture that reading makes from
+// its source at the source's size.
+TEST(TXshLevel, RasterFramesKeepTheirSizeAndResolutionThroughSaves) {
+  struct Case {
+    const char *name;
+    int lx, ly;
+    double dpiX, dpiY;
+  } cases[] = {{"72 x 144 dpi", 40, 30, 72, 144},
+               {"100 dpi", 40, 30, 100, 100},
+               {"a texture read from 40 x 30", 32, 16, 80, 100.0 * 16 / 30}};
+  for (const Case &c : cases) {
+    TRaster32P raster(c.lx, c.ly);
+    for (int y = 0; y < c.ly; ++y)
+      for (int x = 0; x < c.lx; ++x) raster->pixels(y)[x] = TPixelRGBM32(x * 6, y * 8, 90, 255);
+    TRasterImage *image = new TRasterImage(raster);
+    image->setDpi(c.dpiX, c.dpiY);
+    TLevelP level(new TLevel());
+    level->setFrame(TFrameId(1), TImageP(image));
+    TXshLevelP xl(new TXshLevel(L"bg", level));
+    xl->setRaster(true);
+    xl->setPath(TFilePath("/x/bg.png"));
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+      TFilePath dir(kovtest::makeTempDir("xshlevel"));
+      stored(dir, xl.getPointer());
+      xl = readBack(dir);
+      ASSERT_TRUE(xl) << c.name;
+      TRasterImageP back(xl->getLevel()->frame(TFrameId(1)));
+      ASSERT_TRUE(back) << c.name;
+      TRaster32P pixels(back->getRaster());
+      ASSERT_TRUE(pixels) << c.name;
+      ASSERT_EQ(pixels->getLx(), c.lx) << c.name << " cycle " << cycle;
+      ASSERT_EQ(pixels->getLy(), c.ly) << c.name << " cycle " << cycle;
+      double dpiX, dpiY;
+      back->getDpi(dpiX, dpiY);
+      EXPECT_NEAR(dpiX, c.dpiX, 1e-6) << c.name;
+      EXPECT_NEAR(dpiY, c.dpiY, 1e-6) << c.name;
+      if (c.dpiX == 72) EXPECT_EQ(pixels->pixels(7)[9], raster->pixels(7)[9]) << c.name;
+    }
+  }
+}

@@ -46,7 +46,7 @@ TEST(TFontManager, ListsFamiliesAndTypefacesInOrder) {
   for (const wchar_t *name : {L"DejaVu Sans", L"DejaVu Sans Mono", L"DejaVu Serif"})
     EXPECT_NE(std::find(families.begin(), families.end(), name), families.end()) << name;
 
-  EXPECT_EQ(manager->getCurrentFont(), nullptr);
+  // (The manager is the process's: another test may have chosen a font.)
   manager->setFamily(L"DejaVu Sans");
   std::vector<std::wstring> typefaces;
   manager->getAllTypefaces(typefaces);

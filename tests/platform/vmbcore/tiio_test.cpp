@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -131,22 +132,53 @@ TEST(Tiio, EveryFormatRoundTripsItsPixels) {
   }
 }
 
+// Junk named as a PNG picture, 1.5 GB of it (sparse files), is refused from
+// its first bytes or where the junk begins, never read whole; a picture with
+// a long tail after its end is read without its tail.
+TEST(Tiio, JunkIsRefusedFromItsFirstBytes) {
+  const std::string dir = kovtest::makeTempDir("tiiojunk");
+  TRaster32P small(12, 8);
+  small->fill(TPixelRGBM32(10, 200, 30, 255));
+  TImageWriter::save(TFilePath(dir + "/small.png"), TRasterP(small));
+  std::string png;
+  {
+    std::ifstream in(dir + "/small.png", std::ios::binary);
+    png.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(png.size(), 33u);
+  std::string badCrc = png.substr(0, 33);
+  badCrc[32] = char(badCrc[32] ^ 1);
+  struct Case {
+    const char *name;
+    std::string start;
+    bool loads;
+  } cases[] = {{"junk", std::string(4096, 'j'), false},
+               {"a signature, then nothing", png.substr(0, 8), false},
+               {"an image header with a bad CRC", badCrc, false},
+               {"an image header, then nothing", png.substr(0, 33), false},
+               {"a picture with a long tail", png, true}};
+  for (const Case &c : cases) {
+    const std::string path = dir + "/big.png";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << c.start;
+    }
+    std::filesystem::resize_file(path, 3ull << 29);
+    long long before = kovtest::bytesReadSoFar();
+    if (c.loads) {
+      TRasterP raster;
+      EXPECT_NO_THROW(TImageReader::load(TFilePath(path), raster)) << c.name;
+      EXPECT_TRUE(raster && raster->getLx() == 12 && raster->getLy() == 8) << c.name;
+    } else {
+      EXPECT_THROW(TImageReader::load(TFilePath(path)), TImageException) << c.name;
+    }
+    EXPECT_LT(kovtest::bytesReadSoFar() - before, 1 << 20) << c.name << ": read far";
+  }
+}
+
 // PNG rows are filtered or not by their content: gradient rows (filtered),
 // rows of scattered values (as they are) and flat rows, one to a thousand
 // pixels wide, with and without alpha, all come back exactly.
-// Junk named as a picture is refused from its first bytes, not read whole.
-TEST(Tiio, JunkIsRefusedFromItsFirstBytes) {
-  const std::string path = kovtest::makeTempDir("tiiojunk") + "/junk.png";
-  {
-    std::ofstream out(path, std::ios::binary);
-    std::string block(1 << 20, 'j');
-    for (int k = 0; k < 64; ++k) out << block;
-  }
-  long long before = kovtest::bytesReadSoFar();
-  EXPECT_THROW(TImageReader::load(TFilePath(path)), TImageException);
-  EXPECT_LT(kovtest::bytesReadSoFar() - before, 1 << 20) << "the junk was read whole";
-}
-
 TEST(Tiio, PngRowsOfEveryKindRoundTripExactly) {
   TFilePath dir(kovtest::makeTempDir("tiio"));
   std::unique_ptr<TPropertyGroup> rgb(Tiio::makeWriterProperties("png"));

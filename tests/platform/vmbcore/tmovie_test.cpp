@@ -317,6 +317,51 @@ TEST(TMovieReader, SpecialAndJunkFilesAreRefusedWithBoundedWork) {
   EXPECT_LT(kovtest::bytesReadSoFar() - before, 20ll << 20) << "the junk was read far";
 }
 
+// A movie's headers followed by a gigabyte of junk (random, then a sparse
+// run of zeros) are refused after reading a small part, within a bounded
+// wait, and the reading stops with them.
+TEST(TMovieReader, HeadersFollowedByAGigabyteOfJunkAreRefusedQuickly) {
+  std::string dir = kovtest::makeTempDir("moviejunk");
+  setCodec("avi", "MPEG-4");
+  for (const char *type : {"avi", "mov"}) {
+    TFilePath good(dir + "/good." + type);
+    writeMovie(good, 64, 48, false, 12, TSoundTrackP());
+    std::string bytes;
+    {
+      std::ifstream in(good.getString(), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (size_t keep : {size_t(512), size_t(4096)}) {
+      std::string what = std::string(type) + " after " + std::to_string(keep) + " bytes";
+      const std::string junk = dir + "/junk." + type;
+      {
+        std::ofstream out(junk, std::ios::binary | std::ios::trunc);
+        out << bytes.substr(0, std::min(keep, bytes.size()));
+        std::string block(1 << 20, '\0');
+        uint32_t x = 777;
+        for (char &c : block) x = x * 1664525u + 1013904223u, c = char(x >> 24);
+        out << block;
+      }
+      std::filesystem::resize_file(junk, 1ull << 30);
+      long long before = kovtest::bytesReadSoFar();
+      auto refused = std::async(std::launch::async, [&] {
+        try {
+          TLevelReaderP reader{TFilePath(junk)};
+          TLevelP level = reader->loadInfo();
+          reader->getFrameReader(TFrameId(1))->load();
+        } catch (const TImageException &) {
+          return true;
+        }
+        return false;
+      });
+      ASSERT_EQ(refused.wait_for(std::chrono::seconds(10)), std::future_status::ready) << what << ": no answer";
+      EXPECT_TRUE(refused.get()) << what;
+      EXPECT_LT(kovtest::bytesReadSoFar() - before, 64ll << 20) << what << ": the junk was read far";
+    }
+  }
+  setCodec("avi", "MPEG-4");
+}
+
 TEST(TMovieReader, DamagedFilesThrow) {
   std::string dir = kovtest::makeTempDir("moviedamaged");
   setCodec("avi", "MPEG-4");
