@@ -38,9 +38,18 @@ PegbarKeyframe key(double rot, double x, double y, double easeIn = 0, double eas
   return k;
 }
 
+// The undo hooks are the application's (installed once per process): a test
+// that hooks its own sheet gives them back.
 struct PegbarTest : ::testing::Test {
-  void SetUp() override { TUndoManager::manager()->reset(); }
-  void TearDown() override { TUndoManager::manager()->reset(); }
+  void SetUp() override {
+    TUndoManager::manager()->reset();
+    m_hooks = getUndoXsheetHooks();
+  }
+  void TearDown() override {
+    TUndoManager::manager()->reset();
+    setUndoXsheetHooks(m_hooks);
+  }
+  UndoXsheetHooks m_hooks;
 };
 
 }  // namespace
@@ -386,7 +395,6 @@ TEST_F(PegbarTest, KeyframeUndoActsOnTheCurrentSheet) {
   EXPECT_FALSE(camera->isKeyframe(0));
   EXPECT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(camera->getMovementType(), TPegbar::NoPath);
-  setUndoXsheetHooks(UndoXsheetHooks());
   undoSheet = nullptr;
 }
 
@@ -421,6 +429,5 @@ TEST_F(PegbarTest, MovementTypeChangesUndoAsOneStep) {
   ASSERT_NE(p->getSpline(), nullptr);
   EXPECT_EQ(p->getSpline()->getControlPoints(), bent.getControlPoints());
   EXPECT_EQ(p->getMovementType(), TPegbar::AlongPath);
-  setUndoXsheetHooks(UndoXsheetHooks());
   undoSheet = nullptr;
 }
