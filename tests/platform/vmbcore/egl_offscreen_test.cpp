@@ -56,5 +56,6 @@ TEST(EglOffscreen, ClearedColourIsReadBackWithoutDisplay) {
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display, context);
   eglDestroySurface(display, surface);
-  eglTerminate(display);
+  // Not terminated: the display is the process's, and the program's
+  // offscreen buffers in other tests live on it.
 }
