@@ -38,9 +38,18 @@ PegbarKeyframe key(double rot, double x, double y, double easeIn = 0, double eas
   return k;
 }
 
+// The undo hooks are the application's (installed once per process): a test
+// that hooks its own sheet gives them back.
 struct PegbarTest : ::testing::Test {
-  void SetUp() override { TUndoManager::manager()->reset(); }
-  void TearDown() override { TUndoManager::manager()->reset(); }
+  void SetUp() override {
+    TUndoManager::manager()->reset();
+    m_hooks = getUndoXsheetHooks();
+  }
+  void TearDown() override {
+    TUndoManager::manager()->reset();
+    setUndoXsheetHooks(m_hooks);
+  }
+  UndoXsheetHooks m_hooks;
 };
 
 }  // namespace
@@ -345,7 +354,6 @@ TEST_F(PegbarTest, KeyframeUndoActsOnTheCurrentSheet) {
   TXsheetP sheet(new TXsheet());
   undoSheet = sheet.getPointer();
   // The application's hooks come back after: other tests undo through them.
-  const UndoXsheetHooks applications = getUndoXsheetHooks();
   UndoXsheetHooks hooks;
   hooks.currentXsheet = currentSheet;
   setUndoXsheetHooks(hooks);
@@ -388,7 +396,6 @@ TEST_F(PegbarTest, KeyframeUndoActsOnTheCurrentSheet) {
   EXPECT_FALSE(camera->isKeyframe(0));
   EXPECT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(camera->getMovementType(), TPegbar::NoPath);
-  setUndoXsheetHooks(applications);
   undoSheet = nullptr;
 }
 
@@ -396,7 +403,6 @@ TEST_F(PegbarTest, MovementTypeChangesUndoAsOneStep) {
   TXsheetP sheet(new TXsheet());
   undoSheet = sheet.getPointer();
   // The application's hooks come back after: other tests undo through them.
-  const UndoXsheetHooks applications = getUndoXsheetHooks();
   UndoXsheetHooks hooks;
   hooks.currentXsheet = currentSheet;
   setUndoXsheetHooks(hooks);
@@ -425,6 +431,5 @@ TEST_F(PegbarTest, MovementTypeChangesUndoAsOneStep) {
   ASSERT_NE(p->getSpline(), nullptr);
   EXPECT_EQ(p->getSpline()->getControlPoints(), bent.getControlPoints());
   EXPECT_EQ(p->getMovementType(), TPegbar::AlongPath);
-  setUndoXsheetHooks(applications);
   undoSheet = nullptr;
 }

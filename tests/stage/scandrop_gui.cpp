@@ -127,16 +127,25 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   ASSERT_EQ(levels.size(), 1u);
   EXPECT_EQ(strokesPerFrame(levels.front()), std::vector<int>{2}) << levels.front();
   EXPECT_EQ(p.lastMessage(), "Q_Vectorize_%1");
-  // The saved scene has the level in column 1, column 0 left empty.
-  TSceneModel scene;
-  ASSERT_NO_THROW(scene.load(TFilePath(p.root + "/work/noname.kov")));
-  const TXsheet *sheet = scene.getXsheet();
-  ASSERT_EQ(sheet->getColumnCount(), 2);
-  EXPECT_TRUE(sheet->getCell(0, 0).isEmpty());
-  const TXshLevel *level = sheet->getCell(0, 1).getLevel();
-  ASSERT_NE(level, nullptr);
-  EXPECT_EQ(level->getName(), L"scan");
-  const TVectorImageP frame(level->getLevel()->frame(sheet->getCell(0, 1).getFrameId()));
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->getStrokeCount(), 2);
+  // The saved scene has the level in column 1, column 0 left empty. Read in
+  // a child: loading a scene starts OpenGL and its threads, which the
+  // toolkit runs' forked children of the same test process cannot share.
+  const TFilePath saved(p.root + "/work/noname.kov");
+  // 0 as said; 1 unreadable, 2 columns, 3 column 0, 4 the level, 5 its strokes.
+  EXPECT_EQ(exitCodeInChild([&] {
+              TSceneModel scene;
+              try {
+                scene.load(saved);
+              } catch (...) {
+                return 1;
+              }
+              const TXsheet *sheet = scene.getXsheet();
+              if (sheet->getColumnCount() != 2) return 2;
+              if (!sheet->getCell(0, 0).isEmpty()) return 3;
+              const TXshLevel *level = sheet->getCell(0, 1).getLevel();
+              if (!level || level->getName() != L"scan") return 4;
+              const TVectorImageP frame(level->getLevel()->frame(sheet->getCell(0, 1).getFrameId()));
+              return frame && frame->getStrokeCount() == 2 ? 0 : 5;
+            }),
+            0);
 }

@@ -11,6 +11,7 @@
 #include "tlevel.h"
 #include "tlevelreader.h"
 #include "tvectorimage.h"
+#include "xdisplay.h"
 #include "xdndsource.h"
 
 #include <X11/XKBlib.h>
@@ -211,7 +212,7 @@ public:
   explicit Program(const std::string &name = "program") {
     // Menus and popups come and go while windows are searched.
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    d = XOpenDisplay(nullptr);
+    d = kovtest::openDisplay();
     root = kovtest::makeTempDir(name + "-root");
     fs::copy(kovtest::sourceRootDir(), root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::remove(fs::path(root) / "languages" / "current.dat");

@@ -59,8 +59,12 @@ TEST(FileFormatOptionsPanel, RowsRunDownFromTheTopWithCheckBoxesIndented) {
   auto *menu = dynamic_cast<TOptionMenuW *>(panel.getSon(0));
   auto *box = dynamic_cast<TCheckBox *>(panel.getSon(1));
   ASSERT_TRUE(menu && box);
-  EXPECT_EQ(menu->getGeometry(), TRect(0, 36, 147, 48));
-  EXPECT_EQ(box->getGeometry(), TRect(63, 6, 210, 18));
+  // The label column is 63 pixels, or wider for a long label: its width
+  // follows the string table and the font.
+  int column = menu->getLabelWidth();
+  EXPECT_GE(column, 63);
+  EXPECT_EQ(menu->getGeometry(), TRect(0, 36, column + 84, 48));
+  EXPECT_EQ(box->getGeometry(), TRect(column, 6, column + 147, 18));
   EXPECT_EQ(menu->getText(), L"32 bits");
   EXPECT_EQ(menu->getOptionCount(), 3);
   EXPECT_TRUE(box->isSelected());

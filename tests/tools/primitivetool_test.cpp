@@ -2,6 +2,8 @@
 // the shape option, refused presses and the polyline's closing click.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "primitivetool.h"
 #include "tcolorstyle.h"
 #include "tooltest.h"
@@ -13,18 +15,25 @@ using namespace tooltest;
 
 namespace {
 
+// Each test has a shape tool of its own: the program's tools keep their
+// options, shape and last circle from one use to the next.
 class PrimitiveToolTest : public ::testing::Test {
 protected:
+  static constexpr const char *kId = "T_PrimitiveUnderTest";
+
   void SetUp() override {
     makeScene(3);
     TApplication *app = TApplication::instance();
     m_red = app->getScene().getPalette()->addStyle(TPixelRGBM32(200, 0, 0));
     app->setCurrentStyleIndex(m_red);
-    m_tool = use("T_Primitive");
+    m_fresh = std::make_unique<PrimitiveTool>(kId);
+    m_tool = use(kId);
   }
   void TearDown() override {
-    for (const char *id : {"T_Primitive", "T_Square"})
+    for (const char *id : {"T_Square", "T_Ellipse", "T_Polyline"})
       if (auto *t = use(id)) t->m_viewer = nullptr;
+    TToolManager::instance()->setCurrentTool("T_Pen");
+    TToolManager::instance()->addTool(kId, -1, nullptr);
   }
   PrimitiveTool *use(const std::string &id) {
     TToolManager::instance()->setCurrentTool("T_Pen");
@@ -53,6 +62,7 @@ protected:
   }
   TStroke *lastStroke() { return currentVectorImage()->getStroke(strokes() - 1); }
 
+  std::unique_ptr<PrimitiveTool> m_fresh;
   PrimitiveTool *m_tool = nullptr;
   FakeViewer m_viewer;
   int m_red = 0;
@@ -164,7 +174,7 @@ TEST_F(PrimitiveToolTest, AnotherShapeKeepsAnUnfinishedPolylineAndReactivationDr
   choose("W_ToolOptions_ShapeRect");
   choose("W_ToolOptions_ShapePolyline");
   EXPECT_EQ(polyline->getGesture().getVertices().size(), 2u);
-  m_tool = use("T_Primitive");
+  m_tool = use(kId);
   EXPECT_TRUE(polyline->getGesture().getVertices().empty());
 }
 
@@ -183,7 +193,7 @@ TEST_F(PrimitiveToolTest, InSplineModeAShapeReplacesTheMotionPathWithUndo) {
   TPegbarId pegbar = app->getCurrentPegbarId();
   app->editPegbarSpline(pegbar);
   ASSERT_TRUE(app->isSplineMode());
-  m_tool = use("T_Primitive");
+  m_tool = use(kId);
   EXPECT_TRUE(app->isSplineMode()) << "activation leaves a motion path edit alone";
   drag({TPointD(0, 0), TPointD(30, 20)});
   ASSERT_EQ(strokes(), 1);

@@ -11,6 +11,7 @@
 #include "ticonbutton.h"
 #include "tkeylistener.h"
 #include "tobserverregistry.h"
+#include "tstringtableimp.h"
 #include "ttool.h"
 #include "ttoolmanager.h"
 
@@ -89,13 +90,14 @@ TRaster32P filled(int size, const TPixelRGBM32 &color) {
 
 // The string table of a copy of the bundled root.
 void useBundledStrings() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string root = kovtest::makeTempDir("tools-root");
-  std::filesystem::create_directories(root + "/languages");
-  std::filesystem::copy_file(kovtest::sourceRootDir() + "/languages/current.txt", root + "/languages/current.txt");
+  static const std::string root = [] {
+    std::string dir = kovtest::makeTempDir("tools-root");
+    std::filesystem::create_directories(dir + "/languages");
+    std::filesystem::copy_file(kovtest::sourceRootDir() + "/languages/current.txt", dir + "/languages/current.txt");
+    return dir;
+  }();
   setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+  TStringTableImp::reload();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "tenv.h"
@@ -17,6 +18,8 @@
 namespace {
 
 TStringTableImp *g_table = nullptr;
+// Tables replaced by a reload: their entries may still be in use.
+std::vector<std::unique_ptr<TStringTableImp>> g_replaced;
 
 struct Failure {
   std::string message;
@@ -102,6 +105,11 @@ const TStringTable *TStringTable::instance() {
     }
   }
   return g_table;
+}
+
+void TStringTableImp::reload() {
+  if (g_table) g_replaced.emplace_back(g_table);
+  g_table = nullptr;
 }
 
 std::wstring TStringTable::translate(const std::string &key) {

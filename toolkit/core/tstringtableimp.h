@@ -43,6 +43,11 @@ public:
   // failure is shown under "Unable to save StringTable file: ".
   bool saveCache(const TFilePath &path) const;
 
+  // Makes the next TStringTable::instance() load the table again, from the
+  // root named then (tests that each bring their own root). Entries handed
+  // out before stay valid.
+  static void reload();
+
   bool m_loaded = false;
   std::map<std::string, StringTableItem> m_table;
   std::string m_defaultFontName;

@@ -56,6 +56,6 @@ TEST(EglOffscreen, ClearedColourIsReadBackWithoutDisplay) {
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display, context);
   eglDestroySurface(display, surface);
-  // Not terminated: the display is the process's, and the library's
-  // offscreen contexts without X may be on it.
+  // Not terminated: the display is the process's, and the program's
+  // offscreen buffers in other tests live on it.
 }

@@ -46,15 +46,18 @@ TEST(TFontManager, ListsFamiliesAndTypefacesInOrder) {
   for (const wchar_t *name : {L"DejaVu Sans", L"DejaVu Sans Mono", L"DejaVu Serif"})
     EXPECT_NE(std::find(families.begin(), families.end(), name), families.end()) << name;
 
-  // (The manager is the process's: another test may have chosen a font.)
+  // The manager lives as long as the process: earlier tests may have chosen
+  // a font. A family without the current typeface, and without "Regular"
+  // (none in DejaVu), opens its first.
   manager->setFamily(L"DejaVu Sans");
+  manager->setTypeface(L"ExtraLight");
+  manager->setFamily(L"DejaVu Sans Mono");
   std::vector<std::wstring> typefaces;
   manager->getAllTypefaces(typefaces);
   EXPECT_NE(std::find(typefaces.begin(), typefaces.end(), L"Bold"), typefaces.end());
-  // No "Regular" in DejaVu: the first typeface is taken.
   EXPECT_EQ(manager->getCurrentTypeface(), typefaces.front());
   ASSERT_NE(manager->getCurrentFont(), nullptr);
-  EXPECT_EQ(manager->getCurrentFont()->getFamily(), L"DejaVu Sans");
+  EXPECT_EQ(manager->getCurrentFont()->getFamily(), L"DejaVu Sans Mono");
 
   // The typeface stays across families that have it.
   manager->setTypeface(L"Bold");

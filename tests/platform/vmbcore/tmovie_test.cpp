@@ -245,7 +245,10 @@ TEST(TMovieWriter, UnwritableTargetsLeaveNothing) {
   } catch (const TImageException &e) {
     EXPECT_NE(e.getMessage().find(L"a.avi"), std::wstring::npos);
   }
-  // A full disk: the file size limit stops the writes.
+  // A full disk: the file size limit stops the writes. The child starts
+  // afresh: a forked copy of this process would lack the threads that
+  // earlier tests started, and could wait on them for ever.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(writeOnFullDisk(dir)), testing::ExitedWithCode(0), "");
   EXPECT_FALSE(std::filesystem::exists(dir + "/full.avi"));
 }

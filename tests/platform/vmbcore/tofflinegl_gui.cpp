@@ -14,12 +14,13 @@
 #include "tvectorimage.h"
 #include "tvectorpalette.h"
 #include "tvectorrenderdata.h"
+#include "xdisplay.h"
 
 namespace {
 
 // A 32 x 32 window with a visual for GLX contexts (RGBA, depth, stencil).
 struct GlxWindow {
-  Display *display = XOpenDisplay(nullptr);
+  Display *display = kovtest::openDisplay();
   XVisualInfo *visual = nullptr;
   Window window = 0;
 

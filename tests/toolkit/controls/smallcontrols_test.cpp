@@ -7,6 +7,7 @@
 #include "tlabel.h"
 #include "tcombobox.h"
 #include "tpegcentercontrol.h"
+#include "tstringtableimp.h"
 #include "ttabbedwindow.h"
 #include "ttextfield.h"
 #include "ttoolbar.h"
@@ -156,8 +157,6 @@ TEST(CheckBox, AClickInsideFlipsAndNotifiesEachActionSelectNotifiesNobody) {
   EXPECT_TRUE(box.isSelected());
 }
 
-// The string table loads once per process, from the root named before its
-// first use (ctest runs each test in a process of its own).
 TEST(CheckBox, TakesItsHelpTextsFromTheStringTable) {
   std::string root = kovtest::makeTempDir("checkbox-root");
   std::filesystem::create_directories(root + "/languages");
@@ -168,6 +167,7 @@ TEST(CheckBox, TakesItsHelpTextsFromTheStringTable) {
          "  <item>CB_None \"No help\"</item>\n"
          "</stringtable>\n";
   setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+  TStringTableImp::reload();
   struct Case {
     const char *name;
     const wchar_t *shortHelp, *longHelp;

@@ -5,6 +5,7 @@
 #include "tkeylistener.h"
 #include "tmainshell.h"
 #include "tqeskstate.h"
+#include "wswindow.h"
 
 #include <gtest/gtest.h>
 
@@ -264,14 +265,16 @@ TEST_F(KeyListeners, AutoRepeatIsSwallowedAndKeyUpNeedsTheMouse) {
   EXPECT_EQ(repeating.downs, 2);
   EXPECT_EQ(repeating.ups, 1) << "held while a button was pressed";
 
-  // Moves: 10 pixels away is not yet use, 11 is (from the press at 0, 0:
-  // no display gives a cursor at the origin).
+  // Moves: 10 pixels from where the pointer was at the press is not yet
+  // use, 11 is (the origin when no display is open).
+  int x = 0, y = 0;
+  ws::getCursorPos(x, y);
   qesk::fireKeyListener("PageDown", false);
-  qesk::keyListenerMouseUsed(false, TPoint(6, 8));
+  qesk::keyListenerMouseUsed(false, TPoint(x + 6, y + 8));
   qesk::keyListenerKeyUp();
   EXPECT_EQ(plain.ups, 0);
   qesk::fireKeyListener("PageDown", false);
-  qesk::keyListenerMouseUsed(false, TPoint(11, 0));
+  qesk::keyListenerMouseUsed(false, TPoint(x + 11, y));
   qesk::keyListenerKeyUp();
   EXPECT_EQ(plain.ups, 1);
 }

@@ -32,6 +32,7 @@ protected:
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     g_boxes.clear();
     ws::setMessageBoxHook([](const std::wstring &, const std::wstring &text) { g_boxes.push_back(text); });
+    TStringTableImp::reload();
     TStringTable::instance();
     g_boxes.clear();
   }
@@ -186,6 +187,26 @@ TEST_F(StringTable, DamagedCachesNeverOverrunAndKeepWhatWasRead) {
   back.loadCache(cache);
   EXPECT_EQ(back.getItem("L")->m_text.size(), size_t(TStringTableImp::maxStringUnits));
   EXPECT_EQ(back.getItem("M")->m_text, L"after");
+}
+
+TEST_F(StringTable, AReloadReadsTheRootNamedThenAndKeepsTheEntriesHandedOut) {
+  auto rootSaying = [](const std::string &text) {
+    std::string root = kovtest::makeTempDir("stringtable-reload");
+    std::filesystem::create_directories(root + "/languages");
+    std::ofstream(root + "/languages/current.txt")
+        << "<stringtable>\n  <item>R_Key \"" << text << "\"</item>\n</stringtable>\n";
+    return root;
+  };
+  setenv("KOVSTUDIO_ROOT", rootSaying("one").c_str(), 1);
+  EXPECT_EQ(TStringTable::translate("R_Key"), L"R_Key") << "the table is read once";
+  TStringTableImp::reload();
+  const StringTableItem *one = TStringTable::instance()->getItem("R_Key");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->m_text, L"one");
+  setenv("KOVSTUDIO_ROOT", rootSaying("two").c_str(), 1);
+  TStringTableImp::reload();
+  EXPECT_EQ(TStringTable::translate("R_Key"), L"two");
+  EXPECT_EQ(one->m_text, L"one");
 }
 
 TEST(Message, ArgumentsReplacePlaceholders) {
