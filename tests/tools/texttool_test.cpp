@@ -28,18 +28,6 @@ using namespace tooltest;
 
 namespace {
 
-// fontconfig sees the DejaVu folder alone, before the tool lists fonts.
-void useDejaVuOnly() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string dir = kovtest::makeTempDir();
-  std::ofstream(dir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                                     << "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>" << dir
-                                     << "/cache</cachedir>\n</fontconfig>\n";
-  setenv("FONTCONFIG_FILE", (dir + "/fonts.conf").c_str(), 1);
-}
-
 constexpr int Enter = 13, Left = 18, Right = 19, Up = 20, Down = 21, Home = 22, End = 23, Backspace = 8,
               Delete = -22, Escape = 27;
 

@@ -22,6 +22,7 @@
 #include "smoothertool.h"
 #include "strokearrowtool.h"
 #include "strokepointtool.h"
+#include "texttool.h"
 #include "thicknesstool.h"
 #include "tregion.h"
 
@@ -36,7 +37,7 @@ TMouseEvent at(const TPointD &world) {
 
 enum Tool {
   Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
-  Smoother, Thickness, StrokePoint, Magnet
+  Smoother, Thickness, StrokePoint, Magnet, Text
 };
 
 TDataP &clipboard() {
@@ -151,6 +152,21 @@ public:
     case StrokePoint:
     case Magnet:
       return reshapeEdit(image, tool);
+    case Text: {
+      // Written by the click outside, which opens an empty box; Escape
+      // closes that one.
+      TextTool *text = select<TextTool>("T_Text");
+      text->onActivate();
+      if (!text->areFontsAvailable()) return "text (no fonts)";
+      auto *size = dynamic_cast<TEnumProperty *>(text->getProperties(0)->getProperty("W_ToolOptions_Size"));
+      size->setValue(L"36");
+      text->onPropertyChanged("W_ToolOptions_Size");
+      text->leftButtonDown(point(), TMouseEvent());
+      text->keyDown('A' + int(m_rng() % 26), 0, TPoint());
+      text->leftButtonDown(TPointD(500, 500), TMouseEvent());
+      text->keyDown(27, 0, TPoint());
+      return "text";
+    }
     }
     return "";
   }
@@ -276,6 +292,14 @@ private:
   std::vector<Tool> m_tools;
 };
 
+// The drawing as a fresh load of its level file stores it: the regions in
+// the order a computation from scratch lists them, which an edit's history
+// does not change.
+std::string drawing(const TVectorImageP &image) {
+  TPliLevel level = TPli::decode(drawingBytes(image));
+  return TPli::encode(level);
+}
+
 // Put after each edit: a step of no effect that, undone or redone, checks
 // the drawing is the one the edits left at that point, and names the first
 // one that is not.
@@ -289,7 +313,7 @@ public:
 
 private:
   void check(const char *what) const {
-    if (m_firstWrong->empty() && drawingBytes(currentVectorImage()) != m_expected)
+    if (m_firstWrong->empty() && drawing(currentVectorImage()) != m_expected)
       *m_firstWrong = std::string(what) + " back to the drawing after " + m_place;
   }
 
@@ -300,6 +324,7 @@ private:
 }  // namespace
 
 TEST(ToolUndo, RandomEditsUndoAndRedoExactly) {
+  useDejaVuOnly();
   FakeViewer viewer;
   setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
   const char *seeds = std::getenv("KOV_TOOLUNDO_SEEDS");
@@ -311,25 +336,25 @@ TEST(ToolUndo, RandomEditsUndoAndRedoExactly) {
     image->addStroke(square(-30, 50, 10, 80));
     image->addStroke(segment(20, 50, 60, 90));
     image->fill(TPointD(-10, 65), 4);
-    const std::string start = drawingBytes(image);
+    const std::string start = drawing(image);
     Edits edits(seed, &viewer,
                 {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete,
-                 Paste, Smoother, Thickness, StrokePoint, Magnet});
+                 Paste, Smoother, Thickness, StrokePoint, Magnet, Text});
     std::string log, firstWrong;
     for (int i = 0; i < 30; ++i) {
       log += edits.edit() + ", ";
-      TUndoManager::manager()->add(new Checkpoint(drawingBytes(currentVectorImage()), log, &firstWrong));
+      TUndoManager::manager()->add(new Checkpoint(drawing(currentVectorImage()), log, &firstWrong));
     }
-    const std::string end = drawingBytes(image);
+    const std::string end = drawing(image);
     while (TUndoManager::manager()->undo()) {
     }
-    EXPECT_TRUE(drawingBytes(currentVectorImage()) == start) << "seed " << seed << ": undo all: " << log;
-    EXPECT_EQ(firstWrong, "") << "seed " << seed;
+    EXPECT_TRUE(drawing(currentVectorImage()) == start) << "seed " << seed << ": undo all: " << log;
+    EXPECT_EQ(firstWrong, "") << "seed " << seed << ": " << log;
     firstWrong.clear();
     while (TUndoManager::manager()->redo()) {
     }
-    EXPECT_TRUE(drawingBytes(currentVectorImage()) == end) << "seed " << seed << ": redo all: " << log;
-    EXPECT_EQ(firstWrong, "") << "seed " << seed;
+    EXPECT_TRUE(drawing(currentVectorImage()) == end) << "seed " << seed << ": redo all: " << log;
+    EXPECT_EQ(firstWrong, "") << "seed " << seed << ": " << log;
   }
   TSelection::makeCurrent(nullptr);
   TToolManager::instance()->setCurrentTool("T_Pen");
