@@ -1,7 +1,7 @@
-// Seeded sequences of edits by the vector tools, undone and redone through
-// the tools' own records: the drawing comes back byte for byte, fills and
-// control points included, at every step. KOV_TOOLUNDO_SEEDS sets how many
-// sequences run.
+// Seeded sequences of edits by the vector tools and the film strip's frame
+// commands, undone and redone through their own records: every drawing of
+// the level comes back byte for byte, fills and control points included, at
+// every step. KOV_TOOLUNDO_SEEDS sets how many sequences run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "cuttertool.h"
 #include "edittest.h"
 #include "erasertool.h"
+#include "filmstripselection.h"
 #include "filltool.h"
 #include "joinertool.h"
 #include "levelarrowtool.h"
@@ -37,7 +38,7 @@ TMouseEvent at(const TPointD &world) {
 
 enum Tool {
   Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
-  Smoother, Thickness, StrokePoint, Magnet, Text
+  Smoother, Thickness, StrokePoint, Magnet, Text, Frames
 };
 
 TDataP &clipboard() {
@@ -152,6 +153,8 @@ public:
     case StrokePoint:
     case Magnet:
       return reshapeEdit(image, tool);
+    case Frames:
+      return frameEdit();
     case Text: {
       // Written by the click outside, which opens an empty box; Escape
       // closes that one.
@@ -178,6 +181,26 @@ private:
     TStroke *s = image->getStroke(int(m_rng() % image->getStrokeCount()));
     p = s->getPoint(0.1 + 0.8 * unit(m_rng));
     return true;
+  }
+
+  // A film-strip command on two to four frames of the level. Inbetweening
+  // is left out: its drawings may hold two strokes with one id.
+  std::string frameEdit() {
+    TXshLevel *xl = TApplication::instance()->getXsheet()->getCell(0, 1).m_level.getPointer();
+    if (!xl || !xl->getLevel() || xl->getLevel()->getFrameCount() < 2) return "frames (nothing)";
+    FilmStripSelection frames;
+    frames.setLevel(xl);
+    std::vector<TFrameId> ids;
+    for (const auto &entry : *xl->getLevel()) ids.push_back(entry.first);
+    const size_t first = m_rng() % (ids.size() - 1), count = std::min(ids.size() - first, size_t(2 + m_rng() % 3));
+    for (size_t k = first; k < first + count; ++k) frames.select(ids[k], true);
+    switch (m_rng() % 5) {
+    case 0: frames.reverseFrames(); return "reverse";
+    case 1: frames.swingFrames(); return "swing";
+    case 2: frames.stepFrames(2); return "step 2";
+    case 3: frames.eachFrames(2); return "each 2";
+    default: frames.duplicateCurrentFrame(); return "duplicate";
+    }
   }
 
   std::string strokeSelectionEdit(const TVectorImageP &image, Tool tool) {
@@ -300,6 +323,15 @@ std::string drawing(const TVectorImageP &image) {
   return TPli::encode(level);
 }
 
+// The same for every frame of the level in column 1.
+std::string levelDrawings() {
+  std::string out;
+  if (TXshLevel *xl = TApplication::instance()->getXsheet()->getCell(0, 1).m_level.getPointer())
+    for (const auto &[fid, image] : *xl->getLevel())
+      out += std::to_string(fid.getNumber()) + (image ? drawing(TVectorImageP(image)) : std::string()) + "|";
+  return out;
+}
+
 // Put after each edit: a step of no effect that, undone or redone, checks
 // the drawing is the one the edits left at that point, and names the first
 // one that is not.
@@ -313,7 +345,7 @@ public:
 
 private:
   void check(const char *what) const {
-    if (m_firstWrong->empty() && drawing(currentVectorImage()) != m_expected)
+    if (m_firstWrong->empty() && levelDrawings() != m_expected)
       *m_firstWrong = std::string(what) + " back to the drawing after " + m_place;
   }
 
@@ -330,30 +362,36 @@ TEST(ToolUndo, RandomEditsUndoAndRedoExactly) {
   const char *seeds = std::getenv("KOV_TOOLUNDO_SEEDS");
   const int seedCount = seeds ? std::max(1, std::atoi(seeds)) : 40;
   for (int seed = 1; seed <= seedCount; ++seed) {
-    makeScene(1);
+    makeScene(3);
     TVectorImageP image = currentVectorImage();
     addSplitSquare(image);
     image->addStroke(square(-30, 50, 10, 80));
     image->addStroke(segment(20, 50, 60, 90));
     image->fill(TPointD(-10, 65), 4);
-    const std::string start = drawing(image);
+    // Frames 2 and 3 hold copies of the first drawing, moved.
+    for (int f = 2; f <= 3; ++f) {
+      TVectorImageP copy(image->clone());
+      copy->transform(TTranslation(8 * f, -5 * f));
+      TApplication::instance()->getXsheet()->getCell(0, 1).getLevel()->getLevel()->setFrame(TFrameId(f), copy);
+    }
+    const std::string start = levelDrawings();
     Edits edits(seed, &viewer,
                 {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete,
-                 Paste, Smoother, Thickness, StrokePoint, Magnet, Text});
+                 Paste, Smoother, Thickness, StrokePoint, Magnet, Text, Frames});
     std::string log, firstWrong;
     for (int i = 0; i < 30; ++i) {
       log += edits.edit() + ", ";
-      TUndoManager::manager()->add(new Checkpoint(drawing(currentVectorImage()), log, &firstWrong));
+      TUndoManager::manager()->add(new Checkpoint(levelDrawings(), log, &firstWrong));
     }
-    const std::string end = drawing(image);
+    const std::string end = levelDrawings();
     while (TUndoManager::manager()->undo()) {
     }
-    EXPECT_TRUE(drawing(currentVectorImage()) == start) << "seed " << seed << ": undo all: " << log;
+    EXPECT_TRUE(levelDrawings() == start) << "seed " << seed << ": undo all: " << log;
     EXPECT_EQ(firstWrong, "") << "seed " << seed << ": " << log;
     firstWrong.clear();
     while (TUndoManager::manager()->redo()) {
     }
-    EXPECT_TRUE(drawing(currentVectorImage()) == end) << "seed " << seed << ": redo all: " << log;
+    EXPECT_TRUE(levelDrawings() == end) << "seed " << seed << ": redo all: " << log;
     EXPECT_EQ(firstWrong, "") << "seed " << seed << ": " << log;
   }
   TSelection::makeCurrent(nullptr);
