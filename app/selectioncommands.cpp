@@ -67,7 +67,7 @@ private:
 };
 
 // Keeps the pasted payload: redo pastes it again whatever the clipboard
-// holds by then.
+// holds by then, knowing what the first paste answered.
 class PasteUndo final : public TUndo {
 public:
   PasteUndo(TSelection *saved, TSelection *target, const TDataP &replaced, const TDataP &pasted)
@@ -82,7 +82,7 @@ public:
   }
   void redo() const override {
     if (!restore(m_saved.get())) return;
-    TSelection::getCurrent()->paste(m_pasted);
+    TSelection::getCurrent()->pasteAgain(m_pasted, m_replaced);
     ownerChanged();
   }
 

@@ -63,6 +63,9 @@ public:
   // Pastes the payload at the selection; the content it replaced, none for
   // a payload of another kind.
   virtual TDataP paste(const TDataP &data) = 0;
+  // Pastes the payload once more for the redo of a paste whose answer was
+  // `replaced`: by default as paste does.
+  virtual void pasteAgain(const TDataP &data, const TDataP & /*replaced*/) { paste(data); }
   // Puts content back, inserting it (undo of a cut) or writing over it.
   virtual void restoreContent(const TDataP &data, bool insert) = 0;
 

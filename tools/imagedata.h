@@ -5,9 +5,11 @@
 //
 // A paste into a cell or level frame without a drawing makes an empty one
 // first; the payload the paste gives back for its undo lists those made
-// cells and frames, so that the undo takes away only what the paste made.
+// cells and frames, so that the undo takes away only what the paste made,
+// and the ids the pasted strokes took, which a redone paste gives again.
 #include <vector>
 
+#include "createdframes.h"
 #include "tdata.h"
 #include "tfilepath.h"
 #include "toolutils.h"
@@ -16,13 +18,7 @@
 
 class ImageData final : public TData {
 public:
-  // A cell (row >= 0) or a level frame alone (row -1) made by a paste.
-  struct CreatedFrame {
-    int m_row = -1;
-    int m_column = -1;
-    TXshLevelP m_level;
-    TFrameId m_frameId;
-  };
+  using CreatedFrame = ToolUtils::CreatedFrame;
 
   ImageData() = default;
   explicit ImageData(const TVectorImageP &image) : m_image(image) {}
@@ -32,6 +28,8 @@ public:
   const std::vector<int> &getIndices() const { return m_indices; }
   ToolUtils::RegionStyles &getRegionStyles() { return m_regionStyles; }
   const ToolUtils::RegionStyles &getRegionStyles() const { return m_regionStyles; }
+  std::vector<int> &getPastedIds() { return m_pastedIds; }
+  const std::vector<int> &getPastedIds() const { return m_pastedIds; }
   std::vector<CreatedFrame> &getCreatedFrames() { return m_createdFrames; }
   const std::vector<CreatedFrame> &getCreatedFrames() const { return m_createdFrames; }
 
@@ -40,7 +38,7 @@ public:
 
 private:
   TVectorImageP m_image;
-  std::vector<int> m_indices;
+  std::vector<int> m_indices, m_pastedIds;
   ToolUtils::RegionStyles m_regionStyles;
   std::vector<CreatedFrame> m_createdFrames;
 };

@@ -113,14 +113,13 @@ void WarpTool::leftButtonDown(const TPointD &pos, const TMouseEvent &) {
     std::vector<double> ws;
     intersect(s, pos, m_radius, ws);
     if (ws.empty()) {
-      std::vector<TThickPoint> before = s->getControlPoints();
-      if (!increaseControlPoints(*s, reach, 1.0)) continue;
+      // Only tried here: the record below takes the stroke as it is.
+      TStroke probe(*s);
+      if (!increaseControlPoints(probe, reach, 1.0)) continue;
       m_whole.push_back(s);
-      m_wholeBefore.push_back(std::move(before));
+      m_wholeBefore.push_back(s->getControlPoints());
       m_wholeCopy.push_back(int(m_indices.size()));
       m_indices.push_back(i);
-      m_wholeCorners.push_back(ReshapeUtils::corners(s, 20.0));
-      s->disableComputeOfCaches();
       recorded.push_back(s);
       continue;
     }
@@ -141,8 +140,13 @@ void WarpTool::leftButtonDown(const TPointD &pos, const TMouseEvent &) {
     m_splits.push_back(std::move(split));
     m_indices.push_back(i);
   }
-  for (int i : m_indices) m_savedCopies.push_back(std::make_unique<TStroke>(*image->getStroke(i)));
   if (!recorded.empty()) m_undo = std::make_unique<ToolUtils::UndoModifyListStroke>(recorded);
+  for (TStroke *s : m_whole) {
+    increaseControlPoints(*s, reach, 1.0);
+    m_wholeCorners.push_back(ReshapeUtils::corners(s, 20.0));
+    s->disableComputeOfCaches();
+  }
+  for (int i : m_indices) m_savedCopies.push_back(std::make_unique<TStroke>(*image->getStroke(i)));
   notifyStageChange();
 }
 

@@ -261,6 +261,7 @@ void PenTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   TApplication *app = TApplication::instance();
   bool hadImage = bool(getCurrentImage());
   TImageP image;
+  ToolUtils::CreationRecorder recorder;
   // An ignored press makes no drawing.
   if (wasActive && !m_points.empty()) image = getOrCreateCurrentImage();
   if (!image) {
@@ -293,7 +294,7 @@ void PenTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
       ToolUtils::saveRegionStyles(vi, styles, box, TRectD());
       TStroke *added = stroke.release();
       vi->addStroke(added, true);
-      TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, styles));
+      TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, styles, recorder.created()));
       ToolUtils::commitEdit();
       TRectD r = box.enlarge(2);
       if (r.isEmpty())

@@ -37,49 +37,26 @@ TAffine scaleAbout(const TPointD &c, double sx, double sy) {
   return TTranslation(c) * TScale(sx, sy) * TTranslation(-c);
 }
 
-void addFills(const TVectorImageP &image, ToolUtils::RegionStyles *fills) {
-  for (const ToolUtils::RegionStyle &fill : *fills)
-    if (TRegion *region = image->getRegion(fill.m_regionId)) region->setStyle(fill.m_style);
-}
-
 }  // namespace
 
 // --- UndoTransform
 
-UndoTransform::UndoTransform(const EditPosition &position, const TAffine &transform,
-                             const std::vector<int> &strokeIds, StrokeArrowTool *tool,
-                             std::unique_ptr<ToolUtils::RegionStyles> fills, bool atOnce)
-    : m_position(position), m_transform(transform), m_strokeIds(strokeIds), m_tool(tool),
-      m_fills(std::move(fills)), m_atOnce(atOnce) {}
+UndoTransform::UndoTransform(std::unique_ptr<ToolUtils::UndoModifyListStroke> strokes, StrokeArrowTool *tool)
+    : m_strokes(std::move(strokes)), m_tool(tool) {}
 
-int UndoTransform::getSize() const {
-  return int(120 + 4 * m_strokeIds.size() + 16 * (m_fills ? m_fills->size() : 0));
-}
-
-void UndoTransform::apply(const TAffine &transform) const {
-  TVectorImageP image = ToolUtils::imageAt(m_position);
-  if (!image) return;
-  std::vector<int> indices;
-  for (int id : m_strokeIds) {
-    // Strokes deleted since are skipped.
-    const int index = image->getStrokeIndexById(id);
-    if (index < 0) continue;
-    image->getStroke(index)->transform(transform);
-    indices.push_back(index);
-  }
-  image->notifyChangedStrokes(indices, {}, m_atOnce && transform.det() < 0);
+void UndoTransform::shown() const {
   if (m_tool) m_tool->updateSelectionBox();
+  ToolUtils::commitEditAndShow();
 }
 
 void UndoTransform::undo() const {
-  apply(m_transform.inv());
-  if (TVectorImageP image = currentVectorImage(); image && m_fills) addFills(image, m_fills.get());
-  ToolUtils::commitEditAndShow();
+  m_strokes->undo();
+  shown();
 }
 
 void UndoTransform::redo() const {
-  apply(m_transform);
-  ToolUtils::commitEditAndShow();
+  m_strokes->redo();
+  shown();
 }
 
 // --- StrokeArrowTool
@@ -192,23 +169,26 @@ bool StrokeArrowTool::selectStroke(int index, bool additive) {
   return !wasSelected;
 }
 
+std::unique_ptr<ToolUtils::UndoModifyListStroke> StrokeArrowTool::recordSelected(const TVectorImageP &image) {
+  std::vector<TStroke *> strokes;
+  for (int i : m_selection.getIndices())
+    if (TStroke *stroke = image->getStroke(i)) strokes.push_back(stroke);
+  return std::make_unique<ToolUtils::UndoModifyListStroke>(strokes);
+}
+
 void StrokeArrowTool::applyTransform(const TAffine &transform) {
   TVectorImageP image = currentVectorImage();
   if (!image) return;
-  auto fills = std::make_unique<ToolUtils::RegionStyles>();
-  ToolUtils::saveRegionStyles(image, fills.get(), m_boxAtPress, m_selectionBox);
-  std::vector<int> ids, indices;
+  auto record = recordSelected(image);
+  std::vector<int> indices;
   for (int i : m_selection.getIndices()) {
     TStroke *stroke = image->getStroke(i);
     if (!stroke) continue;
     stroke->transform(transform);
-    ids.push_back(stroke->getId());
     indices.push_back(i);
   }
-  EditPosition position;
-  app()->getEditPosition(position);
-  TUndoManager::manager()->add(new UndoTransform(position, transform, ids, this, std::move(fills), true));
   image->notifyChangedStrokes(indices, {}, transform.det() < 0);
+  TUndoManager::manager()->add(new UndoTransform(std::move(record), this));
   updateSelectionBox();
   notifyStageChange();
 }
@@ -219,14 +199,13 @@ void StrokeArrowTool::leftButtonDown(const TPointD &p, const TMouseEvent &e) {
   m_lastPos = m_currentPos = m_pressPos = p;
   m_rubberBand = m_transformed = m_dragBlocked = false;
   m_rubberRect = TRectD();
-  m_gesture = TAffine();
+  m_gesture.reset();
   m_appliedAngle = m_accumulatedAngle = 0;
   if (app()->isPegbarMode()) return;
   TVectorImageP image = currentVectorImage();
   if (!image) return;
   takeEditPosition();
   updateSelectionBox();
-  m_boxAtPress = m_selectionBox;
   m_mode = getMode(p);
   if (m_mode >= Rotate && m_mode <= ScaleY) return;
   if (m_mode == MirrorX || m_mode == MirrorY) {
@@ -308,8 +287,8 @@ void StrokeArrowTool::leftButtonDrag(const TPointD &p, const TMouseEvent &e) {
     updateSelectionBox();
     return;
   }
+  if (!m_gesture) m_gesture = recordSelected(image);
   m_transformed = true;
-  m_gesture = step * m_gesture;
   for (int i : m_selection.getIndices())
     if (TStroke *stroke = image->getStroke(i)) stroke->transform(step);
   updateSelectionBox();
@@ -319,20 +298,16 @@ void StrokeArrowTool::leftButtonDrag(const TPointD &p, const TMouseEvent &e) {
 void StrokeArrowTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   m_rubberBand = m_dragBlocked = false;
   TVectorImageP image = currentVectorImage();
-  if (m_transformed && image) {
-    auto fills = std::make_unique<ToolUtils::RegionStyles>();
-    ToolUtils::saveRegionStyles(image, fills.get(), m_boxAtPress, m_selectionBox);
-    std::vector<int> ids, indices;
+  if (m_transformed && image && m_gesture) {
+    std::vector<int> indices;
     for (int i : m_selection.getIndices())
-      if (const TStroke *stroke = image->getStroke(i)) ids.push_back(stroke->getId()), indices.push_back(i);
-    EditPosition position;
-    app()->getEditPosition(position);
-    TUndoManager::manager()->add(new UndoTransform(position, m_gesture, ids, this, std::move(fills), false));
-    m_gesture = TAffine();
-    m_transformed = false;
+      if (image->getStroke(i)) indices.push_back(i);
     image->notifyChangedStrokes(indices, {}, false);
+    TUndoManager::manager()->add(new UndoTransform(std::move(m_gesture), this));
     ToolUtils::commitEdit();
   }
+  m_gesture.reset();
+  m_transformed = false;
   notifyStageChange();
 }
 

@@ -20,26 +20,23 @@
 
 class StrokeArrowTool;
 
-// Selected strokes moved by an affine, found again by id.
+// Selected strokes moved by an affine: their control points and the fills
+// of the drawing before and after, found again by id; the tool's box
+// follows.
 class UndoTransform final : public TUndo {
 public:
-  // `atOnce`: applied in one step (mirror, arrow key) rather than by a
-  // drag; such a record reports a mirror to the drawing as a flip.
-  UndoTransform(const EditPosition &position, const TAffine &transform, const std::vector<int> &strokeIds,
-                StrokeArrowTool *tool, std::unique_ptr<ToolUtils::RegionStyles> fills, bool atOnce);
-  int getSize() const override;
+  // `strokes` was built before the strokes moved.
+  UndoTransform(std::unique_ptr<ToolUtils::UndoModifyListStroke> strokes, StrokeArrowTool *tool);
+  int getSize() const override { return int(sizeof(*this)) + m_strokes->getSize(); }
   void undo() const override;
   void redo() const override;
+  void onAdd() override { m_strokes->onAdd(); }
 
 private:
-  void apply(const TAffine &transform) const;
+  void shown() const;
 
-  EditPosition m_position;
-  TAffine m_transform;
-  std::vector<int> m_strokeIds;
+  std::unique_ptr<ToolUtils::UndoModifyListStroke> m_strokes;
   StrokeArrowTool *m_tool;
-  std::unique_ptr<ToolUtils::RegionStyles> m_fills;
-  bool m_atOnce;
 };
 
 class StrokeArrowTool final : public TTool, public TSelectionOwner {
@@ -87,20 +84,23 @@ public:
 
 private:
   void takeEditPosition();
+  // A record of the selected strokes as they are now.
+  std::unique_ptr<ToolUtils::UndoModifyListStroke> recordSelected(const TVectorImageP &image);
   void selectByRubberBand(const TPointD &p);
   // The action of "MI_ColorSelect" while the tool is current.
   void colorSelect() {}
 
   TPointD m_lastPos, m_currentPos, m_pressPos;
   TPointD m_pivot;
-  TAffine m_gesture;
+  // The strokes before the drag, from its first step to the release.
+  std::unique_ptr<ToolUtils::UndoModifyListStroke> m_gesture;
   bool m_transformed = false, m_rubberBand = false, m_dragBlocked = false;
   double m_pixelSize = 1;
   double m_appliedAngle = 0, m_accumulatedAngle = 0;
   StrokeSelection m_selection;
   SelectionCommandList m_commands;
   int m_mode = Outside;
-  TRectD m_selectionBox, m_rubberRect, m_boxAtPress;
+  TRectD m_selectionBox, m_rubberRect;
   TGuiCommandTarget<StrokeArrowTool> m_colorSelect;
   TBoolProperty m_sameStyle;
   TPropertyGroup m_properties;

@@ -5,6 +5,7 @@
 
 #include "imagedata.h"
 #include "imagesset.h"
+#include "createdframes.h"
 #include "imageutils.h"
 #include "tapplication.h"
 #include "tcolorstyle.h"
@@ -51,77 +52,6 @@ std::vector<const TVectorImage *> payloadImages(const TData *data) {
       for (int c = 0; c < cells->getColumnCount(); ++c) take(cells->getCell(r, c).getImage());
   }
   return images;
-}
-
-// Watches the current cell or level frame while a paste makes a drawing
-// there, and lists the cells and frames it made.
-class CreationRecorder {
-public:
-  CreationRecorder() {
-    if (app()->getCurrentImage()) return;
-    m_active = true;
-    if (app()->isCellMode()) {
-      m_row = app()->getCurrentRow(), m_column = app()->getCurrentColumn();
-      if (m_column < 0) return;
-      for (int r = 0; r <= m_row; ++r) m_before.push_back(app()->getXsheet()->getCell(r, m_column));
-    } else if (TXshLevel *level = app()->getCurrentLevel()) {
-      m_level = level;
-      if (level->getLevel()) m_frames = level->getLevel()->getFrameIds();
-    }
-  }
-
-  void record(std::vector<ImageData::CreatedFrame> &out) const {
-    if (!m_active) return;
-    if (m_column >= 0) {
-      for (int r = 0; r < int(m_before.size()); ++r) {
-        TXshCell cell = app()->getXsheet()->getCell(r, m_column);
-        if (m_before[size_t(r)].isEmpty() && !cell.isEmpty())
-          out.push_back({r, m_column, cell.m_level, cell.getFrameId()});
-      }
-    } else if (m_level && m_level->getLevel()) {
-      for (const TFrameId &fid : m_level->getLevel()->getFrameIds())
-        if (std::find(m_frames.begin(), m_frames.end(), fid) == m_frames.end())
-          out.push_back({-1, -1, m_level, fid});
-    }
-  }
-
-private:
-  bool m_active = false;
-  int m_row = -1, m_column = -1;
-  std::vector<TXshCell> m_before;
-  TXshLevelP m_level;
-  std::vector<TFrameId> m_frames;
-};
-
-bool isEmptyDrawing(const TImageP &image) {
-  auto *vi = dynamic_cast<TVectorImage *>(image.getPointer());
-  return !image || (vi && vi->getStrokeCount() == 0);
-}
-
-// Takes away the cells and frames a paste made, as long as they still show
-// an empty drawing of that paste.
-void removeCreatedFrames(const std::vector<ImageData::CreatedFrame> &created) {
-  TXsheet *sheet = app()->getXsheet();
-  bool changed = false;
-  for (const ImageData::CreatedFrame &made : created) {
-    if (!made.m_level || !made.m_level->getLevel()) continue;
-    TLevelP level = made.m_level->getLevel();
-    if (!isEmptyDrawing(level->frame(made.m_frameId))) continue;
-    if (made.m_row >= 0) {
-      if (sheet->getCell(made.m_row, made.m_column) != TXshCell(made.m_level, made.m_frameId)) continue;
-      sheet->clearCells(made.m_row, made.m_column, 1);
-    }
-    level->removeFrame(made.m_frameId);
-    changed = true;
-  }
-  if (!changed) return;
-  sheet->updateFrameCount();
-  app()->getScene().updateLayout();
-  app()->updateCurrentImage();
-  TObserverRegistry *registry = TObserverRegistry::instance();
-  registry->notify(TXsheetChange());
-  registry->notify(TLevelChange());
-  notifyStageChange();
 }
 
 }  // namespace
@@ -211,7 +141,12 @@ TDataP StrokeSelection::cut() {
   return TDataP(data);
 }
 
-TDataP StrokeSelection::paste(const TDataP &payload) {
+void StrokeSelection::pasteAgain(const TDataP &payload, const TDataP &replaced) {
+  auto *first = dynamic_cast<ImageData *>(replaced.getPointer());
+  paste(payload, first ? first->getPastedIds() : std::vector<int>());
+}
+
+TDataP StrokeSelection::paste(const TDataP &payload, std::vector<int> ids) {
   // Taken first: the tool empties its selection when the image is recomputed.
   const std::vector<int> before(m_indices.begin(), m_indices.end());
   app()->setEditPosition(m_position);
@@ -244,25 +179,27 @@ TDataP StrokeSelection::paste(const TDataP &payload) {
     if (images.empty()) return TDataP();
   }
 
-  CreationRecorder recorder;
+  ToolUtils::CreationRecorder recorder;
   TVectorImageP image(app()->getOrCreateCurrentImage());
   auto *result = new ImageData();
   TDataP resultHandle(result);
-  recorder.record(result->getCreatedFrames());
+  result->getCreatedFrames() = recorder.created();
   if (!image) return TDataP();
   result->getIndices() = before;
   const int oldCount = image->getStrokeCount();
+  if (std::any_of(ids.begin(), ids.end(), [&image](int id) { return image->getStrokeById(id); })) ids.clear();
   if (strokes) {
     const TAffine placement = getPastePlacement(strokes->getImage());
     const TRectD box = placement * strokes->getImage()->getBBox();
     ToolUtils::saveRegionStyles(image, &result->getRegionStyles(), box, TRectD());
-    image->mergeImage(strokes->getImage().getPointer(), placement);
+    image->mergeImage(strokes->getImage().getPointer(), placement, &ids);
   } else {
     TRectD box;
     for (const TVectorImage *vi : images) box += vi->getBBox();
     ToolUtils::saveRegionStyles(image, &result->getRegionStyles(), box, TRectD());
-    image->mergeImage(images);
+    image->mergeImage(images, &ids);
   }
+  result->getPastedIds() = ids;
   m_indices.clear();
   for (int i = oldCount; i < image->getStrokeCount(); ++i) m_indices.insert(i);
   commitImage();
@@ -280,8 +217,8 @@ void StrokeSelection::restoreContent(const TDataP &payload, bool) {
     commitImage();
     return;
   }
-  if (!data->getCreatedFrames().empty() && isEmptyDrawing(app()->getCurrentImage())) {
-    removeCreatedFrames(data->getCreatedFrames());
+  if (!data->getCreatedFrames().empty() && ToolUtils::isEmptyDrawing(app()->getCurrentImage())) {
+    ToolUtils::removeCreatedFrames(data->getCreatedFrames());
     return;
   }
   if (!image) return;

@@ -27,7 +27,10 @@ public:
   TDataP deleteContent() override { return cut(); }
   // Strokes at the next free place, 10 units right and down of an earlier
   // paste of the same strokes; the pasted strokes become the selection.
-  TDataP paste(const TDataP &data) override;
+  TDataP paste(const TDataP &data) override { return paste(data, {}); }
+  // The strokes take the ids the first paste gave them, when none of those
+  // is in the drawing.
+  void pasteAgain(const TDataP &data, const TDataP &replaced) override;
   void restoreContent(const TDataP &data, bool insert) override;
 
   // Records the current edit position as the selection's, then adds or
@@ -54,6 +57,8 @@ public:
   bool isSplineMode() const { return m_splineMode; }
 
 private:
+  // A paste whose strokes take the listed ids first.
+  TDataP paste(const TDataP &data, std::vector<int> ids);
   TVectorImageP currentImageAtPosition();
   void selectOnlyPlaceholderOrNone(const TVectorImageP &image);
 

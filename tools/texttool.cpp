@@ -11,7 +11,9 @@
 #include "texception.h"
 #include "tfont.h"
 #include "tgl.h"
+#include "tguicommand.h"
 #include "tkeyboard.h"
+#include "tmainshell.h"
 #include "tmessage.h"
 #include "tobserverregistry.h"
 #include "toolutils.h"
@@ -46,6 +48,16 @@ TEnv::StringVar &currentFontSetting() {
 void paintRegions(TRegion *region, int style, bool paint) {
   region->setStyle(paint ? style : 0);
   for (int i = 0; i < region->getSubregionCount(); ++i) paintRegions(region->getSubregion(i), style, !paint);
+}
+
+// The undo or redo command whose key typed the control character, else
+// empty.
+std::string undoCommandOf(int code, unsigned shift) {
+  if (code < 1 || code > 26) return std::string();
+  const std::string key = std::string(shift ? "Ctrl+Shift+" : "Ctrl+") + char('A' + code - 1);
+  for (const char *command : {"MI_Undo", "MI_Redo"})
+    if (TMainshell::getAccelerator(command) == key) return command;
+  return std::string();
 }
 
 TextTool g_textTool;
@@ -515,8 +527,18 @@ void TextTool::onFocusChange(bool gained) {
 
 // --- keys
 
-bool TextTool::keyDown(int code, unsigned, const TPoint &) {
+bool TextTool::keyDown(int code, unsigned modifiers, const TPoint &) {
   if (!m_fontsAvailable || !m_hasFocus || !m_editing) return true;
+  // An empty box takes no undo keys: it closes and the step is undone or
+  // redone.
+  if (m_chars.empty()) {
+    const std::string command = undoCommandOf(code, modifiers);
+    if (!command.empty()) {
+      endEditing();
+      TGuiCommand::execute(command);
+      return true;
+    }
+  }
   bool column = isColumnMode();
   int end = int(m_chars.size());
   switch (code) {

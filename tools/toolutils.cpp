@@ -75,15 +75,20 @@ void UndoModifyStroke::onAdd() {
   m_afterSelfLoop = stroke->isSelfLoop();
 }
 
+int UndoModifyStroke::reshape(const TVectorImageP &image, const std::vector<TThickPoint> &points,
+                              bool selfLoop) const {
+  TStroke *stroke = findStroke(image, m_strokeId);
+  if (!stroke || points.empty()) return -1;
+  stroke->reshape(points);
+  stroke->setSelfLoop(selfLoop);
+  return image->getStrokeIndex(stroke);
+}
+
 void UndoModifyStroke::restore(const std::vector<TThickPoint> &points, bool selfLoop) const {
   TVectorImageP image = imageAt(m_position);
   if (!image) return;
-  TStroke *stroke = findStroke(image, m_strokeId);
-  if (!stroke || points.empty()) return;
-  TStroke old(*stroke);
-  stroke->reshape(points);
-  stroke->setSelfLoop(selfLoop);
-  image->notifyChangedStrokes(image->getStrokeIndex(stroke), &old, false);
+  const int index = reshape(image, points, selfLoop);
+  if (index >= 0) image->notifyChangedStrokes(index);
 }
 
 void UndoModifyStroke::undo() const { restore(m_before, m_beforeSelfLoop); }
@@ -99,8 +104,7 @@ int UndoModifyStroke::getSize() const {
 
 // --- UndoModifyStrokeAndPaint
 
-UndoModifyStrokeAndPaint::UndoModifyStrokeAndPaint(TStroke *stroke)
-    : UndoModifyStroke(stroke), m_beforeBox(stroke->getBBox(0, 1)) {
+UndoModifyStrokeAndPaint::UndoModifyStrokeAndPaint(TStroke *stroke) : UndoModifyStroke(stroke) {
   saveAllRegionStyles(TVectorImageP(TTool::getCurrentImage()), &m_beforeStyles);
 }
 
@@ -108,9 +112,7 @@ void UndoModifyStrokeAndPaint::onAdd() {
   TVectorImageP image = imageAt(m_position);
   if (!image) return;
   UndoModifyStroke::onAdd();
-  m_regionStyles = std::make_unique<RegionStyles>();
-  TStroke *stroke = image->getStrokeById(m_strokeId);
-  saveRegionStyles(image, m_regionStyles.get(), m_beforeBox, stroke ? stroke->getBBox(0, 1) : TRectD());
+  saveAllRegionStyles(image, &m_afterStyles);
 }
 
 void UndoModifyStrokeAndPaint::undo() const {
@@ -122,63 +124,62 @@ void UndoModifyStrokeAndPaint::undo() const {
 
 void UndoModifyStrokeAndPaint::redo() const {
   UndoModifyStroke::redo();
-  if (m_regionStyles && !m_regionStyles->empty())
-    if (TVectorImageP image = imageAt(m_position)) restoreRegionStyles(image, *m_regionStyles);
+  if (!m_afterStyles.empty())
+    if (TVectorImageP image = imageAt(m_position)) restoreRegionStyles(image, m_afterStyles);
 }
 
 int UndoModifyStrokeAndPaint::getSize() const {
   return UndoModifyStroke::getSize() + int(sizeof(*this) - sizeof(UndoModifyStroke)) +
-         regionStylesSize(m_regionStyles.get()) + regionStylesSize(&m_beforeStyles);
+         regionStylesSize(&m_afterStyles) + regionStylesSize(&m_beforeStyles);
 }
 
 // --- UndoModifyListStroke
 
 UndoModifyListStroke::UndoModifyListStroke(const std::vector<TStroke *> &strokes) {
-  for (TStroke *stroke : strokes) {
-    if (!stroke) continue;
-    m_beforeBox += stroke->getBBox(0, 1);
-    m_records.push_back(std::make_unique<UndoModifyStroke>(stroke));
-  }
+  for (TStroke *stroke : strokes)
+    if (stroke) m_records.push_back(std::make_unique<UndoModifyStroke>(stroke));
   if (!m_records.empty()) saveAllRegionStyles(TVectorImageP(TTool::getCurrentImage()), &m_beforeStyles);
 }
 
 void UndoModifyListStroke::onAdd() {
   if (m_records.empty()) return;
-  const EditPosition &position = m_records.front()->getPosition();
-  TVectorImageP image = imageAt(position);
+  TVectorImageP image = imageAt(m_records.front()->getPosition());
   if (!image) return;
-  TRectD newBox;
-  for (const auto &record : m_records)
-    if (TStroke *stroke = image->getStrokeById(record->getStrokeId())) newBox += stroke->getBBox(0, 1);
   for (const auto &record : m_records) record->onAdd();
-  m_regionStyles = std::make_unique<RegionStyles>();
-  saveRegionStyles(image, m_regionStyles.get(), m_beforeBox, newBox);
+  saveAllRegionStyles(image, &m_afterStyles);
 }
 
-void UndoModifyListStroke::undo() const {
-  for (const auto &record : m_records) record->undo();
-  if (!m_beforeStyles.empty())
-    if (TVectorImageP image = imageAt(m_records.front()->getPosition())) restoreRegionStyles(image, m_beforeStyles);
+void UndoModifyListStroke::put(bool after) const {
+  if (m_records.empty()) return;
+  TVectorImageP image = imageAt(m_records.front()->getPosition());
+  if (!image) return;
+  // Every stroke first, then one region update: the fills are given back
+  // whole afterwards.
+  std::vector<int> indices;
+  for (const auto &record : m_records) {
+    const int index = after ? record->reshapeAfter(image) : record->reshapeBefore(image);
+    if (index >= 0) indices.push_back(index);
+  }
+  if (!indices.empty()) image->notifyChangedStrokes(indices);
+  const RegionStyles &styles = after ? m_afterStyles : m_beforeStyles;
+  if (!styles.empty()) restoreRegionStyles(image, styles);
   commitEdit();
 }
 
-void UndoModifyListStroke::redo() const {
-  for (const auto &record : m_records) record->redo();
-  if (m_regionStyles && !m_regionStyles->empty() && !m_records.empty())
-    if (TVectorImageP image = imageAt(m_records.front()->getPosition())) restoreRegionStyles(image, *m_regionStyles);
-  commitEdit();
-}
+void UndoModifyListStroke::undo() const { put(false); }
+void UndoModifyListStroke::redo() const { put(true); }
 
 int UndoModifyListStroke::getSize() const {
-  int size = int(sizeof(*this)) + regionStylesSize(m_regionStyles.get()) + regionStylesSize(&m_beforeStyles);
+  int size = int(sizeof(*this)) + regionStylesSize(&m_afterStyles) + regionStylesSize(&m_beforeStyles);
   for (const auto &record : m_records) size += record->getSize();
   return size;
 }
 
 // --- UndoPencil
 
-UndoPencil::UndoPencil(TStroke *stroke, RegionStyles *regionStyles)
-    : m_strokeId(stroke->getId()), m_stroke(new TStroke(*stroke)), m_regionStyles(regionStyles) {
+UndoPencil::UndoPencil(TStroke *stroke, RegionStyles *regionStyles, std::vector<CreatedFrame> created)
+    : m_strokeId(stroke->getId()), m_stroke(new TStroke(*stroke)), m_regionStyles(regionStyles),
+      m_created(std::move(created)) {
   app()->getEditPosition(m_position);
 }
 
@@ -192,6 +193,7 @@ void UndoPencil::undo() const {
     for (const RegionStyle &entry : *m_regionStyles)
       if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
   commitEdit();
+  if (!m_created.empty() && image->getStrokeCount() == 0) removeCreatedFrames(m_created);
 }
 
 void UndoPencil::redo() const {
@@ -205,7 +207,9 @@ void UndoPencil::redo() const {
   commitEdit();
 }
 
-int UndoPencil::getSize() const { return int(sizeof(*this)) + regionStylesSize(m_regionStyles.get()); }
+int UndoPencil::getSize() const {
+  return int(sizeof(*this) + m_created.capacity() * sizeof(CreatedFrame)) + regionStylesSize(m_regionStyles.get());
+}
 
 // --- UndoPath
 

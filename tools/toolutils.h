@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "createdframes.h"
 #include "editposition.h"
 #include "tgeometry.h"
 #include "tpixel.h"
@@ -57,8 +58,13 @@ public:
 
   int getStrokeId() const { return m_strokeId; }
   const EditPosition &getPosition() const { return m_position; }
+  // Give the stroke of the image its points without updating the regions;
+  // answer its index, -1 when it is gone.
+  int reshapeBefore(const TVectorImageP &image) const { return reshape(image, m_before, m_beforeSelfLoop); }
+  int reshapeAfter(const TVectorImageP &image) const { return reshape(image, m_after, m_afterSelfLoop); }
 
 protected:
+  int reshape(const TVectorImageP &image, const std::vector<TThickPoint> &points, bool selfLoop) const;
   void restore(const std::vector<TThickPoint> &points, bool selfLoop) const;
 
   std::vector<TThickPoint> m_before, m_after;
@@ -67,10 +73,9 @@ protected:
   int m_strokeId = -1;
 };
 
-// A reshaped stroke and the fills of the regions around it. The fills of
-// the drawing before the change are kept at construction and given back by
-// undo; those after it (of the regions meeting the old or new box) by redo,
-// whatever the regions inherited on the way.
+// A reshaped stroke and the fills of the drawing: those before the change
+// are kept at construction and given back by undo, those after it (at
+// onAdd) by redo, whatever the regions inherited on the way.
 class UndoModifyStrokeAndPaint final : public UndoModifyStroke {
 public:
   explicit UndoModifyStrokeAndPaint(TStroke *stroke);
@@ -80,12 +85,11 @@ public:
   void onAdd() override;
 
 private:
-  std::unique_ptr<RegionStyles> m_regionStyles;
-  RegionStyles m_beforeStyles;
-  TRectD m_beforeBox;
+  RegionStyles m_beforeStyles, m_afterStyles;
 };
 
-// Several reshaped strokes, undone as one step; fills kept as above.
+// Several reshaped strokes, undone as one step with one region update;
+// fills kept as above.
 class UndoModifyListStroke final : public TUndo {
 public:
   explicit UndoModifyListStroke(const std::vector<TStroke *> &strokes);
@@ -95,17 +99,19 @@ public:
   void onAdd() override;
 
 private:
+  void put(bool after) const;
+
   std::vector<std::unique_ptr<UndoModifyStroke>> m_records;
-  TRectD m_beforeBox;
-  std::unique_ptr<RegionStyles> m_regionStyles;
-  RegionStyles m_beforeStyles;
+  RegionStyles m_beforeStyles, m_afterStyles;
 };
 
 // A stroke added by drawing. Built after the stroke was added; takes the
-// fills saved before it was added.
+// fills saved before it was added, and the cells and frames made for the
+// drawing it went into: undo takes them away with the stroke, redo makes
+// them again.
 class UndoPencil final : public TUndo {
 public:
-  UndoPencil(TStroke *stroke, RegionStyles *regionStyles);
+  UndoPencil(TStroke *stroke, RegionStyles *regionStyles, std::vector<CreatedFrame> created = {});
   int getSize() const override;
   void undo() const override;
   void redo() const override;
@@ -115,6 +121,7 @@ private:
   int m_strokeId;
   std::unique_ptr<TStroke> m_stroke;
   std::unique_ptr<RegionStyles> m_regionStyles;
+  std::vector<CreatedFrame> m_created;
 };
 
 // The motion path being edited replaced by another. Built before the change.

@@ -360,23 +360,39 @@ void TVectorImage::insertImage(const TVectorImage *image, const std::vector<int>
   }
 }
 
-void TVectorImage::mergeImage(const TVectorImage *image, const TAffine &aff) {
+void TVectorImage::mergeImage(const TVectorImage *image, const TAffine &aff, std::vector<int> *ids) {
   if (!image) return;
-  std::map<int, int> ids;
+  std::vector<int> given;
+  if (ids) given.swap(*ids);
+  std::map<int, int> idMap;
   for (int k = 0; k < image->getStrokeCount(); ++k) {
     TStroke *copy = new TStroke(*image->getStroke(k));
-    copy->setId(TStroke::newId());
-    ids[image->getStroke(k)->getId()] = copy->getId();
+    copy->setId(k < int(given.size()) ? given[k] : TStroke::newId());
+    idMap[image->getStroke(k)->getId()] = copy->getId();
+    if (ids) ids->push_back(copy->getId());
     if (aff != TAffine()) copy->transform(aff);
     m_imp->strokes.emplace_back(copy);
   }
   m_dirty = true;
   if (m_computedOnce || image->m_computedOnce) {
     recompute();
-    copyFills(*image, ids, aff.det() < 0);
+    copyFills(*image, idMap, aff.det() < 0);
   }
 }
 
-void TVectorImage::mergeImage(const std::vector<const TVectorImage *> &images) {
-  for (const TVectorImage *image : images) mergeImage(image);
+void TVectorImage::mergeImage(const std::vector<const TVectorImage *> &images, std::vector<int> *ids) {
+  std::vector<int> given, taken;
+  if (ids) given.swap(*ids);
+  size_t next = 0;
+  for (const TVectorImage *image : images) {
+    if (!image) continue;
+    // This image's share of the ids.
+    const size_t count = size_t(image->getStrokeCount());
+    std::vector<int> part;
+    for (size_t k = next; k < next + count && k < given.size(); ++k) part.push_back(given[k]);
+    next += count;
+    mergeImage(image, TAffine(), ids ? &part : nullptr);
+    taken.insert(taken.end(), part.begin(), part.end());
+  }
+  if (ids) ids->swap(taken);
 }

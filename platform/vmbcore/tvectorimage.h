@@ -125,9 +125,11 @@ public:
   // beyond the list are appended).
   void insertImage(const TVectorImage *image, const std::vector<int> &indices);
   // Appends copies of the strokes of `image`, transformed, keeping the
-  // image's fills.
-  void mergeImage(const TVectorImage *image, const TAffine &aff = TAffine());
-  void mergeImage(const std::vector<const TVectorImage *> &images);
+  // image's fills. The copies take new ids; with `ids`, those listed there
+  // first, in order (new ones past its end), and `ids` becomes the list of
+  // the ids the copies took.
+  void mergeImage(const TVectorImage *image, const TAffine &aff = TAffine(), std::vector<int> *ids = nullptr);
+  void mergeImage(const std::vector<const TVectorImage *> &images, std::vector<int> *ids = nullptr);
 
 private:
   void strokesChanged(bool updateRegions, const std::set<int> &flipped = {});

@@ -230,6 +230,31 @@ TEST_F(PenToolTest, EveryCommittedStrokeMarksTheSceneModified) {
   EXPECT_TRUE(TObserverRegistry::instance()->isSceneModified());
 }
 
+// A dot far below the level's last drawing (frames 1 to 3 in rows 0 to 2)
+// makes a frame and a cell for every row down to it; one undo takes them
+// all away with the dot, and redo makes them again.
+TEST_F(PenToolTest, UndoOfADotBelowTheLevelTakesAwayTheFramesItMade) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  TLevelP level = sheet->getCell(0, 1).getLevel()->getLevel();
+  app->setCurrentCell(30, 1);
+  ASSERT_FALSE(currentVectorImage());
+  drag({TPointD(10, 10)});
+  ASSERT_TRUE(currentVectorImage());
+  EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
+  EXPECT_EQ(level->getFrameCount(), 31);
+  EXPECT_FALSE(sheet->getCell(17, 1).isEmpty());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(level->getFrameCount(), 3);
+  for (int r = 3; r <= 30; ++r) EXPECT_TRUE(sheet->getCell(r, 1).isEmpty()) << "row " << r;
+  EXPECT_FALSE(currentVectorImage());
+  EXPECT_FALSE(TUndoManager::manager()->undo()) << "one step";
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(level->getFrameCount(), 31);
+  ASSERT_TRUE(currentVectorImage());
+  EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
+}
+
 TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {
   drag({TPointD(0, 0), TPointD(10, 0)});
   TApplication *app = TApplication::instance();

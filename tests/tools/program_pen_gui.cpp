@@ -1,7 +1,8 @@
 // The pen in the running program: a stroke drawn in the drawing room is
 // saved with Ctrl+S into the level file; a held PageDown steps one frame; a
 // stroke on frame 3 makes quitting ask to save; the VCR buttons show the
-// playback state.
+// playback state; a stray dot far below the level is undone with the
+// drawings it made.
 #include <gtest/gtest.h>
 
 #include "programtest.h"
@@ -17,6 +18,14 @@ std::vector<std::pair<int, int>> zigzag(int x0, int y0) {
 }
 
 constexpr uint32_t kPressedVcr = 0x96aabe;
+
+bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
+
+// Whether a dark pixel shows within 8 pixels of a window point.
+bool inkAround(Program &p, Window w, int x, int y) {
+  std::vector<uint32_t> area = p.pixels(w, x - 8, y - 8, 17, 17);
+  return std::any_of(area.begin(), area.end(), dark);
+}
 
 }  // namespace
 
@@ -87,4 +96,32 @@ TEST(PenProgram, FirstStrokeAtFrameFiveStaysOnFrameFive) {
   p.key(XK_s, {XK_Control_L});
   ASSERT_TRUE(p.waitUntil([&] { return !p.pliFiles().empty(); }));
   EXPECT_TRUE(p.waitUntil([&] { return strokesPerFrame(p.pliFiles().front()) == std::vector<int>{1}; }));
+}
+
+// A dot clicked (a press held 100 ms) far below the level's last drawing
+// fills the rows down to it with new drawings; one Ctrl+Z takes them all
+// away with the dot: the saved level holds the first drawing alone.
+TEST(PenProgram, UndoOfAStrayDotTakesAwayTheDrawingsItMade) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(p.showRoom(w, 2));
+  p.drag(w, zigzag(300, 250));
+  ASSERT_TRUE(p.save([&] { return !p.pliFiles().empty(); }));
+  const std::string pli = p.pliFiles().front();
+  EXPECT_EQ(strokesPerFrame(pli), std::vector<int>{1});
+  // Frame 22.
+  p.holdKey(XK_Next);
+  p.key(XK_period);
+  p.moveTo(w, 400, 400);
+  p.button(1, true);
+  sleepMs(100);
+  p.button(1, false);
+  EXPECT_TRUE(p.waitUntil([&] { return inkAround(p, w, 400, 400); }));
+  // Undone before the save, which empties the undo list.
+  p.key(XK_z, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return !inkAround(p, w, 400, 400); }));
+  p.key(XK_s, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return strokesPerFrame(pli) == std::vector<int>{1}; }, 10000))
+      << strokesPerFrame(pli).size();
 }

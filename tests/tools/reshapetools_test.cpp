@@ -472,10 +472,13 @@ TEST_F(MagnetToolTest, WholeAndCutStrokesMoveInsideTheCircleKeepingStyles) {
   image->addStroke(loop(TPointD(-20, 0), 20, 12));  // closed, its start at (0, 0)
   for (int i = 0; i < 4; ++i) image->getStroke(i)->setStyle(2 + i);
   std::vector<TThickPoint> far = image->getStroke(2)->getControlPoints();
+  std::vector<TThickPoint> inside = image->getStroke(1)->getControlPoints();
   m_tool->leftButtonDown(TPointD(0, 0), pressure(255));
   ASSERT_EQ(m_tool->getSplits().size(), 2u);
   ASSERT_EQ(m_tool->getWholeStrokes().size(), 1u);
   EXPECT_EQ(m_tool->getWholeStrokes()[0], image->getStroke(1));
+  // The pull works on more control points than the stroke had.
+  EXPECT_GT(image->getStroke(1)->getControlPointCount(), int(inside.size()));
   // The loop starts inside: its first and last pieces are inside.
   const MagnetSplit &loopSplit = m_tool->getSplits()[1];
   ASSERT_EQ(loopSplit.m_inside.size(), 2u);
@@ -494,6 +497,7 @@ TEST_F(MagnetToolTest, WholeAndCutStrokesMoveInsideTheCircleKeepingStyles) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(image->getStroke(i)->getStyle(), 2 + i);
   EXPECT_TRUE(undo());
   EXPECT_NEAR(image->getStroke(0)->getPoint(0.5).y, 0, 1e-6);
+  EXPECT_TRUE(samePoints(image->getStroke(1), inside)) << "the whole stroke's own control points";
   EXPECT_FALSE(undo());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "edittest.h"
 #include "imagedata.h"
@@ -485,4 +486,81 @@ TEST_F(StrokeSelectionTest, RotationAndScaleHandlesTransformAboutTheCentre) {
   EXPECT_NEAR(turned.getLy(), b.getLx(), 0.5);
 }
 
+// The split square, a second filled square above it and a stroke crossing
+// both: the square and its splitting stroke are moved, turned, scaled,
+// mirrored, nudged or deleted together; undo gives back the drawing byte
+// for byte, every fill included, and redo the edited one.
+TEST_F(StrokeSelectionTest, EditsOfASplitSquareUndoAndRedoWithEveryFill) {
+  const struct {
+    const char *name;
+    std::function<void(StrokeArrowTool *, const TRectD &)> edit;
+  } cases[] = {
+      {"move onto the other square", [this](StrokeArrowTool *, const TRectD &) { dragTo({{10, 10}, {10, 35}, {-15, 60}}); }},
+      {"move aside", [this](StrokeArrowTool *, const TRectD &) { dragTo({{10, 10}, {35, 10}, {60, 10}}); }},
+      {"move far", [this](StrokeArrowTool *, const TRectD &) { dragTo({{10, 10}, {110, 10}, {210, 10}}); }},
+      {"rotate", [this](StrokeArrowTool *, const TRectD &b) {
+         dragTo({{b.x1, b.y1}, {b.x1 - 20, b.y1 + 20}, {b.x1 - 50, b.y1 + 30}});
+       }},
+      {"scale", [this](StrokeArrowTool *, const TRectD &b) { dragTo({{b.x0, b.y0}, {b.x0 - 10, b.y0 - 10}, {b.x0 - 30, b.y0 - 30}}); }},
+      {"mirror", [this](StrokeArrowTool *, const TRectD &b) { dragTo({{(b.x0 + b.x1) / 2, b.y0}}); }},
+      {"nudge", [](StrokeArrowTool *t, const TRectD &) { t->keyDown(20, 0, TPoint()); }},
+      {"delete", [this](StrokeArrowTool *, const TRectD &) {
+         TSelection::makeCurrent(&selection());
+         DeleteCommand().execute();
+       }},
+  };
+  for (const auto &c : cases) {
+    makeScene(1);
+    tool->onImageChanged();
+    image = currentVectorImage();
+    addSplitSquare(image);
+    image->addStroke(square(-30, 50, 10, 80));
+    image->addStroke(segment(-60, 30, 60, 90));
+    image->findRegions();
+    image->fill(TPointD(-10, 65), 4);
+    image->fill(TPointD(0, 75), 5);
+    const std::string before = drawingBytes(image);
+    tool->selectStroke(0, false);
+    tool->selectStroke(1, true);
+    c.edit(tool, tool->getSelectionBox());
+    const std::string after = drawingBytes(image);
+    ASSERT_NE(after, before) << c.name;
+    ASSERT_TRUE(TUndoManager::manager()->undo()) << c.name;
+    EXPECT_TRUE(drawingBytes(image) == before) << c.name << ": undo";
+    EXPECT_EQ(image->getRegionStyle(TPointD(-20, 0)), 2) << c.name;
+    EXPECT_EQ(image->getRegionStyle(TPointD(20, 0)), 3) << c.name;
+    ASSERT_TRUE(TUndoManager::manager()->redo()) << c.name;
+    EXPECT_TRUE(drawingBytes(image) == after) << c.name << ": redo";
+  }
+}
+
+// A pasted stroke keeps its id through undo and redo of the paste, so the
+// steps after it redo on it.
+TEST_F(StrokeSelectionTest, RedonePasteKeepsTheIdsLaterStepsReferTo) {
+  image->addStroke(square(0, 0, 40, 40));
+  tool->selectStroke(0, false);
+  TSelection::makeCurrent(&selection());
+  CopyCommand().execute();
+  PasteCommand().execute();
+  ASSERT_EQ(image->getStrokeCount(), 2);
+  ASSERT_EQ(selected(), std::vector<int>{1});
+  const int pastedId = image->getStroke(1)->getId();
+  tool->updateSelectionBox();
+  const TRectD b = tool->getSelectionBox();
+  dragTo({{b.x0, b.y0}, {b.x0 - 20, b.y0 - 20}, {b.x0 - 40, b.y0 - 40}});
+  const std::string scaled = drawingBytes(image);
+  const double width = image->getStroke(1)->getBBox().getLx();
+  ASSERT_GT(width, b.getLx() + 10);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(image->getStrokeCount(), 1);
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  ASSERT_EQ(image->getStrokeCount(), 2);
+  EXPECT_EQ(image->getStroke(1)->getId(), pastedId);
+  EXPECT_NEAR(image->getStroke(1)->getBBox().getLx(), width, 1e-9);
+  EXPECT_TRUE(drawingBytes(image) == scaled);
+}
+
 }  // namespace
+

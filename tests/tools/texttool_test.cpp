@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include "testpaths.h"
+#include "tcommandsource.h"
 #include "tfont.h"
+#include "tguicommand.h"
 #include "tkeyboard.h"
+#include "tmainshell.h"
 #include "tooltest.h"
 #include "trasterimage.h"
 #include "tregion.h"
@@ -24,18 +27,6 @@
 using namespace tooltest;
 
 namespace {
-
-// fontconfig sees the DejaVu folder alone, before the tool lists fonts.
-void useDejaVuOnly() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string dir = kovtest::makeTempDir();
-  std::ofstream(dir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                                     << "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>" << dir
-                                     << "/cache</cachedir>\n</fontconfig>\n";
-  setenv("FONTCONFIG_FILE", (dir + "/fonts.conf").c_str(), 1);
-}
 
 constexpr int Enter = 13, Left = 18, Right = 19, Up = 20, Down = 21, Home = 22, End = 23, Backspace = 8,
               Delete = -22, Escape = 27;
@@ -436,4 +427,46 @@ TEST(TextToolFonts, NoFontLeavesTheToolInertWithAMessage) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the fonts were listed earlier in this process";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The click that writes a text opens a new, empty box: Ctrl+Z and Ctrl+Y
+// (control characters 26 and 25 while the box holds the keys) close it and
+// undo or redo as the shell binds them; the box leaves nothing behind.
+TEST_F(TextToolTest, AnEmptyBoxHandsTheUndoKeysOn) {
+  struct Steps {
+    void undo() { TUndoManager::manager()->undo(); }
+    void redo() { TUndoManager::manager()->redo(); }
+  };
+  static Steps steps;
+  TGuiCommand("MI_Undo").setAction(new TCommandAction<Steps>(&steps, &Steps::undo));
+  TGuiCommand("MI_Redo").setAction(new TCommandAction<Steps>(&steps, &Steps::redo));
+  TMainshell::setAccelerator("Ctrl+Z", "MI_Undo");
+  TMainshell::setAccelerator("Ctrl+Y", "MI_Redo");
+  TVectorImageP image = currentVectorImage();
+  click(TPointD(0, 0));
+  type("A");
+  click(TPointD(300, 0));
+  const int written = image->getStrokeCount();
+  ASSERT_GT(written, 0);
+  ASSERT_TRUE(m_tool->isEditing());
+  ASSERT_TRUE(chars().empty());
+  EXPECT_FALSE(areShortcutsEnabled());
+  key(26);
+  EXPECT_EQ(image->getStrokeCount(), 0);
+  EXPECT_FALSE(m_tool->isEditing());
+  EXPECT_TRUE(areShortcutsEnabled());
+  click(TPointD(0, 0));
+  key(25);
+  EXPECT_EQ(image->getStrokeCount(), written);
+  EXPECT_FALSE(m_tool->isEditing());
+  // A box holding text types them as before: nothing.
+  click(TPointD(0, 0));
+  type("B");
+  key(26);
+  EXPECT_EQ(chars().size(), 1u);
+  EXPECT_EQ(image->getStrokeCount(), written);
+  key(Escape);
+  TGuiCommand("MI_Undo").setAction(nullptr);
+  TGuiCommand("MI_Redo").setAction(nullptr);
+  enableShortcuts(true);
 }

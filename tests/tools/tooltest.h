@@ -1,9 +1,13 @@
 #pragma once
 // Helpers of the tools' tests: a scene with a vector level in column 1, a
 // work area that draws into an offscreen buffer, and shortcuts to the pen.
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "testpaths.h"
 #include "tapplication.h"
 #include "tgl.h"
 #include "tlevel.h"
@@ -84,6 +88,19 @@ public:
   int m_frontDraws = 0;
   std::vector<TRectD> m_invalidated;
 };
+
+// fontconfig sees the DejaVu folder alone, before the text tool lists
+// fonts (once per process).
+inline void useDejaVuOnly() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::string dir = kovtest::makeTempDir();
+  std::ofstream(dir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                                     << "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>" << dir
+                                     << "/cache</cachedir>\n</fontconfig>\n";
+  setenv("FONTCONFIG_FILE", (dir + "/fonts.conf").c_str(), 1);
+}
 
 inline TMouseEvent pressure(int p) { return TMouseEvent(TPoint(0, 0), p, 0); }
 

@@ -1,9 +1,11 @@
-// Seeded sequences of edits by the vector tools, undone and redone through
-// the tools' own records: the drawing comes back byte for byte, fills
-// included, at every step.
+// Seeded sequences of edits by the vector tools and the film strip's frame
+// commands, undone and redone through their own records: every drawing of
+// the level comes back byte for byte, fills and control points included, at
+// every step. KOV_TOOLUNDO_SEEDS sets how many sequences run.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -11,10 +13,18 @@
 #include "cuttertool.h"
 #include "edittest.h"
 #include "erasertool.h"
+#include "filmstripselection.h"
 #include "filltool.h"
 #include "joinertool.h"
 #include "levelarrowtool.h"
+#include "magnettool.h"
 #include "pentool.h"
+#include "selectioncommands.h"
+#include "smoothertool.h"
+#include "strokearrowtool.h"
+#include "strokepointtool.h"
+#include "texttool.h"
+#include "thicknesstool.h"
 #include "tregion.h"
 
 using namespace tooltest;
@@ -26,7 +36,24 @@ TMouseEvent at(const TPointD &world) {
   return TMouseEvent(TPoint(int(std::lround(world.x + 100)), int(std::lround(world.y + 100))), 255, 1);
 }
 
-enum Tool { Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow };
+enum Tool {
+  Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
+  Smoother, Thickness, StrokePoint, Magnet, Text, Frames
+};
+
+TDataP &clipboard() {
+  static TDataP data;
+  return data;
+}
+
+// A gesture of the tool through the points, at full pressure.
+void gesture(TTool *tool, const std::vector<TPointD> &points) {
+  TToolManager::instance()->lockCurrentTool();
+  tool->leftButtonDown(points.front(), pressure(255));
+  for (size_t i = 1; i < points.size(); ++i) tool->leftButtonDrag(points[i], pressure(255));
+  TToolManager::instance()->unlockCurrentTool();
+  tool->leftButtonUp(points.back(), pressure(255));
+}
 
 class Edits {
 public:
@@ -37,7 +64,8 @@ public:
   // One edit by a tool picked at random; answers the tool's name.
   std::string edit() {
     TVectorImageP image = currentVectorImage();
-    switch (m_tools[m_rng() % m_tools.size()]) {
+    const Tool tool = m_tools[m_rng() % m_tools.size()];
+    switch (tool) {
     case Pen: {
       select<PenTool>("T_Pen");
       TPointD p = point(), d(coord(m_rng) / 4, coord(m_rng) / 4);
@@ -112,11 +140,168 @@ public:
       arrow->leftButtonUp(path.back(), at(path.back()));
       return "level arrow";
     }
+    case Move:
+    case Rotate:
+    case Scale:
+    case Mirror:
+    case Nudge:
+    case Delete:
+    case Paste:
+      return strokeSelectionEdit(image, tool);
+    case Smoother:
+    case Thickness:
+    case StrokePoint:
+    case Magnet:
+      return reshapeEdit(image, tool);
+    case Frames:
+      return frameEdit();
+    case Text: {
+      // Written by the click outside, which opens an empty box; Escape
+      // closes that one.
+      TextTool *text = select<TextTool>("T_Text");
+      text->onActivate();
+      if (!text->areFontsAvailable()) return "text (no fonts)";
+      auto *size = dynamic_cast<TEnumProperty *>(text->getProperties(0)->getProperty("W_ToolOptions_Size"));
+      size->setValue(L"36");
+      text->onPropertyChanged("W_ToolOptions_Size");
+      text->leftButtonDown(point(), TMouseEvent());
+      text->keyDown('A' + int(m_rng() % 26), 0, TPoint());
+      text->leftButtonDown(TPointD(500, 500), TMouseEvent());
+      text->keyDown(27, 0, TPoint());
+      return "text";
+    }
     }
     return "";
   }
 
 private:
+  // A stroke's point picked at random; false when the drawing has none.
+  bool pointOnStroke(const TVectorImageP &image, TPointD &p) {
+    if (image->getStrokeCount() == 0) return false;
+    TStroke *s = image->getStroke(int(m_rng() % image->getStrokeCount()));
+    p = s->getPoint(0.1 + 0.8 * unit(m_rng));
+    return true;
+  }
+
+  // A film-strip command on two to four frames of the level. Inbetweening
+  // is left out: its drawings may hold two strokes with one id.
+  std::string frameEdit() {
+    TXshLevel *xl = TApplication::instance()->getXsheet()->getCell(0, 1).m_level.getPointer();
+    if (!xl || !xl->getLevel() || xl->getLevel()->getFrameCount() < 2) return "frames (nothing)";
+    FilmStripSelection frames;
+    frames.setLevel(xl);
+    std::vector<TFrameId> ids;
+    for (const auto &entry : *xl->getLevel()) ids.push_back(entry.first);
+    const size_t first = m_rng() % (ids.size() - 1), count = std::min(ids.size() - first, size_t(2 + m_rng() % 3));
+    for (size_t k = first; k < first + count; ++k) frames.select(ids[k], true);
+    switch (m_rng() % 5) {
+    case 0: frames.reverseFrames(); return "reverse";
+    case 1: frames.swingFrames(); return "swing";
+    case 2: frames.stepFrames(2); return "step 2";
+    case 3: frames.eachFrames(2); return "each 2";
+    default: frames.duplicateCurrentFrame(); return "duplicate";
+    }
+  }
+
+  std::string strokeSelectionEdit(const TVectorImageP &image, Tool tool) {
+    StrokeArrowTool *arrow = select<StrokeArrowTool>("T_StrokeArrow");
+    arrow->onActivate();
+    arrow->setPixelSize(1);
+    arrow->getSameStyleOption().setValue(false);
+    if (image->getStrokeCount() == 0) return "stroke selection (nothing)";
+    TSelection::makeCurrent(&arrow->getSelection());
+    // One to three strokes.
+    const int count = 1 + int(m_rng() % 3);
+    for (int k = 0; k < count; ++k) arrow->selectStroke(int(m_rng() % image->getStrokeCount()), k > 0);
+    if (arrow->getSelection().isEmpty()) arrow->selectStroke(0, false);
+    arrow->updateSelectionBox();
+    const TRectD b = arrow->getSelectionBox();
+    const TPointD c((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2), d(coord(m_rng) / 2, coord(m_rng) / 2);
+    const TMouseEvent plain(TPoint(0, 0), 255, TMouseEvent::LeftButton);
+    auto handleDrag = [&](const std::vector<TPointD> &points) {
+      arrow->mouseMove(points.front(), plain);
+      arrow->leftButtonDown(points.front(), plain);
+      for (size_t i = 1; i < points.size(); ++i) arrow->leftButtonDrag(points[i], plain);
+      arrow->leftButtonUp(points.back(), plain);
+    };
+    switch (tool) {
+    case Move:
+      handleDrag({c, c + d * 0.5, c + d});
+      return "move";
+    case Rotate: {
+      const TPointD corner(b.x1, b.y1);
+      const double r = std::sqrt(norm2(corner - c)), a0 = std::atan2(corner.y - c.y, corner.x - c.x);
+      const double turn = (unit(m_rng) - 0.5) * M_PI;
+      std::vector<TPointD> arc;
+      for (int k = 0; k <= 6; ++k) arc.push_back(c + r * TPointD(std::cos(a0 + turn * k / 6), std::sin(a0 + turn * k / 6)));
+      handleDrag(arc);
+      return "rotate";
+    }
+    case Scale: {
+      const TPointD corner(b.x0, b.y0);
+      const double k = 0.5 + unit(m_rng);
+      handleDrag({corner, c + (corner - c) * (1 + k) * 0.5, c + (corner - c) * k});
+      return "scale";
+    }
+    case Mirror:
+      handleDrag({m_rng() % 2 ? TPointD(b.x0, c.y) : TPointD(c.x, b.y0)});
+      return "mirror";
+    case Nudge:
+      for (int k = 0, n = 1 + int(m_rng() % 3); k < n; ++k) arrow->keyDown(18 + int(m_rng() % 4), 0, TPoint());
+      return "nudge";
+    case Delete:
+      DeleteCommand().execute();
+      return "delete";
+    default:
+      CopyCommand().execute();
+      PasteCommand().execute();
+      return "paste";
+    }
+  }
+
+  std::string reshapeEdit(const TVectorImageP &image, Tool tool) {
+    TPointD p;
+    const TPointD d(coord(m_rng) / 4, coord(m_rng) / 4);
+    switch (tool) {
+    case Smoother: {
+      SmootherTool *smoother = select<SmootherTool>("T_Smoother");
+      smoother->onActivate();
+      smoother->setPixelSize(1);
+      if (!pointOnStroke(image, p)) return "smoother (nothing)";
+      std::vector<TPointD> rub;
+      for (int k = 0; k < 4; ++k) rub.push_back(p + (k % 2 ? d : -d));
+      gesture(smoother, rub);
+      return "smoother";
+    }
+    case Thickness: {
+      ModifyThicknessTool *thickness = select<ModifyThicknessTool>("T_ModifyThickness");
+      thickness->onActivate();
+      thickness->setPixelSize(1);
+      if (!pointOnStroke(image, p)) return "thickness (nothing)";
+      gesture(thickness, {p, p + TPointD(0, d.y / 2), p + TPointD(0, d.y)});
+      return "thickness";
+    }
+    case StrokePoint: {
+      ModifyStrokeTool *point = select<ModifyStrokeTool>("T_ModifyStroke");
+      point->onActivate();
+      point->setPixelSize(1);
+      if (!pointOnStroke(image, p)) return "stroke point (nothing)";
+      gesture(point, {p, p + d * 0.5, p + d});
+      return "stroke point";
+    }
+    default: {
+      WarpTool *magnet = select<WarpTool>("T_Warp");
+      magnet->onActivate();
+      magnet->onEnter();
+      magnet->setPixelSize(1);
+      if (!pointOnStroke(image, p)) return "magnet (nothing)";
+      p = p + TPointD(coord(m_rng), coord(m_rng)) / 10;
+      gesture(magnet, {p, p + d * 0.5, p + d});
+      return "magnet";
+    }
+    }
+  }
+
   template <class Tool>
   Tool *select(const std::string &name) {
     Tool *tool = selectTool<Tool>(name, m_viewer);
@@ -129,6 +314,23 @@ private:
   FakeViewer *m_viewer;
   std::vector<Tool> m_tools;
 };
+
+// The drawing as a fresh load of its level file stores it: the regions in
+// the order a computation from scratch lists them, which an edit's history
+// does not change.
+std::string drawing(const TVectorImageP &image) {
+  TPliLevel level = TPli::decode(drawingBytes(image));
+  return TPli::encode(level);
+}
+
+// The same for every frame of the level in column 1.
+std::string levelDrawings() {
+  std::string out;
+  if (TXshLevel *xl = TApplication::instance()->getXsheet()->getCell(0, 1).m_level.getPointer())
+    for (const auto &[fid, image] : *xl->getLevel())
+      out += std::to_string(fid.getNumber()) + (image ? drawing(TVectorImageP(image)) : std::string()) + "|";
+  return out;
+}
 
 // Put after each edit: a step of no effect that, undone or redone, checks
 // the drawing is the one the edits left at that point, and names the first
@@ -143,7 +345,7 @@ public:
 
 private:
   void check(const char *what) const {
-    if (m_firstWrong->empty() && drawingBytes(currentVectorImage()) != m_expected)
+    if (m_firstWrong->empty() && levelDrawings() != m_expected)
       *m_firstWrong = std::string(what) + " back to the drawing after " + m_place;
   }
 
@@ -154,31 +356,44 @@ private:
 }  // namespace
 
 TEST(ToolUndo, RandomEditsUndoAndRedoExactly) {
+  useDejaVuOnly();
   FakeViewer viewer;
-  for (int seed = 1; seed <= 40; ++seed) {
-    makeScene(1);
+  setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
+  const char *seeds = std::getenv("KOV_TOOLUNDO_SEEDS");
+  const int seedCount = seeds ? std::max(1, std::atoi(seeds)) : 40;
+  for (int seed = 1; seed <= seedCount; ++seed) {
+    makeScene(3);
     TVectorImageP image = currentVectorImage();
     addSplitSquare(image);
     image->addStroke(square(-30, 50, 10, 80));
     image->addStroke(segment(20, 50, 60, 90));
     image->fill(TPointD(-10, 65), 4);
-    const std::string start = drawingBytes(image);
-    Edits edits(seed, &viewer, {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow});
+    // Frames 2 and 3 hold copies of the first drawing, moved.
+    for (int f = 2; f <= 3; ++f) {
+      TVectorImageP copy(image->clone());
+      copy->transform(TTranslation(8 * f, -5 * f));
+      TApplication::instance()->getXsheet()->getCell(0, 1).getLevel()->getLevel()->setFrame(TFrameId(f), copy);
+    }
+    const std::string start = levelDrawings();
+    Edits edits(seed, &viewer,
+                {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete,
+                 Paste, Smoother, Thickness, StrokePoint, Magnet, Text, Frames});
     std::string log, firstWrong;
     for (int i = 0; i < 30; ++i) {
       log += edits.edit() + ", ";
-      TUndoManager::manager()->add(new Checkpoint(drawingBytes(currentVectorImage()), log, &firstWrong));
+      TUndoManager::manager()->add(new Checkpoint(levelDrawings(), log, &firstWrong));
     }
-    const std::string end = drawingBytes(image);
+    const std::string end = levelDrawings();
     while (TUndoManager::manager()->undo()) {
     }
-    EXPECT_TRUE(drawingBytes(currentVectorImage()) == start) << "seed " << seed << ": undo all: " << log;
-    EXPECT_EQ(firstWrong, "") << "seed " << seed;
+    EXPECT_TRUE(levelDrawings() == start) << "seed " << seed << ": undo all: " << log;
+    EXPECT_EQ(firstWrong, "") << "seed " << seed << ": " << log;
     firstWrong.clear();
     while (TUndoManager::manager()->redo()) {
     }
-    EXPECT_TRUE(drawingBytes(currentVectorImage()) == end) << "seed " << seed << ": redo all: " << log;
-    EXPECT_EQ(firstWrong, "") << "seed " << seed;
+    EXPECT_TRUE(levelDrawings() == end) << "seed " << seed << ": redo all: " << log;
+    EXPECT_EQ(firstWrong, "") << "seed " << seed << ": " << log;
   }
+  TSelection::makeCurrent(nullptr);
   TToolManager::instance()->setCurrentTool("T_Pen");
 }
