@@ -53,23 +53,33 @@ Shot shoot(Program &p, Window w, int x, int y, int lx, int ly) {
   return shot;
 }
 
+// The scan: a long horizontal line over a vertical one half as long, apart
+// from each other, black on white (rows count from the bottom).
+std::string writeScan() {
+  const std::string scan = kovtest::makeTempDir("scandrop-scan") + "/scan.png";
+  TRaster32P raster(240, 200);
+  raster->fill(TPixelRGBM32::White);
+  for (int y = 148; y < 153; ++y)
+    for (int x = 40; x < 200; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
+  for (int y = 30; y < 110; ++y)
+    for (int x = 118; x < 123; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
+  TImageWriter::save(TFilePath(scan), TRasterP(raster));
+  return scan;
+}
+
+// Pixels of two shots of one area that differ.
+int changedPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+  int changed = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) changed += a[i] != b[i];
+  return changed;
+}
+
 }  // namespace
 
 TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   Program p("scandrop");
   ASSERT_NE(p.d, nullptr);
-  // The scan: a long horizontal line over a vertical one half as long,
-  // apart from each other, black on white (rows count from the bottom).
-  const std::string scan = kovtest::makeTempDir("scandrop-scan") + "/scan.png";
-  {
-    TRaster32P raster(240, 200);
-    raster->fill(TPixelRGBM32::White);
-    for (int y = 148; y < 153; ++y)
-      for (int x = 40; x < 200; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
-    for (int y = 30; y < 110; ++y)
-      for (int x = 118; x < 123; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
-    TImageWriter::save(TFilePath(scan), TRasterP(raster));
-  }
+  const std::string scan = writeScan();
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   // The drawing room's viewer, around the point the drop goes to.
@@ -139,4 +149,43 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   const TVectorImageP frame(level->getLevel()->frame(sheet->getCell(0, 1).getFrameId()));
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->getStrokeCount(), 2);
+}
+
+// Undoing the vectorized scan takes its level away: the pen then draws into
+// a new level of the scene, shown in the viewer and saved, not into the
+// level the undo removed.
+TEST(ScanDropProgram, AfterUndoingTheScanThePenDrawsIntoTheScene) {
+  Program p("scanundo");
+  ASSERT_NE(p.d, nullptr);
+  const std::string scan = writeScan();
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(p.showDrawingRoom(w));
+  const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
+  const std::vector<uint32_t> empty = p.pixels(w, areaX, areaY, areaLx, areaLy);
+
+  EXPECT_TRUE(p.dropFile(w, 300, 250, scan).finishedAccepted);
+  ASSERT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_Vectorize_%1"; }, 8000)) << readFile(p.log);
+  ASSERT_TRUE(p.answer("Question", 0));
+  ASSERT_TRUE(p.waitUntil([&] {
+    return changedPixels(empty, p.pixels(w, areaX, areaY, areaLx, areaLy)) > 300;
+  }, 8000)) << "the scan's lines never showed";
+
+  // Ctrl+Z: the lines go.
+  p.key(XK_z, {XK_Control_L}, w);
+  ASSERT_TRUE(p.waitUntil([&] {
+    return changedPixels(empty, p.pixels(w, areaX, areaY, areaLx, areaLy)) == 0;
+  }, 8000)) << "the undo left the lines";
+
+  // A pen stroke stays in the viewer once the press is let go.
+  p.drag(w, {{300, 250}, {340, 300}, {380, 250}, {420, 300}, {460, 250}});
+  p.waitUntil([&] { return changedPixels(empty, p.pixels(w, areaX, areaY, areaLx, areaLy)) > 100; });
+  EXPECT_TRUE(p.waitStill(w, areaX, areaY, areaLx, areaLy));
+  EXPECT_GT(changedPixels(empty, p.pixels(w, areaX, areaY, areaLx, areaLy)), 100) << "the stroke is not in the scene";
+
+  // Saved: one level of one stroke.
+  ASSERT_TRUE(p.save([&] {
+    const std::vector<std::string> saved = p.pliFiles();
+    return saved.size() == 1 && strokesPerFrame(saved.front()) == std::vector<int>{1};
+  })) << readFile(p.log);
 }
