@@ -76,16 +76,25 @@ int changedPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b
 
 }  // namespace
 
-TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
-  Program p("scandrop");
-  ASSERT_NE(p.d, nullptr);
-  const std::string scan = writeScan();
-  Window w = p.startFocused();
-  ASSERT_NE(w, 0u);
-  // The drawing room's viewer, around the point the drop goes to.
-  ASSERT_TRUE(p.showDrawingRoom(w));
-  const int dropX = 300, dropY = 250;
-  const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
+// The program in its drawing room, a scan beside it; the viewer's area
+// around the point drops go to.
+class ScanDropProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(p.d, nullptr);
+    scan = writeScan();
+    w = p.startFocused();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(p.showDrawingRoom(w));
+  }
+  Program p{"scandrop"};
+  std::string scan;
+  Window w = 0;
+  static constexpr int dropX = 300, dropY = 250;
+  static constexpr int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
+};
+
+TEST_F(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   const Shot before = shoot(p, w, areaX, areaY, areaLx, areaLy);
   ASSERT_EQ(before.lx, areaLx);
 
@@ -154,17 +163,10 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
 // Undoing the vectorized scan takes its level away: the pen then draws into
 // a new level of the scene, shown in the viewer and saved, not into the
 // level the undo removed.
-TEST(ScanDropProgram, AfterUndoingTheScanThePenDrawsIntoTheScene) {
-  Program p("scanundo");
-  ASSERT_NE(p.d, nullptr);
-  const std::string scan = writeScan();
-  Window w = p.startFocused();
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(p.showDrawingRoom(w));
-  const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
+TEST_F(ScanDropProgram, AfterUndoingTheScanThePenDrawsIntoTheScene) {
   const std::vector<uint32_t> empty = p.pixels(w, areaX, areaY, areaLx, areaLy);
 
-  EXPECT_TRUE(p.dropFile(w, 300, 250, scan).finishedAccepted);
+  EXPECT_TRUE(p.dropFile(w, dropX, dropY, scan).finishedAccepted);
   ASSERT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_Vectorize_%1"; }, 8000)) << readFile(p.log);
   ASSERT_TRUE(p.answer("Question", 0));
   ASSERT_TRUE(p.waitUntil([&] {

@@ -25,14 +25,14 @@ Window startWithSheet(Program &p) {
 }
 
 // A shown menu whose height is within the range, else 0.
-Window menuOfHeight(Program &p, int low, int high) {
+Window menuOfHeight(Program &p, int low, int high, int ms = 3000) {
   Window menu = 0;
   p.waitUntil([&] {
     menu = p.findWindow(DefaultRootWindow(p.d), [&](const XWindowAttributes &a) {
       return a.override_redirect && a.height >= low && a.height <= high;
     });
     return menu != 0;
-  }, 3000);
+  }, ms);
   return menu;
 }
 
@@ -196,8 +196,12 @@ TEST(XshPaneProgram, AStrokeInANewSubSheetDrawsIntoTheChild) {
 
   // "MI_OpenChild", the sixth entry of the menu of the empty column 4: the
   // viewer shows the empty child.
-  p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-  Window menu = menuOfHeight(p, 120, 140);
+  // A click the program gets while still busy with the stroke may be lost.
+  Window menu = 0;
+  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
+    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+    menu = menuOfHeight(p, 120, 140, 8000);
+  }
   ASSERT_TRUE(menu) << "no header menu";
   EXPECT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
   ASSERT_TRUE(p.waitUntil([&] { return darkPixels(p, w, bandX, upperY, bandLx, bandLy) == 0; }));
