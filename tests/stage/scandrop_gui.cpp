@@ -147,17 +147,24 @@ TEST_F(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   EXPECT_EQ(strokesPerFrame(levels.front()), std::vector<int>{2}) << levels.front();
   EXPECT_EQ(p.lastMessage(), "Q_Vectorize_%1");
   // The saved scene has the level in column 1, column 0 left empty.
-  TSceneModel scene;
-  ASSERT_NO_THROW(scene.load(TFilePath(p.root + "/work/noname.kov")));
-  const TXsheet *sheet = scene.getXsheet();
-  ASSERT_EQ(sheet->getColumnCount(), 2);
-  EXPECT_TRUE(sheet->getCell(0, 0).isEmpty());
-  const TXshLevel *level = sheet->getCell(0, 1).getLevel();
-  ASSERT_NE(level, nullptr);
-  EXPECT_EQ(level->getName(), L"scan");
-  const TVectorImageP frame(level->getLevel()->frame(sheet->getCell(0, 1).getFrameId()));
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->getStrokeCount(), 2);
+  // Read in a child: loading a scene here would leave this process threads
+  // that the children later tests fork would inherit.
+  const std::string layout = inChild([&] {
+    TSceneModel scene;
+    try {
+      scene.load(TFilePath(p.root + "/work/noname.kov"));
+    } catch (...) {
+      return std::string("not loaded");
+    }
+    const TXsheet *sheet = scene.getXsheet();
+    std::string out = std::to_string(sheet->getColumnCount()) + (sheet->getCell(0, 0).isEmpty() ? " empty" : " used");
+    const TXshLevel *level = sheet->getCell(0, 1).getLevel();
+    if (!level) return out + " no level";
+    const std::wstring name = level->getName();
+    const TVectorImageP frame(level->getLevel()->frame(sheet->getCell(0, 1).getFrameId()));
+    return out + " " + std::string(name.begin(), name.end()) + " " + std::to_string(frame ? frame->getStrokeCount() : -1);
+  });
+  EXPECT_EQ(layout, "2 empty scan 2");
 }
 
 // Undoing the vectorized scan takes its level away: the pen then draws into
