@@ -64,7 +64,7 @@ void TAppMainshell::redo() { step(true); }
 
 void TAppMainshell::openUpdatePage() {
   std::string address = updatePageAddress().getValue() + "2.2";
-  if (!openWithDesktop(TFilePath(address).getWideString()))
+  if (!openWithDesktop(toWideString(address)))
     throw TException(address + " : can't open");
 }
 

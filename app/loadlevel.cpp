@@ -105,6 +105,8 @@ void LoadLevelUndo::undo() const {
            palette->getPageStyleCount(page) > 0)
       palette->moveStyle(palette->getStyleId(page, palette->getPageStyleCount(page) - 1), "", -1);
   }
+  // The tools must not go on drawing into a level the undo took away.
+  TApplication::instance()->updateCurrentImage();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
 }
 

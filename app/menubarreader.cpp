@@ -66,7 +66,8 @@ void readMenubar(std::vector<MenubarMenu> &menus, TIStream &is) {
 
 bool openWithDesktop(const std::wstring &target) {
   try {
-    TSystem::openAddress(TFilePath(target).getString());
+    // As it is: a path would fold the two slashes of "https://".
+    TSystem::openAddress(toUtf8String(target));
     return true;
   } catch (const TException &) {
     return false;

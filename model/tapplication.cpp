@@ -443,7 +443,8 @@ TImageP TApplication::getOrCreateCurrentImage() {
       sheet->setCell(imp.row, imp.column, TXshCell(level, TFrameId(1)));
     }
     updateCurrentImage();
-    imp.scene.updateLayout();
+    // The fixed layout is the root sheet's: a child sheet keeps its columns.
+    if (imp.scene.getChildDepth() == 0) imp.scene.updateLayout();
     notifyLevel();
     notifyStageObject();
     notifyColumnHeads();

@@ -180,7 +180,9 @@ TPixelRGBM32 TSceneModel::getBackgroundColor() const {
 TXshLevel *TSceneModel::createLevel() {
   TXshLevel *level = m_imp->levels->createLevel();
   if (level->getLevel()) level->getLevel()->setPalette(getPalette());
-  if (!m_imp->main) m_imp->main = level;
+  // A level made in a child sheet is the child's own: the slots feed the
+  // root's columns.
+  if (!m_imp->main && m_imp->openParents.empty()) m_imp->main = level;
   return level;
 }
 

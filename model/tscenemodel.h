@@ -88,6 +88,8 @@ public:
   TPixelRGBM32 getBackgroundColor() const;
 
   // Levels and layout slots.
+  // A new level of the scene palette; at the root sheet it becomes the main
+  // level when there is none yet.
   TXshLevel *createLevel();
   void removeLevel(TXshLevel *level);
   bool insertLevel(TXshLevel *level);

@@ -170,6 +170,43 @@ TEST(Program, HelpOpensTheManualAndContextHelpThePageOfTheClickedControl) {
   EXPECT_EQ(p.quit(w), 0);
 }
 
+// Context help on the panes of the browser room opens their pages, and
+// Help > Update hands the update page's address on as it is.
+TEST(Program, ContextHelpOnTheBrowserPanesAndTheUpdatePage) {
+  Program p;
+  p.start();
+  Window w = p.main();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a;
+  XGetWindowAttributes(p.d, w, &a);
+  ASSERT_TRUE(p.showRoom(w, 0));
+  // The scene pane: around its 116 x 108 view, under the pane's title.
+  Window view = 0;
+  ASSERT_TRUE(p.waitUntil([&] {
+    view = p.findWindow(w, [](const XWindowAttributes &v) { return v.width == 116 && v.height == 108; });
+    return view != 0;
+  }, 8000));
+  Window rootWindow, pane, *children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(p.d, view, &rootWindow, &pane, &children, &count));
+  if (children) XFree(children);
+  XWindowAttributes v;
+  XGetWindowAttributes(p.d, view, &v);
+  p.key(XK_F1, {XK_Shift_L}, w);
+  p.click(pane, v.x + v.width + 3, v.y + v.height / 2);
+  EXPECT_TRUE(p.waitUntil([&] { return readFile(p.opened).find("/doc/W_CurrentScene_Pane.html") != std::string::npos; }))
+      << readFile(p.opened) << readFile(p.log);
+  EXPECT_TRUE(p.messageKeys().empty()) << readFile(p.log);
+
+  // Help > Update, the third entry of the last menu.
+  p.click(w, 87, 10);
+  p.click(w, 100, 80);
+  EXPECT_TRUE(p.waitUntil([&] {
+    return readFile(p.opened).find("\nhttps://kovstudio.example.org/update?vn=2.2\n") != std::string::npos;
+  })) << readFile(p.opened);
+  EXPECT_EQ(p.quit(w), 0);
+}
+
 TEST(Program, StartsWithoutLayoutsWithABrokenLayoutAndWithoutCursors) {
   {
     Program p;

@@ -6,6 +6,10 @@
 #include "tobserverregistry.h"
 #include "tselection.h"
 #include "tundo.h"
+#include "txshcell.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
+#include "txshlevel.h"
 
 using namespace scenetest;
 
@@ -115,4 +119,55 @@ TEST_F(ChildSheetCommands, TheCameraColumnOpensNothing) {
   app->setCurrentPegbar(TPegbarId::CameraId);
   TGuiCommand::execute("MI_OpenChild");
   EXPECT_EQ(scene->getChildDepth(), 0);
+}
+
+namespace {
+
+// Each column of a sheet: its kind and the level of its first row.
+std::vector<std::pair<int, const TXshLevel *>> columnsOf(TXsheet *sheet) {
+  std::vector<std::pair<int, const TXshLevel *>> columns;
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    int kind = !column ? 0 : column->getChildColumn() ? 1 : column->getLevelColumn() ? 2 : 3;
+    columns.push_back({kind, sheet->getCell(0, c).getLevel()});
+  }
+  return columns;
+}
+
+}  // namespace
+
+// Drawing in a new, empty child sheet: the drawings go to a level of the
+// child's own, shown in its column; the parent's columns and the scene's
+// main level stay as they were, with or without a main level.
+TEST_F(ChildSheetCommands, DrawingInANewChildMakesALevelOfTheChildOnly) {
+  for (bool withMain : {true, false}) {
+    SCOPED_TRACE(withMain ? "a main level" : "an empty scene");
+    if (!withMain) {
+      app->resetScene();
+      root = scene->getXsheet();
+    }
+    TXshLevel *main = scene->getMainLevel();
+    TGuiCommand::execute("MI_OpenChild");
+    TXsheet *child = scene->getXsheet();
+    ASSERT_NE(child, root);
+    const auto parent = columnsOf(root);
+
+    for (int row : {0, 1}) {
+      app->setCurrentRow(row);
+      TImageP image = app->getOrCreateCurrentImage();
+      ASSERT_TRUE(image) << row;
+      TXshLevel *drawn = child->getCell(row, 1).getLevel();
+      ASSERT_NE(drawn, nullptr) << row;
+      EXPECT_NE(drawn, main);
+      EXPECT_EQ(drawn, child->getCell(0, 1).getLevel());
+      EXPECT_EQ(app->getCurrentLevel(), drawn);
+      EXPECT_EQ(drawn->getLevel()->frame(child->getCell(row, 1).getFrameId()), image);
+      EXPECT_EQ(scene->getLevelByName(drawn->getName()), drawn);
+      EXPECT_TRUE(child->getCell(0, 0).isEmpty());
+    }
+    EXPECT_EQ(scene->getMainLevel(), main);
+    EXPECT_EQ(columnsOf(root), parent);
+    TGuiCommand::execute("MI_CloseChild");
+    EXPECT_EQ(columnsOf(root), parent);
+  }
 }

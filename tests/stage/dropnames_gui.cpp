@@ -4,8 +4,6 @@
 // explained whichever answer the question gets.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -82,8 +80,8 @@ TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWhicheverTheAnswer) {
   Program p("dropbad");
   ASSERT_NE(p.d, nullptr);
   const std::string dir = kovtest::makeTempDir("dropbad");
-  // A picture cut short, a text named as a movie, a FIFO.
-  const std::string cut = dir + "/cut.png", text = dir + "/notes.avi", fifo = dir + "/pipe.png";
+  // A picture cut short, a text named as a movie.
+  const std::string cut = dir + "/cut.png", text = dir + "/notes.avi";
   {
     TRaster32P raster(64, 64);
     raster->fill(TPixelRGBM32(10, 200, 10));
@@ -91,13 +89,12 @@ TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWhicheverTheAnswer) {
     std::string bytes = readFile(dir + "/whole.png");
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     std::ofstream(text) << "not a movie\n";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   }
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(p.showDrawingRoom(w));
   size_t seen = 0;
-  for (const std::string &file : {cut, text, fifo}) {
+  for (const std::string &file : {cut, text}) {
     for (int answer : {1, 0}) {  // no, then yes
       SCOPED_TRACE(file + (answer ? " no" : " yes"));
       drop(p, w, file);

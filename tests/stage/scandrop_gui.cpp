@@ -53,29 +53,48 @@ Shot shoot(Program &p, Window w, int x, int y, int lx, int ly) {
   return shot;
 }
 
+// The scan: a long horizontal line over a vertical one half as long, apart
+// from each other, black on white (rows count from the bottom).
+std::string writeScan() {
+  const std::string scan = kovtest::makeTempDir("scandrop-scan") + "/scan.png";
+  TRaster32P raster(240, 200);
+  raster->fill(TPixelRGBM32::White);
+  for (int y = 148; y < 153; ++y)
+    for (int x = 40; x < 200; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
+  for (int y = 30; y < 110; ++y)
+    for (int x = 118; x < 123; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
+  TImageWriter::save(TFilePath(scan), TRasterP(raster));
+  return scan;
+}
+
+// Pixels of two shots of one area that differ.
+int changedPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+  int changed = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) changed += a[i] != b[i];
+  return changed;
+}
+
 }  // namespace
 
-TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
-  Program p("scandrop");
-  ASSERT_NE(p.d, nullptr);
-  // The scan: a long horizontal line over a vertical one half as long,
-  // apart from each other, black on white (rows count from the bottom).
-  const std::string scan = kovtest::makeTempDir("scandrop-scan") + "/scan.png";
-  {
-    TRaster32P raster(240, 200);
-    raster->fill(TPixelRGBM32::White);
-    for (int y = 148; y < 153; ++y)
-      for (int x = 40; x < 200; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
-    for (int y = 30; y < 110; ++y)
-      for (int x = 118; x < 123; ++x) raster->pixels(y)[x] = TPixelRGBM32::Black;
-    TImageWriter::save(TFilePath(scan), TRasterP(raster));
+// The program in its drawing room, a scan beside it; the viewer's area
+// around the point drops go to.
+class ScanDropProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(p.d, nullptr);
+    scan = writeScan();
+    w = p.startFocused();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(p.showDrawingRoom(w));
   }
-  Window w = p.startFocused();
-  ASSERT_NE(w, 0u);
-  // The drawing room's viewer, around the point the drop goes to.
-  ASSERT_TRUE(p.showDrawingRoom(w));
-  const int dropX = 300, dropY = 250;
-  const int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
+  Program p{"scandrop"};
+  std::string scan;
+  Window w = 0;
+  static constexpr int dropX = 300, dropY = 250;
+  static constexpr int areaX = 120, areaY = 100, areaLx = 580, areaLy = 640;
+};
+
+TEST_F(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   const Shot before = shoot(p, w, areaX, areaY, areaLx, areaLy);
   ASSERT_EQ(before.lx, areaLx);
 
@@ -127,25 +146,55 @@ TEST(ScanDropProgram, ADroppedScanLoadsAsAVectorLevelWhenAskedYes) {
   ASSERT_EQ(levels.size(), 1u);
   EXPECT_EQ(strokesPerFrame(levels.front()), std::vector<int>{2}) << levels.front();
   EXPECT_EQ(p.lastMessage(), "Q_Vectorize_%1");
-  // The saved scene has the level in column 1, column 0 left empty. Read in
-  // a child: loading a scene starts OpenGL and its threads, which the
-  // toolkit runs' forked children of the same test process cannot share.
-  const TFilePath saved(p.root + "/work/noname.kov");
-  // 0 as said; 1 unreadable, 2 columns, 3 column 0, 4 the level, 5 its strokes.
-  EXPECT_EQ(exitCodeInChild([&] {
-              TSceneModel scene;
-              try {
-                scene.load(saved);
-              } catch (...) {
-                return 1;
-              }
-              const TXsheet *sheet = scene.getXsheet();
-              if (sheet->getColumnCount() != 2) return 2;
-              if (!sheet->getCell(0, 0).isEmpty()) return 3;
-              const TXshLevel *level = sheet->getCell(0, 1).getLevel();
-              if (!level || level->getName() != L"scan") return 4;
-              const TVectorImageP frame(level->getLevel()->frame(sheet->getCell(0, 1).getFrameId()));
-              return frame && frame->getStrokeCount() == 2 ? 0 : 5;
-            }),
-            0);
+  // The saved scene has the level in column 1, column 0 left empty.
+  // Read in a child: loading a scene here would leave this process threads
+  // that the children later tests fork would inherit.
+  const std::string layout = inChild([&] {
+    TSceneModel scene;
+    try {
+      scene.load(TFilePath(p.root + "/work/noname.kov"));
+    } catch (...) {
+      return std::string("not loaded");
+    }
+    const TXsheet *sheet = scene.getXsheet();
+    std::string out = std::to_string(sheet->getColumnCount()) + (sheet->getCell(0, 0).isEmpty() ? " empty" : " used");
+    const TXshLevel *level = sheet->getCell(0, 1).getLevel();
+    if (!level) return out + " no level";
+    const std::wstring name = level->getName();
+    const TVectorImageP frame(level->getLevel()->frame(sheet->getCell(0, 1).getFrameId()));
+    return out + " " + std::string(name.begin(), name.end()) + " " + std::to_string(frame ? frame->getStrokeCount() : -1);
+  });
+  EXPECT_EQ(layout, "2 empty scan 2");
+}
+
+// Undoing the vectorized scan takes its level away: the pen then draws into
+// a new level of the scene, shown in the viewer and saved, not into the
+// level the undo removed.
+TEST_F(ScanDropProgram, AfterUndoingTheScanThePenDrawsIntoTheScene) {
+  const std::vector<uint32_t> empty = p.pixels(w, areaX, areaY, areaLx, areaLy);
+
+  EXPECT_TRUE(p.dropFile(w, dropX, dropY, scan).finishedAccepted);
+  ASSERT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_Vectorize_%1"; }, 8000)) << readFile(p.log);
+  ASSERT_TRUE(p.answer("Question", 0));
+  ASSERT_TRUE(p.waitUntil([&] {
+    return changedPixels(empty, p.pixels(w, areaX, areaY, areaLx, areaLy)) > 300;
+  }, 8000)) << "the scan's lines never showed";
+
+  // Ctrl+Z: the lines go.
+  p.key(XK_z, {XK_Control_L}, w);
+  ASSERT_TRUE(p.waitUntil([&] {
+    return changedPixels(empty, p.pixels(w, areaX, areaY, areaLx, areaLy)) == 0;
+  }, 8000)) << "the undo left the lines";
+
+  // A pen stroke stays in the viewer once the press is let go.
+  p.drag(w, {{300, 250}, {340, 300}, {380, 250}, {420, 300}, {460, 250}});
+  p.waitUntil([&] { return changedPixels(empty, p.pixels(w, areaX, areaY, areaLx, areaLy)) > 100; });
+  EXPECT_TRUE(p.waitStill(w, areaX, areaY, areaLx, areaLy));
+  EXPECT_GT(changedPixels(empty, p.pixels(w, areaX, areaY, areaLx, areaLy)), 100) << "the stroke is not in the scene";
+
+  // Saved: one level of one stroke.
+  ASSERT_TRUE(p.save([&] {
+    const std::vector<std::string> saved = p.pliFiles();
+    return saved.size() == 1 && strokesPerFrame(saved.front()) == std::vector<int>{1};
+  })) << readFile(p.log);
 }

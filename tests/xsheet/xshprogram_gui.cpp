@@ -25,14 +25,14 @@ Window startWithSheet(Program &p) {
 }
 
 // A shown menu whose height is within the range, else 0.
-Window menuOfHeight(Program &p, int low, int high) {
+Window menuOfHeight(Program &p, int low, int high, int ms = 3000) {
   Window menu = 0;
   p.waitUntil([&] {
     menu = p.findWindow(DefaultRootWindow(p.d), [&](const XWindowAttributes &a) {
       return a.override_redirect && a.height >= low && a.height <= high;
     });
     return menu != 0;
-  }, 3000);
+  }, ms);
   return menu;
 }
 
@@ -163,3 +163,60 @@ TEST(XshPaneProgram, DroppedFilesShowScrubsMoveTheFrameAndADragBelowTheCellsScro
 }
 
 }  // namespace
+
+// Dark pixels of a window area.
+int darkPixels(Program &p, Window w, int x, int y, int lx, int ly) {
+  int dark = 0;
+  for (uint32_t c : p.pixels(w, x, y, lx, ly)) dark += int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF) < 240;
+  return dark;
+}
+
+// A new sub-sheet opened from the header menu of an empty column: a pen
+// stroke in it makes a level of the child sheet, shown there and saved,
+// while the parent keeps its main level.
+TEST(XshPaneProgram, AStrokeInANewSubSheetDrawsIntoTheChild) {
+  Program p("xshsubsheet");
+  ASSERT_TRUE(p.d);
+  Window rows = startWithSheet(p);
+  ASSERT_TRUE(rows) << "no sheet pane shown";
+  Window w = p.find(kTitle);
+  ASSERT_TRUE(w);
+  Window header = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.height == 84 && a.width > 100;
+  });
+  ASSERT_TRUE(header);
+  // The sheet room's viewer: a stroke in the upper and one in the lower
+  // half, each within its band.
+  const int bandX = 130, bandLx = 200, upperY = 240, lowerY = 480, bandLy = 100;
+  auto stroke = [&](int y) { p.drag(w, {{150, y + 20}, {190, y + 70}, {230, y + 20}, {270, y + 70}}); };
+
+  // The main level, at the root.
+  stroke(upperY);
+  ASSERT_TRUE(p.waitUntil([&] { return darkPixels(p, w, bandX, upperY, bandLx, bandLy) > 50; }));
+
+  // "MI_OpenChild", the sixth entry of the menu of the empty column 4: the
+  // viewer shows the empty child.
+  // A click the program gets while still busy with the stroke may be lost.
+  Window menu = 0;
+  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
+    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+    menu = menuOfHeight(p, 120, 140, 8000);
+  }
+  ASSERT_TRUE(menu) << "no header menu";
+  EXPECT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
+  ASSERT_TRUE(p.waitUntil([&] { return darkPixels(p, w, bandX, upperY, bandLx, bandLy) == 0; }));
+
+  // The stroke in the child stays there, alone.
+  stroke(lowerY);
+  p.waitUntil([&] { return darkPixels(p, w, bandX, lowerY, bandLx, bandLy) > 50; });
+  EXPECT_TRUE(p.waitStill(w, bandX, upperY, bandLx, lowerY + bandLy - upperY));
+  EXPECT_GT(darkPixels(p, w, bandX, lowerY, bandLx, bandLy), 50);
+  EXPECT_EQ(darkPixels(p, w, bandX, upperY, bandLx, bandLy), 0);
+
+  // Saved: the main level and the child's, one stroke each.
+  EXPECT_TRUE(p.save([&] {
+    const std::vector<std::string> saved = p.pliFiles();
+    return saved.size() == 2 && strokesPerFrame(saved[0]) == std::vector<int>{1} &&
+           strokesPerFrame(saved[1]) == std::vector<int>{1};
+  })) << p.pliFiles().size();
+}

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tdragdrop.h"
+#include "tdropcheck.h"
 #include "twidget.h"
 #include "twidgetimp.h"
 #include "wsdrop.h"
@@ -57,7 +58,7 @@ int TDropTargetImp::drop(const TDataObject &data, const TPoint &screen) {
   m_data = TDataP();
   if (!m_listener) return 0;
   m_data = data.decode();
-  if (!m_data) return 0;
+  if (!m_data || DropCheck::refuseUnreadable(m_data.getPointer())) return 0;
   TDragDropListener::Event event{m_data.getPointer(), widgetPoint(screen)};
   return m_listener->onDragDrop(event) ? 1 : 0;
 }
@@ -113,6 +114,8 @@ intptr_t dropRoutine(TWidget *widget, const ws::Message &m) {
     if (!dropped->hasFiles) return 0;
     std::wstring first = toWidePath(dropped->files.front());
     if (first.size() > kMaxDroppedFileCharacters) return 0;
+    TFilePathListData firstFile({TFilePath(first)});
+    if (DropCheck::refuseUnreadable(&firstFile)) return 0;
     widget->onDrop(dropped->files.front());
     ws::raiseWindow(ws::getTopLevel(m.window));
     return 1;
