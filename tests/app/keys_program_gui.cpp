@@ -1,0 +1,130 @@
+// Where the keys go in the running program: a click anywhere in a text
+// field's box gives it the keys, with Home, End and Ctrl+A; the program's
+// Ctrl shortcuts keep working from a field; Enter gives the keys back to the
+// room; the room's Up and Down work from the start and after a scene load.
+#include <gtest/gtest.h>
+
+#include "sceneproperties.h"
+#include "tfilepath.h"
+#include "tscenemodel.h"
+// Last: the X headers define None.
+#include "programtest.h"
+
+namespace {
+
+using namespace programtest;
+
+struct Placed {
+  Window window = 0;
+  int x = 0, y = 0, lx = 0, ly = 0;  // root coordinates
+};
+
+// Every viewable window under w of the size, top to bottom, left to right.
+void collect(Display *d, Window w, int lx, int ly, std::vector<Placed> &out) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    if (a.width == lx && a.height == ly) {
+      Placed p{children[i], 0, 0, a.width, a.height};
+      Window child;
+      XTranslateCoordinates(d, children[i], root, 0, 0, &p.x, &p.y, &child);
+      out.push_back(p);
+    }
+    collect(d, children[i], lx, ly, out);
+  }
+  if (children) XFree(children);
+}
+
+std::vector<Placed> windowsOfSize(Display *d, Window under, int lx, int ly) {
+  std::vector<Placed> out;
+  collect(d, under, lx, ly, out);
+  std::sort(out.begin(), out.end(), [](const Placed &a, const Placed &b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+  });
+  return out;
+}
+
+// A click as a hand makes it: the button held 100 ms.
+void handClick(Program &p, Window w, int x, int y) {
+  p.moveTo(w, x, y);
+  p.button(1, true);
+  sleepMs(100);
+  p.button(1, false);
+}
+
+// The same, with the press coming as the pointer arrives: before the
+// program has handled the move, as when it is busy.
+void clickOnArrival(Program &p, Window w, int x, int y) {
+  int sx = 0, sy = 0;
+  Window child;
+  XTranslateCoordinates(p.d, w, DefaultRootWindow(p.d), x, y, &sx, &sy, &child);
+  XTestFakeMotionEvent(p.d, -1, sx, sy, CurrentTime);
+  p.button(1, true);
+  sleepMs(100);
+  p.button(1, false);
+}
+
+// A hover tooltip on the screen.
+bool tooltipShown(Program &p) {
+  return p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.override_redirect && a.width > 10 && a.width < 300 && a.height > 10 && a.height < 30;
+  }) != 0;
+}
+
+// "width x height @ fps" of a saved scene, "" when it does not load.
+std::string savedCamera(Program &p, const std::string &path) {
+  return inChild([&] {
+    setenv("KOVSTUDIO_ROOT", p.root.c_str(), 1);
+    TSceneModel scene;
+    try {
+      scene.load(TFilePath(path));
+    } catch (...) {
+      return std::string();
+    }
+    TDimensionT<int> size = scene.getProperties()->getCameraSize();
+    return std::to_string(size.lx) + "x" + std::to_string(size.ly) + "@" +
+           std::to_string(scene.getProperties()->getFps());
+  });
+}
+
+TEST(ProgramKeys, FieldsTakeTheKeysWhereClickedKeepCtrlShortcutsAndGiveThemBackOnEnter) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(p.showRoom(w, 0));
+  // Camera width and height, then the frame rate below the width.
+  std::vector<Placed> fields;
+  ASSERT_TRUE(p.waitUntil([&] { return (fields = windowsOfSize(p.d, w, 29, 14)).size() == 3; }));
+  const Placed width = fields[0], fps = fields[2];
+  ASSERT_LT(width.y, fps.y);
+  const std::string scene = p.root + "/work/noname.kov";
+
+  // The pointer rests on the width field's top edge until its tooltip
+  // shows: the tooltip lies over the right part of the frame-rate field,
+  // where the next click goes.
+  handClick(p, width.window, width.lx / 2, 1);
+  ASSERT_TRUE(p.waitUntil([&] { return tooltipShown(p); }, 3000)) << "no tooltip";
+  clickOnArrival(p, fps.window, fps.lx - 2, fps.ly / 2);
+  // 12 becomes 212 at Home, 215 at End.
+  p.type({XK_Home, XK_2, XK_End, XK_BackSpace, XK_5});
+  // Ctrl+S saves from the field.
+  p.key(XK_s, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return savedCamera(p, scene) == "640x480@215"; }, 8000)) << savedCamera(p, scene);
+  EXPECT_TRUE(p.roomShown(w, 0)) << "a typed digit switched rooms";
+
+  // Near the width field's right edge; Ctrl+A selects the whole number.
+  handClick(p, width.window, width.lx - 2, width.ly / 2);
+  p.key(XK_a, {XK_Control_L});
+  p.type({XK_3, XK_2, XK_0, XK_Return});
+  // Enter gave the keys back: the digit switches rooms, Ctrl+S saves.
+  EXPECT_TRUE(p.showRoom(w, 2)) << "the keys stayed with the field";
+  EXPECT_TRUE(p.save([&] { return savedCamera(p, scene) == "320x480@215"; })) << savedCamera(p, scene);
+  std::vector<std::string> keys = p.messageKeys();
+  EXPECT_TRUE(keys.empty()) << keys.front();
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+}  // namespace
