@@ -127,4 +127,78 @@ TEST(ProgramKeys, FieldsTakeTheKeysWhereClickedKeepCtrlShortcutsAndGiveThemBackO
   EXPECT_EQ(p.quit(w), 0);
 }
 
+// Every viewable window under w, largest first.
+std::vector<Placed> windowsBySize(Display *d, Window under) {
+  std::vector<Placed> out;
+  std::function<void(Window)> walk = [&](Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+      Placed p{children[i], 0, 0, a.width, a.height};
+      Window child;
+      XTranslateCoordinates(d, children[i], root, 0, 0, &p.x, &p.y, &child);
+      out.push_back(p);
+      walk(children[i]);
+    }
+    if (children) XFree(children);
+  };
+  walk(under);
+  std::stable_sort(out.begin(), out.end(), [](const Placed &a, const Placed &b) { return a.lx * a.ly > b.lx * b.ly; });
+  return out;
+}
+
+// Up and Down step the frame the viewer's title names, from the start and
+// after a scene loaded from the load popup, without a click on the viewer.
+TEST(ProgramKeys, UpAndDownStepFramesFromTheStartAndAfterALoad) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  // The sheet room's viewer title: "Scene: noname :: Frame: 1".
+  auto title = [&] { return p.pixels(w, 105, 27, 250, 12); };
+  auto upAndDown = [&](const std::string &when) {
+    const std::vector<uint32_t> first = title();
+    p.key(XK_Down);
+    EXPECT_TRUE(p.waitUntil([&] { return title() != first; })) << "Down did nothing " << when;
+    p.key(XK_Up);
+    EXPECT_TRUE(p.waitUntil([&] { return title() == first; })) << "Up did nothing " << when;
+  };
+  upAndDown("at the start");
+
+  const std::string scene = p.root + "/work/noname.kov";
+  ASSERT_TRUE(p.save([&] { return fs::exists(scene); }));
+  p.key(XK_l, {XK_Control_L});
+  Window popup = p.waitFor("Load Scene", 8000);
+  ASSERT_NE(popup, 0u);
+  // The popup's browser (its largest window) shows the work folder with the
+  // scene; the Load button is the first window right of the name field.
+  std::vector<Placed> inPopup;
+  Placed browser, name, load;
+  ASSERT_TRUE(p.waitUntil([&] {
+    inPopup = windowsBySize(p.d, popup);
+    auto field = std::find_if(inPopup.begin(), inPopup.end(), [](const Placed &v) { return v.lx == 177; });
+    if (inPopup.empty() || field == inPopup.end()) return false;
+    browser = inPopup.front();
+    name = *field;
+    load = Placed();
+    for (const Placed &v : inPopup)
+      if (v.x > name.x + name.lx && v.y < name.y + name.ly && v.y + v.ly > name.y && (!load.window || v.x < load.x))
+        load = v;
+    return load.window != 0;
+  }));
+  p.click(browser.window, 50, 45);
+  EXPECT_TRUE(p.waitUntil([&] {
+    std::vector<uint32_t> text = p.pixels(name.window, 0, 0, name.lx, name.ly);
+    return std::count(text.begin(), text.end(), 0u) > 0;
+  })) << "the scene was not chosen";
+  p.click(load.window, load.lx / 2, load.ly / 2);
+  ASSERT_TRUE(p.waitGone("Load Scene"));
+  upAndDown("after the load");
+  std::vector<std::string> keys = p.messageKeys();
+  EXPECT_TRUE(keys.empty()) << keys.front();
+  EXPECT_EQ(p.quit(w), 0);
+}
+
 }  // namespace
