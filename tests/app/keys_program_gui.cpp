@@ -14,34 +14,12 @@ namespace {
 
 using namespace programtest;
 
-struct Placed {
-  Window window = 0;
-  int x = 0, y = 0, lx = 0, ly = 0;  // root coordinates
-};
-
-// Every viewable window under w of the size, top to bottom, left to right.
-void collect(Display *d, Window w, int lx, int ly, std::vector<Placed> &out) {
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    if (a.width == lx && a.height == ly) {
-      Placed p{children[i], 0, 0, a.width, a.height};
-      Window child;
-      XTranslateCoordinates(d, children[i], root, 0, 0, &p.x, &p.y, &child);
-      out.push_back(p);
-    }
-    collect(d, children[i], lx, ly, out);
-  }
-  if (children) XFree(children);
-}
-
-std::vector<Placed> windowsOfSize(Display *d, Window under, int lx, int ly) {
-  std::vector<Placed> out;
-  collect(d, under, lx, ly, out);
-  std::sort(out.begin(), out.end(), [](const Placed &a, const Placed &b) {
+// The viewable windows under w of the size, top to bottom, left to right.
+std::vector<PlacedWindow> windowsOfSize(Display *d, Window under, int lx, int ly) {
+  std::vector<PlacedWindow> out;
+  for (const PlacedWindow &v : viewableWindows(d, under))
+    if (v.lx == lx && v.ly == ly) out.push_back(v);
+  std::sort(out.begin(), out.end(), [](const PlacedWindow &a, const PlacedWindow &b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
   });
   return out;
@@ -96,9 +74,9 @@ TEST(ProgramKeys, FieldsTakeTheKeysWhereClickedKeepCtrlShortcutsAndGiveThemBackO
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(p.showRoom(w, 0));
   // Camera width and height, then the frame rate below the width.
-  std::vector<Placed> fields;
+  std::vector<PlacedWindow> fields;
   ASSERT_TRUE(p.waitUntil([&] { return (fields = windowsOfSize(p.d, w, 29, 14)).size() == 3; }));
-  const Placed width = fields[0], fps = fields[2];
+  const PlacedWindow width = fields[0], fps = fields[2];
   ASSERT_LT(width.y, fps.y);
   const std::string scene = p.root + "/work/noname.kov";
 
@@ -127,29 +105,6 @@ TEST(ProgramKeys, FieldsTakeTheKeysWhereClickedKeepCtrlShortcutsAndGiveThemBackO
   EXPECT_EQ(p.quit(w), 0);
 }
 
-// Every viewable window under w, largest first.
-std::vector<Placed> windowsBySize(Display *d, Window under) {
-  std::vector<Placed> out;
-  std::function<void(Window)> walk = [&](Window w) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-      Placed p{children[i], 0, 0, a.width, a.height};
-      Window child;
-      XTranslateCoordinates(d, children[i], root, 0, 0, &p.x, &p.y, &child);
-      out.push_back(p);
-      walk(children[i]);
-    }
-    if (children) XFree(children);
-  };
-  walk(under);
-  std::stable_sort(out.begin(), out.end(), [](const Placed &a, const Placed &b) { return a.lx * a.ly > b.lx * b.ly; });
-  return out;
-}
-
 // Up and Down step the frame the viewer's title names, from the start and
 // after a scene loaded from the load popup, without a click on the viewer.
 TEST(ProgramKeys, UpAndDownStepFramesFromTheStartAndAfterALoad) {
@@ -174,16 +129,18 @@ TEST(ProgramKeys, UpAndDownStepFramesFromTheStartAndAfterALoad) {
   ASSERT_NE(popup, 0u);
   // The popup's browser (its largest window) shows the work folder with the
   // scene; the Load button is the first window right of the name field.
-  std::vector<Placed> inPopup;
-  Placed browser, name, load;
+  std::vector<PlacedWindow> inPopup;
+  PlacedWindow browser, name, load;
   ASSERT_TRUE(p.waitUntil([&] {
-    inPopup = windowsBySize(p.d, popup);
-    auto field = std::find_if(inPopup.begin(), inPopup.end(), [](const Placed &v) { return v.lx == 177; });
+    inPopup = viewableWindows(p.d, popup);
+    std::stable_sort(inPopup.begin(), inPopup.end(),
+                     [](const PlacedWindow &a, const PlacedWindow &b) { return a.lx * a.ly > b.lx * b.ly; });
+    auto field = std::find_if(inPopup.begin(), inPopup.end(), [](const PlacedWindow &v) { return v.lx == 177; });
     if (inPopup.empty() || field == inPopup.end()) return false;
     browser = inPopup.front();
     name = *field;
-    load = Placed();
-    for (const Placed &v : inPopup)
+    load = PlacedWindow();
+    for (const PlacedWindow &v : inPopup)
       if (v.x > name.x + name.lx && v.y < name.y + name.ly && v.y + v.ly > name.y && (!load.window || v.x < load.x))
         load = v;
     return load.window != 0;

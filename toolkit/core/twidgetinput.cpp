@@ -306,8 +306,8 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     if (s.shortcutsSuppressed) {
       if (hooks.isTextField && hooks.isTextField(w)) {
         // A text field keeps its clipboard keys and Ctrl+A; the other Ctrl
-        // keys stay the program's shortcuts. No control character reaches
-        // the field as a key (22 and 23 are its Home and End).
+        // keys stay the program's shortcuts. Of the Ctrl characters only
+        // Ctrl+A reaches the field as a key (22 and 23 are Home and End).
         if (c == 22 || c == 3 || c == 24) {
           if (hooks.textFieldClipboard) hooks.textFieldClipboard(w, c);
           return 1;
