@@ -142,6 +142,10 @@ void TAppMainshell::close() { IoManager::instance()->quit(); }
 
 void TAppMainshell::onTimer(int) { m_playback.step(); }
 
+void TAppMainshell::keyDown(int key, unsigned long shift, const TPoint &pos) {
+  if (Layout *room = Layout::getCurrent()) room->keyDown(key, shift, pos);
+}
+
 void TAppMainshell::atExit() {
   try {
     TFilePath folder = TEnv::getRootDir() + "output";

@@ -28,6 +28,9 @@ public:
   // Asks IoManager whether the program may quit.
   void close() override;
   void onTimer(int elapsedMs) override;
+  // The keys the main window has (at start, after a popup, after Enter in
+  // a field) go to the current room.
+  void keyDown(int key, unsigned long shift, const TPoint &pos) override;
   void init() override;
   // Activates the stored room when no geometry change came after init.
   bool beforeShow() override;

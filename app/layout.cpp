@@ -37,6 +37,14 @@ void Layout::configureNotify(const TDimension &size) {
   if (m_root) m_root->setGeometry(TRect(1, 1, size.lx - 2, size.ly - 2));
 }
 
+void Layout::keyDown(int key, unsigned long shift, const TPoint &pos) {
+  for (TFrame *pane : m_panes)
+    if (TWidget *target = pane->getKeyTarget()) {
+      target->keyDown(key, shift, pos);
+      return;
+    }
+}
+
 void Layout::onClick() {
   if (g_current != this) TUndoManager::manager()->add(new UndoLayoutActivation(g_current, this));
   switchRoom();

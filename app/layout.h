@@ -21,6 +21,8 @@ public:
 
   // Lays the root region out with a one-pixel margin.
   void configureNotify(const TDimension &size) override;
+  // To the key target of the first pane that has one.
+  void keyDown(int key, unsigned long shift, const TPoint &pos) override;
 
   // The toggle and digit key: records the switch for undo unless the room
   // is current, then switches.

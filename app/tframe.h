@@ -57,6 +57,9 @@ public:
   virtual void activate() {}
   virtual void deactivate() {}
   virtual void setContentGeometry(const TRect &rect);
+  // The widget that takes the room's keys while the room itself has them
+  // (no widget of the room was clicked), or null.
+  virtual TWidget *getKeyTarget() const { return nullptr; }
 
   void addTitleButton(int gap, TWidget *widget) { m_titleButtons.push_back({gap, widget}); }
   void setContent(TWidget *widget) { m_content = widget; }

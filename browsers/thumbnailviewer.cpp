@@ -70,8 +70,8 @@ void ThumbnailViewer::NameField::onFocusChange(bool on) {
 void ThumbnailViewer::NameField::close() {
   m_thumbnail = nullptr;
   enableIme(this, false);
+  giveKeysBack();
   hide();
-  if (getFocusOwner() == this) setFocusOwner(nullptr);
 }
 
 bool ThumbnailViewer::NameField::commit() {

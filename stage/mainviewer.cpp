@@ -74,6 +74,8 @@ void MainViewer::setContentGeometry(const TRect &r) {
   if (m_detached && r.getLx() > 1 && r.getLy() > 1) activate();
 }
 
+TWidget *MainViewer::getKeyTarget() const { return m_viewer; }
+
 void MainViewer::onChange(const TGlobalChange &change) {
   if (!change.m_sceneChanged) {
     m_viewer->invalidate();

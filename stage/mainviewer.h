@@ -26,6 +26,8 @@ public:
   void activate() override;
   void deactivate() override;
   void setContentGeometry(const TRect &rect) override;
+  // The viewer.
+  TWidget *getKeyTarget() const override;
 
   void onChange(const TGlobalChange &change) override;
   void onChange(const TPaletteChange &change) override;

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -1009,6 +1010,15 @@ bool isMaximized(WinId window) {
 
 void raiseWindow(WinId window) {
   if (WindowData *w = findWindow(window)) XRaiseWindow(state().display, w->xid);
+}
+
+void setInputTransparent(WinId window) {
+  State &s = state();
+  WindowData *w = findWindow(window);
+  int event = 0, error = 0;
+  if (!w || !XShapeQueryExtension(s.display, &event, &error)) return;
+  // An empty input region.
+  XShapeCombineRectangles(s.display, w->xid, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
 }
 
 void enableWindow(WinId window, bool enable) {

@@ -86,6 +86,9 @@ void showWindow(WinId window, ShowCommand command);
 bool isVisible(WinId window);  // mapped, with every ancestor mapped
 bool isMaximized(WinId window);
 void raiseWindow(WinId window);
+// The pointer passes through the window to the windows under it (a window
+// shown over others that takes no input, such as a tooltip).
+void setInputTransparent(WinId window);
 // Disabled windows (and their descendants) receive no input messages.
 void enableWindow(WinId window, bool enable);
 bool isWindowEnabled(WinId window);

@@ -147,6 +147,32 @@ inline std::vector<uint32_t> pixels(Display *d, Window w, int x, int y, int lx, 
   return out;
 }
 
+// A viewable window and its place on the screen.
+struct PlacedWindow {
+  Window window = 0;
+  int x = 0, y = 0, lx = 0, ly = 0;  // root coordinates
+};
+
+// Every viewable window under w, depth first.
+inline std::vector<PlacedWindow> viewableWindows(Display *d, Window w) {
+  std::vector<PlacedWindow> out;
+  Window rootWindow, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &rootWindow, &parent, &children, &count)) return out;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    PlacedWindow placed{children[i], 0, 0, a.width, a.height};
+    Window child;
+    XTranslateCoordinates(d, children[i], rootWindow, 0, 0, &placed.x, &placed.y, &child);
+    out.push_back(placed);
+    std::vector<PlacedWindow> below = viewableWindows(d, children[i]);
+    out.insert(out.end(), below.begin(), below.end());
+  }
+  if (children) XFree(children);
+  return out;
+}
+
 // Whether a message box is drawn: its buttons' row is no longer one colour.
 inline bool boxDrawn(Display *d, Window box) {
   XWindowAttributes a;

@@ -1,5 +1,7 @@
 #include "stylepages.h"
 
+#include <algorithm>
+
 #include "colorsquare.h"
 #include "qkconsts.h"
 #include "stylelibrarypages.h"
@@ -64,8 +66,14 @@ void MyTabbedWindow::setStyleIndex(int styleIndex) {
   m_mode = mode;
   if (mode == FirstPageOnly && !m_pages.empty())
     showPage(0);
-  else if (mode == NoPage)
+  else if (mode == NoPage) {
+    if (m_current >= 0) m_pageBeforeEmpty = m_current;
     showPage(-1);
+  } else if (m_current < 0 && !m_pages.empty()) {
+    // Back from the empty page to the one shown before it: a lit header
+    // always has its page under it.
+    showPage(std::min(m_pageBeforeEmpty, int(m_pages.size()) - 1));
+  }
   refreshIfPatterns();
   invalidate();
 }

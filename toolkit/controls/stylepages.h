@@ -56,6 +56,8 @@ private:
 
   std::vector<Page> m_pages;
   int m_current = 0;
+  // The page to show again when the empty page gives way.
+  int m_pageBeforeEmpty = 0;
   Mode m_mode = AllPages;
   TWidget *m_emptyPage;
 };

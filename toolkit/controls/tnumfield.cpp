@@ -109,7 +109,8 @@ void TNumField::onFocusChange(bool on) {
 }
 
 void TNumField::keyDown(int key, unsigned long shift, const TPoint &pos) {
-  bool accepted = (key >= '0' && key <= '9') || key == 8 || key == 18 || key == 19 || key == 13 ||
+  bool accepted = (key >= '0' && key <= '9') || key == 8 || key == 18 || key == 19 || key == 13 || key == 1 ||
+                  key == 22 || key == 23 ||
                   (key == '-' && getCaretIndex() == 0) ||
                   (key == '.' && getText().find(L'.') == std::wstring::npos);
   if (accepted) TTextField::keyDown(key, shift, pos);

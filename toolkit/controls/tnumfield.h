@@ -21,7 +21,8 @@ public:
 
   // Shows the clamped value again, then as a text field.
   void onFocusChange(bool on) override;
-  // Digits, Backspace, Left, Right, Return; "-" at the caret 0; one ".".
+  // Digits, Backspace, Left, Right, Home, End, Ctrl+A, Return; "-" at the
+  // caret 0; one ".".
   void keyDown(int key, unsigned long shift, const TPoint &pos) override;
   // Only an optional "-", digits, and optionally "." and digits.
   void pasteText(const std::wstring &text) override;

@@ -111,7 +111,7 @@ public:
   void keyDown(int key, unsigned long shift, const TPoint &pos) override {
     if (key == 13) {
       commit();
-      TWidget::setFocusOwner(m_box);
+      giveKeysBack();
       return;
     }
     TNumField::keyDown(key, shift, pos);

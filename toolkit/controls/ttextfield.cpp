@@ -6,7 +6,9 @@
 #include "texception.h"
 #include "tkeyboard.h"
 #include "ttoolkithooks.h"
+#include "twidgetimp.h"
 #include "wsselection.h"
+#include "wswindow.h"
 
 namespace {
 
@@ -268,8 +270,29 @@ void TTextField::keyDown(int key, unsigned long shift, const TPoint &) {
     }
     if (m_caret < length) ++m_caret;
     break;
+  case 22:
+  case 23: {
+    // Home and End; with shift the selection grows to the text's end.
+    int to = key == 22 ? 0 : length;
+    if (shifted && to != m_caret) {
+      int start = hasSelection() ? std::min(m_selStart, m_caret) : m_caret;
+      int end = hasSelection() ? std::max(m_selEnd, m_caret) : m_caret;
+      m_selStart = std::min(start, to);
+      m_selEnd = std::max(end, to);
+      offerPrimary();
+    } else if (!shifted) {
+      m_selStart = m_selEnd = 0;
+    }
+    m_caret = to;
+    break;
+  }
+  case 1:
+    // Ctrl+A
+    selectAll();
+    offerPrimary();
+    break;
   case 13:
-    circulateFocus();
+    giveKeysBack();
     break;
   default:
     if ((key >= 32 && key <= 127) || key >= 256) {
@@ -283,6 +306,13 @@ void TTextField::keyDown(int key, unsigned long shift, const TPoint &) {
   invalidate();
   updateOffset();
   placeInputMethod();
+}
+
+void TTextField::giveKeysBack() {
+  TWidgetImp *imp = getImp();
+  if (getFocusOwner() != this || !imp || !imp->m_window) return;
+  TWidget *window = TWidgetImp::widgetOf(ws::getTopLevel(imp->m_window));
+  if (window && window != this) setFocusOwner(window);
 }
 
 bool TTextField::getCaret(TPoint &position, int &fontHeight) {

@@ -5,9 +5,10 @@
 // caret. Positions y up.
 //
 // A text field takes part in the focus cycle and, while focused, receives
-// the keys instead of the shortcuts: Ctrl+C/X/V move text through the X
-// CLIPBOARD, a selection made with the mouse or Shift+arrows is offered as
-// PRIMARY, and a middle click pastes PRIMARY at the click.
+// the keys instead of the shortcuts, but for the other Ctrl keys: Ctrl+C/X/V
+// move text through the X CLIPBOARD, Ctrl+A selects all, a selection made
+// with the mouse, Shift+arrows or Shift+Home/End is offered as PRIMARY, and
+// a middle click pastes PRIMARY at the click. Enter gives the keys back.
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,10 @@ public:
   // Removes any selection (the composition replaces it), then answers the
   // caret's place.
   bool getCaret(TPoint &position, int &fontHeight) override;
+
+  // While the field has the keys, gives them to its window's widget: the
+  // main shell (the room) or the popup it lies in. Enter does this.
+  void giveKeysBack();
 
   // Removes the selection, inserts the text at the caret, notifies.
   virtual void pasteText(const std::wstring &text);

@@ -162,6 +162,7 @@ public:
     text = first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
     setText(text);
     hide();
+    giveKeysBack();
     m_view->renameCurrentItem(text);
   }
 

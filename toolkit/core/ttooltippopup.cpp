@@ -52,6 +52,11 @@ TToolTipPopup::~TToolTipPopup() {
 
 TToolTipPopup *TToolTipPopup::current() { return g_tooltip; }
 
+void TToolTipPopup::create() {
+  TPopup::create();
+  if (TWidgetImp *imp = getImp()) ws::setInputTransparent(imp->m_window);
+}
+
 void TToolTipPopup::draw() {
   setColor(getForegroundColor());
   drawRect(0, 0, getLx() - 1, getLy() - 1);

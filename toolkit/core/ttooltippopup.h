@@ -11,6 +11,9 @@ public:
   void setText(const std::wstring &text) { m_text = text; }
   const std::wstring &getText() const { return m_text; }
 
+  // The window lets the pointer through: a click where the tooltip shows
+  // goes to the widget under it.
+  void create() override;
   // A one-pixel outline and the text with its baseline at (4, 4).
   void draw() override;
   // The text's size plus 8 x 6.

@@ -310,17 +310,28 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
   case ws::MsgChar: {
     int c = int(m.wParam);
     if (c == 27 && std::exchange(s.escapeClosedMenu, false)) return 1;
+    bool ctrl = (m.buttons & ws::MkControl) != 0;
+    int letter = (ctrl && c >= 1 && c <= 26) ? c + 64 : c;
+    std::string ctrlName;
+    if (ctrl && letter < 128 && std::isalpha(letter))
+      ctrlName = std::string(shift ? "Ctrl+Shift+" : "Ctrl+") + char(std::toupper(letter));
     if (s.shortcutsSuppressed) {
-      if (hooks.isTextField && hooks.isTextField(w) && hooks.textFieldClipboard &&
-          (c == 22 || c == 3 || c == 24))
-        hooks.textFieldClipboard(w, c);
+      if (hooks.isTextField && hooks.isTextField(w)) {
+        // A text field keeps its clipboard keys and Ctrl+A; the other Ctrl
+        // keys stay the program's shortcuts. Of the Ctrl characters only
+        // Ctrl+A reaches the field as a key (22 and 23 are Home and End).
+        if (c == 22 || c == 3 || c == 24) {
+          if (hooks.textFieldClipboard) hooks.textFieldClipboard(w, c);
+          return 1;
+        }
+        if (!ctrlName.empty() && letter != 'A') {
+          fire(ctrlName, m.repeat);
+          return 1;
+        }
+      }
     } else {
-      bool ctrl = (m.buttons & ws::MkControl) != 0;
-      int letter = (ctrl && c >= 1 && c <= 26) ? c + 64 : c;
-      std::string name;
-      if (ctrl && letter < 128 && std::isalpha(letter))
-        name = std::string(shift ? "Ctrl+Shift+" : "Ctrl+") + char(std::toupper(letter));
-      else if (c < 128 && (std::isalnum(c) || c == ' ' || c == ',' || c == '.'))
+      std::string name = ctrlName;
+      if (name.empty() && c < 128 && (std::isalnum(c) || c == ' ' || c == ',' || c == '.'))
         name = std::string(1, char(std::toupper(c)));
       if (fire(name, m.repeat)) return 1;
     }

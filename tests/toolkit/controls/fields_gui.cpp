@@ -1,6 +1,7 @@
 // Text and number fields in a running toolkit, used as a new user would:
 // typing, the clipboard keys with another program, the middle button's
 // PRIMARY paste.
+#include "tkeyboard.h"
 #include "tnumfield.h"
 #include "ttextfield.h"
 
@@ -166,6 +167,78 @@ TEST(TextFields, TypingClipboardKeysAndMiddleClickWorkWithOtherPrograms) {
   EXPECT_EQ(run["middle"], "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93[primary]");
   EXPECT_EQ(run["silentWaitOk"], "1");
   EXPECT_EQ(run["afterSilent"], run["middle"]) << "an owner that never answers pastes nothing";
+}
+
+// Home, End, their Shift forms and Ctrl+A in a field clicked near its
+// right edge; Enter gives the keys back to the window, whose shortcuts work
+// again. Each row: the keys, then "caret,selection start,selection end".
+TEST(TextFields, HomeEndCtrlAAndEnterGiveTheKeysBack) {
+  struct Row {
+    KeySym key;
+    std::vector<KeySym> modifiers;
+    const char *expected;
+  };
+  static const std::vector<Row> rows = {
+      {XK_Home, {}, "0,0,0"},
+      {XK_End, {XK_Shift_L}, "6,0,6"},
+      {XK_End, {}, "6,0,0"},
+      {XK_Left, {}, "5,0,0"},
+      {XK_Home, {XK_Shift_L}, "0,0,5"},
+      {XK_Right, {}, "1,0,0"},
+      {XK_a, {XK_Control_L}, "1,0,6"},
+  };
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TTextField *text = nullptr;
+    size_t row = 0;
+    double due = 0;
+    auto state = [] {
+      return std::to_string(text->getCaretIndex()) + "," + std::to_string(text->getSelectionStart()) + "," +
+             std::to_string(text->getSelectionEnd());
+    };
+    shell.onInit = [&](StepShell &s) {
+      text = new TTextField(&s, "text");
+      text->setPlacement(TRect(10, 10, 109, 29));
+      text->setText(std::wstring(L"abcdef"));
+    };
+    shell.steps = {
+        [&] { return ws::isVisible(windowOf(&shell)); },
+        wait(50),
+        [&] {
+          click(text, text->getLx() - 2, 10);
+          return true;
+        },
+        [&] { return TWidget::getFocusOwner() == text && !areShortcutsEnabled(); },
+        [&] {
+          // One row: its keys, then its state once reached or after a second.
+          if (due == 0) {
+            tap(rows[row].key, rows[row].modifiers);
+            due = ws::nowMilliseconds() + 1000;
+          }
+          if (state() != rows[row].expected && ws::nowMilliseconds() < due) return false;
+          record("row" + std::to_string(row), state());
+          due = 0;
+          return ++row == rows.size();
+        },
+        [&] {
+          tap(XK_Return);
+          due = ws::nowMilliseconds() + 1000;
+          return true;
+        },
+        [&] { return TWidget::getFocusOwner() != text || ws::nowMilliseconds() > due; },
+        [&] {
+          record("ownerAfterEnter", TWidget::getFocusOwner() == &shell ? "shell" : "other");
+          record("shortcutsAfterEnter", areShortcutsEnabled());
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(run["row" + std::to_string(i)], rows[i].expected) << "row " << i;
+  EXPECT_EQ(run["ownerAfterEnter"], "shell");
+  EXPECT_EQ(run["shortcutsAfterEnter"], "1");
 }
 
 }  // namespace

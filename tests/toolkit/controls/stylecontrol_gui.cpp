@@ -6,6 +6,7 @@
 #include "colorsliderpart.h"
 #include "colorsquare.h"
 #include "defaultpalette.h"
+#include "qkconsts.h"
 #include "stylelibrarypages.h"
 #include "stylepages.h"
 #include "tcolorstyle.h"
@@ -340,6 +341,82 @@ TEST(StyleControlOnScreen, EditsTheDefaultPaletteWithPagesAndLibraries) {
   std::string message = run["message"];
   EXPECT_EQ(message.find("Cannot read the folder:"), message.find('|') + 1) << message;
   EXPECT_NE(message.find("textures"), std::string::npos) << message;
+}
+
+// The headers drawn lit (in the page colour), as a list of indexes.
+std::string litHeaders(MyTabbedWindow *window) {
+  std::string lit;
+  TPixelRGBM32 c = QkConsts::KovKelmColors[2].getColor();
+  uint32_t area = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+  for (int n = 0; n < window->getPageCount(); ++n)
+    if (pixel(window, MyTabbedWindow::headerX(n) + 4, window->getLy() - 10) == area) lit += std::to_string(n);
+  return lit;
+}
+
+// Style 0 shows the empty page; the next style, given as a palette chip or
+// a room switch gives it, shows the page it left again under its lit header.
+TEST(StyleControlOnScreen, ShowsThePageOfTheLitHeaderAfterTheEmptyPage) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TStyleControl *control = nullptr;
+    static TVectorPaletteP palette;
+    shell.onInit = [&](StepShell &s) {
+      std::string root = getenv("KOVSTUDIO_ROOT");
+      fs::copy(kovtest::sourceRootDir() + "/textures", root + "/textures");
+      palette = createDefaultPalette();
+      control = new TStyleControl(&s, "styleControl");
+      control->setPlacement(TRect(10, 10, 429, 219));
+      control->setStyle(palette.getPointer(), 50);
+    };
+    MyTabbedWindow *window = nullptr;
+    TextureSubPage *textures = nullptr;
+    shell.steps = {
+        [&] { return ws::isVisible(windowOf(&shell)); },
+        settled(),
+        [&] {
+          window = control->getPageWindow();
+          textures = control->getTexturePage();
+          clickHeader(window, 1);
+          return true;
+        },
+        [&] { return window->getCurrentPage() == textures && textures->getItemCount() == 4; },
+        settled(),
+        [&] {
+          record("before", litHeaders(window));
+          control->setStyle(palette.getPointer(), 0);
+          return true;
+        },
+        settled(),
+        [&] {
+          record("empty", window->getCurrentPage() == window->getEmptyPage());
+          record("empty.lit", litHeaders(window));
+          control->setStyle(palette.getPointer(), 51);
+          return true;
+        },
+        settled(),
+        [&] {
+          record("after", litHeaders(window));
+          record("after.index", window->getCurrentIndex());
+          record("after.shown", window->getCurrentPage() == textures && !textures->isHidden() &&
+                                    window->getEmptyPage()->isHidden());
+          ItemBrowserPanel *panel = textures->getPanel();
+          TRect item = panel->m_items.empty() ? TRect() : panel->m_items[0];
+          record("after.onScreen", hex(pixel(panel, item.x0 + 13, item.y0 + 13)));
+          record("after.icon", rgbOf(textures->getIcon(0)->pixels(12)[13]));
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["before"], "1");
+  EXPECT_EQ(run["empty"], "1");
+  EXPECT_EQ(run["empty.lit"], "");
+  EXPECT_EQ(run["after"], "1");
+  EXPECT_EQ(run["after.index"], "1");
+  EXPECT_EQ(run["after.shown"], "1");
+  EXPECT_EQ(run["after.onScreen"], run["after.icon"]);
 }
 
 }  // namespace
