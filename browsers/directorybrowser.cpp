@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "filefoldertreeview.h"
 #include "iomanager.h"
 #include "levelfiles.h"
 #include "screensaver.h"
@@ -153,6 +154,11 @@ void DirectoryBrowser::onOpenItem(int index) {
   if (m_folderTree) m_folderTree->selectSon(toString(name));
 }
 
+void DirectoryBrowser::onRenamed(Thumbnail *thumbnail) {
+  // A scene's data folder takes the new name too.
+  FileFolderTreeView::refreshFolder(thumbnail->getPath().getParentDir());
+}
+
 void DirectoryBrowser::onCurrentChanged(int index) {
   if (!m_listener) return;
   m_listener->onCurrentChanged(index >= 0 && index < getThumbnailCount() ? getThumbnail(index) : nullptr);
@@ -228,9 +234,10 @@ bool DirectoryBrowser::onDragDrop(const Event &event) {
   m_copying = true;
   bool done = copyDroppedFiles(files->getFilePaths());
   m_copying = false;
+  if (!done) return false;
   setFolder(m_folder);
   invalidate();
-  return done;
+  return true;
 }
 
 bool DirectoryBrowser::copyDroppedFiles(const std::vector<TFilePath> &paths) {
@@ -262,6 +269,7 @@ void DirectoryBrowser::dropScene(const std::wstring &name) {
   TFilePath target = m_folder + (name + L".kov");
   if (!IoManager::instance()->saveScene(target, true)) return;
   notifyFileChanged(target);
+  FileFolderTreeView::refreshFolder(m_folder);
   scanFolder(m_folder);
   refreshChangedThumbnails();
   invalidate();

@@ -67,6 +67,7 @@ public:
   void onOpenItem(int index) override;
   void openContextMenu(int index, const TMouseEvent &event) override;
   void onCurrentChanged(int index) override;
+  void onRenamed(Thumbnail *thumbnail) override;
   // TWidget
   void keyDown(int key, unsigned long shift, const TPoint &pos) override;
   // TDragDropListener
