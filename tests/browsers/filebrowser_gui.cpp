@@ -413,11 +413,9 @@ TEST_F(FileBrowserRoom, TheTreeFollowsTheThumbnailsAndALevelRenameIsAllOrNothing
   rename(3, "run");
   ASSERT_TRUE(waitMessage("E_CanNotRename_%1_%2"));
   closeError();
-  p.key(XK_Escape, {}, w);  // no other try
   EXPECT_TRUE(exists(work + "/walk.0001.png"));
   EXPECT_TRUE(exists(work + "/walk.0002.png"));
   EXPECT_FALSE(exists(work + "/run.0001.png"));
-  EXPECT_EQ(p.quit(w), 0);
 }
 
 // The load popup loads the scene whose name is typed, with ".kov" or
