@@ -19,7 +19,7 @@ SceneProperties *sceneProperties() { return TApplication::instance()->getScene()
 // in force again.
 class CameraSizeChanger final : public TNumField::Action {
 public:
-  CameraSizeChanger(TNumField *field, bool width) : m_field(field), m_width(width) {}
+  CameraSizeChanger(TNumField *field, bool width, Scene *view) : m_field(field), m_width(width), m_view(view) {}
   void notify(double value) override {
     TDimensionT<int> size = sceneProperties()->getCameraSize();
     int &side = m_width ? size.lx : size.ly;
@@ -28,12 +28,17 @@ public:
       return;
     }
     side = int(value);
+    if (size == sceneProperties()->getCameraSize()) return;
     sceneProperties()->setCameraSize(size);
+    // The icon shows the camera's frame.
+    m_view->reset();
+    m_view->invalidate();
   }
 
 private:
   TNumField *m_field;
   bool m_width;
+  Scene *m_view;
 };
 
 class FrameRateChanger final : public TNumField::Action {
@@ -124,8 +129,8 @@ TCurrentSceneBrowser::TCurrentSceneBrowser(TWidget *parent, const std::string &p
   m_width = makeField(this, "W_SceneBrowser_CamSize");
   m_height = makeField(this, "W_SceneBrowser_CamSize");
   m_fps = makeField(this, "W_SceneBrowser_FrameRate");
-  m_width->addAction(new CameraSizeChanger(m_width, true));
-  m_height->addAction(new CameraSizeChanger(m_height, false));
+  m_width->addAction(new CameraSizeChanger(m_width, true, m_scene));
+  m_height->addAction(new CameraSizeChanger(m_height, false, m_scene));
   m_fps->addAction(new FrameRateChanger(m_fps));
 }
 
@@ -158,6 +163,11 @@ void TCurrentSceneBrowser::onChange(const TGlobalChange &) {
   m_scene->reset();
   m_scene->invalidate();
   loadFields();
+}
+
+void TCurrentSceneBrowser::onChange(const TSceneNameChange &) {
+  m_scene->reset();
+  m_scene->invalidate();
 }
 
 void TCurrentSceneBrowser::configureNotify(const TDimension &size) {

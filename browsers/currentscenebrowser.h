@@ -28,7 +28,8 @@ private:
 
 class TCurrentSceneBrowser final : public TFrame,
                                    public TChangeObserver,
-                                   public TChangeObserverT<TGlobalChange> {
+                                   public TChangeObserverT<TGlobalChange>,
+                                   public TChangeObserverT<TSceneNameChange> {
 public:
   // Camera sides and frame rates the fields accept.
   static constexpr int MaxCameraSide = 8192, MaxFrameRate = 255;
@@ -41,6 +42,8 @@ public:
   void activate() override;
   void deactivate() override;
   void onChange(const TGlobalChange &change) override;
+  // The new name, painted over the old one's whole cell.
+  void onChange(const TSceneNameChange &change) override;
 
   Scene *getScene() const { return m_scene; }
   TNumField *getWidthField() const { return m_width; }

@@ -1,5 +1,9 @@
 #include "directorybrowser.h"
 
+#include <chrono>
+#include <memory>
+
+#include "filefoldertreeview.h"
 #include "iomanager.h"
 #include "levelfiles.h"
 #include "screensaver.h"
@@ -14,6 +18,7 @@
 #include "tlevel.h"
 #include "tlevelwriter.h"
 #include "tmessage.h"
+#include "tprogressbar.h"
 #include "tscenemodel.h"
 #include "tsystem.h"
 #include "ttreeview.h"
@@ -32,6 +37,42 @@ std::pair<std::wstring, std::wstring> splitDragText(const std::wstring &text) {
   if (at == std::wstring::npos) return {};
   return {text.substr(0, at), text.substr(at + 1)};
 }
+
+// The toolkit's progress bar over a copy that lasts: shown once the copy
+// has run half a second, answering its Cancel between steps.
+class CopyProgressBar {
+public:
+  explicit CopyProgressBar(TWidget *parent) : m_parent(parent), m_start(std::chrono::steady_clock::now()) {}
+  ~CopyProgressBar() {
+    if (!m_bar) return;
+    m_bar->close();
+    TWidget::processAllPendingMessages();
+  }
+  bool step(const TFilePath &file, unsigned long long done, unsigned long long total) {
+    if (!m_bar) {
+      if (std::chrono::steady_clock::now() - m_start < std::chrono::milliseconds(500)) return true;
+      m_bar = std::make_unique<TProgressBar>(m_parent, "copyProgress");
+      m_bar->popup();
+    }
+    if (file != m_file) {
+      m_file = file;
+      m_bar->setCaption(L"Copying " + file.getWideString());
+      m_bar->changeFraction(0, 1);
+    }
+    m_bar->changeFraction(int(1000 * double(done) / double(std::max(total, 1ULL))), 1000);
+    TWidget::processAllPendingMessages2();
+    m_cancelled = m_bar->isCancelled();
+    return !m_cancelled;
+  }
+  bool isCancelled() const { return m_cancelled; }
+
+private:
+  TWidget *m_parent;
+  std::chrono::steady_clock::time_point m_start;
+  std::unique_ptr<TProgressBar> m_bar;
+  TFilePath m_file;
+  bool m_cancelled = false;
+};
 
 }  // namespace
 
@@ -113,6 +154,11 @@ void DirectoryBrowser::onOpenItem(int index) {
   if (m_folderTree) m_folderTree->selectSon(toString(name));
 }
 
+void DirectoryBrowser::onRenamed(Thumbnail *thumbnail) {
+  // A scene's data folder takes the new name too.
+  FileFolderTreeView::refreshFolder(thumbnail->getPath().getParentDir());
+}
+
 void DirectoryBrowser::onCurrentChanged(int index) {
   if (!m_listener) return;
   m_listener->onCurrentChanged(index >= 0 && index < getThumbnailCount() ? getThumbnail(index) : nullptr);
@@ -184,25 +230,37 @@ bool DirectoryBrowser::onDragDrop(const Event &event) {
     return true;
   }
   auto *files = dynamic_cast<const TFilePathListData *>(event.m_data);
-  if (!files) return false;
+  if (!files || m_copying) return false;
+  m_copying = true;
+  bool done = copyDroppedFiles(files->getFilePaths());
+  m_copying = false;
+  if (!done) return false;
+  setFolder(m_folder);
+  invalidate();
+  return true;
+}
+
+bool DirectoryBrowser::copyDroppedFiles(const std::vector<TFilePath> &paths) {
+  TFilePath folder = m_folder;
+  CopyProgressBar bar(this);
   try {
-    for (const TFilePath &path : files->getFilePaths()) {
-      TFilePath destination = path.withParentDir(m_folder);
+    for (const TFilePath &path : paths) {
+      TFilePath destination = path.withParentDir(folder);
       if (destination == path) return false;
       if (levelExists(destination) &&
           TMessage::question("Q_Overwrite_%1", TMessage::ArgList(destination)) != TMessage::Yes)
         continue;
-      copyLevelFiles(destination, path);
+      copyLevelFiles(destination, path, [&](unsigned long long done, unsigned long long total) {
+        return bar.step(destination, done, total);
+      });
       notifyFileChanged(destination);
     }
   } catch (const TException &e) {
-    TMessage::error("E_Drop_%1", TMessage::ArgList(e.getMessage()));
+    if (!bar.isCancelled()) TMessage::error("E_Drop_%1", TMessage::ArgList(e.getMessage()));
     return false;
   } catch (...) {
     return false;
   }
-  setFolder(m_folder);
-  invalidate();
   return true;
 }
 
@@ -211,6 +269,7 @@ void DirectoryBrowser::dropScene(const std::wstring &name) {
   TFilePath target = m_folder + (name + L".kov");
   if (!IoManager::instance()->saveScene(target, true)) return;
   notifyFileChanged(target);
+  FileFolderTreeView::refreshFolder(m_folder);
   scanFolder(m_folder);
   refreshChangedThumbnails();
   invalidate();

@@ -10,6 +10,7 @@
 // by whoever writes one) and remakes its thumbnail at its next refresh.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tcontextmenu.h"
 #include "tdragdrop.h"
@@ -66,6 +67,7 @@ public:
   void onOpenItem(int index) override;
   void openContextMenu(int index, const TMouseEvent &event) override;
   void onCurrentChanged(int index) override;
+  void onRenamed(Thumbnail *thumbnail) override;
   // TWidget
   void keyDown(int key, unsigned long shift, const TPoint &pos) override;
   // TDragDropListener
@@ -74,6 +76,9 @@ public:
   bool onDragDrop(const Event &event) override;
   void onDragLeave() override { m_acceptDrop = false; }
 
+  // Copies files from other programs into the folder shown, with a progress
+  // bar when it takes long; false when one failed (said) or Cancel stopped.
+  bool copyDroppedFiles(const std::vector<TFilePath> &paths);
   void dropScene(const std::wstring &name);
   void dropLevel(const std::wstring &name);
   void saveLevel(TXshLevel *level);
@@ -87,6 +92,7 @@ public:
 private:
   std::set<TFilePath> m_changedFiles;
   bool m_acceptDrop = false;
+  bool m_copying = false;  // a drop's copy runs: no other drop meanwhile
   TFilePath m_folder;
   bool m_showingFolder = false;
   bool m_showingNothing = true;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "tenv.h"
 #include "texception.h"
@@ -75,7 +77,6 @@ void moveToTrashWithCompanions(const TFilePath &target) {
         }
     return;
   }
-  TSystem::moveFileToRecycleBin(target);
   std::string type = target.getType();
   TFilePath companion;
   if (type == "kov" || type == "dlt")
@@ -83,5 +84,17 @@ void moveToTrashWithCompanions(const TFilePath &target) {
   else
     companion = sceneOfDataFolder(target.getParentDir(), target.withoutParentDir().getWideString(), {L"kov"});
   // A scene saved without its data folder has none to move.
-  if (!companion.isEmpty() && TFileStatus(companion).doesExist()) TSystem::moveFileToRecycleBin(companion);
+  std::vector<TFilePath> targets = {target};
+  if (!companion.isEmpty() && TFileStatus(companion).doesExist()) targets.push_back(companion);
+  // All or nothing: what went to the trash comes back when a later move fails.
+  std::vector<std::pair<TFilePath, TFilePath>> moved;  // in the trash, original
+  try {
+    for (const TFilePath &path : targets) moved.emplace_back(TSystem::moveFileToRecycleBin(path), path);
+  } catch (const TException &) {
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) try {
+        TSystem::restoreFromRecycleBin(it->first, it->second);
+      } catch (const TException &) {
+      }
+    throw;
+  }
 }

@@ -21,6 +21,7 @@ TFilePath getSceneOwning(const TFilePath &path);
 
 // Moves the target to the trash: every frame file of a numbered level
 // (failures skipped), or the target with the data folder of a scene (when
-// there is one) or the scene of a data folder. The first failure outside a
-// numbered level throws TException naming the path that stayed.
+// there is one) or the scene of a data folder, both or neither: a failure
+// outside a numbered level puts back what had moved and throws TException
+// naming the path that could not go, and why.
 void moveToTrashWithCompanions(const TFilePath &target);

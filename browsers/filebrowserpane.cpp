@@ -6,6 +6,7 @@
 #include "filebrowsercommands.h"
 #include "filefoldertreeview.h"
 #include "qkconsts.h"
+#include "tapplication.h"
 #include "tcommandsource.h"
 #include "tenv.h"
 #include "texception.h"
@@ -16,6 +17,7 @@
 #include "tobserverregistry.h"
 #include "tscrollbar.h"
 #include "tselection.h"
+#include "tscenemodel.h"
 #include "tsystem.h"
 #include "thumbnail.h"
 #include "tundo.h"
@@ -69,6 +71,8 @@ public:
   void onChange(const TSceneNameChange &) override {
     m_browser->refreshChangedThumbnails();
     m_browser->invalidate();
+    // A scene saved makes its data folder.
+    FileFolderTreeView::refreshFolder(TApplication::instance()->getScene().getPath().getParentDir());
   }
 
   void configureNotify(const TDimension &size) override {
@@ -165,6 +169,7 @@ public:
       m_tree->selectParent();
       m_tree->refreshCurrentItem();
     }
+    FileFolderTreeView::refreshFolder(target.getParentDir());
     m_browser->refreshChangedThumbnails();
     m_browser->invalidate();
   }

@@ -4,6 +4,7 @@
 #include "iomanager.h"
 #include "qkconsts.h"
 #include "tguicommand.h"
+#include "tfilestatus.h"
 #include "thumbnail.h"
 #include "tmainshell.h"
 #include "tmessage.h"
@@ -23,6 +24,25 @@ void MyButton::repaint() {
   setColor(enabled ? TWidget::Black : QkConsts::Gray150);
   drawText(all, TStringTable::translate(getName()));
 }
+
+// ---------------------------------------------------------------- name field
+
+namespace {
+
+// Return in the name field is the Ok button.
+class NameField final : public TTextField {
+public:
+  explicit NameField(FileBrowserPopup *popup) : TTextField(popup, "W_Filename"), m_popup(popup) {}
+  void keyDown(int key, unsigned long shift, const TPoint &pos) override {
+    if (key == 13) m_popup->onOk();
+    else TTextField::keyDown(key, shift, pos);
+  }
+
+private:
+  FileBrowserPopup *m_popup;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------- popup
 
@@ -56,7 +76,7 @@ FileBrowserPopup::FileBrowserPopup() : TModalPopup(TMainshell::theShell, "FileBr
   m_okButton->addAction(new TCommandAction<FileBrowserPopup>(this, &FileBrowserPopup::onOk));
   m_cancelButton = new MyButton(this, "W_Cancel");
   m_cancelButton->addAction(new TCommandAction<FileBrowserPopup>(this, &FileBrowserPopup::onCancel));
-  m_nameField = new TTextField(this, "W_Filename");
+  m_nameField = new NameField(this);
   m_browser->setListener(this);
   m_tree->selectItem(m_tree->getItemCount() - 1);
 }
@@ -96,12 +116,36 @@ void FileBrowserPopup::onOk() {
     if (IoManager::instance()->saveScene(target, true)) close();
     return;
   }
+  TFilePath path;
+  std::wstring name = m_nameField->getText();
   Thumbnail *t = m_browser->getCurrentThumbnail();
-  if (!t) return;
-  TFilePath path = t->getPath();
+  if (t && (name.empty() || name == t->getPath().getWideName())) {
+    path = t->getPath();
+  } else if (name.empty()) {
+    return;
+  } else {
+    path = findScene(name);
+    if (path.isEmpty()) {
+      TMessage::error("E_SceneNotFound_%1", TMessage::ArgList(name));
+      return;
+    }
+  }
   close();
   TWidget::processAllPendingMessages();
   IoManager::instance()->loadScene(path);
+}
+
+TFilePath FileBrowserPopup::findScene(const std::wstring &name) const {
+  if (!Thumbnail::isValidTypedName(name)) return TFilePath();
+  std::wstring file = TFilePath(name).getType() == "kov" ? name : name + L".kov";
+  for (int i = 0; i < m_browser->getThumbnailCount(); ++i) {
+    TFilePath path = m_browser->getThumbnail(i)->getPath();
+    if (path.withoutParentDir().getWideString() == file) return path;
+  }
+  if (!m_browser->isShowingFolder()) return TFilePath();
+  TFilePath path = m_browser->getFolder() + file;
+  TFileStatus status(path);
+  return status.doesExist() && !status.isDirectory() ? path : TFilePath();
 }
 
 void FileBrowserPopup::configureNotify(const TDimension &size) {

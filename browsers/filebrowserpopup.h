@@ -1,9 +1,10 @@
 #pragma once
 // The one modal popup of "MI_LoadScene" and "MI_SaveSceneAs": a folder tree,
 // the scene files of the folder chosen, a name field and Ok and Cancel.
-// Load mode loads the current scene; save mode saves the open scene in the
-// folder shown under the typed name (".kov" added to a name of another
-// type, so no other file is written over by a scene).
+// Load mode loads the scene typed (".kov" or not), or the current one when
+// none is typed; save mode saves the open scene in the folder shown under the
+// typed name (".kov" added to a name of another type, so no other file is
+// written over by a scene). Return in the name field is Ok.
 #include <string>
 
 #include "directorybrowser.h"
@@ -52,6 +53,9 @@ public:
 
 private:
   FileBrowserPopup();
+  // The scene file of a typed name among the thumbnails or in the folder
+  // shown; the empty path when there is none.
+  TFilePath findScene(const std::wstring &name) const;
 
   FileFolderTreeView *m_tree;
   DirectoryBrowser *m_browser;

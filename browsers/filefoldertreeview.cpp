@@ -19,6 +19,12 @@
 
 namespace {
 
+bool holds(const TTreeViewItemParent *parent, const TTreeViewItem *item) {
+  for (int i = 0; i < parent->getItemCount(); ++i)
+    if (parent->getItem(i) == item || holds(parent->getItem(i), item)) return true;
+  return false;
+}
+
 void drawPicture(TTreeView *view, BrowserIcon icon, const TPoint &p) {
   view->rectwrite(getBrowserIcon(icon, view->getBackgroundColor()), p);
 }
@@ -240,10 +246,44 @@ FileFolderTreeView::FileFolderTreeView(TWidget *parent, DirectoryBrowser *browse
   TFilePath root = TEnv::getRootDir();
   new LibraryFolder(this, root + "library");
   new WorkFolder(this, root + "work");
+  getTrees().insert(this);
 }
 
 FileFolderTreeView::~FileFolderTreeView() {
+  getTrees().erase(this);
   if (TSelection::getCurrent() == &m_selection) TSelection::makeCurrent(nullptr);
+}
+
+std::set<FileFolderTreeView *> &FileFolderTreeView::getTrees() {
+  // Never destroyed: trees of windows deleted late in the exit leave it.
+  static auto *trees = new std::set<FileFolderTreeView *>;
+  return *trees;
+}
+
+void FileFolderTreeView::refreshFolder(const TFilePath &folder) {
+  for (FileFolderTreeView *tree : getTrees()) {
+    bool changed = false;
+    tree->refreshItems(tree, folder, changed);
+    if (!changed) continue;
+    tree->updateVisibleItems();
+    tree->invalidate();
+  }
+}
+
+void FileFolderTreeView::refreshItems(TTreeViewItemParent *parent, const TFilePath &folder, bool &changed) {
+  for (int i = 0; i < parent->getItemCount(); ++i) {
+    TTreeViewItem *item = parent->getItem(i);
+    if (!item->isOpen()) continue;
+    auto *f = dynamic_cast<FileFolderItem *>(item);
+    if (f && f->getPath() == folder) {
+      item->refresh();
+      changed = true;
+      // A son gone must not stay the selection.
+      if (m_selection.item && !holds(this, m_selection.item)) m_selection.item = nullptr;
+    } else {
+      refreshItems(item, folder, changed);
+    }
+  }
 }
 
 void FileFolderTreeView::drawButton(const TPoint &c, bool open) {

@@ -154,10 +154,17 @@ public:
   void onSelectionChanged() override { invalidate(); }
   bool restoreSelection(TSelection *saved) override;
 
+  // Reads the folder again in every tree where it is open, so folders made,
+  // renamed or trashed in it from the thumbnails show at once.
+  static void refreshFolder(const TFilePath &folder);
+
   FileFolderSelection *getFolderSelection() { return &m_selection; }
   DirectoryBrowser *getBrowser() const { return m_browser; }
 
 private:
+  static std::set<FileFolderTreeView *> &getTrees();
+  void refreshItems(TTreeViewItemParent *parent, const TFilePath &folder, bool &changed);
+
   DirectoryBrowser *m_browser;
   FileFolderSelection m_selection;
 };

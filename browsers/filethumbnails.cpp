@@ -1,6 +1,7 @@
 // Thumbnails of files: vector and raster levels, images, Flash movies,
 // scene files, sound files and screen savers.
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "imageutils.h"
@@ -10,6 +11,7 @@
 #include "thumbnail.h"
 #include "timageexception.h"
 #include "timagereader.h"
+#include "tiio.h"
 #include "tlevelreader.h"
 #include "tmessage.h"
 #include "tofflinegl.h"
@@ -98,7 +100,25 @@ TRaster32P coverRaster(const TRaster32P &bitmap, const TDimension &size) {
   return icon;
 }
 
+// A thumbnail reads a picture file whole, so a larger one than this (a sparse
+// or damaged file named as a picture) shows as broken, unread. Movies are
+// read a frame at a time and are not bounded here.
+constexpr std::uint64_t kMaxPictureBytes = 256ULL << 20;
+
+void checkPictureSize(const TFilePath &path) {
+  if (!Tiio::getReader(path.getType())) return;
+  TFileStatus status(path);
+  if (status.doesExist() && status.getSize() > kMaxPictureBytes) throw TImageException(path, "File too large");
+}
+
+TImageP loadFrame(TLevelReaderP &reader, const TFrameId &fid) {
+  TImageReaderP frame = reader->getFrameReader(fid);
+  checkPictureSize(frame->getPath());
+  return frame->load();
+}
+
 TRaster32P readBitmap(const TFilePath &path) {
+  checkPictureSize(path);
   TRasterImageP ri(TImageReader::load(path));
   TRaster32P ras = ri ? TRaster32P(ri->getRaster()) : TRaster32P();
   if (!ras || ras->getLx() <= 0 || ras->getLy() <= 0) throw TImageException(path, "Bad file format");
@@ -288,8 +308,7 @@ std::function<void()> RasterThumbnail::makePrefetchJob() {
     TLevelReaderP reader(path, kind);
     if (!reader) throw TImageException(path, "Bad file format");
     level = reader->loadInfo();
-    if (level && level->getFrameCount() > 0)
-      icon = fitImage(reader->getFrameReader(level->begin()->first)->load(), size);
+    if (level && level->getFrameCount() > 0) icon = fitImage(loadFrame(reader, level->begin()->first), size);
   });
 }
 
@@ -337,7 +356,7 @@ void RasterThumbnail::renderFrame(int index) {
     if (!m_imp->reader) throw TImageException(m_path, "Bad file format");
     m_imp->reader->loadInfo();
   }
-  TImageP image = m_imp->reader->getFrameReader(m_frames[size_t(index)]->m_fid)->load();
+  TImageP image = loadFrame(m_imp->reader, m_frames[size_t(index)]->m_fid);
   m_frames[size_t(index)]->m_raster = fitImage(image, m_iconSize);
 }
 

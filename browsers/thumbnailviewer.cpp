@@ -87,6 +87,8 @@ bool ThumbnailViewer::NameField::commit() {
     if (!Thumbnail::isValidTypedName(typed)) throw TException(L"E_InvalidName");
     m_thumbnail->rename(typed);
     done = true;
+    // A viewer remade by the rename's notice has closed this field.
+    if (m_thumbnail) m_viewer->onRenamed(m_thumbnail);
   } catch (const Thumbnail::RenameCancelled &) {
   } catch (...) {
     TMessage::error("E_CanNotRename_%1_%2", TMessage::ArgList(oldName, typed));

@@ -130,6 +130,8 @@ public:
   virtual void onOpenItem(int) {}
   virtual void openContextMenu(int, const TMouseEvent &) {}
   virtual void onCurrentChanged(int) {}
+  // After a thumbnail took the name typed for it.
+  virtual void onRenamed(Thumbnail *) {}
   virtual void onDragStart() {}
   virtual void onDragEnd() {}
 

@@ -1,5 +1,7 @@
 #include "levelfiles.h"
 
+#include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "texception.h"
@@ -36,12 +38,13 @@ bool levelExists(const TFilePath &path) {
   return !levelFiles(path).empty();
 }
 
-void copyLevelFiles(const TFilePath &dst, const TFilePath &src) {
+void copyLevelFiles(const TFilePath &dst, const TFilePath &src, const TSystem::CopyProgress &progress) {
   if (hasFrameId(src)) {
-    TSystem::copyFile(dst, src);
+    TSystem::copyFile(dst, src, progress);
     return;
   }
-  for (const TFilePath &file : levelFiles(src)) TSystem::copyFile(dst.withFrame(file.getFrame()), file);
+  for (const TFilePath &file : levelFiles(src))
+    TSystem::copyFile(dst.withFrame(file.getFrame()), file, progress);
 }
 
 void renameLevelFiles(const TFilePath &dst, const TFilePath &src) {
@@ -49,7 +52,27 @@ void renameLevelFiles(const TFilePath &dst, const TFilePath &src) {
     TSystem::renameFile(dst, src);
     return;
   }
-  for (const TFilePath &file : levelFiles(src)) TSystem::renameFile(dst.withFrame(file.getFrame()), file);
+  std::vector<std::pair<TFilePath, TFilePath>> moves;  // to, from
+  for (const TFilePath &file : levelFiles(src)) moves.emplace_back(dst.withFrame(file.getFrame()), file);
+  // Every target is free before the first file moves.
+  for (const auto &[to, from] : moves) {
+    std::error_code ec;
+    auto type = std::filesystem::symlink_status(to.getString(), ec).type();
+    // A name the system cannot look at is left to the move to refuse.
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none)
+      throw TException(L"Can't rename " + from.getWideString() + L": there already is " + to.getWideString());
+  }
+  size_t done = 0;
+  try {
+    for (; done < moves.size(); ++done) TSystem::renameFile(moves[done].first, moves[done].second);
+  } catch (const TException &) {
+    // The files moved go back: the level keeps one name.
+    while (done-- > 0) try {
+        TSystem::renameFile(moves[done].second, moves[done].first);
+      } catch (const TException &) {
+      }
+    throw;
+  }
 }
 
 void deleteLevelFiles(const TFilePath &path) {

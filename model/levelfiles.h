@@ -6,14 +6,17 @@
 #include <functional>
 
 #include "tfilepath.h"
+#include "tsystem.h"
 
 // True when the level (or the frame file) exists. Never throws.
 bool levelExists(const TFilePath &path);
-// Copies the level src to dst, each frame under its own frame id. The first
+// Copies the level src to dst, each frame under its own frame id, telling
+// `progress` how far each file's copy has come (TSystem::copyFile). The first
 // failing copy throws TException; the files copied before stay.
-void copyLevelFiles(const TFilePath &dst, const TFilePath &src);
-// Moves the level src to dst in the same way (an existing destination file
-// is refused with TException).
+void copyLevelFiles(const TFilePath &dst, const TFilePath &src, const TSystem::CopyProgress &progress = {});
+// Moves the level src to dst in the same way, all or nothing: a destination
+// file that exists already is refused (TException naming it) before any file
+// moves, and a failing move puts the files moved before it back.
 void renameLevelFiles(const TFilePath &dst, const TFilePath &src);
 // Deletes the level; files that cannot be deleted are skipped. Never throws.
 void deleteLevelFiles(const TFilePath &path);

@@ -153,7 +153,7 @@ void touchFile(const TFilePath &file) {
   if (error) fail(L"Can't touch the file", file, error);
 }
 
-void copyFile(const TFilePath &destination, const TFilePath &source) {
+void copyFile(const TFilePath &destination, const TFilePath &source, const CopyProgress &progress) {
   std::string from = source.getString();
   // Not blocking: a FIFO is refused below instead of waiting for a writer.
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -166,14 +166,28 @@ void copyFile(const TFilePath &destination, const TFilePath &source) {
   // A failure leaves an existing destination as it was.
   try {
     TSaveFile out(destination);
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-      ssize_t n = ::read(in, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail(L"Can't read the file", source, errno);
-      if (n == 0) break;
-      out.write(buffer.data(), size_t(n));
+    off_t size = info.st_size;
+    std::vector<char> buffer(1 << 20);
+    // Only the data is copied: the holes of a sparse file stay holes.
+    for (off_t at = 0; at < size;) {
+      off_t data = ::lseek(in, at, SEEK_DATA);
+      if (data < 0 && errno == ENXIO) break;  // a hole up to the end
+      if (data < 0) data = at;                // no hole finding here: all data
+      off_t hole = ::lseek(in, data, SEEK_HOLE);
+      if (hole < 0 || hole > size) hole = size;
+      for (at = data; at < hole;) {
+        ssize_t n = ::pread(in, buffer.data(), size_t(std::min<off_t>(off_t(buffer.size()), hole - at)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(L"Can't read the file", source, errno);
+        if (n == 0) break;  // shortened while copied
+        out.writeAt((unsigned long long)at, buffer.data(), size_t(n));
+        at += n;
+        if (progress && !progress((unsigned long long)at, (unsigned long long)size))
+          throw TException(L"Cancelled");
+      }
+      at = std::max(at, hole);
     }
+    if (::ftruncate(out.getFd(), size) != 0) fail(L"Can't write the file", destination, errno);
     ::fchmod(out.getFd(), info.st_mode & 07777);
     out.commit();
   } catch (const TException &e) {
@@ -269,7 +283,7 @@ void runProgram(const std::vector<std::string> &arguments) {
   if (!awaitVerdict(pid)) fail(L"A failure was reported by", program);
 }
 
-void moveFileToRecycleBin(const TFilePath &file) {
+TFilePath moveFileToRecycleBin(const TFilePath &file) {
   std::error_code ec;
   fs::path absolute = fs::absolute(native(file), ec).lexically_normal();
   if (ec || absolute.filename().empty()) fail(L"Can't move to the trash:", file);
@@ -322,12 +336,19 @@ void moveFileToRecycleBin(const TFilePath &file) {
       ::unlink(infoFile.c_str());
       continue;
     }
-    if (written && ::rename(name.c_str(), target.c_str()) == 0) return;
+    if (written && ::rename(name.c_str(), target.c_str()) == 0) return TFilePath(target);
     if (written) error = errno;
     ::unlink(infoFile.c_str());
     fail(L"Can't move to the trash:", file, error);
   }
   fail(L"The trash is full for", file);
+}
+
+void restoreFromRecycleBin(const TFilePath &trashed, const TFilePath &original) {
+  renameFile(original, trashed);
+  TFilePath info = trashed.getParentDir().getParentDir() + "info" +
+                   (trashed.withoutParentDir().getWideString() + L".trashinfo");
+  ::unlink(info.getString().c_str());
 }
 
 std::string getUserName() {

@@ -1,6 +1,7 @@
 #pragma once
 // File system and desktop services. Every failure throws TException with a
 // message naming the path.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,13 @@ void mkDir(const TFilePath &folder);
 void rmDirTree(const TFilePath &folder);
 // Makes an empty file, or sets the time of an existing one to now.
 void touchFile(const TFilePath &file);
+// Told the bytes copied so far and the file's size after each step of a
+// copy; false stops the copy.
+using CopyProgress = std::function<bool(unsigned long long done, unsigned long long total)>;
 // Copies a file, destination first. An existing destination is replaced
-// (through a temporary file beside it, so a failed copy leaves it intact).
-void copyFile(const TFilePath &destination, const TFilePath &source);
+// (through a temporary file beside it, so a failed or stopped copy leaves it
+// intact). Holes stay holes: a sparse file's copy is as sparse.
+void copyFile(const TFilePath &destination, const TFilePath &source, const CopyProgress &progress = {});
 // Renames or moves a file or folder, destination first. An existing
 // destination is refused, never replaced.
 void renameFile(const TFilePath &destination, const TFilePath &source);
@@ -49,8 +54,11 @@ void openAddress(const std::string &address);
 void runProgram(const std::vector<std::string> &arguments);
 // Moves a file or folder to the user's trash (freedesktop.org trash: files/
 // and info/ under $XDG_DATA_HOME/Trash, or the ".Trash-<uid>" folder of
-// another file system's top folder).
-void moveFileToRecycleBin(const TFilePath &file);
+// another file system's top folder). Returns where it lies in the trash.
+TFilePath moveFileToRecycleBin(const TFilePath &file);
+// Puts back what moveFileToRecycleBin moved (`trashed`, its answer) where it
+// was, never over another file, and removes its trash record.
+void restoreFromRecycleBin(const TFilePath &trashed, const TFilePath &original);
 
 // The login name of the user.
 std::string getUserName();

@@ -365,3 +365,66 @@ TEST_F(BrowserRoom, AGigabyteOfJunkDroppedOnTheCastIsRefusedAtOnce) {
   source.join();
   EXPECT_NE(readFile(p.log).find("junk.png"), std::string::npos) << readFile(p.log);
 }
+
+namespace {
+
+// The scene view's pixels once its icon is made (no placeholder grey at its
+// corner) and they stop changing.
+std::vector<uint32_t> settled(Program &p, const Placed &v) {
+  p.waitUntil([&] { return p.pixel(v.window, 13, 16) != 0x646464; });
+  p.waitStill(v.window, 0, 0, v.lx, v.ly);
+  return p.pixels(v.window, 0, 0, v.lx, v.ly);
+}
+
+}  // namespace
+
+// The scene pane shows a new camera size and a new name (Save As) at once,
+// as it shows them after a room switch has painted it again.
+TEST_F(BrowserRoom, TheScenePaneShowsANewCameraAndANameSavedAsAtOnce) {
+  ASSERT_TRUE(p.dropFile(scene.window, 50, 45, dir + "/walk.kov").finishedAccepted);
+  std::vector<uint32_t> before = settled(p, scene);
+  // The room toggles clicked: the keys may be in a field.
+  auto showRoom = [&](int i) {
+    XWindowAttributes a;
+    XGetWindowAttributes(p.d, w, &a);
+    p.click(w, a.width - 1 - 45 * (4 - i) + 20, 10);
+    return p.waitUntil([&] { return p.roomShown(w, i); }, 8000);
+  };
+  auto afterRoomSwitch = [&] {
+    EXPECT_TRUE(showRoom(1));
+    EXPECT_TRUE(showRoom(0));
+    EXPECT_TRUE(p.waitUntil([&] { return findViews(); }));
+    return settled(p, scene);
+  };
+
+  std::vector<Placed> all;
+  collect(p.d, DefaultRootWindow(p.d), all);
+  Placed width;
+  for (const Placed &v : all)
+    if (v.lx == 29 && v.ly == 14 && v.x > scene.x - 60 && (!width.window || v.y < width.y)) width = v;
+  ASSERT_NE(width.window, 0u);
+  p.doubleClick(width.window, 14, 7);
+  p.type({XK_2, XK_0, XK_0});
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixels(scene.window, 0, 0, scene.lx, scene.ly) != before; }))
+      << "the icon kept the old camera";
+  std::vector<uint32_t> narrow = settled(p, scene);
+  EXPECT_EQ(narrow, afterRoomSwitch());
+
+  p.key(XK_s, {XK_Control_L, XK_Shift_L}, w);
+  Window popup = p.waitFor("Save Scene As");
+  ASSERT_NE(popup, 0u);
+  p.waitUntil([&] { return boxDrawn(p.d, popup); });
+  p.click(popup, 400, 400 - 23);  // the name field
+  std::vector<uint32_t> field = p.pixels(popup, 100, 400 - 30, 350, 14);
+  p.focus(popup);
+  p.type({XK_r, XK_e, XK_n, XK_a, XK_m, XK_e, XK_d});
+  p.waitUntil([&] { return p.pixels(popup, 100, 400 - 30, 350, 14) != field; });
+  p.key(XK_Return, {}, popup);
+  ASSERT_TRUE(p.waitUntil([&] { return fs::exists(dir + "/renamed.kov"); })) << readFile(p.log);
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixels(scene.window, 0, 0, scene.lx, scene.ly) != narrow; }))
+      << "the old name stayed";
+  std::vector<uint32_t> saved = settled(p, scene);
+  shot("saved_as");
+  EXPECT_EQ(saved, afterRoomSwitch());
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 
 #include "../../bench/benchdrawings.h"
 #include "tlevelwriter.h"
@@ -181,10 +182,14 @@ TEST_F(FileBrowserRoom, BrowseMakeRenameTrashViewAndInstall) {
       << readFile(p.config + "/installed.txt");
 
   // The disk root is never trashed.
+  // The installer's run may hold the program a while: the disk's row shows
+  // before it is clicked, so that the two clicks stay two.
+  std::vector<uint32_t> rows = p.pixels(w, 20, kDiskY - 6, 80, 12);
   p.click(w, 12, kComputerY);  // open the computer
+  ASSERT_TRUE(p.waitUntil([&] { return p.pixels(w, 20, kDiskY - 6, 80, 12) != rows; }));
   p.click(w, kDiskX, kDiskY);
   p.click(w, kDeleteX, kButtonY);
-  ASSERT_TRUE(waitMessage("E_CanNotDeleteFolder_%1"));
+  ASSERT_TRUE(waitMessage("E_CanNotDeleteFolder_%1")) << readFile(p.log);
   closeError();
   EXPECT_EQ(p.quit(w), 0);
 }
@@ -306,3 +311,183 @@ TEST_F(FileBrowserRoom, TheSceneAndACastLevelDropIntoTheFolderShown) {
 }
 
 }  // namespace
+
+namespace {
+
+using programtest::Program;
+
+// A scene file with a data folder holding a file that shows an icon.
+void writeScene(const std::string &folder, const std::string &name) {
+  std::ofstream(folder + "/" + name + ".kov") << "x";
+  fs::create_directories(folder + "/" + name + "_files");
+  std::ofstream(folder + "/" + name + "_files/x.scr") << "x";
+}
+
+}  // namespace
+
+// A scene whose data folder cannot go to the trash stays whole where it was,
+// and the box says why; a file that does go empties the undo list (room
+// switches are undone by Ctrl+Z until then).
+TEST_F(FileBrowserRoom, ATrashFailureSaysWhyAndKeepsTheSceneAndATrashMoveEmptiesTheUndoList) {
+  fs::create_directories(work);
+  std::string longName(240, 's');  // its data folder's trash record name is too long
+  writeScene(work, longName);
+  std::ofstream(work + "/movie.avi") << "not really a movie";
+  // Two rooms, whose toggles are the last two of the bar.
+  const passwd *user = getpwuid(geteuid());
+  std::ofstream(p.root + "/layouts/" + (user && user->pw_name ? user->pw_name : "user") + ".txt")
+      << "browser.layout\ncompositing.layout\n";
+  start();
+  p.key(XK_2, {}, w);
+  ASSERT_TRUE(p.waitUntil([&] { return p.roomShown(w, 3); }));
+  p.key(XK_1, {}, w);
+  ASSERT_TRUE(p.waitUntil([&] { return p.roomShown(w, 2); }));
+
+  cell(1);  // the scene, after movie.avi
+  p.click(w, kDeleteX, kButtonY);
+  ASSERT_TRUE(waitMessage("Q_AreYouSureToTrash_%1"));
+  EXPECT_TRUE(p.answer("Question", 0));
+  ASSERT_TRUE(waitMessage("E_CanNotMoveToTrash_%1_%2"));
+  EXPECT_NE(readFile(p.log).find("too long"), std::string::npos) << readFile(p.log);
+  closeError();
+  EXPECT_TRUE(exists(work + "/" + longName + ".kov"));
+  EXPECT_TRUE(exists(work + "/" + longName + "_files/x.scr"));
+  EXPECT_TRUE(!exists(trash + "/files") || fs::is_empty(trash + "/files"));
+
+  cell(0);
+  p.click(w, kDeleteX, kButtonY);
+  ASSERT_TRUE(waitMessage("Q_AreYouSureToTrash_%1"));
+  EXPECT_TRUE(p.answer("Question", 0));
+  ASSERT_TRUE(waitExists(trash + "/files/movie.avi"));
+  p.key(XK_z, {XK_Control_L}, w);
+  ASSERT_TRUE(waitMessage("E_WhatIsDoneIsDone"));
+  closeError();
+  EXPECT_TRUE(p.roomShown(w, 2));
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// Renames, trashes and saves made from the thumbnails show in the folder
+// tree at once: its rows lead to the folders as they are now. A numbered
+// level renamed onto a taken frame name stays whole under its name.
+TEST_F(FileBrowserRoom, TheTreeFollowsTheThumbnailsAndALevelRenameIsAllOrNothing) {
+  fs::create_directories(work);
+  writeScene(work, "a");
+  writeScene(work, "c");
+  for (const char *frame : {"walk.0001.png", "walk.0002.png", "run.0002.png"}) std::ofstream(work + "/" + frame) << "x";
+  start();
+  p.click(w, 12, kWorkY);  // open work: its sons "a" and "c"
+  auto firstSonShowsItsFolder = [&] {
+    size_t messages = p.messageKeys().size();
+    p.click(w, kSonX, kFirstSonY);
+    bool shown = p.waitUntil([&] { return !gridIsEmpty() || p.messageKeys().size() > messages; });
+    EXPECT_EQ(p.messageKeys().size(), messages) << readFile(p.log);
+    p.click(w, 70, kWorkY);  // back to work
+    return shown && p.messageKeys().size() == messages;
+  };
+  auto rename = [&](int index, const std::string &name) {
+    cell(index);
+    // Selected (a click on its name now is no double click): coloured beside the icon.
+    int x = kCellX0 + index * kCellStep;
+    EXPECT_TRUE(p.waitUntil([&] { return p.pixel(w, x - 41, kCellY) != 0xffffff; }));
+    p.click(w, x, kCellY + 46);  // its name
+    clearField(w);
+    type(name, w);
+    p.key(XK_Return, {}, w);
+  };
+
+  rename(0, "b");
+  ASSERT_TRUE(waitExists(work + "/b_files"));
+  EXPECT_TRUE(exists(work + "/b.kov"));
+  EXPECT_TRUE(firstSonShowsItsFolder());  // "b"
+
+  cell(0);
+  p.click(w, kDeleteX, kButtonY);
+  ASSERT_TRUE(waitMessage("Q_AreYouSureToTrash_%1"));
+  EXPECT_TRUE(p.answer("Question", 0));
+  ASSERT_TRUE(waitExists(trash + "/files/b_files"));
+  EXPECT_TRUE(firstSonShowsItsFolder());  // "c"
+
+  // A scene saved here: its data folder's row shows under "c".
+  std::vector<uint32_t> row = p.pixels(w, kSonX, kFirstSonY + kSonStep - 6, 60, 12);
+  ASSERT_NE(saveAs("d"), 0u);
+  ASSERT_TRUE(waitExists(work + "/d_files"));
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixels(w, kSonX, kFirstSonY + kSonStep - 6, 60, 12) != row; }))
+      << "no row for d";
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+
+  // c.kov, d.kov, run..png, walk..png: walk onto run is refused whole.
+  rename(3, "run");
+  ASSERT_TRUE(waitMessage("E_CanNotRename_%1_%2"));
+  closeError();
+  EXPECT_TRUE(exists(work + "/walk.0001.png"));
+  EXPECT_TRUE(exists(work + "/walk.0002.png"));
+  EXPECT_FALSE(exists(work + "/run.0001.png"));
+}
+
+// The load popup loads the scene whose name is typed, with ".kov" or
+// without, by Load or Return; a name of nothing is said so and the popup
+// stays.
+TEST_F(FileBrowserRoom, TheLoadPopupLoadsATypedName) {
+  fs::create_directories(work);
+  start();
+  for (const char *name : {"shot", "take"}) {
+    ASSERT_NE(saveAs(name), 0u);
+    ASSERT_TRUE(waitExists(work + "/" + name + ".kov"));
+    ASSERT_TRUE(p.waitGone("Save Scene As"));
+  }
+  struct Case {
+    std::string typed;
+    bool byReturn;
+    std::string loaded;
+  } cases[] = {{"shot", true, "shot"}, {"take.kov", false, "take"}, {"nothing", true, ""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    p.key(XK_l, {XK_Control_L}, w);
+    Window popup = p.waitFor("Load Scene");
+    ASSERT_NE(popup, 0u);
+    p.waitUntil([&] { return programtest::boxDrawn(p.d, popup); });
+    p.click(popup, 400, 400 - 23);
+    std::vector<uint32_t> field = p.pixels(popup, 100, 400 - 30, 350, 14);
+    type(c.typed, popup);
+    p.waitUntil([&] { return p.pixels(popup, 100, 400 - 30, 350, 14) != field; });
+    if (c.byReturn) p.key(XK_Return, {}, popup);
+    else p.click(popup, 482, 400 - 24);  // Load
+    if (c.loaded.empty()) {
+      ASSERT_TRUE(waitMessage("E_SceneNotFound_%1"));
+      closeError();
+      EXPECT_EQ(p.find("Load Scene"), popup);
+      p.click(popup, 555, 400 - 24);  // Cancel
+      EXPECT_TRUE(p.waitGone("Load Scene"));
+      continue;
+    }
+    ASSERT_TRUE(p.waitGone("Load Scene"));
+    // Loaded: Ctrl+S writes that scene again, without a question.
+    std::string file = work + "/" + c.loaded + ".kov";
+    auto saved = fs::last_write_time(file);
+    EXPECT_TRUE(p.save([&] { return fs::last_write_time(file) != saved; }));
+    EXPECT_NE(p.lastMessage(), "Q_Overwrite_%1");
+  }
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// A sparse gigabyte named as a picture, dropped from a file manager: its
+// copy is as sparse, the drop ends at once, and its icon shows it broken
+// without reading it.
+TEST_F(FileBrowserRoom, ASparseFileDropsAsSparseAndShowsBroken) {
+  fs::create_directories(work);
+  std::string outside = kovtest::makeTempDir("filebrowser-sparse");
+  std::ofstream(outside + "/big.bmp") << "BM";
+  fs::resize_file(outside + "/big.bmp", 1ULL << 30);
+  start();
+  kovtest::XdndSourceRun run = p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/big.bmp");
+  EXPECT_TRUE(run.finishedAccepted);
+  ASSERT_TRUE(waitExists(work + "/big.bmp"));
+  struct stat copied;
+  ASSERT_EQ(::stat((work + "/big.bmp").c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_size, 1LL << 30);
+  EXPECT_LT(copied.st_blocks * 512, 1 << 20);
+  // The broken icon's red band at the icon's bottom-left corner.
+  EXPECT_EQ(p.waitPixel(w, kCellX0 - 36, kCellY + 28, 0xff0000), 0xff0000u);
+  EXPECT_TRUE(p.messageKeys().empty()) << readFile(p.log);
+  EXPECT_EQ(p.quit(w), 0);
+}

@@ -255,6 +255,28 @@ TEST_F(Trash, AFailedMoveThrows) {
   EXPECT_TRUE(trashed().empty());
 }
 
+// A scene and its data folder go together or not at all: a data folder
+// whose trash record cannot be written (its name is too long for one) keeps
+// the scene where it was, out of the trash, whichever of the two is chosen.
+TEST_F(Trash, ASceneStaysWhenItsDataFolderCannotGo) {
+  std::string name(240, 's');  // "NAME.kov.trashinfo" fits, "NAME_files.trashinfo" does not
+  file(work + (name + ".kov"));
+  file(work + (name + "_files/icon.bmp"));
+  for (const std::string &target : {name + ".kov", name + "_files"}) {
+    SCOPED_TRACE(target.substr(240));
+    try {
+      moveToTrashWithCompanions(work + target);
+      ADD_FAILURE() << "no failure";
+    } catch (const TException &e) {
+      EXPECT_NE(e.getMessage().find(L"_files"), std::wstring::npos) << toString(e.getMessage());
+    }
+    EXPECT_TRUE(fs::exists((work + (name + ".kov")).getString()));
+    EXPECT_TRUE(fs::exists((work + (name + "_files/icon.bmp")).getString()));
+    EXPECT_TRUE(trashed().empty());
+    if (fs::exists(trash + "/info")) EXPECT_TRUE(fs::is_empty(trash + "/info"));
+  }
+}
+
 TEST(ScenePopup, Layout) {
   struct Case {
     int lx, ly;

@@ -211,6 +211,37 @@ TEST(FileThumbnails, ReadAheadGivesTheSameIconAndAFailingReadIsBroken) {
   EXPECT_EQ(at(bad.getIcon(), 0, 0), TPixelRGBM32::Red);
 }
 
+// A picture file too large for a picture (a sparse gigabyte) is not read
+// whole for its icon, directly or read ahead, nor for a scene's icon: it
+// shows as broken, or a scene keeps its placeholder.
+TEST(FileThumbnails, AHugePictureFileIsNotReadForItsIcon) {
+  apptest::makeRoot(true);
+  FileIconCache::instance()->clear();
+  TFilePath dir(kovtest::makeTempDir("hugepicture"));
+  std::filesystem::create_directories((dir + "big_files").getString());
+  writeFile(dir + "big.kov", "x");
+  for (TFilePath path : {dir + "big.bmp", dir + "big.tga", dir + "big_files" + "icon.bmp"}) {
+    writeFile(path, "BM");
+    std::filesystem::resize_file(path.getString(), 1ULL << 30);
+  }
+  long long before = kovtest::bytesReadSoFar();
+  TDimension size(78, 60);
+  RasterThumbnail direct(size, dir + "big.bmp");
+  direct.makeIcon();
+  RasterThumbnail ahead(size, dir + "big.tga");
+  IconPrefetcher::instance()->submit(ahead.takePrefetchJob());
+  IconPrefetcher::instance()->waitIdle();
+  ahead.makeIcon();
+  KovThumbnail scene(size, dir + "big.kov");
+  scene.makeIcon();
+  EXPECT_LT(kovtest::bytesReadSoFar() - before, 16 << 20) << "a huge file was read whole";
+  for (RasterThumbnail *t : {&direct, &ahead}) {
+    EXPECT_TRUE(t->isIconMade());
+    EXPECT_EQ(at(t->getIcon(), 0, 0), TPixelRGBM32::Red);
+  }
+  EXPECT_EQ(at(scene.getIcon(), 0, 0), TPixelRGBM32(100, 100, 100));
+}
+
 TEST(FileThumbnails, ScenesIconFromItsDataFolderAndADamagedOneKeepsThePlaceholder) {
   apptest::makeRoot(true);
   FileIconCache::instance()->clear();

@@ -60,11 +60,35 @@ TEST_F(LevelFilesTest, CopyRenameAndDeleteSequences) {
   deleteLevelFiles(dir + "copy.0001.png");
   EXPECT_EQ(names(), (std::vector<std::string>{"copy.0010.png", "moved.pli", "single.0002.png", "walker.0001.png"}));
 
-  // A failing rename ends the call and passes the failure on.
+  // A failing rename passes the failure on.
   touch("a.0001.png");
   touch("b.0001.png");
   EXPECT_THROW(renameLevelFiles(dir + "b..png", dir + "a..png"), TException);
   // Nothing to do when the folder cannot be listed.
   deleteLevelFiles(dir + "nowhere" + "x..png");
   copyLevelFiles(dir + "y..png", dir + "nowhere" + "x..png");
+}
+
+// A numbered level renamed is never left split over two names: a taken frame
+// name is refused before any frame moves, and a move failing half way puts
+// the frames moved back.
+TEST_F(LevelFilesTest, RenamingALevelIsAllOrNothing) {
+  std::string longName(246, 'n');  // "n...n.0001.png" fits, "n...n.10000.png" is too long
+  struct Case {
+    std::vector<std::string> files;
+    std::string from, to;
+  } cases[] = {
+      {{"a.0001.png", "a.0002.png", "a.0003.png", "b.0002.png"}, "a..png", "b..png"},
+      {{"c.0001.png", "c.10000.png"}, "c..png", longName + "..png"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.from);
+    fs::remove_all(dir.getString());
+    fs::create_directories(dir.getString());
+    for (const std::string &f : c.files) touch(f);
+    EXPECT_THROW(renameLevelFiles(dir + c.to, dir + c.from), TException);
+    std::vector<std::string> expected = c.files;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+  }
 }

@@ -141,6 +141,46 @@ TEST(TSystem, CopiesAndRenamesDestinationFirst) {
             5);
 }
 
+// A sparse file's copy keeps its holes (it takes no more disk than the file)
+// and reads the same; a copy stopped through its progress leaves the
+// destination as it was.
+TEST(TSystem, CopiesKeepHolesAndAStoppedCopyChangesNothing) {
+  TFilePath dir(kovtest::makeTempDir("tsystem-sparse"));
+  TFilePath sparse = dir + "sparse.bin", copy = dir + "copy.bin";
+  const off_t size = 64 << 20;
+  {
+    std::ofstream out(sparse.getString(), std::ios::binary);
+    out << "head";
+    out.seekp(size / 2);
+    out << "middle";
+    out.seekp(size - 4);
+    out << "tail";
+  }
+  struct stat source;
+  ASSERT_EQ(::stat(sparse.getString().c_str(), &source), 0);
+  ASSERT_LT(source.st_blocks * 512, size / 4) << "no holes on this file system";
+  unsigned long long lastDone = 0, total = 0;
+  TSystem::copyFile(copy, sparse, [&](unsigned long long done, unsigned long long all) {
+    EXPECT_GE(done, lastDone);
+    lastDone = done, total = all;
+    return true;
+  });
+  struct stat copied;
+  ASSERT_EQ(::stat(copy.getString().c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_size, size);
+  EXPECT_LE(copied.st_blocks, source.st_blocks + 64);
+  EXPECT_EQ(readFile(copy), readFile(sparse));
+  EXPECT_EQ(total, (unsigned long long)size);
+  EXPECT_EQ(lastDone, (unsigned long long)size);
+
+  writeFile(copy, "before");
+  EXPECT_THROW(TSystem::copyFile(copy, sparse, [](unsigned long long, unsigned long long) { return false; }),
+               TException);
+  EXPECT_EQ(readFile(copy), "before");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.getString()), std::filesystem::directory_iterator()),
+            2);
+}
+
 TEST(TSystem, MovesFilesToTheFreedesktopTrash) {
   TFilePath dir(kovtest::makeTempDir());
   ScopedEnv dataHome("XDG_DATA_HOME", (dir + "data").getString());
