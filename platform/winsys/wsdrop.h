@@ -48,6 +48,10 @@ std::vector<std::string> decodeUriList(const std::string &text, const std::strin
 // The name of this host.
 std::string localHostName();
 
+// The drop from another program that a window is handling now is refused:
+// its source is told so even when the window shows a box before it answers.
+void refuseDropInProgress();
+
 // --- the toolkit's own drag loop
 // Grabs the pointer (and, when it can, the keyboard) for a drag, showing
 // `cursor`; false when the grab is refused.

@@ -239,6 +239,10 @@ void answerDropInProgress() {
   reply(u->source, u->topLevel, atoms().finished, u->taken, true);
 }
 
+void refuseDropInProgress() {
+  if (g_unfinished && !g_unfinished->answered) g_unfinished->taken = false;
+}
+
 void makeDropTarget(Window xid) {
   long version = kXdndVersion;
   XChangeProperty(state().display, xid, atoms().aware, XA_ATOM, 32, PropModeReplace,

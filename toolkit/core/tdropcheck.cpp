@@ -7,6 +7,7 @@
 
 #include "tdata.h"
 #include "tmessage.h"
+#include "wsdrop.h"
 
 namespace DropCheck {
 
@@ -29,6 +30,7 @@ bool refuseUnreadable(const TData *data) {
   for (const TFilePath &path : list->getFilePaths()) {
     const std::string key = refusal(path);
     if (key.empty()) continue;
+    ws::refuseDropInProgress();
     TMessage::error(key, TMessage::ArgList(path));
     return true;
   }

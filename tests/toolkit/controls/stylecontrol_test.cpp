@@ -222,8 +222,9 @@ TEST(StyleEditorPages, PageWindowModeFollowsTheStyleIndex) {
     int current;
   } cases[] = {
       {0, MyTabbedWindow::NoPage, -1},         {21, MyTabbedWindow::FirstPageOnly, 0},
-      {0, MyTabbedWindow::NoPage, -1},         {5, MyTabbedWindow::AllPages, -1},
-      {7, MyTabbedWindow::AllPages, -1},       {21, MyTabbedWindow::FirstPageOnly, 0},
+      // Out of the empty page: back to the page shown before it.
+      {0, MyTabbedWindow::NoPage, -1},         {5, MyTabbedWindow::AllPages, 0},
+      {7, MyTabbedWindow::AllPages, 0},        {21, MyTabbedWindow::FirstPageOnly, 0},
       {21, MyTabbedWindow::FirstPageOnly, 0},
   };
   for (const Case &c : cases) {
