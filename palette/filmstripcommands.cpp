@@ -150,12 +150,14 @@ public:
       : m_level(level), m_inner(inner), m_made(made), m_first(first), m_last(last) {}
   void undo() const override {
     for (const Inner &i : m_inner) m_level->setFrame(i.fid, copyOf(i.former));
+    TApplication::instance()->updateCurrentImage();
   }
   void redo() const override {
     TApplication *app = TApplication::instance();
     app->setEditPosition(m_first);
     app->setEditPosition(m_last);
     for (size_t i = 0; i < m_inner.size(); ++i) m_level->setFrame(m_inner[i].fid, copyOf(m_made[i]));
+    app->updateCurrentImage();
   }
   int getSize() const override {
     TVectorImageP first = m_inner.empty() ? TVectorImageP() : TVectorImageP(m_inner.front().former);
@@ -368,5 +370,6 @@ void FilmStripSelection::inbetweenFrames() {
   addUndo(new UndoInbeteween(m_level->getLevel(), inner, made, EditPosition(name, first), EditPosition(name, last)));
   for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i].fid, tweens[i]);
   TApplication::instance()->getScene().updateLayout();
+  TApplication::instance()->updateCurrentImage();
   notifyLevelEdited();
 }

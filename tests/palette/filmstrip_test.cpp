@@ -464,6 +464,21 @@ TEST_F(FilmStrip, InbetweenOfKeysSharingStrokeIdsGivesEachStrokeItsOwnId) {
   EXPECT_EQ(describe(back.getPointer()), "1:1 2:2 3:2 4:3 5:3");
 }
 
+// The tools edit the drawing the application holds as current: it is the
+// inner frame's new drawing after inbetweening, undo and redo.
+TEST_F(FilmStrip, InbetweenMakesTheCurrentFramesNewDrawingCurrent) {
+  makeLevel(3);
+  app->setCurrentLevelFrameNumber(TFrameId(2));
+  select({1, 2, 3});
+  auto current = [&] { return app->getCurrentImage().getPointer() == frames()->frame(app->getCurrentLevelFrame()).getPointer(); };
+  selection().inbetweenFrames();
+  EXPECT_TRUE(current());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_TRUE(current());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_TRUE(current());
+}
+
 TEST_F(FilmStrip, InbetweenKeepsEachFramesPlaceBetweenKeysAcrossGaps) {
   makeLevel(0, {1, 2, 4, 5});
   frames()->setFrame(TFrameId(1), tagged(1, 0));
