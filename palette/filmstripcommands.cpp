@@ -136,31 +136,28 @@ private:
   int m_n;
 };
 
-// Keeps the t of every inner frame, so that redo makes the drawings the
-// first run made, and the former drawings as they were (an empty frame
-// stays empty).
+// Keeps the drawings the first run made, so that redo puts back the same
+// strokes under the same ids, and the former drawings as they were (an
+// empty frame stays empty).
 class UndoInbeteween final : public TUndo {
 public:
   struct Inner {
     TFrameId fid;
     TImageP former;
-    double t;
   };
-  UndoInbeteween(const TLevelP &level, const std::vector<Inner> &inner, const EditPosition &first,
-                 const EditPosition &last)
-      : m_level(level), m_inner(inner), m_first(first), m_last(last) {}
+  UndoInbeteween(const TLevelP &level, const std::vector<Inner> &inner, const std::vector<TImageP> &made,
+                 const EditPosition &first, const EditPosition &last)
+      : m_level(level), m_inner(inner), m_made(made), m_first(first), m_last(last) {}
   void undo() const override {
     for (const Inner &i : m_inner) m_level->setFrame(i.fid, copyOf(i.former));
+    TApplication::instance()->updateCurrentImage();
   }
   void redo() const override {
     TApplication *app = TApplication::instance();
     app->setEditPosition(m_first);
     app->setEditPosition(m_last);
-    std::vector<double> ts;
-    for (const Inner &i : m_inner) ts.push_back(i.t);
-    std::vector<TVectorImageP> tweens =
-        makeTweens(m_level->frame(m_first.m_frameId), m_level->frame(m_last.m_frameId), ts);
-    for (size_t i = 0; i < m_inner.size(); ++i) m_level->setFrame(m_inner[i].fid, tweens[i]);
+    for (size_t i = 0; i < m_inner.size(); ++i) m_level->setFrame(m_inner[i].fid, copyOf(m_made[i]));
+    app->updateCurrentImage();
   }
   int getSize() const override {
     TVectorImageP first = m_inner.empty() ? TVectorImageP() : TVectorImageP(m_inner.front().former);
@@ -171,6 +168,7 @@ public:
 private:
   TLevelP m_level;
   std::vector<Inner> m_inner;
+  std::vector<TImageP> m_made;
   EditPosition m_first, m_last;
 };
 
@@ -362,13 +360,16 @@ void FilmStripSelection::inbetweenFrames() {
   for (const TFrameId &x : m_frames) {
     if (x == first || x == last) continue;
     double t = double(x.getNumber() - first.getNumber()) / double(last.getNumber() - first.getNumber());
-    inner.push_back({x, level->frame(x), t});
+    inner.push_back({x, level->frame(x)});
     ts.push_back(t);
   }
   std::wstring name = m_level->getName();
-  addUndo(new UndoInbeteween(m_level->getLevel(), inner, EditPosition(name, first), EditPosition(name, last)));
   std::vector<TVectorImageP> tweens = makeTweens(a, b, ts);
+  std::vector<TImageP> made;
+  for (const TVectorImageP &tween : tweens) made.push_back(copyOf(tween));
+  addUndo(new UndoInbeteween(m_level->getLevel(), inner, made, EditPosition(name, first), EditPosition(name, last)));
   for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i].fid, tweens[i]);
   TApplication::instance()->getScene().updateLayout();
+  TApplication::instance()->updateCurrentImage();
   notifyLevelEdited();
 }

@@ -1,6 +1,7 @@
 #include "tinbetween.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -36,6 +37,7 @@ struct TInbetween::Imp {
   struct Pair {
     const TStroke *a, *b;
     std::vector<TThickPoint> pa, pb;
+    int bId;  // the id of b shown alone: its own unless a stroke of a holds it
   };
   std::vector<Pair> pairs;
 };
@@ -44,8 +46,11 @@ TInbetween::TInbetween(const TVectorImageP &first, const TVectorImageP &last) : 
   m_imp->first = first;
   m_imp->last = last;
   int na = first ? first->getStrokeCount() : 0, nb = last ? last->getStrokeCount() : 0;
+  std::set<int> idsOfA;
+  for (int i = 0; i < na; ++i) idsOfA.insert(first->getStroke(i)->getId());
   for (int i = 0; i < std::max(na, nb); ++i) {
-    Imp::Pair p{i < na ? first->getStroke(i) : nullptr, i < nb ? last->getStroke(i) : nullptr, {}, {}};
+    Imp::Pair p{i < na ? first->getStroke(i) : nullptr, i < nb ? last->getStroke(i) : nullptr, {}, {}, 0};
+    if (p.b) p.bId = idsOfA.count(p.b->getId()) ? TStroke::newId() : p.b->getId();
     if (p.a && p.b) {
       int chunks = std::max(p.a->getChunkCount(), p.b->getChunkCount());
       p.pa = refined(*p.a, chunks);
@@ -74,6 +79,7 @@ TVectorImageP TInbetween::tween(double t) const {
       s = new TStroke(*p.a);
     } else if (p.b && t >= 0.5) {
       s = new TStroke(*p.b);
+      s->setId(p.bId);
     }
     if (s) out->addStroke(s, false);
   }

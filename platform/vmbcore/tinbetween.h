@@ -5,7 +5,8 @@
 // (splitting chunks of the coarser stroke, its shape unchanged) and its
 // control points, thickness included, move linearly. A stroke without a
 // partner shows the first key's until t = 0.5 and the last key's from
-// there. Styles, ids and region fills follow the first key.
+// there. Styles, ids and region fills follow the first key; a last-key
+// stroke shown alone takes a new id where a first-key stroke holds its own.
 #include <memory>
 
 #include "tvectorimage.h"

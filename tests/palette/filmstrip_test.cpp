@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "../app/apptest.h"
@@ -18,11 +19,14 @@
 #include "selectioncommands.h"
 #include "tapplication.h"
 #include "tguicommand.h"
+#include "tlevelreader.h"
+#include "tlevelwriter.h"
 #include "tmouseevent.h"
 #include "traster.h"
 #include "trasterimage.h"
 #include "tscenemodel.h"
 #include "tstroke.h"
+#include "testpaths.h"
 #include "tundo.h"
 #include "txshcell.h"
 #include "txsheet.h"
@@ -421,6 +425,58 @@ TEST_F(FilmStrip, InbetweenTweensTheInnerFramesAndRedoMakesTheSameDrawings) {
   EXPECT_DOUBLE_EQ(x0(2), 25);
   EXPECT_DOUBLE_EQ(x0(3), 50);
   EXPECT_DOUBLE_EQ(x0(4), 75);
+}
+
+// Keys sharing stroke ids: a duplicated drawing with a stroke put behind the
+// rest. Every tween holds each id once, so the level saves and reads back.
+TEST_F(FilmStrip, InbetweenOfKeysSharingStrokeIdsGivesEachStrokeItsOwnId) {
+  makeLevel(2);
+  app->setCurrentLevelFrameNumber(TFrameId(2));
+  select({});
+  for (int k = 0; k < 3; ++k) selection().duplicateCurrentFrame();
+  ASSERT_EQ(describe(frames()), "1:1 2:2 3:2 4:2 5:2");
+  TVectorImageP(frames()->frame(TFrameId(5)))
+      ->insertStrokeAt(new TStroke(std::vector<TThickPoint>{{0, 50, 1}, {5, 52, 1}, {10, 50, 1}}), 0, false);
+  select({2, 3, 4, 5});
+  selection().inbetweenFrames();
+  auto ids = [&](int f) {
+    std::multiset<int> out;
+    TVectorImageP v = frames()->frame(TFrameId(f));
+    for (int i = 0; v && i < v->getStrokeCount(); ++i) out.insert(v->getStroke(i)->getId());
+    return out;
+  };
+  const std::multiset<int> made = ids(4);
+  for (int f : {3, 4}) {
+    const std::multiset<int> all = ids(f);
+    EXPECT_EQ(std::set<int>(all.begin(), all.end()).size(), all.size()) << f;
+  }
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:2 4:3 5:3");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(ids(4), made);
+
+  const TFilePath path = TFilePath(kovtest::makeTempDir("inbetween")) + "a.pli";
+  TLevelWriterP(path)->save(level->getLevel());
+  TLevelReaderP reader(path);
+  TLevelP back = reader->loadInfo();
+  ASSERT_EQ(back->getFrameCount(), 5);
+  for (const TFrameId &fid : back->getFrameIds()) back->setFrame(fid, reader->getFrameReader(fid)->load());
+  EXPECT_EQ(describe(back.getPointer()), "1:1 2:2 3:2 4:3 5:3");
+}
+
+// The tools edit the drawing the application holds as current: it is the
+// inner frame's new drawing after inbetweening, undo and redo.
+TEST_F(FilmStrip, InbetweenMakesTheCurrentFramesNewDrawingCurrent) {
+  makeLevel(3);
+  app->setCurrentLevelFrameNumber(TFrameId(2));
+  select({1, 2, 3});
+  auto current = [&] { return app->getCurrentImage().getPointer() == frames()->frame(app->getCurrentLevelFrame()).getPointer(); };
+  selection().inbetweenFrames();
+  EXPECT_TRUE(current());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_TRUE(current());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_TRUE(current());
 }
 
 TEST_F(FilmStrip, InbetweenKeepsEachFramesPlaceBetweenKeysAcrossGaps) {

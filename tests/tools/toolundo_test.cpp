@@ -183,8 +183,7 @@ private:
     return true;
   }
 
-  // A film-strip command on two to four frames of the level. Inbetweening
-  // is left out: its drawings may hold two strokes with one id.
+  // A film-strip command on two to four frames of the level.
   std::string frameEdit() {
     TXshLevel *xl = TApplication::instance()->getXsheet()->getCell(0, 1).m_level.getPointer();
     if (!xl || !xl->getLevel() || xl->getLevel()->getFrameCount() < 2) return "frames (nothing)";
@@ -194,11 +193,12 @@ private:
     for (const auto &entry : *xl->getLevel()) ids.push_back(entry.first);
     const size_t first = m_rng() % (ids.size() - 1), count = std::min(ids.size() - first, size_t(2 + m_rng() % 3));
     for (size_t k = first; k < first + count; ++k) frames.select(ids[k], true);
-    switch (m_rng() % 5) {
+    switch (m_rng() % 6) {
     case 0: frames.reverseFrames(); return "reverse";
     case 1: frames.swingFrames(); return "swing";
     case 2: frames.stepFrames(2); return "step 2";
     case 3: frames.eachFrames(2); return "each 2";
+    case 4: frames.inbetweenFrames(); return "inbetween";
     default: frames.duplicateCurrentFrame(); return "duplicate";
     }
   }
