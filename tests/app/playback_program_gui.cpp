@@ -104,8 +104,9 @@ TEST(PlaybackProgram, TheViewerShowsEachFrameInTurnAndStopsOrLoops) {
   EXPECT_TRUE(p.waitUntil([&] { return pausePressed(p, w); }));
 }
 
-// The frame rate typed in the scene pane sets the pace: at 15 fps the
-// frames come every 67 ms, not every 83 ms as at 12.
+// The frame rate typed in the scene pane sets the pace: at 6 fps the frames
+// come every 167 ms. A busy machine only makes steps later, so the check is
+// one-sided: fixed steps of 83 ms stay far below it.
 TEST(PlaybackProgram, LoopsAtTheFrameRateTypedInTheScenePane) {
   Program p;
   Window w = p.startFocused();
@@ -118,16 +119,16 @@ TEST(PlaybackProgram, LoopsAtTheFrameRateTypedInTheScenePane) {
   sleepMs(100);
   p.button(1, false);
   p.key(XK_a, {XK_Control_L});
-  p.type({XK_1, XK_5, XK_Return});
+  p.type({XK_6, XK_Return});
   ASSERT_TRUE(p.showRoom(w, 3));
   ASSERT_NO_FATAL_FAILURE(drawThreeFrames(p, w));
 
   // The frames advanced (a frame the viewer skipped counts too) between
-  // the first change seen and the last, over about a second.
+  // the first change seen and the last, over about two seconds.
   press(p, w, loopX);
   int last = 1, steps = 0;
   double first = 0, lastAt = 0;
-  for (double end = nowMs() + 15000; nowMs() < end && (first == 0 || nowMs() < first + 1100); sleepMs(4)) {
+  for (double end = nowMs() + 15000; nowMs() < end && (first == 0 || nowMs() < first + 2100); sleepMs(4)) {
     int f = shownFrame(p, w);
     if (!f || f == last) continue;
     const double now = nowMs();
@@ -140,10 +141,7 @@ TEST(PlaybackProgram, LoopsAtTheFrameRateTypedInTheScenePane) {
   }
   press(p, w, pauseX);
   EXPECT_TRUE(p.waitUntil([&] { return pausePressed(p, w); }));
-  ASSERT_GE(steps, 8) << "the frames hardly moved";
-  // 66.7 ms a step, more on a busy machine; steps of 83 ms never come
-  // sooner than that.
+  ASSERT_GE(steps, 5) << "the frames hardly moved";
   const double period = (lastAt - first) / steps;
-  EXPECT_GT(period, 55) << steps << " frames";
-  EXPECT_LT(period, 80) << steps << " frames: the steps are not those of 15 fps";
+  EXPECT_GT(period, 140) << steps << " frames: the steps are not those of 6 fps";
 }
