@@ -2,19 +2,27 @@
 
 #include "tfilepath.h"
 // Playback: steps the current row (within the play range when it is on),
-// or in level-frame mode the current level frame, on an 83 ms timer; once
-// or in a loop. GUI thread only.
+// or in level-frame mode the current level frame, once or in a loop, at the
+// scene's frame rate (read again at each step): each tick asks for the next
+// when the clock of the rate has it due, so that whatever a tick costs the
+// steps keep to 1000 / fps ms. GUI thread only.
 
 class Playback {
 public:
-  static constexpr int periodMs = 83;
+  // The step of a frame rate: 1000 / fps ms, rounded.
+  static int periodMs(int fps);
+  // The step of the current scene's frame rate.
+  static int scenePeriodMs();
 
-  // Starts and stops the ticks that call step.
+  // Starts and stops the ticks that call step (a start while running sets
+  // the wait before the next tick), and tells the time.
   class Timer {
   public:
     virtual ~Timer() = default;
     virtual void startTimer(int ms) = 0;
     virtual void stopTimer() = 0;
+    // Milliseconds of a steady clock.
+    virtual double nowMs() const;
   };
 
   explicit Playback(Timer *timer) : m_timer(timer) {}
@@ -40,7 +48,11 @@ public:
 
 private:
   void start(bool loop);
-  void endAtStart();
+  void keepTime();
   Timer *m_timer;
+  // The rate's clock: its frame rate, when it started and the steps since.
+  int m_fps = 0, m_steps = 0;
+  double m_startMs = 0;
+  int m_waitMs = 0;  // the timer's wait
   bool m_playing = false, m_loop = false;
 };

@@ -1,12 +1,14 @@
 // Playback in the level viewer under X: 48 rows of ten columns, each
 // column a 1,000-stroke drawing (four per column, the columns moving from
 // row to row so every row is a picture of its own), played in a loop at 12
-// frames a second in a 1000 x 701 viewer of the level view pane, three
-// times round, with the picture cache and rows drawn ahead (as the program
-// plays) and with the stage drawn directly at every paint. Reported: the
-// time of the first loop's 48 steps against 48 x 83 ms and of the later
-// loops' steps against theirs, the paints of each row, and the GUI
-// thread's paint times (median and 95th percentile). Needs an X display.
+// and at 24 frames a second (the scene's rate) in a 1000 x 701 viewer of the
+// level view pane, three times round, with the picture cache and rows drawn
+// ahead (as the program plays) and with the stage drawn directly at every
+// paint. Reported: the time of the first loop's 48 steps against 48 frame
+// periods of 1000 / fps ms and of the later loops' steps against theirs,
+// the late frames (steps that came half a period or more after the step
+// before and its period), the paints of each row, and the GUI thread's
+// paint times (median and 95th percentile). Needs an X display.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -27,10 +29,12 @@
 #include "benchsupport.h"
 #include "mainviewer.h"
 #include "playback.h"
+#include "sceneproperties.h"
 #include "tapplication.h"
 #include "tlevel.h"
 #include "tmainshell.h"
 #include "tpegbar.h"
+#include "tscenemodel.h"
 #include "tundo.h"
 #include "tviewer.h"
 #include "twidgetimp.h"
@@ -81,17 +85,20 @@ void buildScene() {
 }
 
 // The shell of the child: a 15 ms timer walks the set-up, then the same
-// timer runs playback at 83 ms for one run with the cache, one without.
+// timer runs playback at the scene's rate for one run with the cache, one
+// without.
 class PlaybackShell final : public TMainshell, private Playback::Timer {
 public:
   PlaybackShell() : TMainshell("viewer bench"), m_playback(this) {}
   std::string getEnvPrefix() override { return "ViewerBench"; }
   std::string resultFile;
+  int fps = 12;
 
   void init() override {
     m_pane = static_cast<MainViewer *>(TFrame::create(this, "P_LevelView", TFrame::TitleText));
     m_pane->setPlacement(TRect(0, 0, 1011, 731));
     buildScene();
+    TApplication::instance()->getScene().getProperties()->setFps(fps);
     m_pane->getViewer()->setPaintListener([this](int row, double ms) {
       if (m_playback.isPlaying())
         m_paints[m_run].push_back({(int(m_ticks[m_run].size()) - 1) / Rows, row, ms});
@@ -191,9 +198,17 @@ private:
       for (int r = 1; r < Rows; ++r) once += perRow[r] == 1;
       // Step i is due (i + 1) periods after the start.
       auto at = [&](int step) { return ticks.size() > std::size_t(step) ? ticks[step] : 0.0; };
+      // A late frame: a step that came half a period or more after the one
+      // before was followed by its period.
+      const double period = 1000.0 / fps;
+      int lateFirst = 0, lateLater = 0;
+      for (std::size_t i = 0; i < ticks.size(); ++i)
+        if (ticks[i] - (i ? ticks[i - 1] : 0.0) >= 1.5 * period) ++(i < std::size_t(Rows) ? lateFirst : lateLater);
       out << name << "_steps " << ticks.size() << "\n";
       out << name << "_first_loop_ms " << at(Rows - 1) << "\n";
       out << name << "_later_loops_ms " << at(Loops * Rows - 1) - at(Rows - 1) << "\n";
+      out << name << "_late_frames_first_loop " << lateFirst << "\n";
+      out << name << "_late_frames_later_loops " << lateLater << "\n";
       out << name << "_rows_painted_once " << once << "\n";
       out << name << "_paints " << ms.size() << "\n";
       out << name << "_paint_median_ms " << percentile(ms, 0.5) << "\n";
@@ -236,6 +251,7 @@ void BM_ViewerPlayback48Rows(benchmark::State &state) {
   if (const char *results = std::getenv(ChildResults)) {
     static PlaybackShell shell;
     shell.resultFile = results;
+    shell.fps = int(state.range(0));
     _exit(TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1));
   }
   if (!std::getenv("DISPLAY")) {
@@ -258,8 +274,9 @@ void BM_ViewerPlayback48Rows(benchmark::State &state) {
       // The child's own benchmark report would mix with this one's.
       int null = open("/dev/null", O_WRONLY);
       if (null >= 0) dup2(null, STDOUT_FILENO);
-      char name[] = "kovbench", filter[] = "--benchmark_filter=^BM_ViewerPlayback48Rows/";
-      char *argv[] = {name, filter, nullptr};
+      std::string filter = "--benchmark_filter=^BM_ViewerPlayback48Rows/" + std::to_string(state.range(0)) + "/";
+      char name[] = "kovbench";
+      char *argv[] = {name, filter.data(), nullptr};
       execv("/proc/self/exe", argv);
       _exit(127);
     }
@@ -278,16 +295,20 @@ void BM_ViewerPlayback48Rows(benchmark::State &state) {
   for (const auto &[key, value] : values) state.counters[key] = value;
   // Paints of the cached run against a 60 Hz frame; the loops against the
   // clock, the first (pictures still to draw) and the later ones apart.
-  const double firstClock = Rows * Playback::periodMs, laterClock = (Loops - 1) * firstClock;
+  const double firstClock = Rows * 1000.0 / state.range(0), laterClock = (Loops - 1) * firstClock;
   const double lateFirst = 100 * (values["cached_first_loop_ms"] - firstClock) / firstClock;
   const double lateLater = 100 * (values["cached_later_loops_ms"] - laterClock) / laterClock;
   benchsupport::reportGoal(state, values["cached_paint_p95_ms"], 16, "ms_paint_p95");
   benchsupport::reportGoal(state, lateFirst, 5, "percent_late_first_loop");
   benchsupport::reportGoal(state, lateLater, 2, "percent_late_later_loops");
-  const int met = (values["cached_paint_p95_ms"] <= 16) + (lateFirst <= 5) + (lateLater <= 2);
+  // As many late frames as 2 % of the later loops' steps.
+  const double lateFrames = values["cached_late_frames_later_loops"], lateFramesGoal = Rows * (Loops - 1) / 50;
+  benchsupport::reportGoal(state, lateFrames, lateFramesGoal, "late_frames_later_loops");
+  const int met = (values["cached_paint_p95_ms"] <= 16) + (lateFirst <= 5) + (lateLater <= 2) +
+                  (lateFrames <= lateFramesGoal);
   state.counters["met"] = met;
-  state.counters["missed"] = 3 - met;
+  state.counters["missed"] = 4 - met;
 }
-BENCHMARK(BM_ViewerPlayback48Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerPlayback48Rows)->Arg(12)->Arg(24)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

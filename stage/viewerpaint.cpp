@@ -331,7 +331,7 @@ bool TViewer::drawAheadSlice() {
   // (playback's tick waits for whatever runs then); close to it or past
   // it, the slice waits for the row. Once no paint came for two periods
   // the rows have stopped coming: no more waiting.
-  const double period = Playback::periodMs, shown = millisecondsSince(m_rowShownAt);
+  const double period = Playback::scenePeriodMs(), shown = millisecondsSince(m_rowShownAt);
   double budget = m_aheadSliceMs;
   if (millisecondsSince(m_paintedAt) < 2 * period) {
     const double left = period - AheadMarginMs - shown;

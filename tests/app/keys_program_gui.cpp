@@ -14,17 +14,6 @@ namespace {
 
 using namespace programtest;
 
-// The viewable windows under w of the size, top to bottom, left to right.
-std::vector<PlacedWindow> windowsOfSize(Display *d, Window under, int lx, int ly) {
-  std::vector<PlacedWindow> out;
-  for (const PlacedWindow &v : viewableWindows(d, under))
-    if (v.lx == lx && v.ly == ly) out.push_back(v);
-  std::sort(out.begin(), out.end(), [](const PlacedWindow &a, const PlacedWindow &b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
-  return out;
-}
-
 // A click as a hand makes it: the button held 100 ms.
 void handClick(Program &p, Window w, int x, int y) {
   p.moveTo(w, x, y);
@@ -72,10 +61,8 @@ TEST(ProgramKeys, FieldsTakeTheKeysWhereClickedKeepCtrlShortcutsAndGiveThemBackO
   Program p;
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(p.showRoom(w, 0));
-  // Camera width and height, then the frame rate below the width.
-  std::vector<PlacedWindow> fields;
-  ASSERT_TRUE(p.waitUntil([&] { return (fields = windowsOfSize(p.d, w, 29, 14)).size() == 3; }));
+  const std::vector<PlacedWindow> fields = p.scenePaneFields(w);
+  ASSERT_EQ(fields.size(), 3u);
   const PlacedWindow width = fields[0], fps = fields[2];
   ASSERT_LT(width.y, fps.y);
   const std::string scene = p.root + "/work/noname.kov";

@@ -1,7 +1,8 @@
 // Playback in the running program as a user meets it: a stroke on each of
 // three frames, drawn in the xsheet room's viewer, then the VCR buttons
 // under it. The viewer shows the frames in turn; playing once stops back on
-// frame 1, looping goes on past the last frame until Pause.
+// frame 1, looping goes on past the last frame until Pause. The pace is the
+// frame rate typed in the browser room's scene pane.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,12 +64,9 @@ void press(Program &p, Window w, int x) {
   XFlush(p.d);
 }
 
-}  // namespace
-
-TEST(PlaybackProgram, TheViewerShowsEachFrameInTurnAndStopsOrLoops) {
-  Program p;
-  Window w = p.startFocused();
-  ASSERT_NE(w, 0u);
+// Draws a stroke on each of frames 1 to 3 in the viewer, then goes back to
+// frame 1.
+void drawThreeFrames(Program &p, Window w) {
   for (int f = 1; f <= 3; ++f) {
     int y = strokeY(f);
     p.drag(w, {{150, y}, {200, y + 10}, {300, y + 20}, {400, y + 10}});
@@ -77,6 +75,15 @@ TEST(PlaybackProgram, TheViewerShowsEachFrameInTurnAndStopsOrLoops) {
   }
   p.key(XK_Home);
   ASSERT_TRUE(p.waitUntil([&] { return shownFrame(p, w) == 1; }));
+}
+
+}  // namespace
+
+TEST(PlaybackProgram, TheViewerShowsEachFrameInTurnAndStopsOrLoops) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_NO_FATAL_FAILURE(drawThreeFrames(p, w));
 
   // Once: frames 2 and 3, then back on frame 1 with Pause shown.
   press(p, w, playX);
@@ -95,4 +102,46 @@ TEST(PlaybackProgram, TheViewerShowsEachFrameInTurnAndStopsOrLoops) {
   EXPECT_FALSE(pausePressed(p, w));
   press(p, w, pauseX);
   EXPECT_TRUE(p.waitUntil([&] { return pausePressed(p, w); }));
+}
+
+// The frame rate typed in the scene pane sets the pace: at 6 fps the frames
+// come every 167 ms. A busy machine only makes steps later, so the check is
+// one-sided: fixed steps of 83 ms stay far below it.
+TEST(PlaybackProgram, LoopsAtTheFrameRateTypedInTheScenePane) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  const std::vector<PlacedWindow> fields = p.scenePaneFields(w);
+  ASSERT_EQ(fields.size(), 3u);
+  const PlacedWindow fps = fields[2];
+  p.moveTo(fps.window, fps.lx / 2, fps.ly / 2);
+  p.button(1, true);
+  sleepMs(100);
+  p.button(1, false);
+  p.key(XK_a, {XK_Control_L});
+  p.type({XK_6, XK_Return});
+  ASSERT_TRUE(p.showRoom(w, 3));
+  ASSERT_NO_FATAL_FAILURE(drawThreeFrames(p, w));
+
+  // The frames advanced (a frame the viewer skipped counts too) between
+  // the first change seen and the last, over about two seconds.
+  press(p, w, loopX);
+  int last = 1, steps = 0;
+  double first = 0, lastAt = 0;
+  for (double end = nowMs() + 15000; nowMs() < end && (first == 0 || nowMs() < first + 2100); sleepMs(4)) {
+    int f = shownFrame(p, w);
+    if (!f || f == last) continue;
+    const double now = nowMs();
+    if (first == 0)
+      first = now;
+    else
+      steps += (f - last + 3) % 3;
+    lastAt = now;
+    last = f;
+  }
+  press(p, w, pauseX);
+  EXPECT_TRUE(p.waitUntil([&] { return pausePressed(p, w); }));
+  ASSERT_GE(steps, 5) << "the frames hardly moved";
+  const double period = (lastAt - first) / steps;
+  EXPECT_GT(period, 140) << steps << " frames: the steps are not those of 6 fps";
 }

@@ -15,10 +15,13 @@
 
 namespace {
 
+// Ticks when asked, on a clock of its own.
 struct FakeTimer final : Playback::Timer {
   int period = 0;
+  double now = 1000;
   void startTimer(int ms) override { period = ms; }
   void stopTimer() override { period = 0; }
+  double nowMs() const override { return now; }
 };
 
 int g_pausedCalls = 0;
@@ -38,6 +41,7 @@ void makeScene(int frames) {
 std::vector<int> run(Playback &p, FakeTimer &timer, int ticks) {
   std::vector<int> rows;
   for (int i = 0; i < ticks && timer.period; ++i) {
+    timer.now += timer.period;
     p.step();
     rows.push_back(TApplication::instance()->getCurrentRow());
   }
@@ -105,6 +109,65 @@ TEST(Playback, LevelFrameStepsShowTheLastFrameAndLoopBackToFrameOne) {
   TFrameId frame(4);
   for (int i = 0; i < 5; ++i) shown.push_back((frame = Playback::nextLevelFrame(frame, 4, true)).getNumber());
   EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 1}));
+}
+
+// The steps follow the scene's frame rate, when playing starts and when the
+// rate changes while it plays, and the rows go on from where they were.
+TEST(Playback, StepsAtTheScenesFrameRateAndFollowsAChangeWhilePlaying) {
+  const std::pair<int, int> periods[] = {{12, 83}, {15, 67}, {24, 42}, {25, 40}, {30, 33}, {1, 1000}, {255, 4}};
+  for (auto [fps, ms] : periods) EXPECT_EQ(Playback::periodMs(fps), ms) << fps << " fps";
+
+  TApplication *app = TApplication::instance();
+  makeScene(10);
+  SceneProperties *props = app->getScene().getProperties();
+  props->setFps(15);
+  app->setCurrentRow(0);
+  FakeTimer timer;
+  Playback p(&timer);
+  const double start = timer.now;
+  p.playLoop();
+  EXPECT_EQ(timer.period, 67);
+  EXPECT_EQ(run(p, timer, 3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(timer.now - start, 200) << "three steps of 66.7 ms";
+  props->setFps(24);
+  EXPECT_EQ(run(p, timer, 1), (std::vector<int>{4}));
+  EXPECT_EQ(timer.period, 42);
+  const double at24 = timer.now;
+  EXPECT_EQ(run(p, timer, 6), (std::vector<int>{5, 6, 7, 8, 9, 0}));
+  EXPECT_EQ(timer.now - at24, 250) << "six steps of 41.7 ms";
+  props->setFps(12);
+  EXPECT_EQ(run(p, timer, 1), (std::vector<int>{1}));
+  EXPECT_EQ(timer.period, 83);
+  p.stop();
+  // Playing again starts at the rate of the moment.
+  props->setFps(30);
+  p.play();
+  EXPECT_EQ(timer.period, 33);
+  p.stop();
+  props->setFps(12);
+}
+
+// A late tick makes the next wait shorter, so that the steps keep to the
+// rate's clock; one more than a step late starts the clock from there.
+TEST(Playback, KeepsToTheClockOfTheRateWhenTicksComeLate) {
+  TApplication *app = TApplication::instance();
+  makeScene(10);
+  app->setCurrentRow(0);
+  FakeTimer timer;
+  Playback p(&timer);
+  const double start = timer.now;
+  p.playLoop();
+  run(p, timer, 3);
+  EXPECT_EQ(timer.now - start, 250);
+  timer.now += 10;
+  run(p, timer, 1);
+  EXPECT_EQ(timer.period, 74) << "the fourth step came 9.7 ms late";
+  run(p, timer, 1);
+  EXPECT_EQ(timer.now - start, 417) << "back on the clock after a late tick";
+  timer.now += 120;
+  run(p, timer, 1);
+  EXPECT_EQ(timer.period, 83) << "a tick more than a step late is not made up";
+  p.stop();
 }
 
 TEST(Playback, AnEmptySceneDoesNotPlayAndStopWhileIdleTouchesNothing) {

@@ -579,3 +579,23 @@ TEST(TSceneModel, SoundCoversTheRowsOfTheScenesFrameRate) {
         << what << " doubled";
   }
 }
+
+TEST(TSceneModel, AFrameRateChangeWithTheSoundInAChildSheetResizesTheParent) {
+  TFilePath dir = tempDir();
+  writeSound(dir + "swing.wav", 16537);
+  TSceneModel child;
+  child.getProperties()->setFps(12);
+  child.setSoundtrack(0, 2, dir + "swing.wav");
+  child.save(dir + "child.kov");
+
+  TSceneModel host;
+  host.getProperties()->setFps(12);
+  host.insertScene(0, 3, dir + "child.kov");
+  ASSERT_EQ(host.getFrameCount(), 19);
+  // Rows of 11025 / fps samples: 459 at 24 fps, 735 at 15.
+  for (auto [fps, rows] : {std::pair{24, 37}, std::pair{15, 23}, std::pair{12, 19}}) {
+    host.getProperties()->setFps(fps);
+    host.updateLayout();
+    EXPECT_EQ(host.getFrameCount(), rows) << fps << " fps";
+  }
+}

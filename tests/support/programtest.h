@@ -173,6 +173,17 @@ inline std::vector<PlacedWindow> viewableWindows(Display *d, Window w) {
   return out;
 }
 
+// The viewable windows under w of the size, top to bottom, left to right.
+inline std::vector<PlacedWindow> windowsOfSize(Display *d, Window under, int lx, int ly) {
+  std::vector<PlacedWindow> out;
+  for (const PlacedWindow &v : viewableWindows(d, under))
+    if (v.lx == lx && v.ly == ly) out.push_back(v);
+  std::sort(out.begin(), out.end(), [](const PlacedWindow &a, const PlacedWindow &b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+  });
+  return out;
+}
+
 // Whether a message box is drawn: its buttons' row is no longer one colour.
 inline bool boxDrawn(Display *d, Window box) {
   XWindowAttributes a;
@@ -353,6 +364,15 @@ public:
   bool showRoom(Window w, int i) {
     key(KeySym(XK_1 + i));
     return waitUntil([&] { return roomShown(w, i); }, 8000);
+  }
+  // Shows the browser room and gives its scene pane's fields: camera width
+  // and height, then the frame rate below the width; none when they do not
+  // show.
+  std::vector<PlacedWindow> scenePaneFields(Window w) {
+    std::vector<PlacedWindow> fields;
+    if (!showRoom(w, 0) || !waitUntil([&] { return (fields = windowsOfSize(d, w, 29, 14)).size() == 3; }))
+      return {};
+    return fields;
   }
 
   // Whether the server gives the keys to the window.

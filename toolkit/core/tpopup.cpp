@@ -76,6 +76,8 @@ void TPopup::popup(const TPoint &screenPos) {
     ws::showWindow(window, m_menuRelated ? ws::ShowNA : ws::ShowNormal);
   }
   m_open = true;
+  // A modal popup has disabled the window under the tooltip.
+  qesk::checkTooltip();
 }
 
 void TPopup::close() {

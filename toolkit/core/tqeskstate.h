@@ -61,6 +61,8 @@ void onKillFocus(TWidget *widget);
 void cancelPress();
 // Forgets a widget wherever the mouse routine remembers it.
 void forgetWidget(TWidget *widget);
+// Closes the tooltip once its widget is hidden, gone or under a modal popup.
+void checkTooltip();
 // The font a widget's face, size and escapement select (null: the system
 // font).
 ws::Font *fontFor(const std::string &name, int size, int escapement);

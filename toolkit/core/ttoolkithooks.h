@@ -29,9 +29,12 @@ struct TToolkitHooks {
   bool (*isMenuItem)(TWidget *widget) = nullptr;     // a menu bar or popup menu item
   bool (*isMenubarItem)(TWidget *widget) = nullptr;
 
-  // Tooltips: show a text at a screen point (y down), close it.
-  void (*showTooltip)(const std::wstring &text, const TPoint &screenPos) = nullptr;
+  // Tooltips: show a widget's text at a screen point (y down), close it, and
+  // close it once the widget is no longer seen taking input there (hidden,
+  // destroyed, or under a modal popup).
+  void (*showTooltip)(const std::wstring &text, const TPoint &screenPos, TWidget *owner) = nullptr;
   void (*closeTooltip)() = nullptr;
+  void (*checkTooltip)() = nullptr;
 
   // Popups: whether a widget is a TPopup, and closing one.
   bool (*isPopup)(TWidget *widget) = nullptr;

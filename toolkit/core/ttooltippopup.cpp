@@ -9,10 +9,14 @@
 namespace {
 
 TToolTipPopup *g_tooltip = nullptr;
+// The window of the widget the tip speaks for, and its top-level.
+ws::WinId g_owner = 0, g_ownerTop = 0;
 
-void showTooltip(const std::wstring &text, const TPoint &anchor) {
+void showTooltip(const std::wstring &text, const TPoint &anchor, TWidget *owner) {
   TMainshell *shell = TMainshell::theShell;
   if (!shell) return;
+  g_owner = owner && owner->getImp() ? owner->getImp()->m_window : 0;
+  g_ownerTop = g_owner ? ws::getTopLevel(g_owner) : 0;
   if (!g_tooltip) {
     g_tooltip = new TToolTipPopup(shell);
     g_tooltip->setBackgroundColor(QkConsts::Yellow);
@@ -31,10 +35,17 @@ void closeTooltip() {
   if (g_tooltip && g_tooltip->isOpen()) g_tooltip->close();
 }
 
+void checkTooltip() {
+  if (!g_tooltip || !g_tooltip->isOpen() || !g_owner) return;
+  if (!ws::isVisible(g_owner) || !ws::isInputEnabled(g_owner) || ws::getTopLevel(g_owner) != g_ownerTop)
+    closeTooltip();
+}
+
 const bool g_hooksInstalled = [] {
   TToolkitHooks &hooks = TToolkitHooks::instance();
   hooks.showTooltip = showTooltip;
   hooks.closeTooltip = closeTooltip;
+  hooks.checkTooltip = checkTooltip;
   return true;
 }();
 

@@ -84,6 +84,7 @@ void TWidget::destroyImp() {
   delete m_imp;
   m_imp = nullptr;
   m_mapped = false;
+  qesk::checkTooltip();
 }
 
 TPoint TWidget::getHotSpot() { return TPoint(); }
@@ -133,6 +134,7 @@ void TWidget::unmap() {
   if (!m_imp) return;
   ws::showWindow(m_imp->m_window, ws::ShowHide);
   m_mapped = false;
+  qesk::checkTooltip();
 }
 
 void TWidget::doModal() {}

@@ -95,6 +95,10 @@ void forgetWidget(TWidget *widget) {
   TTablet::forgetWidget(widget);
 }
 
+void checkTooltip() {
+  if (TToolkitHooks::instance().checkTooltip) TToolkitHooks::instance().checkTooltip();
+}
+
 void cancelPress() {
   MouseState &ms = state().mouse;
   if (ws::getCapture()) ws::releaseCapture();
@@ -252,7 +256,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
     if (text.empty() || !hooks.showTooltip) return 0;
     int x = 0, y = 0;
     ws::getCursorPos(x, y);
-    hooks.showTooltip(text, TPoint(x, y));
+    hooks.showTooltip(text, TPoint(x, y), under);
     return 0;
   }
   case ws::MsgMouseLeave:

@@ -359,4 +359,96 @@ TEST(Tooltips, ShowTheHoveredWidgetsHelpAndCloseOnAMove) {
   EXPECT_EQ(run["placed"], "1");
 }
 
+// Opens a modal box at its release, as a button does.
+class BoxOpener final : public TWidget {
+public:
+  using TWidget::TWidget;
+  TModalPopup *box = nullptr;
+  void leftButtonUp(const TMouseEvent &) override {
+    box = new TModalPopup(getParent(), "box", true);
+    box->setPlacement(TRect(0, 0, 99, 49));
+    box->popup(TPoint(400, 300));
+  }
+};
+
+bool tipMappedOnTheServer() {
+  TToolTipPopup *tip = TToolTipPopup::current();
+  XWindowAttributes a = {};
+  XSync(display(), False);
+  return tip && XGetWindowAttributes(display(), windowOf(tip), &a) && a.map_state != IsUnmapped;
+}
+
+TEST(Tooltips, CloseWhenTheirWidgetIsHiddenOrDestroyedOrAModalBoxOpens) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    TWidget *room = nullptr, *inRoom = nullptr, *doomed = nullptr;
+    BoxOpener *opener = nullptr;
+    shell.onInit = [&](StepShell &s) {
+      room = new TWidget(&s, "room");
+      room->setPlacement(TRect(0, 0, 199, 99));
+      inRoom = new TWidget(room, "inRoom");
+      inRoom->setPlacement(TRect(10, 10, 109, 49));
+      inRoom->setHelp(std::wstring(L"Frame rate"), std::wstring());
+      doomed = new TWidget(&s, "doomed");
+      doomed->setPlacement(TRect(10, 110, 109, 149));
+      doomed->setHelp(std::wstring(L"Goes away"), std::wstring());
+      opener = new BoxOpener(&s, "opener");
+      opener->setPlacement(TRect(10, 160, 109, 199));
+      opener->setHelp(std::wstring(L"Export"), std::wstring());
+    };
+    // Hovers a widget until its tip shows on the server.
+    auto hover = [](std::function<TWidget *()> w, const std::wstring &text) -> std::vector<Step> {
+      return {[w] {
+                moveTo(w(), 20, 20);
+                return true;
+              },
+              [text] {
+                TToolTipPopup *tip = TToolTipPopup::current();
+                return tip && tip->isOpen() && tip->getText() == text && tipMappedOnTheServer();
+              }};
+    };
+    auto gone = [](const std::string &key) -> Step {
+      return [key] {
+        record(key, !TToolTipPopup::current()->isOpen() && !tipMappedOnTheServer());
+        return true;
+      };
+    };
+    std::vector<Step> steps = {[&] { return ws::isVisible(windowOf(&shell)); }};
+    auto add = [&](std::vector<Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    // The room of the widget changes: the room is hidden under the pointer.
+    add(hover([&] { return inRoom; }, L"Frame rate"));
+    add({[&] {
+           room->hide();
+           return true;
+         },
+         gone("hidden")});
+    add(hover([&] { return doomed; }, L"Goes away"));
+    add({[&] {
+           delete doomed;
+           doomed = nullptr;
+           return true;
+         },
+         gone("destroyed")});
+    // A click that does not move the pointer opens a modal box.
+    add(hover([&] { return opener; }, L"Export"));
+    add({[&] {
+           press(1, true);
+           press(1, false);
+           return true;
+         },
+         [&] { return opener->box && opener->box->isOpen(); }, gone("boxOpen"),
+         [&] {
+           opener->box->close();
+           return true;
+         }});
+    shell.steps = steps;
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["hidden"], "1") << "the tip outlived its room";
+  EXPECT_EQ(run["destroyed"], "1") << "the tip outlived its widget";
+  EXPECT_EQ(run["boxOpen"], "1") << "the tip stayed beside the modal box";
+}
+
 }  // namespace

@@ -574,7 +574,7 @@ TEST_F(Startup, PointerCursorsTooltipsAndContextHelp) {
   ChildRun run = runChild([cursorPath] {
     static TestShell shell;
     Recorder *left = nullptr, *right = nullptr, *next = nullptr;
-    TToolkitHooks::instance().showTooltip = [](const std::wstring &text, const TPoint &) {
+    TToolkitHooks::instance().showTooltip = [](const std::wstring &text, const TPoint &, TWidget *) {
       record("tooltip", toUtf8String(text));
     };
     TEnv::RectVar("KovTestMainWindow", TRect()) = TRect(620, 320, 1019, 619);
