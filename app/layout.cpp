@@ -71,8 +71,12 @@ void Layout::switchRoom() {
   }
   if (shell) shell->configureNotify(shell->getSize());
   // A room shown again by its own digit key is already active.
-  if (previous != this)
+  if (previous != this) {
     for (TFrame *pane : m_panes) pane->activate();
+    // The keys go to the room (its viewer), not to a widget left behind in
+    // the room just hidden, until a field is clicked.
+    if (shell) TWidget::setFocusOwner(shell);
+  }
   if (m_menubar && shell) {
     int h = shell->getLy();
     m_menubar->setGeometry(TRect(0, h - 21, 299, h - 1));

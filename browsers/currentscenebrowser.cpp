@@ -145,6 +145,13 @@ void TCurrentSceneBrowser::loadFields() {
   m_fps->setValue(p->getFps());
 }
 
+void TCurrentSceneBrowser::updateTitle() {
+  std::wstring title = TStringTable::translate("P_CurrentSceneBrowser");
+  TSceneModel &scene = TApplication::instance()->getScene();
+  if (scene.getChildDepth() != 0) title += L" :: SubScene: " + scene.getPath().getWideName();
+  setTitle(title);
+}
+
 void TCurrentSceneBrowser::activate() {
   if (!m_attached) {
     m_attached = true;
@@ -152,6 +159,7 @@ void TCurrentSceneBrowser::activate() {
   }
   m_scene->reset();
   loadFields();
+  updateTitle();
 }
 
 void TCurrentSceneBrowser::deactivate() {
@@ -163,11 +171,13 @@ void TCurrentSceneBrowser::onChange(const TGlobalChange &) {
   m_scene->reset();
   m_scene->invalidate();
   loadFields();
+  updateTitle();
 }
 
 void TCurrentSceneBrowser::onChange(const TSceneNameChange &) {
   m_scene->reset();
   m_scene->invalidate();
+  updateTitle();
 }
 
 void TCurrentSceneBrowser::configureNotify(const TDimension &size) {

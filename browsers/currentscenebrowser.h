@@ -51,6 +51,9 @@ public:
   TNumField *getFrameRateField() const { return m_fps; }
   // Shows the scene's camera size and frame rate in the fields.
   void loadFields();
+  // The pane's name, and "SubScene: " with the scene's name while a child
+  // sheet is the one shown.
+  void updateTitle();
 
 private:
   Scene *m_scene;

@@ -70,17 +70,7 @@ private:
 class OpenChildCommand final : public TGuiCommandExecutor {
 public:
   OpenChildCommand() : TGuiCommandExecutor("MI_OpenChild") {}
-  void execute() override {
-    int column = TApplication::instance()->getCurrentColumn();
-    // The camera pegbar makes the current column -1: there is no column.
-    if (column < 0) return;
-    TXshColumn *existing = scene().getXsheet()->getColumn(column);
-    bool made = !(existing && existing->getChildColumn());
-    int columnCount = scene().getXsheet()->getColumnCount();
-    scene().openChild(column);
-    TUndoManager::manager()->add(new OpenChildUndo(made, column, columnCount));
-    refreshCurrentSheet(0);
-  }
+  void execute() override { openChildSheet(TApplication::instance()->getCurrentColumn()); }
 };
 
 class CloseChildCommand final : public TGuiCommandExecutor {
@@ -98,3 +88,14 @@ OpenChildCommand openChildCommand;
 CloseChildCommand closeChildCommand;
 
 }  // namespace
+
+void openChildSheet(int column) {
+  // The camera pegbar makes the current column -1: there is no column.
+  if (column < 0) return;
+  TXshColumn *existing = scene().getXsheet()->getColumn(column);
+  bool made = !(existing && existing->getChildColumn());
+  int columnCount = scene().getXsheet()->getColumnCount();
+  column = scene().openChild(column);
+  TUndoManager::manager()->add(new OpenChildUndo(made, column, columnCount));
+  refreshCurrentSheet(0);
+}

@@ -401,6 +401,11 @@ void TSceneModel::updateLayout() {
     deletePegbarParams(s.params);
   }
 
+  updateCountsAndLevels();
+}
+
+void TSceneModel::updateCountsAndLevels() {
+  Imp &imp = *m_imp;
   // 7. Frame count, with the sound counted at the scene's frame rate.
   followFrameRate(this);
 
@@ -415,17 +420,24 @@ void TSceneModel::updateLayout() {
 
 // ------------------------------------------------------------------ child sheets
 
-void TSceneModel::openChild(int column) {
+int TSceneModel::openChild(int column) {
   if (column < 0) throw TException("Bad column");
   TXsheet *sheet = getXsheet();
   TXshColumn *found = sheet->getColumn(column);
   TXshChildColumn *child = found ? found->getChildColumn() : nullptr;
   if (!child) {
+    if (getChildDepth() == 0) {
+      // The rebuild of a loaded root keeps columns 0 to 2 for the slots
+      // and moves child columns after them, closing gaps.
+      int count = sheet->getColumnCount();
+      column = column < 3 ? std::max(count, 3) : std::min(column, std::max(count, 3));
+    }
     sheet->insertChildColumn(column);
     child = sheet->getColumn(column)->getChildColumn();
   }
   m_imp->openParents.push_back({m_imp->current, column});
   m_imp->current = TXsheetP(child->getXsheet());
+  return column;
 }
 
 int TSceneModel::closeChild() {
@@ -810,7 +822,7 @@ void TSceneModel::insertScene(int, int column, const TFilePath &path) {
   TXshColumn *existing = column >= 0 ? getXsheet()->getColumn(column) : nullptr;
   bool made = !(existing && existing->getChildColumn());
   int columnCount = getXsheet()->getColumnCount();
-  openChild(column);
+  column = openChild(column);
   try {
     loadData(path, true);
   } catch (...) {

@@ -67,9 +67,13 @@ public:
   int getChildDepth() const;
   bool isOpenXsheet(TXsheet *sheet) const;
   // Makes the child sheet of the column (inserting a child column there
-  // when it is missing or of another kind) the current sheet. Throws
+  // when it is missing or of another kind) the current sheet; returns the
+  // column of the child. At the root a child column made for one of the
+  // three fixed columns goes after the sheet's last column, and one made
+  // past the end goes no further than column 3 or the end, so the fixed
+  // layout holds and a load finds the columns where they were. Throws
   // TException for a negative column.
-  void openChild(int column);
+  int openChild(int column);
   // Back to the parent sheet; the column of the closed child, -1 when none
   // was open.
   int closeChild();
@@ -107,8 +111,12 @@ public:
   void removeSoundtrack();
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
   // empty slots from the sheet first). Child columns are kept after them,
-  // and the pegbars keep their animation.
+  // and the pegbars keep their animation. Ends with updateCountsAndLevels.
   void updateLayout();
+  // The frame counts follow the columns (the sound at the scene's frame
+  // rate) and the levels no sheet uses any more leave the set; the columns
+  // stay as they are.
+  void updateCountsAndLevels();
 
   // Loading files into the layout. The row is never used; the column only
   // for a scene file.

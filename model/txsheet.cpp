@@ -276,7 +276,13 @@ void TXsheet::eachCells(int r0, int c0, int r1, int c1, int n) {
     for (int k = 0; k < kept; ++k) setCell(r0 + k, c0 + c, copied[size_t(k) * cols + c]);
 }
 
-int TXsheet::getFrameCount() const { return m_imp->frameCount; }
+int TXsheet::getFrameCount() const {
+  // A child sheet edited while open grows without telling its parents.
+  int count = m_imp->frameCount;
+  for (const TXshColumnP &column : m_imp->columns)
+    if (TXshChildColumn *child = column->getChildColumn()) count = std::max(count, child->getMaxFrame() + 1);
+  return count;
+}
 
 void TXsheet::updateFrameCount() {
   int count = 0;

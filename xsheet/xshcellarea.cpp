@@ -391,8 +391,8 @@ void TXshCellViewer22::leftButtonUp(const TMouseEvent &e) {
   if (std::unique_ptr<DragTool> tool = std::move(m_imp->tool)) tool->release(toContent(e.m_pos));
 }
 
-// The cell menu: clipboard and insert, and the timing commands over a
-// level cell.
+// The cell menu: clipboard and insert, the timing commands over a level
+// cell, and the way back to the parent sheet inside a child sheet.
 void TXshCellViewer22::rightButtonDown(const TMouseEvent &e) {
   delete m_imp->pendingMenu;
   m_imp->pendingMenu = nullptr;
@@ -417,6 +417,10 @@ void TXshCellViewer22::rightButtonDown(const TMouseEvent &e) {
     menu->addSeparator();
     menu->addCommand("MI_CloneLevel");
     menu->addCommand("MI_SetKeyframes");
+  }
+  if (TApplication::instance()->getScene().getChildDepth() != 0) {
+    menu->addSeparator();
+    menu->addCommand("MI_CloseChild");
   }
   m_imp->pendingMenu = menu;
 }

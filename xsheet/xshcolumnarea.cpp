@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "childsheetcommands.h"
 #include "qkconsts.h"
 #include "selectioncommands.h"
 #include "tapplication.h"
 #include "tcontextmenu.h"
 #include "tguicommandtarget.h"
 #include "tobserverregistry.h"
+#include "tscenemodel.h"
 #include "tstringtable.h"
 #include "ttoolmanager.h"
 #include "txshchildcolumn.h"
@@ -38,6 +40,17 @@ bool inside(const TRect &r, const TPoint &p) { return r.contains(p); }
 using xshcolumns::columnOf;
 using xshcolumns::soundOf;
 TPegbarId pegbarOf(int c) { return c < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(c); }
+
+// "MI_OpenChild" for the column whose header was clicked.
+class OpenChildAction final : public TGenericCommandAction {
+public:
+  explicit OpenChildAction(int column) : m_column(column) {}
+  void execute() override { openChildSheet(m_column); }
+  TGenericCommandAction *clone() const override { return new OpenChildAction(m_column); }
+
+private:
+  int m_column;
+};
 
 void notifyStage() { TObserverRegistry::instance()->notify(TStageChange()); }
 
@@ -353,7 +366,9 @@ void TXshCellViewer12::rightButtonUp(const TMouseEvent &event) {
   auto *menu = new TContextMenu(this);
   for (const char *name : {"MI_Cut", "MI_Copy", "MI_Paste", "MI_Clear", "MI_Insert"}) menu->addCommand(name);
   TXshColumn *column = columnOf(c);
-  if (!column || column->isEmpty() || column->getChildColumn()) menu->addCommand("MI_OpenChild");
+  if (!column || column->isEmpty() || column->getChildColumn())
+    menu->addCommand("MI_OpenChild", new OpenChildAction(c));
+  if (TApplication::instance()->getScene().getChildDepth() != 0) menu->addCommand("MI_CloseChild");
   TContextMenu::open(menu, event.m_pos);
 }
 

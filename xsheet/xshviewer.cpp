@@ -207,9 +207,10 @@ void TXshViewer::onChange(const TGlobalChange &change) {
   m_imp->updateScrollbars();
   if (change.m_sceneChanged) {
     m_imp->scrollTo(TPoint(0, 0));
-    updateTitle();
     invalidate();
   }
+  // A child sheet opened or closed retitles at once.
+  updateTitle();
 }
 
 void TXshViewer::onChange(const TSceneNameChange &) { updateTitle(); }

@@ -4,6 +4,8 @@
 // room; the room's Up and Down work from the start and after a scene load.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "sceneproperties.h"
 #include "tfilepath.h"
 #include "tscenemodel.h"
@@ -140,6 +142,44 @@ TEST(ProgramKeys, UpAndDownStepFramesFromTheStartAndAfterALoad) {
   p.click(load.window, load.lx / 2, load.ly / 2);
   ASSERT_TRUE(p.waitGone("Load Scene"));
   upAndDown("after the load");
+  std::vector<std::string> keys = p.messageKeys();
+  EXPECT_TRUE(keys.empty()) << keys.front();
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// A click in the browser room's folder tree, then the sheet room by its
+// digit key: Up and Down step the frames there without a click on the
+// viewer.
+TEST(ProgramKeys, UpAndDownStepFramesAfterAClickInTheFolderTreeAndARoomSwitch) {
+  Program p;
+  // A home with a Documents folder: the tree's roots are Documents,
+  // Computer, History, Library and Work.
+  std::string home = kovtest::makeTempDir("keys-home");
+  fs::create_directories(home + "/Documents");
+  fs::create_directories(home + "/.config");
+  std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+  p.environment = {{"HOME", home}};
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  auto title = [&] { return p.pixels(w, 105, 27, 250, 12); };
+  ASSERT_TRUE(p.waitStill(w, 105, 27, 250, 12));
+  const std::vector<uint32_t> first = title();
+
+  ASSERT_TRUE(p.showRoom(w, 0));
+  // The Work node, selected by a hand's click.
+  constexpr uint32_t kSelected = 0xffbd81;
+  auto selected = [&](const std::vector<uint32_t> &label) {
+    return std::count(label.begin(), label.end(), kSelected) > 20;
+  };
+  ASSERT_TRUE(selected(p.waitPixels(w, 50, 157, 40, 16, selected, 8000)));
+  handClick(p, w, 77, 165);
+  ASSERT_TRUE(p.waitStill(w, 0, 40, 400, 300));
+
+  ASSERT_TRUE(p.showRoom(w, 3));
+  p.type({XK_Home, XK_Down, XK_Down});
+  EXPECT_TRUE(p.waitUntil([&] { return title() != first; })) << "Down did nothing after the room switch";
+  p.type({XK_Up, XK_Up});
+  EXPECT_TRUE(p.waitUntil([&] { return title() == first; })) << "Up did nothing after the room switch";
   std::vector<std::string> keys = p.messageKeys();
   EXPECT_TRUE(keys.empty()) << keys.front();
   EXPECT_EQ(p.quit(w), 0);

@@ -8,6 +8,7 @@
 #include "tapplication.h"
 #include "thumbnail.h"
 #include "timagewriter.h"
+#include "tobserverregistry.h"
 #include "tscenemodel.h"
 
 using namespace browserstest;
@@ -64,6 +65,26 @@ TEST(CurrentScenePane, FieldsTakeSidesUpTo8192AndRatesUpTo255) {
   }
   pane.deactivate();
   TApplication::instance()->resetScene();
+}
+
+// The title names the sub-sheet while one is shown, from the moment it
+// opens to the moment it closes.
+TEST(CurrentScenePane, TheTitleSaysWhenASubSheetIsShown) {
+  apptest::makeRoot(true);
+  TApplication *app = TApplication::instance();
+  app->resetScene();
+  TCurrentSceneBrowser pane(nullptr, "P_CurrentSceneBrowser", 0);
+  pane.activate();
+  const std::wstring root = pane.getTitle();
+  EXPECT_EQ(root.find(L"SubScene"), std::wstring::npos);
+  app->getScene().openChild(3);
+  TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+  EXPECT_EQ(pane.getTitle(), root + L" :: SubScene: noname");
+  app->getScene().closeChild();
+  TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+  EXPECT_EQ(pane.getTitle(), root);
+  pane.deactivate();
+  app->resetScene();
 }
 
 TEST(CurrentScenePane, DropsOfScenesAndClips) {

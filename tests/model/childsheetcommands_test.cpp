@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "childsheetcommands.h"
 #include "scenetestutil.h"
 #include "tapplication.h"
+#include "testpaths.h"
 #include "tguicommand.h"
 #include "tobserverregistry.h"
 #include "tselection.h"
 #include "tundo.h"
 #include "txshcell.h"
+#include "txshchildcolumn.h"
 #include "txshcolumn.h"
 #include "txsheet.h"
 #include "txshlevel.h"
@@ -68,24 +71,29 @@ TEST_F(ChildSheetCommands, CloseAtTheRootDoesNothing) {
   EXPECT_EQ(counter.refreshes, 0);
 }
 
+// The current column is the main level's: the child column goes after the
+// root's fixed columns, which stay as they are.
 TEST_F(ChildSheetCommands, OpenOnALevelColumnMakesAChildColumnAndUndoRemovesIt) {
   ASSERT_TRUE(root->getColumn(1)->getLevelColumn());
+  ASSERT_EQ(root->getColumnCount(), 2);
   TSelection::makeCurrent(&selection);
   TGuiCommand::execute("MI_OpenChild");
   expectRefreshed();
   EXPECT_EQ(scene->getChildDepth(), 1);
-  EXPECT_TRUE(root->getColumn(1)->getChildColumn());
+  EXPECT_TRUE(root->getColumn(1)->getLevelColumn());
+  EXPECT_TRUE(root->getColumn(3)->getChildColumn());
   EXPECT_NE(scene->getXsheet(), root);
 
   ASSERT_TRUE(TUndoManager::manager()->undo());
   expectRefreshed();
   EXPECT_EQ(scene->getChildDepth(), 0);
   EXPECT_TRUE(root->getColumn(1)->getLevelColumn());
+  EXPECT_EQ(root->getColumnCount(), 2);
 
   ASSERT_TRUE(TUndoManager::manager()->redo());
   expectRefreshed();
   EXPECT_EQ(scene->getChildDepth(), 1);
-  EXPECT_TRUE(root->getColumn(1)->getChildColumn());
+  EXPECT_TRUE(root->getColumn(3)->getChildColumn());
 }
 
 TEST_F(ChildSheetCommands, CloseAndItsUndo) {
@@ -108,11 +116,13 @@ TEST_F(ChildSheetCommands, CloseAndItsUndo) {
 }
 
 TEST_F(ChildSheetCommands, AnExistingChildColumnStaysOnUndo) {
-  scene->openChild(1);
+  int column = scene->openChild(3);
   scene->closeChild();
-  TGuiCommand::execute("MI_OpenChild");
+  openChildSheet(column);
+  EXPECT_EQ(scene->getChildDepth(), 1);
   ASSERT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_TRUE(root->getColumn(1)->getChildColumn());
+  EXPECT_TRUE(root->getColumn(column)->getChildColumn());
+  EXPECT_EQ(root->getColumnCount(), column + 1);
 }
 
 TEST_F(ChildSheetCommands, TheCameraColumnOpensNothing) {
@@ -169,5 +179,66 @@ TEST_F(ChildSheetCommands, DrawingInANewChildMakesALevelOfTheChildOnly) {
     EXPECT_EQ(columnsOf(root), parent);
     TGuiCommand::execute("MI_CloseChild");
     EXPECT_EQ(columnsOf(root), parent);
+  }
+}
+
+namespace {
+
+// A sheet's columns by kind, with the name of the level of each level
+// column's first used cell and each child sheet's own columns, and the
+// frame counts.
+std::string layoutOf(TXsheet *sheet) {
+  std::string out = "[" + std::to_string(sheet->getFrameCount()) + " frames:";
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    out += " ";
+    int r0 = 0, r1 = -1;
+    if (!column || column->isEmpty()) {
+      out += "-";
+    } else if (TXshChildColumn *child = column->getChildColumn()) {
+      out += "child" + layoutOf(child->getXsheet());
+    } else if (column->getLevelColumn() && column->getRange(r0, r1)) {
+      out += toUtf8String(sheet->getCell(r0, c).getLevel()->getName());
+    } else {
+      out += "other";
+    }
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+// Saved while a new child sheet is open, however it was opened (by the
+// current column, or from the header of an empty column after the fixed
+// ones or past the last column), the scene loads with the parent's columns
+// where they were and the frame counts the sheets had, holds made in the
+// open child included.
+TEST_F(ChildSheetCommands, SavedWithAChildOpenTheParentLoadsAsItWas) {
+  const std::string dir = kovtest::makeTempDir("childsave");
+  for (int way : {-1, 3, 6}) {
+    SCOPED_TRACE(way);
+    app->resetScene();
+    scene->setSpecialLevel(0, 1, scene->getLevelSet()->createLevelNamed(L"main", makeVectorLevel(3)));
+    root = scene->getXsheet();
+    TXshLevelP main(scene->getMainLevel());
+    for (int r = 0; r < 27; ++r) root->setCell(r, 1, TXshCell(main, TFrameId(1 + r / 9)));
+    if (way < 0)
+      TGuiCommand::execute("MI_OpenChild");
+    else
+      openChildSheet(way);
+    ASSERT_EQ(scene->getChildDepth(), 1);
+    TXsheet *child = scene->getXsheet();
+    app->setCurrentRow(0);
+    ASSERT_TRUE(app->getOrCreateCurrentImage());
+    TXshCell drawn = child->getCell(0, 1);
+    for (int r = 1; r < 34; ++r) child->setCell(r, 1, drawn);
+    EXPECT_EQ(root->getFrameCount(), 34);
+    const std::string before = layoutOf(root);
+
+    TFilePath path = TFilePath(dir) + "child.kov";
+    scene->save(path);
+    TSceneModel loaded;
+    loaded.load(path);
+    EXPECT_EQ(layoutOf(loaded.getXsheet()), before);
   }
 }

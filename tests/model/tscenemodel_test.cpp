@@ -157,17 +157,22 @@ TEST(TSceneModel, ChildSheetsNestAndCloseInOrder) {
   TXsheet *root = scene.getXsheet();
   scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", makeVectorLevel(2)));
   EXPECT_EQ(scene.closeChild(), -1);
-  scene.openChild(1);  // a level column: a child column is inserted before it
-  EXPECT_TRUE(root->getColumn(1)->getChildColumn());
-  EXPECT_TRUE(root->getColumn(2)->getLevelColumn());
+  // The main level's column at the root: the child column goes after the
+  // fixed columns; in a child sheet it is inserted before the column.
+  EXPECT_EQ(scene.openChild(1), 3);
+  EXPECT_TRUE(root->getColumn(1)->getLevelColumn());
+  EXPECT_TRUE(root->getColumn(3)->getChildColumn());
   TXsheet *child = scene.getXsheet();
-  scene.openChild(0);
+  child->setCell(0, 0, root->getCell(0, 1));
+  EXPECT_EQ(scene.openChild(0), 0);
+  EXPECT_TRUE(child->getColumn(0)->getChildColumn());
+  EXPECT_TRUE(child->getColumn(1)->getLevelColumn());
   EXPECT_EQ(scene.getChildDepth(), 2);
   EXPECT_TRUE(scene.isOpenXsheet(root) && scene.isOpenXsheet(child));
   EXPECT_EQ(scene.getParentXsheet(), root);
   EXPECT_EQ(scene.closeChild(), 0);
   EXPECT_EQ(scene.getXsheet(), child);
-  EXPECT_EQ(scene.closeChild(), 1);
+  EXPECT_EQ(scene.closeChild(), 3);
   EXPECT_EQ(scene.getXsheet(), root);
   EXPECT_THROW(scene.openChild(-1), TException);
 }
@@ -349,7 +354,8 @@ TEST(TSceneModel, ImportRenamesLevelsAndKeepsTheHostSettings) {
   EXPECT_EQ(host.getPalette()->getStyleCount(), styles);  // style 22 maps to itself
   ASSERT_TRUE(host.getLevelByName(L"A2"));
   EXPECT_EQ(host.getChildDepth(), 0);
-  TXshChildColumn *child = host.getXsheet()->getColumn(4)->getChildColumn();
+  // Past the end of the root: right after the fixed columns.
+  TXshChildColumn *child = host.getXsheet()->getColumn(3)->getChildColumn();
   ASSERT_TRUE(child);
   EXPECT_EQ(child->getXsheet()->getCell(1, 1).getLevel(), host.getLevelByName(L"A2"));
 
@@ -450,9 +456,11 @@ TEST(TSceneModel, LoadingFilesAsksBeforeReplacing) {
   EXPECT_EQ(scene.getSoundtrack()->getSampleCount(), 3000);
   EXPECT_TRUE(scene.getXsheet()->getColumn(2)->getSoundColumn());
 
-  // A scene file becomes a child column at the given column.
+  // A scene file becomes a child column at the given column; past the end
+  // of the root, right after the last column.
   scene.loadFile(0, 4, dir + "src.kov");
-  EXPECT_TRUE(scene.getXsheet()->getColumn(4)->getChildColumn());
+  EXPECT_TRUE(scene.getXsheet()->getColumn(3)->getChildColumn());
+  EXPECT_EQ(scene.getXsheet()->getColumnCount(), 4);
 
   // A level file without frames.
   writeText(dir + "empty.pli", "");

@@ -220,3 +220,77 @@ TEST(XshPaneProgram, AStrokeInANewSubSheetDrawsIntoTheChild) {
            strokesPerFrame(saved[1]) == std::vector<int>{1};
   })) << p.pliFiles().size();
 }
+
+namespace {
+
+Window parentOf(Display *d, Window w) {
+  Window rootWindow = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &rootWindow, &parent, &children, &count)) return 0;
+  if (children) XFree(children);
+  return parent;
+}
+
+}  // namespace
+
+// Back out of a new sub-sheet: the sheet pane's title tells the sheets
+// apart at once, each Ctrl+Z in the child takes back one thing (the stroke,
+// then the close), and both the cell menu and the header menu lead back to
+// the parent with "MI_CloseChild".
+TEST(XshPaneProgram, ASubSheetIsLeftByItsMenusAndUndoneOneStepAtATime) {
+  Program p("xshsubsheetback");
+  ASSERT_TRUE(p.d);
+  Window rows = startWithSheet(p);
+  ASSERT_TRUE(rows) << "no sheet pane shown";
+  Window w = p.find(kTitle);
+  Window cells = p.sheetCells(rows);
+  Window pane = parentOf(p.d, rows);
+  Window header = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.height == 84 && a.width > 100;
+  });
+  ASSERT_TRUE(w && cells && pane && header);
+  auto title = [&] { return p.pixels(pane, 5, 1, 200, 14); };
+  const int bandX = 130, bandLx = 200, upperY = 240, lowerY = 480, bandLy = 100;
+  auto stroke = [&](int y) { p.drag(w, {{150, y + 20}, {190, y + 70}, {230, y + 20}, {270, y + 70}}); };
+  auto inked = [&](int y) { return darkPixels(p, w, bandX, y, bandLx, bandLy) > 50; };
+  auto blank = [&](int y) { return darkPixels(p, w, bandX, y, bandLx, bandLy) == 0; };
+
+  stroke(upperY);
+  ASSERT_TRUE(p.waitUntil([&] { return inked(upperY); }));
+  ASSERT_TRUE(p.waitStill(pane, 5, 1, 200, 14));
+  const std::vector<uint32_t> rootTitle = title();
+  // "MI_OpenChild" from the header menu of the empty column 4.
+  Window menu = 0;
+  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
+    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+    menu = p.popupMenu(6, 8000);
+  }
+  ASSERT_TRUE(menu) << "no header menu";
+  ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
+  ASSERT_TRUE(p.waitUntil([&] { return blank(upperY); }));
+  EXPECT_TRUE(p.waitUntil([&] { return title() != rootTitle; })) << "the title still names the parent";
+  ASSERT_TRUE(p.waitStill(pane, 5, 1, 200, 14));
+  const std::vector<uint32_t> childTitle = title();
+
+  stroke(lowerY);
+  ASSERT_TRUE(p.waitUntil([&] { return inked(lowerY); }));
+  // One Ctrl+Z: the stroke goes; the child stays, empty.
+  p.key(XK_z, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return blank(lowerY); })) << "the stroke stayed";
+  EXPECT_TRUE(p.waitStill(w, bandX, upperY, bandLx, lowerY + bandLy - upperY));
+  EXPECT_TRUE(blank(upperY)) << "the child shows the parent's drawing";
+  EXPECT_EQ(title(), childTitle);
+  p.key(XK_y, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return inked(lowerY); })) << "redo gave no stroke back";
+
+  // The cell menu of an empty cell: the clipboard entries, a separator and
+  // "MI_CloseChild". The parent shows both drawings.
+  ASSERT_TRUE(p.menuEntry(cells, 60 * 4 + 30, 12 * 10 + 5, 7, 6)) << "no cell menu with the way back";
+  EXPECT_TRUE(p.waitUntil([&] { return title() == rootTitle; })) << "the title still names the child";
+  EXPECT_TRUE(p.waitUntil([&] { return inked(upperY) && inked(lowerY); }));
+  // Ctrl+Z opens the child again; the header menu closes it.
+  p.key(XK_z, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return title() == childTitle && blank(upperY); }));
+  ASSERT_TRUE(p.menuEntry(header, 30 + 60 * 3 + 30, 83 - 40, 7, 6)) << "no header menu with the way back";
+  EXPECT_TRUE(p.waitUntil([&] { return title() == rootTitle && inked(upperY) && inked(lowerY); }));
+}

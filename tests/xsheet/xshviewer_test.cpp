@@ -116,12 +116,16 @@ TEST_F(XshPane, ShowFrameStepsThirteenPixelsAndComesBackToZero) {
 
 TEST_F(XshPane, TitleFollowsTheSceneAndChildSheets) {
   EXPECT_EQ(pane->getTitle(), L"Scene: noname");
+  // Opening and closing a child sheet retitles at once.
   app->getScene().openChild(5);
   TObserverRegistry::instance()->notify(TGlobalChange(false));
-  EXPECT_EQ(pane->getTitle(), L"Scene: noname");
+  EXPECT_EQ(pane->getTitle(), L"SubScene: noname");
   TObserverRegistry::instance()->notify(TSceneNameChange());
   EXPECT_EQ(pane->getTitle(), L"SubScene: noname");
   app->getScene().closeChild();
+  TObserverRegistry::instance()->notify(TGlobalChange(false));
+  EXPECT_EQ(pane->getTitle(), L"Scene: noname");
+  app->getScene().openChild(5);
   pane->getScrollManager()->scrollTo(TPoint(0, 40));
   app->resetScene();
   EXPECT_EQ(pane->getTitle(), L"Scene: noname");
