@@ -108,22 +108,23 @@ void DirectoryBrowser::notifyFileChanged(const TFilePath &path) {
   for (DirectoryBrowser *browser : getBrowsers()) browser->onFileChanged(path);
 }
 
-void DirectoryBrowser::refreshChangedThumbnails() {
-  if (!m_showingFolder) return;
-  scanFolder(m_folder);
-  if (m_changedFiles.empty()) return;
+bool DirectoryBrowser::refreshChangedThumbnails() {
+  if (!m_showingFolder) return true;
+  if (!scanFolder(m_folder)) return false;
+  if (m_changedFiles.empty()) return true;
   for (int i = 0; i < getThumbnailCount(); ++i)
     if (m_changedFiles.count(getThumbnail(i)->getPath())) makeIconSafely(getThumbnail(i));
   m_changedFiles.clear();
+  return true;
 }
 
-void DirectoryBrowser::showFolder(const TFilePath &folder) {
+bool DirectoryBrowser::showFolder(const TFilePath &folder) {
   std::wstring name = folder.withoutParentDir().getWideString();
   renameEnabled = !(name.size() >= 6 && name.compare(name.size() - 6, 6, L"_files") == 0);
   m_folder = folder;
   m_showingFolder = true;
   m_showingNothing = false;
-  setFolder(m_folder);
+  return setFolder(m_folder);
 }
 
 void DirectoryBrowser::showFiles(const std::set<TFilePath> &files) {
