@@ -178,7 +178,7 @@ TEST_F(SheetTest, TheTimingPagesShowWhatTheCommandsDo) {
     sheet = TXsheetP(new TXsheet());
     setFrames(0, block);
     c.op(*sheet, int(block.size()) - 1);
-    int rows = int(std::max(block.size(), result.size()));
+    int rows = int(std::max(block.size(), result.size())) + 1;
     result.resize(size_t(rows), 0);
     EXPECT_EQ(frames(0, rows), result) << m[0].str();
   }
