@@ -1,7 +1,10 @@
 #include "directorybrowser.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "filefoldertreeview.h"
 #include "iomanager.h"
@@ -37,6 +40,13 @@ std::pair<std::wstring, std::wstring> splitDragText(const std::wstring &text) {
   if (at == std::wstring::npos) return {};
   return {text.substr(0, at), text.substr(at + 1)};
 }
+
+// A pause after each step of a dropped file's copy, for tests that watch a
+// copy run: KOVSTUDIO_COPY_STEP_PAUSE_MS.
+const int kCopyStepPauseMs = [] {
+  const char *value = std::getenv("KOVSTUDIO_COPY_STEP_PAUSE_MS");
+  return value ? std::clamp(std::atoi(value), 0, 10000) : 0;
+}();
 
 // The toolkit's progress bar over a copy that lasts: shown once the copy
 // has run half a second, answering its Cancel between steps.
@@ -232,6 +242,8 @@ bool DirectoryBrowser::onDragDrop(const Event &event) {
   }
   auto *files = dynamic_cast<const TFilePathListData *>(event.m_data);
   if (!files || m_copying) return false;
+  // The source does not wait for the copy: failures are said here.
+  answerDropNow();
   m_copying = true;
   bool done = copyDroppedFiles(files->getFilePaths());
   m_copying = false;
@@ -252,6 +264,7 @@ bool DirectoryBrowser::copyDroppedFiles(const std::vector<TFilePath> &paths) {
           TMessage::question("Q_Overwrite_%1", TMessage::ArgList(destination)) != TMessage::Yes)
         continue;
       copyLevelFiles(destination, path, [&](unsigned long long done, unsigned long long total) {
+        if (kCopyStepPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kCopyStepPauseMs));
         return bar.step(destination, done, total);
       });
       notifyFileChanged(destination);

@@ -562,3 +562,38 @@ TEST_F(FileBrowserRoom, ASparseFileDropsAsSparseAndShowsBroken) {
   EXPECT_TRUE(p.messageKeys().empty()) << readFile(p.log);
   EXPECT_EQ(p.quit(w), 0);
 }
+
+// A file dropped from a file manager is answered before its copy ends; the
+// copy then runs under its progress bar, whose Cancel leaves nothing, and
+// a drop left alone copies it whole.
+TEST_F(FileBrowserRoom, ADroppedFileIsAnsweredBeforeItsCopyRunsUnderItsProgressBar) {
+  fs::create_directories(work);
+  std::string outside = kovtest::makeTempDir("filebrowser-dense");
+  const size_t size = 6 << 20;
+  std::ofstream(outside + "/take.avi", std::ios::binary) << std::string(size, 'k');
+  // Each MiB copied waits a while, so that the copy is seen running.
+  p.environment.push_back({"KOVSTUDIO_COPY_STEP_PAUSE_MS", "400"});
+  start();
+  auto progressBar = [&] {
+    return p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) { return a.width == 600 && a.height == 100; });
+  };
+  kovtest::XdndSourceRun run = p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/take.avi");
+  EXPECT_TRUE(run.finishedAccepted);
+  // The answer came while the copy runs: its file is not there yet.
+  EXPECT_FALSE(exists(work + "/take.avi"));
+  Window bar = 0;
+  ASSERT_TRUE(p.waitUntil([&] { return (bar = progressBar()) != 0 && programtest::boxDrawn(p.d, bar); }));
+  shot("copy_progress");
+  p.click(bar, 300, 78);  // Cancel
+  ASSERT_TRUE(p.waitUntil([&] { return progressBar() == 0; }));
+  EXPECT_FALSE(exists(work + "/take.avi"));
+  EXPECT_EQ(listing(work).find("take"), std::string::npos) << listing(work);
+
+  run = p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/take.avi");
+  EXPECT_TRUE(run.finishedAccepted);
+  EXPECT_FALSE(exists(work + "/take.avi"));
+  ASSERT_TRUE(p.waitUntil([&] { return exists(work + "/take.avi"); }, 20000));
+  EXPECT_EQ(fs::file_size(work + "/take.avi"), size);
+  EXPECT_TRUE(p.messageKeys().empty()) << readFile(p.log);
+  EXPECT_EQ(p.quit(w), 0);
+}
