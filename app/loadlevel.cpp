@@ -15,6 +15,7 @@
 #include "tobserverregistry.h"
 #include "trasterimage.h"
 #include "tscenemodel.h"
+#include "tsoundtrackreader.h"
 #include "tvectorpalette.h"
 #include "txshcell.h"
 #include "txshcolumn.h"
@@ -49,6 +50,28 @@ std::wstring unreadablePicture(const TFilePath &path) {
     TRasterImageP image(frame ? frame->load() : TImageP());
     TRasterP raster = image ? image->getRaster() : TRasterP();
     if (!raster || raster->getLx() <= 0 || raster->getLy() <= 0) return L"Unsupported format";
+    return std::wstring();
+  } catch (const TException &e) {
+    return e.getMessage().empty() ? std::wstring(L"Unsupported format") : e.getMessage();
+  } catch (...) {
+    return L"Unsupported format";
+  }
+}
+
+// Why a file cannot be loaded, found from what its reader takes of its
+// start, before anyone is asked about it; "" when nothing was found.
+std::wstring unreadableStart(const TFilePath &path, int kind) {
+  try {
+    if (kind == TFileType::AUDIO_LEVEL) {
+      TSoundTrackReader::checkHeader(path);
+    } else if (kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL ||
+               kind == TFileType::VECTOR_LEVEL) {
+      TLevelReaderP reader(path);
+      TLevelP info = reader ? reader->loadInfo() : TLevelP();
+      if (!info || info->getFrameCount() == 0) return L"Unsupported format";
+      TImageReaderP first = reader->getFrameReader(info->begin()->first);
+      if (first && kind != TFileType::VECTOR_LEVEL) TImageReader::checkHeader(first->getPath());
+    }
     return std::wstring();
   } catch (const TException &e) {
     return e.getMessage().empty() ? std::wstring(L"Unsupported format") : e.getMessage();
@@ -121,6 +144,13 @@ bool IoManager::loadLevel(const TFilePath &path) {
   int column = scene().getLastUsedColumn() + 1;
   bool vectorized = false;
   int kind = TFileType::getInfo(path);
+  // Refused before any question when what its reader takes of it shows it
+  // cannot load.
+  std::wstring refusal = unreadableStart(path, kind);
+  if (!refusal.empty()) {
+    TMessage::error("E_Loading_%1_%2", TMessage::ArgList(path, refusal));
+    return false;
+  }
   if (kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL) {
     int answer;
     {

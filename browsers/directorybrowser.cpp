@@ -1,7 +1,10 @@
 #include "directorybrowser.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "filefoldertreeview.h"
 #include "iomanager.h"
@@ -37,6 +40,13 @@ std::pair<std::wstring, std::wstring> splitDragText(const std::wstring &text) {
   if (at == std::wstring::npos) return {};
   return {text.substr(0, at), text.substr(at + 1)};
 }
+
+// A pause after each step of a dropped file's copy, for tests that watch a
+// copy run: KOVSTUDIO_COPY_STEP_PAUSE_MS.
+const int kCopyStepPauseMs = [] {
+  const char *value = std::getenv("KOVSTUDIO_COPY_STEP_PAUSE_MS");
+  return value ? std::clamp(std::atoi(value), 0, 10000) : 0;
+}();
 
 // The toolkit's progress bar over a copy that lasts: shown once the copy
 // has run half a second, answering its Cancel between steps.
@@ -108,22 +118,23 @@ void DirectoryBrowser::notifyFileChanged(const TFilePath &path) {
   for (DirectoryBrowser *browser : getBrowsers()) browser->onFileChanged(path);
 }
 
-void DirectoryBrowser::refreshChangedThumbnails() {
-  if (!m_showingFolder) return;
-  scanFolder(m_folder);
-  if (m_changedFiles.empty()) return;
+bool DirectoryBrowser::refreshChangedThumbnails() {
+  if (!m_showingFolder) return true;
+  if (!scanFolder(m_folder)) return false;
+  if (m_changedFiles.empty()) return true;
   for (int i = 0; i < getThumbnailCount(); ++i)
     if (m_changedFiles.count(getThumbnail(i)->getPath())) makeIconSafely(getThumbnail(i));
   m_changedFiles.clear();
+  return true;
 }
 
-void DirectoryBrowser::showFolder(const TFilePath &folder) {
+bool DirectoryBrowser::showFolder(const TFilePath &folder) {
   std::wstring name = folder.withoutParentDir().getWideString();
   renameEnabled = !(name.size() >= 6 && name.compare(name.size() - 6, 6, L"_files") == 0);
   m_folder = folder;
   m_showingFolder = true;
   m_showingNothing = false;
-  setFolder(m_folder);
+  return setFolder(m_folder);
 }
 
 void DirectoryBrowser::showFiles(const std::set<TFilePath> &files) {
@@ -231,6 +242,8 @@ bool DirectoryBrowser::onDragDrop(const Event &event) {
   }
   auto *files = dynamic_cast<const TFilePathListData *>(event.m_data);
   if (!files || m_copying) return false;
+  // The source does not wait for the copy: failures are said here.
+  answerDropNow();
   m_copying = true;
   bool done = copyDroppedFiles(files->getFilePaths());
   m_copying = false;
@@ -251,6 +264,7 @@ bool DirectoryBrowser::copyDroppedFiles(const std::vector<TFilePath> &paths) {
           TMessage::question("Q_Overwrite_%1", TMessage::ArgList(destination)) != TMessage::Yes)
         continue;
       copyLevelFiles(destination, path, [&](unsigned long long done, unsigned long long total) {
+        if (kCopyStepPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kCopyStepPauseMs));
         return bar.step(destination, done, total);
       });
       notifyFileChanged(destination);

@@ -50,9 +50,10 @@ public:
   static std::set<DirectoryBrowser *> &getBrowsers();
   static void notifyFileChanged(const TFilePath &path);
   void onFileChanged(const TFilePath &path) { m_changedFiles.insert(path); }
-  void refreshChangedThumbnails();
+  // False when the folder shown could not be read (said in a box).
+  bool refreshChangedThumbnails();
 
-  void showFolder(const TFilePath &folder);
+  bool showFolder(const TFilePath &folder);
   void showFiles(const std::set<TFilePath> &files);
   void showNothing();
   bool isShowingFolder() const { return m_showingFolder; }

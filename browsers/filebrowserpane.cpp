@@ -60,7 +60,7 @@ public:
         // the tree shows the folder as unreadable when it is opened
       }
     if (!m_tree->getSelectedItem()) m_tree->selectItem(m_tree->getItemCount() - 1);
-    m_browser->refreshChangedThumbnails();
+    if (!m_browser->refreshChangedThumbnails()) m_tree->selectReadableFolder();
   }
 
   void deactivate() override {

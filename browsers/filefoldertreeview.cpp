@@ -25,6 +25,11 @@ bool holds(const TTreeViewItemParent *parent, const TTreeViewItem *item) {
   return false;
 }
 
+bool isReadableFolder(const TFilePath &folder) {
+  TFileStatus status(folder);
+  return status.doesExist() && status.isDirectory() && (status.getPermissions() & TFileStatus::UserReadable);
+}
+
 void drawPicture(TTreeView *view, BrowserIcon icon, const TPoint &p) {
   view->rectwrite(getBrowserIcon(icon, view->getBackgroundColor()), p);
 }
@@ -42,6 +47,8 @@ TSelection *FileFolderSelection::clone() const {
 bool FileFolderSelection::assign(TSelection *other) {
   auto *s = dynamic_cast<FileFolderSelection *>(other);
   if (!s) return false;
+  // An item that left the tree since is no selection to go back to.
+  if (m_view && s->item && !m_view->holdsItem(s->item)) return false;
   item = s->item;
   if (m_view && item) m_view->select(item);
   return true;
@@ -296,9 +303,23 @@ void FileFolderTreeView::drawButton(const TPoint &c, bool open) {
   if (!open) drawLine(TPoint(c.x, c.y - 2), TPoint(c.x, c.y + 2));
 }
 
+bool FileFolderTreeView::holdsItem(const TTreeViewItem *item) const { return holds(this, item); }
+
+void FileFolderTreeView::selectReadableFolder() {
+  auto *lost = dynamic_cast<FileFolderItem *>(getSelectedItem());
+  FileFolderItem *folder = lost;
+  while (folder && !folder->isRootFolder() && !isReadableFolder(folder->getPath()))
+    folder = dynamic_cast<FileFolderItem *>(folder->getParent());
+  if (!folder || folder == lost) return;
+  // Selected first: the items refreshFolder deletes are no selection.
+  select(folder);
+  refreshFolder(folder->getPath());
+}
+
 void FileFolderTreeView::onSelect(TTreeViewItem *item) {
+  bool read = true;
   if (auto *folder = dynamic_cast<FileFolderItem *>(item))
-    m_browser->showFolder(folder->getPath());
+    read = m_browser->showFolder(folder->getPath());
   else if (auto *day = dynamic_cast<HistoryDay *>(item))
     m_browser->showFiles(day->getFiles());
   else
@@ -308,6 +329,7 @@ void FileFolderTreeView::onSelect(TTreeViewItem *item) {
     m_selection.item = item;
     TSelection::makeCurrent(&m_selection);
   }
+  if (!read) selectReadableFolder();
 }
 
 bool FileFolderTreeView::restoreSelection(TSelection *saved) {

@@ -157,6 +157,11 @@ public:
   // Reads the folder again in every tree where it is open, so folders made,
   // renamed or trashed in it from the thumbnails show at once.
   static void refreshFolder(const TFilePath &folder);
+  // After the selected folder could not be read: selects the nearest folder
+  // above it that can, read again so that the folders gone leave the tree.
+  // A root folder stays selected.
+  void selectReadableFolder();
+  bool holdsItem(const TTreeViewItem *item) const;
 
   FileFolderSelection *getFolderSelection() { return &m_selection; }
   DirectoryBrowser *getBrowser() const { return m_browser; }

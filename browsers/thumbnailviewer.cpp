@@ -332,7 +332,7 @@ void ThumbnailViewer::onTimer(int) {
 
 // Loaders
 
-void ThumbnailViewer::scanFolder(const TFilePath &folder) {
+bool ThumbnailViewer::scanFolder(const TFilePath &folder) {
   std::vector<TFilePath> listing;
   try {
     // A save stopped after its new version was complete waits beside the
@@ -342,7 +342,7 @@ void ThumbnailViewer::scanFolder(const TFilePath &folder) {
   } catch (...) {
     TMessage::error("E_CanNotReadDirectory_%1", TMessage::ArgList(folder));
     updateContentSize();
-    return;
+    return false;
   }
   std::vector<TFilePath> candidates;
   for (const TFilePath &path : listing) {
@@ -375,11 +375,12 @@ void ThumbnailViewer::scanFolder(const TFilePath &folder) {
   auto it = std::find(m_thumbnails.begin(), m_thumbnails.end(), current);
   m_selection.setIndex(current && it != m_thumbnails.end() ? int(it - m_thumbnails.begin()) : -1);
   updateContentSize();
+  return true;
 }
 
-void ThumbnailViewer::setFolder(const TFilePath &folder) {
+bool ThumbnailViewer::setFolder(const TFilePath &folder) {
   clearThumbnails();
-  scanFolder(folder);
+  return scanFolder(folder);
 }
 
 Thumbnail *ThumbnailViewer::takeMatching(std::vector<Thumbnail *> &list,

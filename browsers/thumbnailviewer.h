@@ -170,9 +170,10 @@ public:
   ThumbnailSelection *getThumbnailSelection() { return &m_selection; }
   NameField *getNameField() const { return m_nameField; }
 
-  // Loaders.
-  void setFolder(const TFilePath &folder);
-  void scanFolder(const TFilePath &folder);
+  // Loaders. The folder ones answer false when the folder could not be
+  // read (said in a box).
+  bool setFolder(const TFilePath &folder);
+  bool scanFolder(const TFilePath &folder);
   void loadSceneCast();
   void reloadSceneCast();
   // Takes the first thumbnail passing the test out of the list (null).

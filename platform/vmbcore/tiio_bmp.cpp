@@ -30,6 +30,9 @@ struct Mask {
 
 class BmpReader final : public Tiio::Reader {
 public:
+  void checkStart(const unsigned char *data, size_t size) const override {
+    if (size < 2 || data[0] != 'B' || data[1] != 'M') throw TException("Not a BMP file");
+  }
   TRasterImageP read(const unsigned char *data, size_t size) const override {
     ByteReader in(data, size);
     if (in.u8() != 'B' || in.u8() != 'M') throw TException("Not a BMP file");

@@ -33,6 +33,11 @@ void onMessage(j_common_ptr cinfo, int level) {
 
 class JpgReader final : public Tiio::Reader {
 public:
+  // The start-of-image marker and the next marker's lead byte.
+  void checkStart(const unsigned char *data, size_t size) const override {
+    if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
+      throw TException("Bad JPEG file: not a JPEG file");
+  }
   TRasterImageP read(const unsigned char *data, size_t size) const override {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;

@@ -13,6 +13,9 @@ std::uint32_t be32(const unsigned char *p) {
 
 class SgiReader final : public Tiio::Reader {
 public:
+  void checkStart(const unsigned char *data, size_t size) const override {
+    if (size < 2 || be16(data) != 474) throw TException("Not an SGI file");
+  }
   TRasterImageP read(const unsigned char *data, size_t size) const override {
     if (size < 512) throw TException("Truncated file");
     if (be16(data) != 474) throw TException("Not an SGI file");

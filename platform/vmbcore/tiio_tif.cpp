@@ -83,6 +83,12 @@ void installHandlers() {
 
 class TifReader final : public Tiio::Reader {
 public:
+  // A byte order mark and 42 (43: BigTIFF) in that order.
+  void checkStart(const unsigned char *data, size_t size) const override {
+    bool little = size >= 4 && data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
+    bool big = size >= 4 && data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
+    if (!little && !big) throw TException("Bad TIFF file: not a TIFF file");
+  }
   TRasterImageP read(const unsigned char *data, size_t size) const override {
     installHandlers();
     lastError.clear();

@@ -1,5 +1,6 @@
 #include "timagereader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -70,6 +71,23 @@ void checkStart(const TFilePath &path, const Tiio::Reader &reader) {
 }
 
 }  // namespace
+
+void TImageReader::checkHeader(const TFilePath &path) {
+  const Tiio::Reader *reader = Tiio::getReader(path.getType());
+  if (!reader) return;
+  unsigned long long size = 0;
+  FileP file = openFile(path, size);
+  std::vector<unsigned char> start(size_t(std::min<unsigned long long>(size, Tiio::Reader::kStartBytes)));
+  if (!start.empty() && std::fread(start.data(), 1, start.size(), file.get()) != start.size())
+    throw TImageException(path, "Can't read file");
+  try {
+    reader->checkStart(start.data(), start.size());
+  } catch (const TImageException &) {
+    throw;
+  } catch (const TException &e) {
+    throw TImageException(path, e.getMessage());
+  }
+}
 
 TImageP TImageReader::load() {
   const Tiio::Reader *reader = Tiio::getReader(m_path.getType());

@@ -28,6 +28,11 @@ public:
   // grey); `raster` is left empty when the file holds another kind of image.
   static void load(const TFilePath &path, TRasterP &raster);
 
+  // Throws what load would of a file missing or unreadable, or whose first
+  // bytes its format's reader refuses, reading only those. A type without a
+  // reader of its own passes.
+  static void checkHeader(const TFilePath &path);
+
   // The bytes of a file, at most `maxBytes`; throws TImageException ("File
   // not found", "File too large", "Can't read file").
   static std::vector<unsigned char> readFile(const TFilePath &path,

@@ -44,15 +44,30 @@ struct SoundFile {
   }
 };
 
-}  // namespace
-
-TSoundTrackP TSoundTrackReader::load(const TFilePath &path) {
-  SF_INFO info = {};
-  SoundFile sound;
+// Opens the file and reads its header, throwing what load says of a file
+// missing, unreadable or no sound.
+void openSound(const TFilePath &path, SoundFile &sound, SF_INFO &info) {
+  info = {};
   sound.fd = TSafeFile::openRegularFile(path);
   if (sound.fd < 0 && errno == ENOENT) throw soundError("File not found", path);
   if (sound.fd >= 0) sound.file = sf_open_fd(sound.fd, SFM_READ, &info, SF_FALSE);
   if (!sound.file) throw soundError("Not a readable sound file", path);
+}
+
+}  // namespace
+
+void TSoundTrackReader::checkHeader(const TFilePath &path) {
+  SF_INFO info;
+  SoundFile sound;
+  openSound(path, sound, info);
+  if (!TSoundTrackFormat(info.samplerate, 16, info.channels, true).isValid())
+    throw soundError("Unsupported sound format", path);
+}
+
+TSoundTrackP TSoundTrackReader::load(const TFilePath &path) {
+  SF_INFO info;
+  SoundFile sound;
+  openSound(path, sound, info);
 
   int bits = 16;
   bool isSigned = true;

@@ -14,4 +14,7 @@ public:
   // not a sound libsndfile knows, or has more than 8 channels. A file cut
   // short gives the samples it holds.
   static TSoundTrackP load(const TFilePath &path);
+  // Throws what load would of a file missing, unreadable, not a sound or of
+  // too many channels, reading only its header.
+  static void checkHeader(const TFilePath &path);
 };

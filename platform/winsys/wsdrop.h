@@ -51,6 +51,11 @@ std::string localHostName();
 // The drop from another program that a window is handling now is refused:
 // its source is told so even when the window shows a box before it answers.
 void refuseDropInProgress();
+// The drop from another program that a window is handling now is answered
+// with XdndFinished at once (no more than once): called when the target
+// runs a loop of its own (a box it shows, as getMessage first waits) or
+// starts long work on the drop, so that the source waits for neither.
+void answerDropInProgress();
 
 // --- the toolkit's own drag loop
 // Grabs the pointer (and, when it can, the keyboard) for a drag, showing

@@ -10,10 +10,6 @@ namespace ws {
 
 // Takes a ClientMessage meant for the tablet or for XDND; false for others.
 bool translateClientMessage(const XClientMessageEvent &event, WinId window);
-// A drop whose target runs a loop of its own (a box it shows) is answered
-// with XdndFinished when that loop first waits for a message (getMessage):
-// the source never waits for the user.
-void answerDropInProgress();
 // Announces a new top-level as a target of drops from other programs.
 void makeDropTarget(Window xid);
 

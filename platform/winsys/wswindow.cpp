@@ -1,6 +1,7 @@
 #include "wsstate.h"
 
 #include "wscursor.h"
+#include "wsdrop.h"
 #include "wsexternal.h"
 #include "wsselection.h"
 

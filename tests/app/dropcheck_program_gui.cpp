@@ -1,6 +1,8 @@
 // Paths that are no readable regular file, dropped from a file manager on
 // the running program's viewer and sheet: refused at once with the reason,
-// before any question; the program goes on answering.
+// before any question; files whose start their reader refuses are refused
+// naming the file and the reason, before any question too; the program goes
+// on answering.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,7 +22,8 @@ using namespace programtest;
 // Drops the path on a window point from another X client, answers the
 // error box the drop shows (the drag ends once it is closed) and gives how
 // the drag went; `key` gets the key of the box, "" when none came.
-kovtest::XdndSourceRun dropRefused(Program &p, Window w, int x, int y, const std::string &path, std::string &key) {
+kovtest::XdndSourceRun dropRefused(Program &p, Window w, int x, int y, const std::string &path, std::string &key,
+                                   const std::string &shot = "") {
   int sx = 0, sy = 0;
   Window child;
   XTranslateCoordinates(p.d, w, DefaultRootWindow(p.d), x, y, &sx, &sy, &child);
@@ -30,6 +33,11 @@ kovtest::XdndSourceRun dropRefused(Program &p, Window w, int x, int y, const std
   key.clear();
   if (p.waitUntil([&] { return p.messageKeys().size() > before; }, 8000)) {
     key = p.messageKeys()[before];
+    if (const char *dir = std::getenv("KOV_SHOTS"); dir && !shot.empty()) {
+      p.waitUntil([&] { Window box = p.find("Error"); return box && boxDrawn(p.d, box); });
+      std::string command = "import -window root " + std::string(dir) + "/" + shot + ".png";
+      [[maybe_unused]] int rc = std::system(command.c_str());
+    }
     p.answer("Error", 0);
   }
   source.join();
@@ -44,6 +52,7 @@ TEST(DropCheckProgram, AFifoAFolderAndALinkLoopAreRefusedAtOnceWherever) {
   ASSERT_EQ(mkdir((dir + "/.png").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((dir + "/folder.png").c_str(), 0700), 0);
   ASSERT_EQ(symlink("loop.png", (dir + "/loop.png").c_str()), 0);
+  ASSERT_EQ(symlink("gone.png", (dir + "/dangling.png").c_str()), 0);
   Program p("dropcheck");
   ASSERT_NE(p.d, nullptr);
   Window w = p.startFocused();
@@ -56,12 +65,13 @@ TEST(DropCheckProgram, AFifoAFolderAndALinkLoopAreRefusedAtOnceWherever) {
       {".png", "E_DropNotAFile_%1"},
       {"folder.png", "E_DropNotAFile_%1"},
       {"loop.png", "E_DropLinkLoop_%1"},
+      {"dangling.png", "E_DropDanglingLink_%1"},
   };
   // The drawing room's viewer.
   ASSERT_TRUE(p.showDrawingRoom(w));
   for (const auto &c : cases) {
     std::string key;
-    const kovtest::XdndSourceRun run = dropRefused(p, w, 300, 250, dir + "/" + c.name, key);
+    const kovtest::XdndSourceRun run = dropRefused(p, w, 300, 250, dir + "/" + c.name, key, std::string("refused_") + c.name);
     EXPECT_EQ(key, c.key) << c.name << "\n" << readFile(p.log);
     EXPECT_TRUE(run.finished) << c.name;
     EXPECT_FALSE(run.finishedAccepted) << c.name;
@@ -82,6 +92,37 @@ TEST(DropCheckProgram, AFifoAFolderAndALinkLoopAreRefusedAtOnceWherever) {
   }
 
   // No question was asked, and the program still answers.
+  for (const std::string &k : p.messageKeys()) EXPECT_NE(k.rfind("Q_", 0), 0u) << k;
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+TEST(DropCheckProgram, ADamagedPictureOrSoundIsRefusedByNameWithoutAQuestion) {
+  const std::string dir = kovtest::makeTempDir("dropcheck-damaged");
+  std::ofstream(dir + "/scan.png") << "not a picture";
+  std::ofstream(dir + "/voice.wav") << "RIFF....WAVEjunk";
+  Program p("dropcheck-damaged");
+  ASSERT_NE(p.d, nullptr);
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(p.showDrawingRoom(w));
+  ASSERT_TRUE(p.showRoom(w, 3));
+  Window rows = p.sheetRows();
+  ASSERT_TRUE(rows);
+  Window cells = p.sheetCells(rows);
+  ASSERT_TRUE(cells);
+  for (const char *name : {"scan.png", "voice.wav"}) {
+    for (bool onSheet : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (onSheet ? " on the sheet" : " on the viewer"));
+      if (!onSheet) ASSERT_TRUE(p.showDrawingRoom(w));
+      else ASSERT_TRUE(p.showRoom(w, 3));
+      std::string key;
+      const size_t before = readFile(p.log).size();
+      dropRefused(p, onSheet ? cells : w, onSheet ? 80 : 300, onSheet ? 30 : 250, dir + "/" + name, key,
+                  std::string("damaged_") + name + (onSheet ? "_sheet" : "_viewer"));
+      EXPECT_EQ(key, "E_Loading_%1_%2") << readFile(p.log);
+      EXPECT_NE(readFile(p.log).find(dir + "/" + name, before), std::string::npos) << readFile(p.log);
+    }
+  }
   for (const std::string &k : p.messageKeys()) EXPECT_NE(k.rfind("Q_", 0), 0u) << k;
   EXPECT_EQ(p.quit(w), 0);
 }

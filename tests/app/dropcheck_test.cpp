@@ -21,6 +21,7 @@ TEST(DropCheck, RefusesWhatIsNoReadableRegularFileAndNamesWhy) {
   ASSERT_EQ(mkdir((dir + "/folder.png").c_str(), 0700), 0);
   ASSERT_EQ(symlink("loop.png", (dir + "/loop.png").c_str()), 0);
   ASSERT_EQ(symlink("scan.png", (dir + "/link.png").c_str()), 0);
+  ASSERT_EQ(symlink("gone.png", (dir + "/dangling.png").c_str()), 0);
   const struct {
     const char *name, *key;
   } cases[] = {
@@ -32,6 +33,7 @@ TEST(DropCheck, RefusesWhatIsNoReadableRegularFileAndNamesWhy) {
       {".png", "E_DropNotAFile_%1"},
       {"folder.png", "E_DropNotAFile_%1"},
       {"loop.png", "E_DropLinkLoop_%1"},
+      {"dangling.png", "E_DropDanglingLink_%1"},  // not asked about first
   };
   for (const auto &c : cases)
     EXPECT_EQ(DropCheck::refusal(TFilePath(dir + "/" + c.name)), c.key) << c.name;

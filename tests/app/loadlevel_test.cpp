@@ -131,19 +131,46 @@ TEST_F(Files, AFailingLoadIsReportedWithoutARecord) {
   EXPECT_FALSE(TUndoManager::manager()->undo());
 }
 
-TEST_F(Files, ADamagedPictureToVectorizeIsReportedWithoutARecord) {
+// A file whose start its reader refuses is refused before any question; one
+// damaged past its header only once it is read.
+TEST_F(Files, ADamagedFileIsReportedWithoutARecordAndAskedAboutOnlyWhenItsStartReads) {
+  TFilePath png = rasterFile();
+  std::string bytes = apptest::readText(png);
+  apptest::writeText(dir + "cut.png", bytes.substr(0, 45));  // its header and no pixels
   apptest::writeText(dir + "damaged.png", "not a picture");
-  TObserverRegistry::instance()->setSceneModified(false);
-  g_answer = TMessage::Yes;
-  EXPECT_FALSE(IoManager::instance()->loadLevel(dir + "damaged.png"));
-  EXPECT_EQ(g_asked, std::vector<std::string>{"Q_Vectorize_%1"});
-  std::vector<std::string> messages = apptest::takeMessages();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind("E_Loading_%1_%2\t", 0), 0u) << messages[0];
-  EXPECT_NE(messages[0].find("damaged.png"), std::string::npos) << messages[0];
-  EXPECT_EQ(scene().getMainLevel(), nullptr);
-  EXPECT_FALSE(TUndoManager::manager()->undo());
-  EXPECT_FALSE(TObserverRegistry::instance()->isSceneModified());
+  apptest::writeText(dir + "damaged.jpg", "not a picture either");
+  apptest::writeText(dir + "damaged.wav", "RIFF....WAVEjunk");
+  scene().loadBackgroundLevel(0, 0, png);
+  TLevelP level(new TLevel());
+  level->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+  scene().setSpecialLevel(0, 1, scene().getLevelSet()->createLevelNamed(L"main", level));
+  ASSERT_TRUE(IoManager::instance()->loadLevel(soundFile()));
+  TUndoManager::manager()->reset();
+  const struct {
+    const char *name;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"damaged.png", {}},
+      {"damaged.jpg", {}},
+      {"damaged.wav", {}},
+      {"missing.png", {}},
+      {"cut.png", {"Q_Vectorize_%1"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TObserverRegistry::instance()->setSceneModified(false);
+    apptest::takeMessages();
+    g_asked.clear();
+    g_answer = TMessage::Yes;
+    EXPECT_FALSE(IoManager::instance()->loadLevel(dir + c.name));
+    EXPECT_EQ(g_asked, c.asked);
+    std::vector<std::string> messages = apptest::takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("E_Loading_%1_%2\t", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find(c.name), std::string::npos) << messages[0];
+    EXPECT_FALSE(TUndoManager::manager()->undo());
+    EXPECT_FALSE(TObserverRegistry::instance()->isSceneModified());
+  }
 }
 
 TEST_F(Files, ExposingALevelByNameFillsRowsAndUndoRemovesThem) {

@@ -346,7 +346,8 @@ TEST_F(BrowserRoom, EveryDropIsAnsweredAtOnceAlsoWhileTheBoxItLedToIsUp) {
 }
 
 // A gigabyte named as a picture (a PNG signature, then nothing: a sparse
-// file) dropped on the cast is refused at once, with its name.
+// file) dropped on the cast is refused at once, with its name, before any
+// question.
 TEST_F(BrowserRoom, AGigabyteOfJunkDroppedOnTheCastIsRefusedAtOnce) {
   std::string junk = dir + "/junk.png";
   {
@@ -358,9 +359,8 @@ TEST_F(BrowserRoom, AGigabyteOfJunkDroppedOnTheCastIsRefusedAtOnce) {
   std::thread source([&] {
     run = kovtest::runXdndSource("file://" + junk + "\r\n", "", cast.x + 200, cast.y + 200, false);
   });
-  // Not vectorized: it is read as a picture.
-  EXPECT_TRUE(p.answer("Question", 1)) << p.lastMessage();
-  EXPECT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 2; }, 5000)) << "no refusal";
+  EXPECT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 1; }, 5000)) << "no refusal";
+  EXPECT_EQ(p.lastMessage(), "E_Loading_%1_%2");
   EXPECT_TRUE(p.answer("Error", 0)) << p.lastMessage();
   source.join();
   EXPECT_NE(readFile(p.log).find("junk.png"), std::string::npos) << readFile(p.log);

@@ -16,6 +16,13 @@ namespace {
 
 using programtest::Program;
 using programtest::readFile;
+
+void shot(const std::string &name) {
+  if (const char *dir = std::getenv("KOV_SHOTS")) {
+    std::string command = "import -window root " + std::string(dir) + "/" + name + ".png";
+    [[maybe_unused]] int rc = std::system(command.c_str());
+  }
+}
 namespace fs = std::filesystem;
 
 // Where things lie in the browser room of a 1024-pixel-wide main window
@@ -23,6 +30,10 @@ namespace fs = std::filesystem;
 constexpr int kComputerY = 65, kDiskX = 70, kDiskY = 85, kSonX = 95, kFirstSonY = 186, kSonStep = 16;
 constexpr int kUpX = 211, kNewFolderX = 237, kDeleteX = 607, kButtonY = 55;
 constexpr int kCellX0 = 253, kCellStep = 94, kCellY = 115, kHistoryY = 115, kWorkY = 165;
+// A son's open button, the labels of a son's son and of Work, and the
+// colour of a selected label.
+constexpr int kSonButtonX = 34, kSonSonLabelX = 78, kWorkLabelX = 52;
+constexpr uint32_t kSelectedLabel = 0xffbd81;
 
 struct FileBrowserRoom : ::testing::Test {
   Program p{"filebrowser"};
@@ -74,10 +85,17 @@ struct FileBrowserRoom : ::testing::Test {
   }
   // No icon in the grid's first cells (right of where tooltips of the tree
   // may lie).
-  bool gridIsEmpty() {
-    for (uint32_t c : p.pixels(w, kCellX0 - 10, kCellY - 40, 2 * kCellStep, 90))
+  bool gridIsEmpty() { return cellsAreEmpty(0, 2); }
+  bool cellsAreEmpty(int first, int count) {
+    for (uint32_t c : p.pixels(w, kCellX0 - 10 + first * kCellStep, kCellY - 40, count * kCellStep, 90))
       if (c != 0xffffff) return false;
     return true;
+  }
+  // Nothing drawn where a son of work has its icon and name (y the row's
+  // middle).
+  bool rowIsBlank(int y) {
+    std::vector<uint32_t> row = p.pixels(w, kSonX - 30, y - 6, 90, 12);
+    return std::all_of(row.begin(), row.end(), [](uint32_t c) { return c == 0xffffff; });
   }
   bool exists(const std::string &path) { return fs::exists(path); }
   bool waitExists(const std::string &path) { return p.waitUntil([&] { return exists(path); }); }
@@ -385,6 +403,8 @@ TEST_F(FileBrowserRoom, TheTreeFollowsTheThumbnailsAndALevelRenameIsAllOrNothing
     return shown && p.messageKeys().size() == messages;
   };
   auto rename = [&](int index, const std::string &name) {
+    // The grid lists the folder's files before the click.
+    EXPECT_TRUE(p.waitUntil([&] { return !cellsAreEmpty(index, 1); }));
     cell(index);
     // Selected (a click on its name now is no double click): coloured beside the icon.
     int x = kCellX0 + index * kCellStep;
@@ -408,11 +428,10 @@ TEST_F(FileBrowserRoom, TheTreeFollowsTheThumbnailsAndALevelRenameIsAllOrNothing
   EXPECT_TRUE(firstSonShowsItsFolder());  // "c"
 
   // A scene saved here: its data folder's row shows under "c".
-  std::vector<uint32_t> row = p.pixels(w, kSonX, kFirstSonY + kSonStep - 6, 60, 12);
+  ASSERT_TRUE(rowIsBlank(kFirstSonY + kSonStep));
   ASSERT_NE(saveAs("d"), 0u);
   ASSERT_TRUE(waitExists(work + "/d_files"));
-  EXPECT_TRUE(p.waitUntil([&] { return p.pixels(w, kSonX, kFirstSonY + kSonStep - 6, 60, 12) != row; }))
-      << "no row for d";
+  EXPECT_TRUE(p.waitUntil([&] { return !rowIsBlank(kFirstSonY + kSonStep); })) << "no row for d";
   ASSERT_TRUE(p.waitGone("Save Scene As"));
 
   // c.kov, d.kov, run..png, walk..png: walk onto run is refused whole.
@@ -422,6 +441,58 @@ TEST_F(FileBrowserRoom, TheTreeFollowsTheThumbnailsAndALevelRenameIsAllOrNothing
   EXPECT_TRUE(exists(work + "/walk.0001.png"));
   EXPECT_TRUE(exists(work + "/walk.0002.png"));
   EXPECT_FALSE(exists(work + "/run.0001.png"));
+}
+
+// A folder removed while it is shown is said unreadable once, at the next
+// visit to the room: the tree then shows the nearest folder still there and
+// drops the rows of the ones gone, so that later visits, by a key or by an
+// undone room switch, ask nothing.
+TEST_F(FileBrowserRoom, AFolderRemovedWhileShownIsSaidOnceAndTheTreeGoesUpToOneThatIs) {
+  fs::create_directories(work + "/a/b");
+  const passwd *user = getpwuid(geteuid());
+  std::ofstream(p.root + "/layouts/" + (user && user->pw_name ? user->pw_name : "user") + ".txt")
+      << "browser.layout\ncompositing.layout\n";
+  start();
+  auto selected = [&](int x, int y) {
+    std::vector<uint32_t> label = p.pixels(w, x, y - 6, 30, 12);
+    return std::count(label.begin(), label.end(), kSelectedLabel) > 20;
+  };
+  p.click(w, 12, kWorkY);  // open work: its son "a"
+  ASSERT_TRUE(p.waitUntil([&] { return !rowIsBlank(kFirstSonY); }));
+  p.click(w, kSonButtonX, kFirstSonY);  // open "a": its son "b"
+  ASSERT_TRUE(p.waitUntil([&] { return !rowIsBlank(kFirstSonY + kSonStep); }));
+  p.click(w, kSonX, kFirstSonY + kSonStep);
+  ASSERT_TRUE(p.waitUntil([&] { return selected(kSonSonLabelX, kFirstSonY + kSonStep); }));
+  shot("vanished_before");
+
+  // Keys 1 and 2 switch to the browser room and the compositing room, whose
+  // toggles are the last two of the bar.
+  auto switchTo = [&](KeySym key, int toggle) {
+    p.key(key, {}, w);
+    return p.waitUntil([&] { return p.roomShown(w, toggle); });
+  };
+  fs::remove_all(work + "/a");
+  ASSERT_TRUE(switchTo(XK_2, 3));
+  ASSERT_TRUE(switchTo(XK_1, 2));
+  ASSERT_TRUE(waitMessage("E_CanNotReadDirectory_%1"));
+  EXPECT_NE(readFile(p.log).find(work + "/a/b"), std::string::npos) << readFile(p.log);
+  closeError();
+  // Work is selected, and the rows of "a" and "b" are gone.
+  EXPECT_TRUE(p.waitUntil([&] { return selected(kWorkLabelX, kWorkY); }));
+  EXPECT_TRUE(p.waitUntil([&] { return rowIsBlank(kFirstSonY) && rowIsBlank(kFirstSonY + kSonStep); }));
+  shot("vanished_after");
+
+  size_t said = p.messageKeys().size();
+  ASSERT_TRUE(switchTo(XK_2, 3));
+  ASSERT_TRUE(switchTo(XK_1, 2));
+  p.key(XK_z, {XK_Control_L}, w);  // back to the compositing room
+  ASSERT_TRUE(p.waitUntil([&] { return p.roomShown(w, 3); }));
+  p.key(XK_z, {XK_Control_L}, w);  // and to the browser room
+  ASSERT_TRUE(p.waitUntil([&] { return p.roomShown(w, 2); }));
+  EXPECT_EQ(p.waitFor("Error", 500), 0u);
+  EXPECT_EQ(p.messageKeys().size(), said) << readFile(p.log);
+  EXPECT_TRUE(selected(kWorkLabelX, kWorkY));
+  EXPECT_EQ(p.quit(w), 0);
 }
 
 // The load popup loads the scene whose name is typed, with ".kov" or
@@ -488,6 +559,41 @@ TEST_F(FileBrowserRoom, ASparseFileDropsAsSparseAndShowsBroken) {
   EXPECT_LT(copied.st_blocks * 512, 1 << 20);
   // The broken icon's red band at the icon's bottom-left corner.
   EXPECT_EQ(p.waitPixel(w, kCellX0 - 36, kCellY + 28, 0xff0000), 0xff0000u);
+  EXPECT_TRUE(p.messageKeys().empty()) << readFile(p.log);
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// A file dropped from a file manager is answered before its copy ends; the
+// copy then runs under its progress bar, whose Cancel leaves nothing, and
+// a drop left alone copies it whole.
+TEST_F(FileBrowserRoom, ADroppedFileIsAnsweredBeforeItsCopyRunsUnderItsProgressBar) {
+  fs::create_directories(work);
+  std::string outside = kovtest::makeTempDir("filebrowser-dense");
+  const size_t size = 6 << 20;
+  std::ofstream(outside + "/take.avi", std::ios::binary) << std::string(size, 'k');
+  // Each MiB copied waits a while, so that the copy is seen running.
+  p.environment.push_back({"KOVSTUDIO_COPY_STEP_PAUSE_MS", "400"});
+  start();
+  auto progressBar = [&] {
+    return p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) { return a.width == 600 && a.height == 100; });
+  };
+  kovtest::XdndSourceRun run = p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/take.avi");
+  EXPECT_TRUE(run.finishedAccepted);
+  // The answer came while the copy runs: its file is not there yet.
+  EXPECT_FALSE(exists(work + "/take.avi"));
+  Window bar = 0;
+  ASSERT_TRUE(p.waitUntil([&] { return (bar = progressBar()) != 0 && programtest::boxDrawn(p.d, bar); }));
+  shot("copy_progress");
+  p.click(bar, 300, 78);  // Cancel
+  ASSERT_TRUE(p.waitUntil([&] { return progressBar() == 0; }));
+  EXPECT_FALSE(exists(work + "/take.avi"));
+  EXPECT_EQ(listing(work).find("take"), std::string::npos) << listing(work);
+
+  run = p.dropFile(w, kCellX0 + 100, kCellY + 150, outside + "/take.avi");
+  EXPECT_TRUE(run.finishedAccepted);
+  EXPECT_FALSE(exists(work + "/take.avi"));
+  ASSERT_TRUE(p.waitUntil([&] { return exists(work + "/take.avi"); }, 20000));
+  EXPECT_EQ(fs::file_size(work + "/take.avi"), size);
   EXPECT_TRUE(p.messageKeys().empty()) << readFile(p.log);
   EXPECT_EQ(p.quit(w), 0);
 }

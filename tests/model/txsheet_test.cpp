@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
+#include "testpaths.h"
 #include "texception.h"
 #include "trasterimage.h"
 #include "tobserverregistry.h"
@@ -140,6 +144,43 @@ TEST_F(SheetTest, RangeOperations) {
     std::vector<int> want = c.result;
     want.resize(size_t(rows), 0);
     EXPECT_EQ(frames(0, rows), want) << c.name;
+  }
+}
+
+// Each timing command's manual page shows an example, "<code>A B C</code>
+// becomes <code>...</code>": the command makes of the block what it says.
+TEST_F(SheetTest, TheTimingPagesShowWhatTheCommandsDo) {
+  const struct {
+    const char *page;
+    void (*op)(TXsheet &, int r1);
+  } cases[] = {
+      {"MI_Swing", [](TXsheet &s, int r1) { s.swingCells(0, 0, r1, 0); }},
+      {"MI_Reverse", [](TXsheet &s, int r1) { s.reverseCells(0, 0, r1, 0); }},
+      {"MI_Step2", [](TXsheet &s, int r1) { s.stepCells(0, 0, r1, 0, 2); }},
+      {"MI_Step3", [](TXsheet &s, int r1) { s.stepCells(0, 0, r1, 0, 3); }},
+      {"MI_Each2", [](TXsheet &s, int r1) { s.eachCells(0, 0, r1, 0, 2); }},
+      {"MI_Each3", [](TXsheet &s, int r1) { s.eachCells(0, 0, r1, 0, 3); }},
+  };
+  static const std::regex example(R"re(<code>([A-Z](?: [A-Z])*)</code> becomes <code>([A-Z](?: [A-Z])*)</code>)re");
+  auto letters = [](const std::string &text) {
+    std::vector<int> frames;
+    for (char c : text)
+      if (c != ' ') frames.push_back(c - 'A' + 1);
+    return frames;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.page);
+    std::ifstream in(kovtest::sourceRootDir() + "/doc/commands/" + c.page + ".html");
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page, m, example)) << "no example";
+    std::vector<int> block = letters(m[1].str()), result = letters(m[2].str());
+    sheet = TXsheetP(new TXsheet());
+    setFrames(0, block);
+    c.op(*sheet, int(block.size()) - 1);
+    int rows = int(std::max(block.size(), result.size())) + 1;
+    result.resize(size_t(rows), 0);
+    EXPECT_EQ(frames(0, rows), result) << m[0].str();
   }
 }
 

@@ -94,18 +94,23 @@ TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWhicheverTheAnswer) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(p.showDrawingRoom(w));
   size_t seen = 0;
-  for (const std::string &file : {cut, text}) {
-    for (int answer : {1, 0}) {  // no, then yes
-      SCOPED_TRACE(file + (answer ? " no" : " yes"));
-      drop(p, w, file);
-      ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 1; }, 8000)) << readFile(p.log);
-      ASSERT_EQ(p.lastMessage(), "Q_Vectorize_%1");
-      ASSERT_TRUE(p.answer("Question", answer));
-      EXPECT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 2; }, 8000))
-          << "nothing said: " << readFile(p.log);
-      EXPECT_EQ(p.lastMessage(), "E_Loading_%1_%2");
-      EXPECT_TRUE(p.answer("Error", 0));
-      seen = p.messageKeys().size();
-    }
+  // The cut picture's start reads: it is asked about, then explained.
+  for (int answer : {1, 0}) {  // no, then yes
+    SCOPED_TRACE(cut + (answer ? " no" : " yes"));
+    drop(p, w, cut);
+    ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 1; }, 8000)) << readFile(p.log);
+    ASSERT_EQ(p.lastMessage(), "Q_Vectorize_%1");
+    ASSERT_TRUE(p.answer("Question", answer));
+    EXPECT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 2; }, 8000))
+        << "nothing said: " << readFile(p.log);
+    EXPECT_EQ(p.lastMessage(), "E_Loading_%1_%2");
+    EXPECT_TRUE(p.answer("Error", 0));
+    seen = p.messageKeys().size();
   }
+  // The text is no movie from its start: explained without a question.
+  drop(p, w, text);
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 1; }, 8000)) << readFile(p.log);
+  EXPECT_EQ(p.lastMessage(), "E_Loading_%1_%2");
+  EXPECT_NE(readFile(p.log).find(text), std::string::npos) << readFile(p.log);
+  EXPECT_TRUE(p.answer("Error", 0));
 }

@@ -107,4 +107,7 @@ public:
   virtual bool onDragOver(const Event &event);
   virtual bool onDragDrop(const Event &event);
   virtual void onDragLeave();
+  // Tells the source of the drop from another program being handled now
+  // that it was taken, before the target's long work on it (a copy).
+  static void answerDropNow();
 };

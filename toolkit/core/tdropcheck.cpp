@@ -15,8 +15,11 @@ std::string refusal(const TFilePath &path) {
   const std::string name = path.getString();
   struct stat status;
   if (stat(name.c_str(), &status) != 0) {
-    if (errno == ELOOP) return "E_DropLinkLoop_%1";
-    if (errno == EACCES) return "E_DropNoPermission_%1";
+    const int error = errno;
+    if (error == ELOOP) return "E_DropLinkLoop_%1";
+    if (error == EACCES) return "E_DropNoPermission_%1";
+    struct stat link;
+    if (error == ENOENT && lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return "E_DropDanglingLink_%1";
     return std::string();
   }
   if (!S_ISREG(status.st_mode)) return "E_DropNotAFile_%1";

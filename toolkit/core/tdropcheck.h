@@ -1,8 +1,8 @@
 #pragma once
 // The files of a drop, looked at before any target reads them: a path that
 // exists but is no readable regular file (a folder, a FIFO, a device, a
-// loop of links, one without read permission) is refused with a message
-// naming the reason. Nothing is opened, so a FIFO never blocks. A path
+// loop of links, a link to nothing, one without read permission) is refused
+// with a message naming the reason. Nothing is opened, so a FIFO never blocks. A path
 // that does not exist passes: a numbered level ("walk..png") names no file
 // of its own, and the targets report missing files themselves.
 #include <string>

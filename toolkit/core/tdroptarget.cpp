@@ -63,6 +63,8 @@ int TDropTargetImp::drop(const TDataObject &data, const TPoint &screen) {
   return m_listener->onDragDrop(event) ? 1 : 0;
 }
 
+void TDragDropListener::answerDropNow() { ws::answerDropInProgress(); }
+
 namespace qesk {
 
 void updateDropTarget(TWidget *widget, bool revoke) {

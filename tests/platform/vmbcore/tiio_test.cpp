@@ -176,6 +176,27 @@ TEST(Tiio, JunkIsRefusedFromItsFirstBytes) {
   }
 }
 
+// The header check passes what every format writes and refuses junk named
+// as a picture from its first bytes (TGA, which has no signature, aside).
+TEST(TImageReader, TheHeaderCheckTakesWhatWeWriteAndRefusesJunkFromItsStart) {
+  Tiio::defineStd();
+  TFilePath dir(kovtest::makeTempDir("tiioheader"));
+  for (const FormatCase &c : kFormats) {
+    SCOPED_TRACE(c.name);
+    TFilePath path = (dir + c.name).withType(c.ext);
+    TImageWriter::save(path, TRasterP(makeSmoothRaster()));
+    EXPECT_NO_THROW(TImageReader::checkHeader(path));
+    if (std::string(c.ext) == "tga") continue;
+    TFilePath junk = (dir + (std::string("junk_") + c.name)).withType(c.ext);
+    std::ofstream(junk.getString(), std::ios::binary) << std::string(1 << 20, 'j');
+    long long before = kovtest::bytesReadSoFar();
+    EXPECT_THROW(TImageReader::checkHeader(junk), TImageException);
+    EXPECT_LT(kovtest::bytesReadSoFar() - before, (long long)Tiio::Reader::kStartBytes + 4096);
+  }
+  EXPECT_THROW(TImageReader::checkHeader(dir + "missing.png"), TImageException);
+  EXPECT_NO_THROW(TImageReader::checkHeader(dir + "notes.txt"));
+}
+
 // PNG rows are filtered or not by their content: gradient rows (filtered),
 // rows of scattered values (as they are) and flat rows, one to a thousand
 // pixels wide, with and without alpha, all come back exactly.

@@ -181,6 +181,27 @@ TEST(TSystem, CopiesKeepHolesAndAStoppedCopyChangesNothing) {
             2);
 }
 
+// A file whose last extent is a hole, and one that is all hole: the copy
+// has the whole size and the same bytes, the hole read as zeros.
+TEST(TSystem, ACopyOfAFileEndingInAHoleKeepsItsSize) {
+  TFilePath dir(kovtest::makeTempDir("tsystem-hole"));
+  const off_t size = 4 << 20;
+  const struct {
+    const char *name, *data;
+  } cases[] = {{"tail.bin", "head"}, {"empty.bin", ""}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TFilePath file = dir + c.name, copy = dir + (std::string("copy-") + c.name);
+    writeFile(file, c.data);
+    std::filesystem::resize_file(file.getString(), size);
+    TSystem::copyFile(copy, file, {});
+    struct stat copied;
+    ASSERT_EQ(::stat(copy.getString().c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_size, size);
+    EXPECT_TRUE(readFile(copy) == readFile(file)) << "the copies differ";
+  }
+}
+
 TEST(TSystem, MovesFilesToTheFreedesktopTrash) {
   TFilePath dir(kovtest::makeTempDir());
   ScopedEnv dataHome("XDG_DATA_HOME", (dir + "data").getString());

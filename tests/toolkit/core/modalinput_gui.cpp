@@ -47,6 +47,25 @@ TModalPopup *openBox(TWidget *shell) {
 
 bool has(const std::string &key) { return results().count(key) > 0; }
 
+// The open box is drawn (its button row shows more than one colour) and
+// holds the keyboard focus.
+bool boxIsUp(TWidget *shell) {
+  TModalPopup *box = openBox(shell);
+  if (!box) return false;
+  XSync(display(), False);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display(), &focus, &revert);
+  if (focus != windowOf(box)) return false;
+  int lx = box->getLx();
+  XImage *image = XGetImage(display(), windowOf(box), 0, box->getLy() - 22, unsigned(lx), 1, AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool drawn = false;
+  for (int x = 1; x < lx && !drawn; ++x) drawn = XGetPixel(image, x, 0) != XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return drawn;
+}
+
 TEST(ModalInput, ABoxOpenedDuringAHeldPressClosesByClickReturnOrEscape) {
   struct Case {
     const char *name;
@@ -96,14 +115,13 @@ TEST(ModalInput, ABoxOpenedDuringAHeldPressClosesByClickReturnOrEscape) {
         press(c.button, false);
         return true;
       });
-      shell.steps.push_back([] { return openBox(&shell) != nullptr; });
-      shell.steps.push_back(wait(250));
+      shell.steps.push_back([] { return boxIsUp(&shell); });
       // The main window's shortcut does nothing while the box is up.
       shell.steps.push_back([] {
         tap(XK_l, {XK_Control_L});
         return true;
       });
-      shell.steps.push_back(wait(100));
+      shell.steps.push_back(settled());
       shell.steps.push_back([c] {
         TModalPopup *box = openBox(&shell);
         if (!box) return true;
@@ -128,7 +146,7 @@ TEST(ModalInput, ABoxOpenedDuringAHeldPressClosesByClickReturnOrEscape) {
         record(name + ".shortcutsInBox", loadKey->downs);
         return true;
       });
-      shell.steps.push_back(wait(250));
+      shell.steps.push_back(settled());
       // The main window takes clicks and keys again.
       shell.steps.push_back([] {
         click(clicker, 20, 20);
@@ -140,7 +158,7 @@ TEST(ModalInput, ABoxOpenedDuringAHeldPressClosesByClickReturnOrEscape) {
         record(name + ".mainClicked", 1);
         return true;
       });
-      shell.steps.push_back(wait(250));
+      shell.steps.push_back(settled());
     }
     shell.steps.push_back([] {
       XSetInputFocus(display(), main, RevertToParent, CurrentTime);
