@@ -324,9 +324,11 @@ void TSaveBatch::commit() {
 // The swap: the work folder, complete and synced, is renamed ".<group>.swap"
 // with the list of its entries in ".order"; then, entry by entry, an existing
 // folder in the way moves aside to ".<group>.old.<entry>" and the new entry
-// moves in (a file simply replaces a file). The old entries are deleted last.
+// moves in (a file simply replaces a file). The old entries are deleted last,
+// then the swap folder, its list before the folder itself.
 // Whoever finds ".<group>.swap" finishes it the same way: the new version is
-// complete before the first rename, so a swap is always completed.
+// complete before the first rename, so a swap is always completed; one
+// without its list has every entry in and only its removal left.
 
 struct TFolderSwap::Imp {
   std::string folder, group;
@@ -375,9 +377,12 @@ struct TFolderSwap::Imp {
             L"; delete it when it is no longer needed.\n";
   }
 
+  // The entries of the swap in their order; none when the list is gone,
+  // which only the clean-up does, after every entry is in.
   std::vector<std::string> readOrder(const std::string &swap) {
     std::vector<std::string> entries;
     FILE *file = std::fopen((swap + "/.order").c_str(), "re");
+    if (!file && errno == ENOENT && isFolder(swap)) return entries;
     if (!file) ::fail(L"Can't complete the interrupted save in", TFilePath(folder), errno);
     char line[4096];
     while (std::fgets(line, sizeof line, file)) {
@@ -411,8 +416,26 @@ struct TFolderSwap::Imp {
       std::string old = path("." + group + ".old." + entry);
       if (lexists(old) && !removeTree(old, error)) keepLeftover(old, error);
     }
-    if (!removeTree(swap, error)) keepLeftover(swap, error);
+    if (!removeSwap(swap, error)) keepLeftover(swap, error);
     if (lexists(swap)) throw TException(L"Can't delete " + toWideString(swap) + TSafeFile::reason(error));
+  }
+
+  // Removes the swap folder with its list last: a kill in between leaves a
+  // list only while something else of the swap remains.
+  static bool removeSwap(const std::string &swap, int &error) {
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(swap.c_str())) {
+      while (dirent *entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != ".order") names.push_back(name);
+      }
+      ::closedir(dir);
+    }
+    for (const std::string &name : names)
+      if (!removeTree(swap + "/" + name, error)) return false;
+    if (::unlink((swap + "/.order").c_str()) != 0 && errno != ENOENT) return error = errno, false;
+    if (::rmdir(swap.c_str()) != 0) return error = errno, false;
+    return true;
   }
 
   // Removes the work folders of saves that were killed (the lock is held).
