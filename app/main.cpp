@@ -1,5 +1,7 @@
 // The program's entry point: everything starts in the toolkit, which calls
 // back into the main shell.
+#include <csignal>
+
 #include "appmainshell.h"
 #include "tenv.h"
 #include "texception.h"
@@ -20,6 +22,9 @@ void makeRootFolderVariable() {
 }  // namespace
 
 int main() {
+  // A write past the file size limit fails (EFBIG) and is told like a full
+  // disk, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The GL driver, which the viewers need before the window shows, loads on
   // a thread of its own from when the first viewer is made.
   ws::loadGLDriverAhead();

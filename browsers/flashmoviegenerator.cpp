@@ -6,6 +6,7 @@
 #include "movieoptions.h"
 #include "screensaver.h"
 #include "tpegbarid.h"
+#include "tsafefile.h"
 #include "tscenemodel.h"
 #include "txsheet.h"
 
@@ -44,6 +45,9 @@ public:
       if (mix) m_flash.putSound(mix);
     }
     if (m_clipIndex == 0) {
+      // What a killed export of these files left goes now.
+      TSafeFile::removeLeftovers(m_path);
+      if (m_isScreenSaver) TSafeFile::removeLeftovers(m_path.withType("swf"));
       if (moviegenerator::flashPausesAtStart(m_options->flags)) m_flash.addPauseAtStart();
       m_loopTarget = moviegenerator::flashLoopTarget(m_clipCount, firstRow, m_lastRow);
     }

@@ -18,6 +18,7 @@
 #include "tlevelwriter.h"
 #include "tofflinegl.h"
 #include "tpegbarid.h"
+#include "tsafefile.h"
 #include "trasterimage.h"
 #include "tscenemodel.h"
 #include "txsheet.h"
@@ -131,7 +132,8 @@ private:
     m_backgroundNotOpaque = scene->getBackgroundColor().m < 255;
     m_writerOpen = true;
     // An earlier export stays until this one is complete: the writers put
-    // theirs in place at close.
+    // theirs in place at close. What a killed one left goes now.
+    TSafeFile::removeLeftovers(m_path);
     m_writer = TLevelWriterP(m_path, m_writerInfo);
     if (!m_writer) throw TException(L"No writer for " + m_path.getWideString());
     m_writer->setFrameRate(m_frameRate);

@@ -84,6 +84,14 @@ struct Layout {
       if (s.virtualEnd() > 0xffffffffu) damaged("section past the address space");
       sections.push_back(s);
     }
+    // An address in two sections would be read from one and written to the
+    // other (a section of no size holds none).
+    for (size_t i = 0; i < sections.size(); ++i)
+      for (size_t j = 0; j < i; ++j) {
+        const Section &a = sections[i], &b = sections[j];
+        if (a.va < b.virtualEnd() && b.va < a.virtualEnd() && a.va < a.virtualEnd() && b.va < b.virtualEnd())
+          damaged("sections overlap");
+      }
   }
 
   // The section holding the address, or null.

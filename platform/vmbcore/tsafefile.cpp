@@ -68,9 +68,9 @@ bool allDigits(const std::string &text) {
   return true;
 }
 
-// The pid of a hidden name ".<anything>.<pid>-<n><ending>"; 0 if it is not
-// one.
-pid_t pidOfName(const std::string &name, const std::string &ending) {
+// The pid of a hidden name ".<anything>.<pid>-<n><ending>", with
+// <anything> in `inner`; 0 if it is not one.
+pid_t pidOfName(const std::string &name, const std::string &ending, std::string *inner = nullptr) {
   if (name.size() <= ending.size() + 1 || name[0] != '.' ||
       name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
     return 0;
@@ -82,6 +82,7 @@ pid_t pidOfName(const std::string &name, const std::string &ending) {
   if (dash == std::string::npos) return 0;
   std::string pid = rest.substr(0, dash);
   if (!allDigits(pid) || !allDigits(rest.substr(dash + 1)) || pid.size() > 9) return 0;
+  if (inner) *inner = name.substr(1, dot - 1);
   return pid_t(std::stol(pid));
 }
 
@@ -104,6 +105,31 @@ bool isRefusal(int error) { return error == EACCES || error == EPERM || error ==
 
 bool isDead(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// The names of the temporaries this process writes, entered before they are
+// made: one with this process's pid that is not here was left by an earlier
+// process that had the same pid.
+std::mutex g_ownMutex;
+std::set<std::string> g_own;
+
+void setOwn(const std::string &path, bool own) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  std::lock_guard<std::mutex> lock(g_ownMutex);
+  if (own) g_own.insert(name);
+  else g_own.erase(name);
+}
+
+// Whether the process that wrote the temporary `name` is gone.
+bool writerGone(pid_t pid, const std::string &name) {
+  if (pid != ::getpid()) return isDead(pid);
+  std::lock_guard<std::mutex> lock(g_ownMutex);
+  return !g_own.count(name);
+}
+
+void removeFile(const std::string &path) {
+  struct stat info;
+  if (lexists(path, &info) && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+}
+
 // Removes the temporaries of dead processes in `folder`, once per run.
 void cleanOrphans(const std::string &folder) {
   static std::mutex mutex;
@@ -118,10 +144,7 @@ void cleanOrphans(const std::string &folder) {
     std::string name = entry->d_name;
     pid_t pid = pidOfName(name, ".part");
     if (!pid) pid = pidOfOldName(name);
-    if (!pid || pid == ::getpid() || !isDead(pid)) continue;
-    struct stat info;
-    std::string path = folder + "/" + name;
-    if (lexists(path, &info) && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+    if (pid && writerGone(pid, name)) removeFile(folder + "/" + name);
   }
   ::closedir(dir);
 }
@@ -181,6 +204,23 @@ int openRegularFile(const TFilePath &path) {
 
 void setRenameHook(void (*hook)()) { g_renameHook = hook; }
 
+void removeLeftovers(const TFilePath &target) {
+  std::string folder = folderOf(target.getString()), last = target.withoutParentDir().getString();
+  bool sequence = target.getDots() == "..";
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent *entry = ::readdir(dir)) {
+    std::string name = entry->d_name, inner;
+    pid_t pid = pidOfName(name, ".part", &inner);
+    if (!pid || !writerGone(pid, name)) continue;
+    // The target itself, or for a sequence one of its frames.
+    TFilePath written(inner);
+    if (inner == last || (sequence && written.getDots() == ".." && written.getLevelName() == last))
+      removeFile(folder + "/" + name);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace TSafeFile
 
 // ------------------------------------------------------------------ TSaveFile
@@ -189,13 +229,16 @@ TSaveFile::TSaveFile(const TFilePath &target) : m_target(target) {
   std::string name = target.getString();
   if (name.empty()) ::fail(L"Can't write a file without name", target, 0);
   cleanOrphans(folderOf(name));
+  int error = 0;
   for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
     m_temporary = hiddenBeside(name, ".part");
+    setOwn(m_temporary, true);
     m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (m_fd < 0 && errno != EEXIST) break;
+    error = errno;
+    if (m_fd < 0) setOwn(m_temporary, false);
+    if (m_fd < 0 && error != EEXIST) break;
   }
   if (m_fd < 0) {
-    int error = errno;
     m_temporary.clear();
     ::fail(L"Can't write the file", target, error);
   }
@@ -203,13 +246,13 @@ TSaveFile::TSaveFile(const TFilePath &target) : m_target(target) {
 
 TSaveFile::~TSaveFile() {
   if (m_fd >= 0) ::close(m_fd);
-  if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+  if (!m_temporary.empty()) ::unlink(m_temporary.c_str()), setOwn(m_temporary, false);
 }
 
 void TSaveFile::fail(const std::wstring &what, int error) {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
-  if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+  if (!m_temporary.empty()) ::unlink(m_temporary.c_str()), setOwn(m_temporary, false);
   m_temporary.clear();
   ::fail(what, m_target, error);
 }
@@ -258,6 +301,7 @@ void TSaveFile::commit() {
   close(true);
   if (m_temporary.empty()) ::fail(L"The file is closed:", m_target, 0);
   if (int error = renameEntry(m_temporary, m_target.getString())) fail(L"Can't write the file", error);
+  setOwn(m_temporary, false);
   m_temporary.clear();
   TSafeFile::syncFolder(TFilePath(folderOf(m_target.getString())));
 }
@@ -311,6 +355,7 @@ void TSaveBatch::commit() {
   for (auto &file : m_files) {
     if (int error = renameEntry(file->m_temporary, file->m_target.getString()))
       ::fail(L"Can't write the file", file->m_target, error);
+    setOwn(file->m_temporary, false);
     file->m_temporary.clear();
     folders.insert(folderOf(file->m_target.getString()));
   }
@@ -324,9 +369,11 @@ void TSaveBatch::commit() {
 // The swap: the work folder, complete and synced, is renamed ".<group>.swap"
 // with the list of its entries in ".order"; then, entry by entry, an existing
 // folder in the way moves aside to ".<group>.old.<entry>" and the new entry
-// moves in (a file simply replaces a file). The old entries are deleted last.
+// moves in (a file simply replaces a file). The old entries are deleted last,
+// then the swap folder, its list before the folder itself.
 // Whoever finds ".<group>.swap" finishes it the same way: the new version is
-// complete before the first rename, so a swap is always completed.
+// complete before the first rename, so a swap is always completed; one
+// without its list has every entry in and only its removal left.
 
 struct TFolderSwap::Imp {
   std::string folder, group;
@@ -375,9 +422,12 @@ struct TFolderSwap::Imp {
             L"; delete it when it is no longer needed.\n";
   }
 
+  // The entries of the swap in their order; none when the list is gone,
+  // which only the clean-up does, after every entry is in.
   std::vector<std::string> readOrder(const std::string &swap) {
     std::vector<std::string> entries;
     FILE *file = std::fopen((swap + "/.order").c_str(), "re");
+    if (!file && errno == ENOENT && isFolder(swap)) return entries;
     if (!file) ::fail(L"Can't complete the interrupted save in", TFilePath(folder), errno);
     char line[4096];
     while (std::fgets(line, sizeof line, file)) {
@@ -411,8 +461,26 @@ struct TFolderSwap::Imp {
       std::string old = path("." + group + ".old." + entry);
       if (lexists(old) && !removeTree(old, error)) keepLeftover(old, error);
     }
-    if (!removeTree(swap, error)) keepLeftover(swap, error);
+    if (!removeSwap(swap, error)) keepLeftover(swap, error);
     if (lexists(swap)) throw TException(L"Can't delete " + toWideString(swap) + TSafeFile::reason(error));
+  }
+
+  // Removes the swap folder with its list last: a kill in between leaves a
+  // list only while something else of the swap remains.
+  static bool removeSwap(const std::string &swap, int &error) {
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(swap.c_str())) {
+      while (dirent *entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != ".order") names.push_back(name);
+      }
+      ::closedir(dir);
+    }
+    for (const std::string &name : names)
+      if (!removeTree(swap + "/" + name, error)) return false;
+    if (::unlink((swap + "/.order").c_str()) != 0 && errno != ENOENT) return error = errno, false;
+    if (::rmdir(swap.c_str()) != 0) return error = errno, false;
+    return true;
   }
 
   // Removes the work folders of saves that were killed (the lock is held).

@@ -5,7 +5,8 @@
 // A file is written to a temporary made exclusively beside its target
 // (".<name>.<pid>-<n>.part": never an existing file or link), synced, and
 // renamed over the target; the folder is synced after. Temporaries of
-// processes that died are removed the first time a folder gets one.
+// processes that died are removed the first time a folder gets one, and by
+// removeLeftovers().
 // Failures throw TException naming the path and the system's reason.
 #include <map>
 #include <memory>
@@ -118,5 +119,9 @@ void syncFolder(const TFilePath &folder);
 int openRegularFile(const TFilePath &path);
 // Called after every rename made here: crash tests end the process in it.
 void setRenameHook(void (*hook)());
+// Removes the temporaries of `target` (of each of its frames when it is a
+// sequence) whose writer is gone: a writer about to write it again calls
+// this, so that a killed earlier run leaves nothing behind.
+void removeLeftovers(const TFilePath &target);
 
 }  // namespace TSafeFile

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -396,6 +398,50 @@ TEST(MovieGenerator, AnEarlierExportStaysUntilTheNewOneIsComplete) {
       for (const auto &entry : files) names.push_back(entry.first);
       EXPECT_EQ(names, (std::vector<std::string>{"clip.0001.png", "clip.0002.png", "clip.0003.png"}));
     }
+  }
+}
+
+// What a killed export left beside its target (hidden ".part" files of a
+// process that is gone, or of an earlier process with this one's pid) goes
+// when an export of the same target starts; what a running writer writes
+// stays. The folder was written once before, as in a session that exported
+// there and then met another program's leftovers.
+TEST(MovieGenerator, AStartingExportRemovesTheLeftoversOfItsTarget) {
+  TSceneModel &scene = exporttest::makeScene(3, 12);
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  auto part = [](const std::string &name, pid_t pid, int n) {
+    return "." + name + "." + std::to_string(pid) + "-" + std::to_string(n) + ".part";
+  };
+  struct Case {
+    const char *type;
+    std::vector<std::string> gone, kept;
+  } cases[] = {
+      {".avi", {part("clip.avi", dead, 0), part("clip.avi", getpid(), 999999)}, {part("clip.avi", getppid(), 0)}},
+      {".swf", {part("clip.swf", dead, 4)}, {part("clip.swf", getppid(), 1)}},
+      {"..png",
+       {part("clip.0001.png", dead, 0), part("clip.0009.png", dead, 3)},
+       {part("clip.0001.png", getppid(), 0), part("clip.0001.tif", dead, 0)}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string dir = kovtest::makeTempDir("export-leftovers");
+    std::string path = dir + "/clip" + c.type;
+    ASSERT_EQ(exportRows(scene, path, 2), L"");
+    for (const auto *names : {&c.gone, &c.kept})
+      for (const std::string &name : *names) std::ofstream(dir + "/" + name) << "part";
+    auto check = [&] {
+      for (const std::string &name : c.gone) EXPECT_FALSE(fs::exists(dir + "/" + name)) << name;
+      for (const std::string &name : c.kept) EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
+    };
+    int checks = 0;
+    Watching watching([&] {
+      if (checks++ == 0) check();
+    });
+    ASSERT_EQ(exportRows(scene, path, 3, &watching), L"");
+    EXPECT_EQ(checks, 3);
+    check();
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "exporttest.h"
 #include "timagereader.h"
 #include "tlevelreader.h"
@@ -462,6 +464,28 @@ TEST_F(ExportPane, CancelKeepsAPlayableShorterMovieAndAFailureShowsNoResult) {
     std::vector<uint32_t> shown = p.pixels(w, kResultX, kResultY, kResultLx, kResultLy);
     return std::count(shown.begin(), shown.end(), 0xFFFFFFu) == int(shown.size());
   })) << "a failed run shows a result";
+}
+
+// Under a file size limit (ulimit -f) a movie that grows past it fails as on
+// a full disk, naming the reason, and the program goes on.
+TEST_F(ExportPane, AMoviePastTheFileSizeLimitFailsWithItsReason) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = writeScene(dir, "big", 48, false, true, {640, 480});
+  p.fileSizeLimit = 64 << 10;
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  dropClip(w, scene);
+  p.key(XK_j, {XK_Control_L}, w);
+  int ended = -1;  // the exit code, 200 + the signal that ended it
+  ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty() || (ended = p.waitExit(0)) != -1; }, 60000))
+      << "no message";
+  ASSERT_EQ(ended, -1) << "the program ended";
+  EXPECT_EQ(p.lastMessage(), "E_GeneratingMovie_%1");
+  std::string log = programtest::readFile(p.log);
+  EXPECT_NE(log.find(std::strerror(EFBIG)), std::string::npos) << log;
+  EXPECT_TRUE(p.answer("Error", 0));
+  EXPECT_FALSE(fs::exists(output("big.avi")));
+  EXPECT_EQ(p.waitExit(0), -1) << "the program ended after the message";
 }
 
 // A 160 x 120 scene file of 24 rows on a paper of one colour whose first

@@ -169,6 +169,10 @@ TEST_F(ScreenSaverFile, FailuresLeaveTheTargetAsItWas) {
       {"movie.swf", corpus + "looping-directory.dat", "can't add resource to "},
       {"movie.swf", corpus + "absurd-count.dat", "can't add resource to "},
       {"movie.swf", corpus + "bad-alignment.dat", "can't add resource to "},
+      // The code section's memory runs over the resource section's.
+      {"movie.swf", corpus + "overlapping-sections.dat", "can't add resource to "},
+      {"movie.swf", corpus + "overlapping-sections-2.dat", "can't add resource to "},
+      {"movie.swf", corpus + "overlapping-sections-3.dat", "can't add resource to "},
       {"movie.swf", corpus + "resources-over-headers.dat", "Couldn't write "},
       {"movie.swf", folder + "/movie.swf", "can't add resource to "},  // not a program
   };

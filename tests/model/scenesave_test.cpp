@@ -140,6 +140,36 @@ TEST(SceneSave, AKillAfterAnyRenameLeavesASceneThatLoads) {
   EXPECT_GE(lastKill, 8);
 }
 
+// A save killed in its last clean-up, between removing the swap's list and
+// the swap folder, leaves the folder empty: the scene opens and saves.
+TEST(SceneSave, ASwapLeftEmptyByAKilledCleanUpOpensAndSaves) {
+  std::string dir = kovtest::makeTempDir("emptyswap");
+  TFilePath path(dir + "/s.kov");
+  std::string saved[3];
+  for (int version : {1, 2}) {
+    TSceneModel scene;
+    buildVersion(scene, version);
+    scene.save(path);
+    TSceneModel reread;
+    reread.load(path);
+    saved[version] = describe(reread);
+  }
+  fs::create_directory(dir + "/.s.swap");
+  TSceneModel loaded;
+  EXPECT_NO_THROW(loaded.load(path));
+  EXPECT_EQ(describe(loaded), saved[2]);
+  EXPECT_FALSE(fs::exists(dir + "/.s.swap"));
+
+  fs::create_directory(dir + "/.s.swap");
+  TSceneModel first;
+  buildVersion(first, 1);
+  EXPECT_NO_THROW(first.save(path));
+  TSceneModel reread;
+  reread.load(path);
+  EXPECT_EQ(describe(reread), saved[1]);
+  EXPECT_FALSE(fs::exists(dir + "/.s.swap"));
+}
+
 TEST(SceneSave, ASecondSaveOfTheSameSceneFailsAndTheFirstStands) {
   std::string dir = kovtest::makeTempDir("race");
   TFilePath path(dir + "/s.kov");

@@ -21,6 +21,7 @@
 #include <X11/keysym.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,6 +286,12 @@ public:
       setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
       setenv("PATH", (bin + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
       for (auto &[name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+      if (fileSizeLimit != RLIM_INFINITY) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = fileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       execl(exe.c_str(), "kovstudio", static_cast<char *>(nullptr));
       _exit(127);
     }
@@ -706,6 +713,8 @@ public:
   pid_t pid = -1;
   // More variables for the program (HOME ...), set last.
   std::vector<std::pair<std::string, std::string>> environment;
+  // The largest file the program may write (ulimit -f), in bytes.
+  rlim_t fileSizeLimit = RLIM_INFINITY;
   std::vector<std::string> bundledPli;
 
 private:

@@ -365,29 +365,41 @@ TEST(TMovieReader, HeadersFollowedByAGigabyteOfJunkAreRefusedQuickly) {
   setCodec("avi", "MPEG-4");
 }
 
-TEST(TMovieReader, DamagedFilesThrow) {
-  std::string dir = kovtest::makeTempDir("moviedamaged");
+namespace {
+
+std::string bytesOf(const TFilePath &path) {
+  std::ifstream in(path.getString(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An MPEG-4 movie of 64 x 48 and `frames` frames.
+std::string mpeg4Movie(const std::string &dir, int frames) {
   setCodec("avi", "MPEG-4");
-  TFilePath good(dir + "/good.avi");
-  writeMovie(good, 64, 48, false, 12, TSoundTrackP());
-  std::string bytes;
-  {
-    std::ifstream in(good.getString(), std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  // An uncompressed movie whose header claims a picture of 60,000 x 60,000.
+  TFilePath path(dir + "/good.avi");
+  writeMovie(path, 64, 48, false, frames, TSoundTrackP());
+  return bytesOf(path);
+}
+
+// An uncompressed movie whose header claims a picture of 60,000 x 60,000.
+std::string hugePictureMovie(const std::string &dir) {
   setCodec("avi", "Uncompressed");
   TFilePath raw(dir + "/raw.avi");
   writeMovie(raw, 64, 48, false, 2, TSoundTrackP());
   setCodec("avi", "MPEG-4");
-  std::string wide;
-  {
-    std::ifstream in(raw.getString(), std::ios::binary);
-    wide.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string wide = bytesOf(raw);
   size_t at = wide.find("strf");
-  ASSERT_NE(at, std::string::npos);
+  if (at == std::string::npos) return std::string();
   for (int i = 0; i < 4; ++i) wide[at + 12 + i] = wide[at + 16 + i] = char((60000 >> (8 * i)) & 0xff);
+  return wide;
+}
+
+}  // namespace
+
+TEST(TMovieReader, DamagedFilesThrow) {
+  std::string dir = kovtest::makeTempDir("moviedamaged");
+  std::string bytes = mpeg4Movie(dir, 12);
+  std::string wide = hugePictureMovie(dir);
+  ASSERT_FALSE(wide.empty());
   std::string sound;
   {
     // A wave file: sound and no picture.
@@ -424,5 +436,46 @@ TEST(TMovieReader, DamagedFilesThrow) {
           for (int i = 1; i <= level->getFrameCount(); ++i) reader->getFrameReader(TFrameId(i))->load();
         },
         TImageException);
+  }
+}
+
+// The reader's own guards, each with a file that FFmpeg opens and reads: a
+// header claiming a picture too large is refused when the movie is opened,
+// before a frame is decoded; packets that decode to no picture are a frame
+// that can't be read, and a frame past the last is not found.
+TEST(TMovieReader, AHugePictureIsRefusedAtOpenAndAFrameWithoutPictureCantBeRead) {
+  std::string dir = kovtest::makeTempDir("movieguards");
+  TFilePath path(dir + "/guarded.avi");
+  std::ofstream(path.getString(), std::ios::binary) << hugePictureMovie(dir);
+  EXPECT_THROW(TLevelReaderP(path)->loadInfo(), TImageException);
+
+  // Every video packet's bytes zeroed, their sizes and the index kept.
+  std::string blank = mpeg4Movie(dir, 12);
+  int packets = 0;
+  size_t at = blank.find("movi"), end = blank.rfind("idx1");
+  ASSERT_LT(at, end);
+  for (at += 4; at + 8 <= end;) {
+    uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size |= uint32_t(uint8_t(blank[at + 4 + i])) << (8 * i);
+    ASSERT_LE(at + 8 + size, end);
+    if (blank.compare(at, 4, "00dc") == 0) {
+      std::fill(blank.begin() + long(at + 8), blank.begin() + long(at + 8 + size), '\0');
+      ++packets;
+    }
+    at += 8 + size + (size & 1);
+  }
+  ASSERT_EQ(packets, 12);
+  std::ofstream(path.getString(), std::ios::binary | std::ios::trunc) << blank;
+  TLevelReaderP reader(path);
+  ASSERT_EQ(reader->loadInfo()->getFrameCount(), 12);
+  for (int frame : {1, 7, 13}) {
+    SCOPED_TRACE(frame);
+    try {
+      reader->getFrameReader(TFrameId(frame))->load();
+      ADD_FAILURE() << "no failure";
+    } catch (const TImageException &e) {
+      EXPECT_NE(toString(e.getMessage()).find(frame == 13 ? "Frame not found" : "Can't read frame"), std::string::npos)
+          << toString(e.getMessage());
+    }
   }
 }

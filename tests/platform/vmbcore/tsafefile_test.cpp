@@ -279,3 +279,42 @@ TEST(TFolderSwap, OldDataThatCannotBeDeletedIsToldOnceAndLaterSavesWork) {
   for (const auto &entry : fs::recursive_directory_iterator(dir))
     if (entry.path().filename() == "data") makeUndeletable(entry.path(), false);
 }
+
+// What a swap killed during its clean-up leaves: every entry is in, and the
+// swap folder holds its list, or only what was not listed, or nothing. The
+// next load and the next save complete it.
+TEST(TFolderSwap, ASwapKilledDuringItsCleanUpIsCompleted) {
+  struct Leftover {
+    const char *name;
+    std::vector<std::string> files;  // in the swap folder
+    bool oldData;                    // ".s.old.s_files" still there
+  } cases[] = {
+      {"an empty swap", {}, false},
+      {"a swap holding an unlisted file", {"stray"}, false},
+      {"a swap holding its list", {".order"}, false},
+      {"a swap holding its list, the old data beside it", {".order"}, true},
+  };
+  for (const Leftover &c : cases) {
+    for (bool loadFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (loadFirst ? ", loaded" : ", saved"));
+      std::string dir = kovtest::makeTempDir();
+      writeGroup(dir, "two");
+      fs::create_directory(dir + "/.s.swap");
+      for (const std::string &file : c.files)
+        writeText(dir + "/.s.swap/" + file, file == ".order" ? "s_files\ns.txt\n" : "x");
+      if (c.oldData) {
+        fs::create_directory(dir + "/.s.old.s_files");
+        writeText(dir + "/.s.old.s_files/data", "one");
+      }
+      if (loadFirst) {
+        EXPECT_EQ(messageOf([&] { TFolderSwap::recover(TFilePath(dir), L"s"); }), "(no failure)");
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{".s.lock", "s.txt", "s_files"}));
+        EXPECT_EQ(readText(dir + "/s_files/data"), "two");
+      }
+      EXPECT_EQ(messageOf([&] { writeGroup(dir, "three"); }), "(no failure)");
+      EXPECT_EQ(readText(dir + "/s.txt"), "three");
+      EXPECT_EQ(readText(dir + "/s_files/data"), "three");
+      EXPECT_EQ(entries(dir), (std::vector<std::string>{".s.lock", "s.txt", "s_files"}));
+    }
+  }
+}
