@@ -259,6 +259,11 @@ std::vector<TXshCell> timingOf(const TXshLevelColumn &column, const TXshLevelP &
 }  // namespace
 
 void TSceneModel::updateLayout() {
+  // The fixed columns are the root's: an open child keeps its own.
+  if (getChildDepth() > 0) {
+    updateCountsAndLevels();
+    return;
+  }
   TXsheet *sheet = getXsheet();
   Imp &imp = *m_imp;
 

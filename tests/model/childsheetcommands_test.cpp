@@ -177,6 +177,11 @@ TEST_F(ChildSheetCommands, DrawingInANewChildMakesALevelOfTheChildOnly) {
     }
     EXPECT_EQ(scene->getMainLevel(), main);
     EXPECT_EQ(columnsOf(root), parent);
+    // The film strip's commands and the frame-rate field update the layout
+    // after their edits: in a child that keeps the child's own columns.
+    const auto drawnColumns = columnsOf(child);
+    scene->updateLayout();
+    EXPECT_EQ(columnsOf(child), drawnColumns);
     TGuiCommand::execute("MI_CloseChild");
     EXPECT_EQ(columnsOf(root), parent);
   }
