@@ -32,6 +32,11 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
   std::vector<CreatedFrame> out;
   if (!m_active) return out;
   if (m_column >= 0) {
+    // A column empty above the row got a new level: its first drawing stays,
+    // holding the level's place in the scene's layout for a redo.
+    if (m_before.empty() ||
+        std::all_of(m_before.begin(), m_before.end() - 1, [](const TXshCell &cell) { return cell.isEmpty(); }))
+      return out;
     for (int r = 0; r < int(m_before.size()); ++r) {
       TXshCell cell = app()->getXsheet()->getCell(r, m_column);
       if (m_before[size_t(r)].isEmpty() && !cell.isEmpty())

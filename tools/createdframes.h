@@ -20,7 +20,8 @@ struct CreatedFrame {
 };
 
 // Watches the current cell or level frame while an edit makes a drawing
-// there: built before, asked after.
+// there: built before, asked after. The first drawing of a level made in a
+// column empty above the row is not counted: it stays.
 class CreationRecorder {
 public:
   CreationRecorder();

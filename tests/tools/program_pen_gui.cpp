@@ -125,3 +125,22 @@ TEST(PenProgram, UndoOfAStrayDotTakesAwayTheDrawingsItMade) {
   EXPECT_TRUE(p.waitUntil([&] { return strokesPerFrame(pli) == std::vector<int>{1}; }, 10000))
       << strokesPerFrame(pli).size();
 }
+
+// The first stroke of a new scene makes its level: Ctrl+Z takes the stroke
+// away, Ctrl+Y brings it back, and the pen draws on.
+TEST(PenProgram, TheFirstStrokeOfANewSceneIsUndoneAndRedone) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(p.showDrawingRoom(w));
+  ASSERT_TRUE(p.waitStill(w, 120, 100, 580, 640));
+  p.key(XK_b);
+  p.drag(w, {{200, 450}, {260, 450}, {320, 450}});
+  EXPECT_TRUE(p.waitUntil([&] { return dark(p.pixel(w, 260, 450)); }, 10000));
+  p.key(XK_z, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return !dark(p.pixel(w, 260, 450)); }, 10000));
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return dark(p.pixel(w, 260, 450)); }, 10000)) << "redo";
+  p.drag(w, {{200, 550}, {260, 550}, {320, 550}});
+  EXPECT_TRUE(p.waitUntil([&] { return dark(p.pixel(w, 260, 550)); }, 10000)) << "a stroke after";
+}
