@@ -121,8 +121,11 @@ TEST(PenProgram, UndoOfAStrayDotTakesAwayTheDrawingsItMade) {
   // Undone before the save, which empties the undo list.
   p.key(XK_z, {XK_Control_L});
   EXPECT_TRUE(p.waitUntil([&] { return !inkAround(p, w, 400, 400); }));
+  // A second stroke in frame 1 tells the new save from the first one.
+  p.key(XK_Home);
+  p.drag(w, zigzag(300, 450));
   p.key(XK_s, {XK_Control_L});
-  EXPECT_TRUE(p.waitUntil([&] { return strokesPerFrame(pli) == std::vector<int>{1}; }, 10000))
+  EXPECT_TRUE(p.waitUntil([&] { return strokesPerFrame(pli) == std::vector<int>{2}; }, 10000))
       << strokesPerFrame(pli).size();
 }
 
