@@ -554,8 +554,9 @@ private:
 }  // namespace
 
 // A stroke in frame 1, one in frame 2, a command of the strip on frame 2
-// and a dot in frame 2 after it: each undo gives back the scene before its
-// step, each redo the scene after it.
+// (Duplicate on frame 1, its copy becoming frame 2) and a dot in frame 2
+// after it: each undo gives back the scene before its step, each redo the
+// scene after it.
 TEST(ToolUndo, TheStepsAroundAFilmStripCommandUndoAndRedoExactly) {
   FakeViewer viewer;
   setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
@@ -575,8 +576,10 @@ TEST(ToolUndo, TheStepsAroundAFilmStripCommandUndoAndRedoExactly) {
     };
     stroke(0, {{-20, 0}, {0, 10}, {20, 0}});
     stroke(1, {{-20, 20}, {0, 30}, {20, 20}});
-    // A click on frame 2 in the strip.
-    const TMouseEvent click(TPoint(50, strip.getLy() - strip.getCellHeight() - 30), 255, TMouseEvent::LeftButton);
+    // A click on frame 2 (1) in the strip.
+    const int frame = std::string(command) == "MI_Duplicate" ? 1 : 2;
+    const TMouseEvent click(TPoint(50, strip.getLy() - (frame - 1) * strip.getCellHeight() - 30), 255,
+                            TMouseEvent::LeftButton);
     strip.leftButtonDown(click);
     strip.leftButtonUp(click);
     // Copy is a step of its own.
