@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -86,6 +87,11 @@ public:
     case Pen: {
       select<PenTool>("T_Pen");
       TPointD p = point(), d(coord(m_rng) / 4, coord(m_rng) / 4);
+      // A click of the pen makes a dot.
+      if (m_rng() % 4 == 0) {
+        drag({p});
+        return "pen dot";
+      }
       drag({p, p + d, p + 2 * d + TPointD(d.y, -d.x) * 0.5, p + 3 * d});
       return "pen";
     }
@@ -312,7 +318,7 @@ private:
     case Rotate: {
       const TPointD corner(b.x1, b.y1);
       const double r = std::sqrt(norm2(corner - c)), a0 = std::atan2(corner.y - c.y, corner.x - c.x);
-      const double turn = (unit(m_rng) - 0.5) * M_PI;
+      const double turn = (unit(m_rng) - 0.5) * 1.2 * M_PI;
       std::vector<TPointD> arc;
       for (int k = 0; k <= 6; ++k) arc.push_back(c + r * TPointD(std::cos(a0 + turn * k / 6), std::sin(a0 + turn * k / 6)));
       handleDrag(arc);
@@ -421,11 +427,30 @@ Drawings &drawings() {
   return known;
 }
 
+// The filled regions of the drawing as the viewer shows them (its own
+// regions, when it has computed them): the style and area of each, sorted.
+// Regions found from another history of edits may differ in their last
+// digits: the area counts in whole units.
+std::string shownFills(const TVectorImageP &image) {
+  if (!image->isComputedRegionAlmostOnce()) return "";
+  std::vector<std::pair<int, long>> fills;
+  std::function<void(const TRegion *)> add = [&](const TRegion *r) {
+    if (r->getStyle() != 0) fills.emplace_back(r->getStyle(), std::lround(r->getArea()));
+    for (int k = 0; k < r->getSubregionCount(); ++k) add(r->getSubregion(k));
+  };
+  for (int i = 0; i < image->getRegionCount(); ++i) add(image->getRegion(i));
+  std::sort(fills.begin(), fills.end());
+  std::string out;
+  for (const auto &[style, area] : fills) out += " f" + std::to_string(style) + "/" + std::to_string(area);
+  return out;
+}
+
 std::string drawing(const TVectorImageP &image) {
-  const std::string bytes = drawingBytes(image);
+  const std::string fills = shownFills(image);
+  const std::string bytes = drawingBytes(image) + "\n" + fills;
   auto known = drawings().byBytes.find(bytes);
   if (known != drawings().byBytes.end()) return "#" + std::to_string(known->second);
-  TPliLevel level = TPli::decode(bytes);
+  TPliLevel level = TPli::decode(drawingBytes(image));
   TVectorImageP fresh = level.frames.empty() ? TVectorImageP() : level.frames.front().second;
   if (!fresh) return "?";
   std::string out;
@@ -449,6 +474,7 @@ std::string drawing(const TVectorImageP &image) {
     for (int k = 0; k < r->getSubregionCount(); ++k) region(r->getSubregion(k));
   };
   for (int i = 0; i < fresh->getRegionCount(); ++i) region(fresh->getRegion(i));
+  if (!fills.empty()) out += " shown" + fills;
   auto [entry, added] = drawings().numbers.emplace(out, int(drawings().texts.size()));
   if (added) drawings().texts.push_back(out);
   drawings().byBytes[bytes] = entry->second;
