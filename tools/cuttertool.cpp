@@ -54,8 +54,10 @@ public:
         m_kept(kept) {
     TApplication::instance()->getEditPosition(m_position);
   }
+  // Called once the image holds the pieces.
+  void setCut(const TVectorImageP &image) { ToolUtils::saveAllRegionStyles(image, &m_cutStyles); }
   int getSize() const override {
-    return int(sizeof(*this) + m_styles->capacity() * sizeof(ToolUtils::RegionStyle));
+    return int(sizeof(*this) + (m_styles->capacity() + m_cutStyles.capacity()) * sizeof(ToolUtils::RegionStyle));
   }
   void undo() const override {
     TVectorImageP image = ToolUtils::imageAt(m_position);
@@ -77,7 +79,7 @@ public:
     if (TStroke *first = image->getStroke(m_index)) first->setId(m_firstId);
     if (!m_stroke->isSelfLoop() && m_kept.size() == 2)
       if (TStroke *second = image->getStroke(m_index + 1)) second->setId(m_secondId);
-    image->findRegions(false);
+    if (image->isComputedRegionAlmostOnce()) ToolUtils::restoreRegionStyles(image, m_cutStyles);
     ToolUtils::commitEditAndShow();
   }
 
@@ -86,6 +88,7 @@ private:
   int m_strokeId, m_firstId, m_secondId, m_index;
   std::unique_ptr<TStroke> m_stroke;
   std::unique_ptr<ToolUtils::RegionStyles> m_styles;
+  ToolUtils::RegionStyles m_cutStyles;
   CutterMath::Intervals m_kept;
 };
 
@@ -144,12 +147,14 @@ void CutterTool::leftButtonDown(const TPointD &pos, const TMouseEvent &) {
   CutterMath::Intervals kept = CutterMath::keptIntervals(*stroke, w, m_thick);
   if (kept.empty()) return;
   auto *styles = new ToolUtils::RegionStyles;
-  ToolUtils::saveRegionStyles(image, styles, stroke->getBBox(0, 1), TRectD());
+  ToolUtils::saveAllRegionStyles(image, styles);
   TStroke copy(*stroke);
   image->splitStroke(index, kept);
   int firstId = image->getStroke(index)->getId(), secondId = -1;
   if (!copy.isSelfLoop() && kept.size() == 2) secondId = image->getStroke(index + 1)->getId();
-  TUndoManager::manager()->add(new UndoCutter(copy, index, styles, kept, firstId, secondId));
+  auto *undo = new UndoCutter(copy, index, styles, kept, firstId, secondId);
+  undo->setCut(image);
+  TUndoManager::manager()->add(undo);
   notifyStageChange();
   ToolUtils::commitEdit();
 }

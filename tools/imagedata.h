@@ -1,7 +1,8 @@
 #pragma once
 // The clipboard payload of strokes: a vector image holding the copied or
-// removed strokes, the index each had in its drawing, and the fills of the
-// regions around them. A copy made with clone has the strokes only.
+// removed strokes (with the fills of the regions they bound), the index each
+// had in its drawing, and the fills of every region of the drawing before
+// they were removed. A copy made with clone has the strokes only.
 //
 // A paste into a cell or level frame without a drawing makes an empty one
 // first; the payload the paste gives back for its undo lists those made

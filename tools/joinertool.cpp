@@ -20,8 +20,8 @@ namespace {
 double distance2(const TPointD &p, const TThickPoint &q) { return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y); }
 
 // The strokes are swapped without updating the regions in between, so that
-// one computation sees the whole change; then the fills kept on that side
-// are given back.
+// one computation sees the whole change; then the fills of every region on
+// that side are given back.
 class UndoJoiner final : public TUndo {
 public:
   UndoJoiner(const TStroke &lo, const TStroke *hi, int loIndex, int hiIndex, ToolUtils::RegionStyles *styles)
@@ -34,11 +34,10 @@ public:
         m_styles(styles) {
     TApplication::instance()->getEditPosition(m_position);
   }
-  // Called once the image holds the joined stroke; `box` covers the strokes
-  // as they were before.
-  void setJoined(const TVectorImageP &image, const TStroke &joined, const TRectD &box) {
+  // Called once the image holds the joined stroke.
+  void setJoined(const TVectorImageP &image, const TStroke &joined) {
     m_joined.reset(new TStroke(joined));
-    ToolUtils::saveRegionStyles(image, &m_joinedStyles, box, joined.getBBox(0, 1));
+    ToolUtils::saveAllRegionStyles(image, &m_joinedStyles);
   }
   int getSize() const override {
     return int(sizeof(*this) + (m_styles->capacity() + m_joinedStyles.capacity()) * sizeof(ToolUtils::RegionStyle));
@@ -179,16 +178,15 @@ void JoinerTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
   TStroke *loStroke = image->getStroke(lo), *hiStroke = image->getStroke(hi);
   // Closing needs four control points; the drag offers no less.
   if (lo == hi && loStroke->getControlPointCount() < 4) return;
-  TRectD box = loStroke->getBBox(0, 1) + hiStroke->getBBox(0, 1);
   auto *styles = new ToolUtils::RegionStyles;
-  ToolUtils::saveRegionStyles(image, styles, box, TRectD());
+  ToolUtils::saveAllRegionStyles(image, styles);
   auto *undo = new UndoJoiner(*loStroke, lo == hi ? nullptr : hiStroke, lo, hi, styles);
   TStroke *joined = image->joinStroke(first, second, firstPoint, secondPoint);
   if (!joined) {
     delete undo;
     return;
   }
-  undo->setJoined(image, *joined, box);
+  undo->setJoined(image, *joined);
   TUndoManager::manager()->add(undo);
   ToolUtils::commitEditAndShow();
 }

@@ -291,7 +291,7 @@ void PenTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
     } else {
       auto *styles = new ToolUtils::RegionStyles;
       TRectD box = stroke->getBBox(0, 1);
-      ToolUtils::saveRegionStyles(vi, styles, box, TRectD());
+      ToolUtils::saveAllRegionStyles(vi, styles);
       TStroke *added = stroke.release();
       vi->addStroke(added, true);
       TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, styles, recorder.created()));

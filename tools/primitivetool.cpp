@@ -46,11 +46,16 @@ void Primitive::checkStyle(bool atPress) {
 }
 
 bool Primitive::takeImage() {
+  ToolUtils::CreationRecorder recorder;
   if (!TVectorImageP(TTool::getOrCreateCurrentImage())) m_active = false;
+  const std::vector<ToolUtils::CreatedFrame> created = recorder.created();
+  m_created.insert(m_created.end(), created.begin(), created.end());
   return m_active;
 }
 
 void Primitive::commit(const std::vector<TThickPoint> &points, bool closed, bool showSketch) {
+  std::vector<ToolUtils::CreatedFrame> created;
+  created.swap(m_created);
   TVectorImageP image = TTool::getCurrentImage();
   if (!image || points.empty()) return;
   auto stroke = std::make_unique<TStroke>(points);
@@ -69,10 +74,10 @@ void Primitive::commit(const std::vector<TThickPoint> &points, bool closed, bool
     if (style && style->isStrokeStyle()) stroke->setStyle(app->getCurrentStyleIndex());
     if (showSketch && stroke->isSketch()) m_tool->showSketches();
     auto *styles = new ToolUtils::RegionStyles;
-    ToolUtils::saveRegionStyles(image, styles, stroke->getBBox(0, 1), TRectD());
+    ToolUtils::saveAllRegionStyles(image, styles);
     TStroke *added = stroke.release();
     image->addStroke(added, true);
-    TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, styles));
+    TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, styles, std::move(created)));
   }
   ToolUtils::commitEdit();
 }
@@ -81,6 +86,7 @@ void Primitive::commit(const std::vector<TThickPoint> &points, bool closed, bool
 
 void DragPrimitive::leftButtonDown(const TPointD &p, const TMouseEvent &) {
   m_active = true;
+  m_created.clear();
   checkStyle(true);
   if (!m_active || !takeImage()) return;
   start(p);
@@ -157,6 +163,8 @@ void MultiLinePrimitive::onActivate() {
 }
 
 void MultiLinePrimitive::leftButtonDown(const TPointD &p, const TMouseEvent &e) {
+  // The first vertex starts a gesture: what an earlier one made is its own.
+  if (!m_gesture.isActive()) m_created.clear();
   m_active = true;
   checkStyle(true);
   if (m_active) takeImage();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "createdframes.h"
 #include "primitivegeometry.h"
 #include "tpixel.h"
 #include "tproperty.h"
@@ -38,10 +39,12 @@ protected:
   // Sets the preview colour; at a press also refuses (active false) a
   // current style that draws no strokes. Spline mode draws red, any style.
   void checkStyle(bool atPress);
-  // The current drawing, made in an empty cell; none ends the press.
+  // The current drawing, made in an empty cell (the cells and frames made
+  // are kept for the gesture's undo); none ends the press.
   bool takeImage();
-  // Builds the stroke and adds it with its undo record (or makes it the
-  // motion path); sketchStyle lets a sketch stroke show the sketches.
+  // Builds the stroke and adds it with its undo record, which takes away
+  // the cells and frames the gesture made (or makes it the motion path);
+  // sketchStyle lets a sketch stroke show the sketches.
   void commit(const std::vector<TThickPoint> &points, bool closed, bool showSketch);
   double thickness() const { return m_thickness->getValue(); }
 
@@ -49,6 +52,7 @@ protected:
   TDoubleProperty *m_thickness;
   bool m_active = false;
   TPixelRGBM32 m_color = TPixelRGBM32::Black;
+  std::vector<ToolUtils::CreatedFrame> m_created;
 };
 
 // A shape made by one press, drag and release, closed at the release.

@@ -124,14 +124,10 @@ TDataP StrokeSelection::cut() {
   TVectorImageP image = currentImageAtPosition();
   if (!image || m_indices.empty()) return TDataP();
   std::vector<int> indices;
-  TRectD box;
-  for (int i : m_indices) {
-    if (i >= image->getStrokeCount()) continue;
-    indices.push_back(i);
-    box += image->getStroke(i)->getBBox();
-  }
+  for (int i : m_indices)
+    if (i < image->getStrokeCount()) indices.push_back(i);
   ToolUtils::RegionStyles fills;
-  ToolUtils::saveRegionStyles(image, &fills, box, TRectD());
+  ToolUtils::saveAllRegionStyles(image, &fills);
   auto *data = new ImageData(TVectorImageP(image->splitImage(indices, true)));
   data->getIndices() = indices;
   data->getRegionStyles() = std::move(fills);
@@ -188,17 +184,11 @@ TDataP StrokeSelection::paste(const TDataP &payload, std::vector<int> ids) {
   result->getIndices() = before;
   const int oldCount = image->getStrokeCount();
   if (std::any_of(ids.begin(), ids.end(), [&image](int id) { return image->getStrokeById(id); })) ids.clear();
-  if (strokes) {
-    const TAffine placement = getPastePlacement(strokes->getImage());
-    const TRectD box = placement * strokes->getImage()->getBBox();
-    ToolUtils::saveRegionStyles(image, &result->getRegionStyles(), box, TRectD());
-    image->mergeImage(strokes->getImage().getPointer(), placement, &ids);
-  } else {
-    TRectD box;
-    for (const TVectorImage *vi : images) box += vi->getBBox();
-    ToolUtils::saveRegionStyles(image, &result->getRegionStyles(), box, TRectD());
+  ToolUtils::saveAllRegionStyles(image, &result->getRegionStyles());
+  if (strokes)
+    image->mergeImage(strokes->getImage().getPointer(), getPastePlacement(strokes->getImage()), &ids);
+  else
     image->mergeImage(images, &ids);
-  }
   result->getPastedIds() = ids;
   m_indices.clear();
   for (int i = oldCount; i < image->getStrokeCount(); ++i) m_indices.insert(i);
@@ -223,8 +213,7 @@ void StrokeSelection::restoreContent(const TDataP &payload, bool) {
   }
   if (!image) return;
   if (data->getImage()) image->insertImage(data->getImage().getPointer(), data->getIndices());
-  for (const ToolUtils::RegionStyle &fill : data->getRegionStyles())
-    if (TRegion *region = image->getRegion(fill.m_regionId)) region->setStyle(fill.m_style);
+  if (!data->getRegionStyles().empty()) ToolUtils::restoreRegionStyles(image, data->getRegionStyles());
   commitImage();
 }
 

@@ -67,15 +67,17 @@ TextTool g_textTool;
 // --- UndoTextTool
 
 UndoTextTool::UndoTextTool(std::vector<std::unique_ptr<TStroke>> strokes, ToolUtils::RegionStyles before,
-                           ToolUtils::RegionStyles after)
-    : m_strokes(std::move(strokes)), m_before(std::move(before)), m_after(std::move(after)) {
+                           ToolUtils::RegionStyles after, std::vector<ToolUtils::CreatedFrame> created)
+    : m_strokes(std::move(strokes)), m_before(std::move(before)), m_after(std::move(after)),
+      m_created(std::move(created)) {
   TApplication::instance()->getEditPosition(m_position);
 }
 
 UndoTextTool::~UndoTextTool() = default;
 
 int UndoTextTool::getSize() const {
-  return 564 + 16 * int(m_before.capacity() + m_after.capacity()) + 12 * int(m_strokes.capacity());
+  return 564 + 16 * int(m_before.capacity() + m_after.capacity()) + 12 * int(m_strokes.capacity()) +
+         int(m_created.capacity() * sizeof(ToolUtils::CreatedFrame));
 }
 
 void UndoTextTool::undo() const {
@@ -87,9 +89,9 @@ void UndoTextTool::undo() const {
     if (!stroke) return;
     image->deleteStroke(stroke);
   }
-  for (const ToolUtils::RegionStyle &entry : m_before)
-    if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
+  if (!m_before.empty()) ToolUtils::restoreRegionStyles(image, m_before);
   TApplication::instance()->commitPegbarSpline();
+  if (!m_created.empty() && image->getStrokeCount() == 0) ToolUtils::removeCreatedFrames(m_created);
 }
 
 void UndoTextTool::redo() const {
@@ -98,9 +100,7 @@ void UndoTextTool::redo() const {
   if (!image) return;
   for (const auto &saved : m_strokes)
     if (!image->getStrokeById(saved->getId())) image->addStroke(new TStroke(*saved), false);
-  if (image->isComputedRegionAlmostOnce()) image->findRegions();
-  for (const ToolUtils::RegionStyle &entry : m_after)
-    if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
+  if (image->isComputedRegionAlmostOnce()) ToolUtils::restoreRegionStyles(image, m_after);
   TApplication::instance()->commitPegbarSpline();
 }
 
@@ -638,6 +638,7 @@ void TextTool::endEditing() {
 
 bool TextTool::commit() {
   if (!m_fontsAvailable || m_chars.empty()) return false;
+  ToolUtils::CreationRecorder recorder;
   TVectorImageP image(TTool::getOrCreateCurrentImage());
   if (!image) return false;
   TAffine turn = frameToView();
@@ -649,17 +650,17 @@ bool TextTool::commit() {
     placed.push_back(glyph);
   }
   updateTextBox();
-  TRectD box = turn * m_textBox;
   int before = image->getStrokeCount();
   ToolUtils::RegionStyles fillsBefore, fillsAfter;
-  ToolUtils::saveRegionStyles(image, &fillsBefore, box, TRectD());
+  ToolUtils::saveAllRegionStyles(image, &fillsBefore);
   std::vector<const TVectorImage *> images;
   for (const TVectorImageP &glyph : placed) images.push_back(glyph.getPointer());
   image->mergeImage(images);
-  ToolUtils::saveRegionStyles(image, &fillsAfter, box, TRectD());
+  ToolUtils::saveAllRegionStyles(image, &fillsAfter);
   std::vector<std::unique_ptr<TStroke>> strokes;
   for (int i = before; i < image->getStrokeCount(); ++i) strokes.push_back(std::make_unique<TStroke>(*image->getStroke(i)));
-  TUndoManager::manager()->add(new UndoTextTool(std::move(strokes), std::move(fillsBefore), std::move(fillsAfter)));
+  TUndoManager::manager()->add(
+      new UndoTextTool(std::move(strokes), std::move(fillsBefore), std::move(fillsAfter), recorder.created()));
   TApplication::instance()->commitPegbarSpline();
   m_chars.clear();
   m_caret = 0;

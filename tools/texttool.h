@@ -16,13 +16,14 @@
 class TFont;
 class TStroke;
 
-// The strokes a commit added (copies keeping their ids) and the fills of
-// the regions around the text before and after it.
+// The strokes a commit added (copies keeping their ids), the fills of every
+// region of the drawing before and after it, and the cells and frames made
+// for the drawing it went into, which undo takes away with the strokes.
 class UndoTextTool final : public TUndo {
 public:
   // Built after the merge, at the current edit position.
   UndoTextTool(std::vector<std::unique_ptr<TStroke>> strokes, ToolUtils::RegionStyles before,
-               ToolUtils::RegionStyles after);
+               ToolUtils::RegionStyles after, std::vector<ToolUtils::CreatedFrame> created = {});
   ~UndoTextTool() override;
   int getSize() const override;
   void undo() const override;
@@ -32,6 +33,7 @@ private:
   EditPosition m_position;
   std::vector<std::unique_ptr<TStroke>> m_strokes;
   ToolUtils::RegionStyles m_before, m_after;
+  std::vector<ToolUtils::CreatedFrame> m_created;
 };
 
 class TextTool final : public TTool {

@@ -181,6 +181,7 @@ UndoPencil::UndoPencil(TStroke *stroke, RegionStyles *regionStyles, std::vector<
     : m_strokeId(stroke->getId()), m_stroke(new TStroke(*stroke)), m_regionStyles(regionStyles),
       m_created(std::move(created)) {
   app()->getEditPosition(m_position);
+  saveAllRegionStyles(TVectorImageP(TTool::getCurrentImage()), &m_afterStyles);
 }
 
 void UndoPencil::undo() const {
@@ -189,9 +190,7 @@ void UndoPencil::undo() const {
   TStroke *stroke = image->getStrokeById(m_strokeId);
   if (!stroke) return;
   image->deleteStroke(stroke);
-  if (m_regionStyles)
-    for (const RegionStyle &entry : *m_regionStyles)
-      if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
+  if (m_regionStyles && !m_regionStyles->empty()) restoreRegionStyles(image, *m_regionStyles);
   commitEdit();
   if (!m_created.empty() && image->getStrokeCount() == 0) removeCreatedFrames(m_created);
 }
@@ -203,12 +202,13 @@ void UndoPencil::redo() const {
   // Redone twice (an undo that found nothing) must not add a second copy.
   if (image->getStrokeById(m_strokeId)) return;
   image->addStroke(new TStroke(*m_stroke), true);
-  if (image->isComputedRegionAlmostOnce()) image->findRegions(false);
+  if (image->isComputedRegionAlmostOnce()) restoreRegionStyles(image, m_afterStyles);
   commitEdit();
 }
 
 int UndoPencil::getSize() const {
-  return int(sizeof(*this) + m_created.capacity() * sizeof(CreatedFrame)) + regionStylesSize(m_regionStyles.get());
+  return int(sizeof(*this) + m_created.capacity() * sizeof(CreatedFrame)) + regionStylesSize(m_regionStyles.get()) +
+         regionStylesSize(&m_afterStyles);
 }
 
 // --- UndoPath
@@ -276,7 +276,9 @@ void saveRegionStylesInRect(const TVectorImageP &image, RegionStyles *out, const
 }
 
 void saveAllRegionStyles(const TVectorImageP &image, RegionStyles *out) {
-  if (image) saveRegionStylesInRect(image, out, image->getBBox());
+  if (!image || !out || !image->isComputedRegionAlmostOnce()) return;
+  image->findRegions(false);
+  for (int i = 0; i < image->getRegionCount(); ++i) addRegionStyles(image->getRegion(i), out);
 }
 
 void restoreRegionStyles(const TVectorImageP &image, const RegionStyles &styles) {

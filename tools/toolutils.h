@@ -106,9 +106,9 @@ private:
 };
 
 // A stroke added by drawing. Built after the stroke was added; takes the
-// fills saved before it was added, and the cells and frames made for the
-// drawing it went into: undo takes them away with the stroke, redo makes
-// them again.
+// fills of every region saved before it was added (saveAllRegionStyles),
+// keeps those after it, and takes the cells and frames made for the drawing
+// it went into: undo takes them away with the stroke, redo makes them again.
 class UndoPencil final : public TUndo {
 public:
   UndoPencil(TStroke *stroke, RegionStyles *regionStyles, std::vector<CreatedFrame> created = {});
@@ -121,6 +121,7 @@ private:
   int m_strokeId;
   std::unique_ptr<TStroke> m_stroke;
   std::unique_ptr<RegionStyles> m_regionStyles;
+  RegionStyles m_afterStyles;
   std::vector<CreatedFrame> m_created;
 };
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -301,7 +302,15 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   struct CutRef { StrokeInfo *s; double w; TPointD p; int node; };
   std::vector<CutRef> cuts;
   for (StrokeInfo *s : members) {
-    for (const Cut &c : s->cuts) cuts.push_back({s, c.w, c.p, -1});
+    // In an order of their own, not the order they were found in, so that
+    // the same strokes make the same nodes whatever changed before.
+    std::vector<const Cut *> own;
+    own.reserve(s->cuts.size());
+    for (const Cut &c : s->cuts) own.push_back(&c);
+    std::sort(own.begin(), own.end(), [](const Cut *x, const Cut *y) {
+      return std::tie(x->w, x->other->id, x->p.x, x->p.y) < std::tie(y->w, y->other->id, y->p.x, y->p.y);
+    });
+    for (const Cut *c : own) cuts.push_back({s, c->w, c->p, -1});
     if (s->loop) {
       cuts.push_back({s, 0, s->pts.front(), -1});
       cuts.push_back({s, 1, s->pts.front(), -1});
@@ -573,7 +582,11 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     if (&b == &a) return;
     if (b.order >= 0 && b.order < a.order) return;  // pair done already
     size_t before = b.cuts.size();
-    intersectInfos(a, b);
+    // The same crossings whichever of the two changed: the lower id first.
+    if (std::tie(b.id, b.index) < std::tie(a.id, a.index))
+      intersectInfos(b, a);
+    else
+      intersectInfos(a, b);
     if (b.cuts.size() != before) b.touched = true;
   };
   if (changed.size() > 32) {

@@ -312,13 +312,29 @@ void TVectorImage::copyFills(const TVectorImage &from, const std::map<int, int> 
   if (!from.m_computedOnce) return;
   from.ensureRegions();
   findRegions();
-  for (TRegion *r : from.m_imp->regions.getAllRegions()) {
-    if (r->getStyle() == 0) continue;
-    TRegionId id = r->getId();
-    auto it = strokeIdMap.find(id.strokeId);
-    if (it != strokeIdMap.end()) id.strokeId = it->second;
-    if (mirrored) id.direction = 1 - id.direction;
-    if (TRegion *mine = m_imp->regions.getRegion(id)) mine->setStyle(r->getStyle());
+  // Each region takes the fill of the region of `from` lying on the same
+  // side of one of its boundary pieces (the first such filled one), so that
+  // a region keeps its fill whether `from` had more strokes around it (a
+  // copy of some of them) or fewer (strokes pasted over others).
+  std::map<int, int> back;
+  for (const auto &[fromId, myId] : strokeIdMap) back[myId] = fromId;
+  for (TRegion *r : m_imp->regions.getAllRegions()) {
+    for (int i = 0; i < r->getEdgeCount(); ++i) {
+      const TEdge &e = r->getEdge(i);
+      int strokeId = e.strokeId;
+      if (!strokeIdMap.empty()) {
+        auto it = back.find(strokeId);
+        if (it == back.end()) continue;
+        strokeId = it->second;
+      }
+      int direction = e.w0 <= e.w1 ? 0 : 1;
+      if (mirrored) direction = 1 - direction;
+      TRegion *theirs = from.m_imp->regions.getRegion(strokeId, 0.5 * (e.w0 + e.w1), direction);
+      if (theirs && theirs->getStyle() != 0) {
+        r->setStyle(theirs->getStyle());
+        break;
+      }
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 // the shape option, refused presses and the polyline's closing click.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "primitivetool.h"
 #include "tcolorstyle.h"
@@ -211,3 +213,54 @@ TEST_F(PrimitiveToolTest, InSplineModeAShapeReplacesTheMotionPathWithUndo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The level's frame count and which of rows 3 to 30 of column 1 hold a
+// cell.
+std::pair<int, int> framesAndCellsBelow() {
+  TXsheet *sheet = TApplication::instance()->getXsheet();
+  int cells = 0;
+  for (int r = 3; r <= 30; ++r) cells += sheet->getCell(r, 1).isEmpty() ? 0 : 1;
+  return {sheet->getCell(0, 1).getLevel()->getLevel()->getFrameCount(), cells};
+}
+
+}  // namespace
+
+// Each shape drawn at row 31 of a level whose last drawing is at row 3
+// makes the drawings and cells down to it; one undo takes them all away
+// with the shape, redo makes them again.
+TEST_F(PrimitiveToolTest, UndoOfAShapeBelowTheLevelTakesAwayTheFramesItMade) {
+  const std::pair<const char *, std::function<void()>> shapes[] = {
+      {"W_ToolOptions_ShapeRect", [&] { drag({TPointD(0, 0), TPointD(20, 10), TPointD(40, 30)}); }},
+      {"W_ToolOptions_ShapeEllipse", [&] { drag({TPointD(0, 0), TPointD(20, 10), TPointD(40, 30)}); }},
+      {"W_ToolOptions_ShapePolyline",
+       [&] {
+         m_viewer.makeCurrent();
+         m_tool->draw();  // one pixel a unit
+         click(TPointD(0, 0));
+         click(TPointD(40, 0));
+         click(TPointD(40, 40));
+         click(TPointD(40, 40));
+       }},
+  };
+  for (const auto &[shape, draw] : shapes) {
+    SCOPED_TRACE(shape);
+    makeScene(3);
+    m_tool = use(kId);
+    choose(shape);
+    m_tool->onActivate();
+    TApplication::instance()->setCurrentCell(30, 1);
+    ASSERT_FALSE(currentVectorImage());
+    draw();
+    ASSERT_EQ(strokes(), 1);
+    EXPECT_EQ(framesAndCellsBelow(), std::make_pair(31, 28));
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(framesAndCellsBelow(), std::make_pair(3, 0));
+    EXPECT_FALSE(currentVectorImage());
+    EXPECT_FALSE(TUndoManager::manager()->undo()) << "one step";
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(framesAndCellsBelow(), std::make_pair(31, 28));
+    EXPECT_EQ(strokes(), 1);
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "edittest.h"
 #include "imagedata.h"
@@ -564,3 +565,75 @@ TEST_F(StrokeSelectionTest, RedonePasteKeepsTheIdsLaterStepsReferTo) {
 
 }  // namespace
 
+
+namespace {
+
+// A paste of film-strip frames puts the strokes of several drawings into
+// the current one; its redo gives every stroke the id the first paste gave
+// it, no two alike.
+TEST_F(StrokeSelectionTest, RedoOfAPasteOfSeveralDrawingsKeepsEveryStrokeIdUnique) {
+  addSegments(1);
+  TXshLevelP level(TApplication::instance()->getXsheet()->getCell(0, 1).m_level);
+  auto *frames = new ImagesSet(level);
+  for (int f = 2; f <= 3; ++f) {
+    TVectorImageP drawing(new TVectorImage());
+    drawing->addStroke(segment(10 * f, 50, 10 * f + 5, 60));
+    drawing->addStroke(segment(10 * f, 70, 10 * f + 5, 80));
+    frames->add(TFrameId(f), TImageP(drawing.getPointer()));
+  }
+  clipboard() = TDataP(frames);
+  TSelection::makeCurrent(&selection());
+  PasteCommand().execute();
+  ASSERT_EQ(image->getStrokeCount(), 5);
+  auto ids = [&] {
+    std::vector<int> list;
+    for (int i = 0; i < image->getStrokeCount(); ++i) list.push_back(image->getStroke(i)->getId());
+    return list;
+  };
+  const std::vector<int> pasted = ids();
+  ASSERT_EQ(std::set<int>(pasted.begin(), pasted.end()).size(), 5u);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(image->getStrokeCount(), 1);
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  const std::vector<int> redone = ids();
+  EXPECT_EQ(std::set<int>(redone.begin(), redone.end()).size(), 5u);
+  EXPECT_EQ(redone, pasted);
+}
+
+}  // namespace
+
+namespace {
+
+// A filled bob drawn as one stroke crossing itself, hung on a rod drawn
+// before it that runs through it: its stroke copied and pasted arrives
+// filled in every face it bounds, and the first bob keeps its fill.
+TEST_F(StrokeSelectionTest, APastedFilledShapeKeepsItsFill) {
+  image->addStroke(segment(0, 100, 0, -60));
+  std::vector<TThickPoint> bob;
+  for (int k = 0; k <= 20; ++k) {
+    const double a = 2 * M_PI * k / 18 + 1.3;
+    bob.push_back(TThickPoint(30 * std::cos(a), 30 * std::sin(a), 1));
+  }
+  image->addStroke(new TStroke(bob));
+  image->findRegions();
+  ASSERT_TRUE(image->fill(TPointD(-10, -10), 4));
+  ASSERT_TRUE(image->fill(TPointD(10, -10), 4));
+  TSelection::makeCurrent(&selection());
+  selection().select(1, true);
+  CopyCommand().execute();
+  PasteCommand().execute();
+  ASSERT_EQ(image->getStrokeCount(), 3);
+  // The copy lies 10 right and 10 down: its own crescent, the lens and
+  // the first bob's crescents, on both sides of the rod.
+  for (TPointD p : {TPointD(35, -10), TPointD(15, -25), TPointD(-20, 0), TPointD(-10, 20), TPointD(10, 20)})
+    EXPECT_EQ(image->getRegionStyle(p), 4) << p.x << "," << p.y;
+  // Pasted into the empty drawing of frame 2.
+  TApplication::instance()->setCurrentCell(1, 1);
+  tool->onImageChanged();
+  PasteCommand().execute();
+  TVectorImageP second = currentVectorImage();
+  ASSERT_EQ(second->getStrokeCount(), 1);
+  EXPECT_EQ(second->getRegionStyle(TPointD(0, 0)), 4);
+}
+
+}  // namespace

@@ -470,3 +470,36 @@ TEST_F(TextToolTest, AnEmptyBoxHandsTheUndoKeysOn) {
   TGuiCommand("MI_Redo").setAction(nullptr);
   enableShortcuts(true);
 }
+
+// Text written at row 31 of a level whose last drawing is at row 3 makes
+// the drawings and cells down to it; one undo takes them all away with the
+// text, redo makes them again.
+TEST_F(TextToolTest, UndoOfTextBelowTheLevelTakesAwayTheFramesItMade) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  TLevelP level = sheet->getCell(0, 1).getLevel()->getLevel();
+  auto cellsBelow = [&] {
+    int cells = 0;
+    for (int r = 3; r <= 30; ++r) cells += sheet->getCell(r, 1).isEmpty() ? 0 : 1;
+    return cells;
+  };
+  app->setCurrentCell(30, 1);
+  ASSERT_FALSE(currentVectorImage());
+  click(TPointD(0, 0));
+  type("o");
+  key(Escape);
+  ASSERT_TRUE(currentVectorImage());
+  EXPECT_EQ(currentVectorImage()->getStrokeCount(), 2);
+  EXPECT_EQ(level->getFrameCount(), 31);
+  EXPECT_EQ(cellsBelow(), 28);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(level->getFrameCount(), 3);
+  EXPECT_EQ(cellsBelow(), 0);
+  EXPECT_FALSE(currentVectorImage());
+  EXPECT_FALSE(TUndoManager::manager()->undo()) << "one step";
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(level->getFrameCount(), 31);
+  EXPECT_EQ(cellsBelow(), 28);
+  ASSERT_TRUE(currentVectorImage());
+  EXPECT_EQ(currentVectorImage()->getStrokeCount(), 2);
+}

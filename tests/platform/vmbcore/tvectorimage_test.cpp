@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <set>
 #include <functional>
@@ -608,4 +609,89 @@ TEST(TVectorImageRegions, LongStrokesCrossingManyTimes) {
   EXPECT_EQ(img.getRegionStyle({5, 2}), 3);
   EXPECT_EQ(img.getRegionStyle({10, -2}), 0);
   EXPECT_EQ(img.getRegionStyle({5, -2}), 0);
+}
+
+namespace {
+// Every region with its outline, area and id parameter to the last bit,
+// nested as the image lists them.
+std::string exactRegions(const TRegion *r) {
+  std::string out = "(" + std::to_string(r->getId().strokeId) + " " + std::to_string(r->getId().direction) + " ";
+  char number[40];
+  for (double v : {r->getIdParameter(), r->getArea()}) {
+    std::snprintf(number, sizeof number, "%a ", v);
+    out += number;
+  }
+  for (const TPointD &p : r->getOutline()) {
+    std::snprintf(number, sizeof number, "%a,%a ", p.x, p.y);
+    out += number;
+  }
+  for (int i = 0; i < r->getSubregionCount(); ++i) out += exactRegions(r->getSubregion(i));
+  return out + ")";
+}
+std::string exactRegions(const TVectorImage &img) {
+  std::string out;
+  for (int i = 0; i < img.getRegionCount(); ++i) out += exactRegions(img.getRegion(i));
+  return out;
+}
+}  // namespace
+
+// Which strokes changed since the last computation makes no difference:
+// after each edit the regions are, to the last bit, those a computation of
+// the same strokes from scratch gives (so fills kept by region id before an
+// edit find their regions again once its undo puts the strokes back).
+TEST(TVectorImageRegions, RegionsAreTheSameWhateverChangedBefore) {
+  for (int seed = 1; seed <= 3; ++seed) {
+    std::mt19937 rng(200 + seed);
+    TVectorImage img;
+    for (TStroke *s : randomStrokes(rng, 24, 300)) img.addStroke(s, false);
+    img.findRegions();
+    for (int step = 0; step < 9; ++step) {
+      // One stroke moved a little, or a new one drawn over the others.
+      if (step % 3 == 2) {
+        img.addStroke(randomStrokes(rng, 1, 300)[0]);
+      } else {
+        const int i = int(rng() % img.getStrokeCount());
+        img.getStroke(i)->transform(TTranslation(double(rng() % 9) - 4, double(rng() % 9) - 4));
+        img.notifyChangedStrokes(i);
+      }
+      TVectorImage fresh;
+      for (int i = 0; i < img.getStrokeCount(); ++i) fresh.addStroke(new TStroke(*img.getStroke(i)), false);
+      fresh.findRegions();
+      ASSERT_TRUE(exactRegions(img) == exactRegions(fresh)) << "seed " << seed << ", step " << step;
+    }
+  }
+}
+
+// A filled bob that a rod drawn before it crosses: a copy of the bob's
+// stroke alone keeps the fill, and the bob pasted over itself is filled in
+// every face it bounds, the first bob keeping its own.
+TEST(TVectorImageStrokes, CopiesKeepTheFillsOfTheRegionsTheirStrokesBound) {
+  TVectorImage img;
+  img.addStroke(line({0, 100}, {0, -80}));
+  img.addStroke(circle({0, 0}, 40));
+  img.findRegions();
+  ASSERT_TRUE(img.fill({-20, 0}, 4));
+  ASSERT_TRUE(img.fill({20, 0}, 4));
+  TVectorImageP bob(img.splitImage({1}, false));
+  ASSERT_EQ(bob->getStrokeCount(), 1);
+  EXPECT_EQ(bob->getRegionStyle({0, 0}), 4);
+  // Pasted 20 right: the copy's crescent, the lens over the first bob, and
+  // the first bob's crescents.
+  img.mergeImage(bob.getPointer(), TTranslation(20, 0));
+  for (TPointD p : {TPointD(55, 0), TPointD(10, 0), TPointD(30, 0), TPointD(-30, 0), TPointD(5, 30)})
+    EXPECT_EQ(img.getRegionStyle(p), 4) << p.x << "," << p.y;
+  // Mirrored too.
+  TVectorImage other;
+  other.mergeImage(bob.getPointer(), TScale(-1, 1));
+  EXPECT_EQ(other.getRegionStyle({0, 0}), 4);
+  // An unfilled hole stays open.
+  TVectorImage ring;
+  ring.addStroke(circle({0, 0}, 40));
+  ring.addStroke(circle({0, 0}, 20));
+  ring.findRegions();
+  ASSERT_TRUE(ring.fill({30, 0}, 6));
+  TVectorImage target;
+  target.mergeImage(&ring, TTranslation(100, 0));
+  EXPECT_EQ(target.getRegionStyle({130, 0}), 6);
+  EXPECT_EQ(target.getRegionStyle({100, 0}), 0);
 }

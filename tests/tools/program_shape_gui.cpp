@@ -1,0 +1,86 @@
+// Shapes and text drawn far below the level's last drawing in the running
+// program (presses held 100 ms): one Ctrl+Z takes the shape or text away
+// with the drawings and cells made for it, so the saved level holds the
+// first drawing alone.
+#include <gtest/gtest.h>
+
+#include "programtest.h"
+
+namespace {
+
+using namespace programtest;
+
+constexpr int kWait = 10000;
+
+bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
+
+int inkIn(Program &p, Window w, int x, int y, int lx, int ly) {
+  int count = 0;
+  for (uint32_t c : p.pixels(w, x, y, lx, ly)) count += dark(c);
+  return count;
+}
+
+// A press held 100 ms at the first point, moved through the others.
+void heldDrag(Program &p, Window w, const std::vector<std::pair<int, int>> &points) {
+  p.moveTo(w, points.front().first, points.front().second);
+  p.button(1, true);
+  sleepMs(100);
+  for (size_t i = 1; i < points.size(); ++i) p.moveTo(w, points[i].first, points[i].second);
+  p.button(1, false);
+}
+
+}  // namespace
+
+TEST(ShapeProgram, UndoOfAShapeOrTextBelowTheLevelTakesAwayTheDrawingsItMade) {
+  Program p("shapes");
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(p.showRoom(w, 2));
+  p.drag(w, {{300, 200}, {350, 220}, {400, 200}});
+  ASSERT_TRUE(p.save([&] { return !p.pliFiles().empty(); }));
+  const std::string pli = p.pliFiles().front();
+  ASSERT_EQ(strokesPerFrame(pli), std::vector<int>{1});
+  struct Case {
+    const char *what;
+    std::function<void()> draw;
+  } cases[] = {
+      {"rectangle",
+       [&] {
+         p.key(XK_g);
+         heldDrag(p, w, {{400, 350}, {430, 380}, {470, 410}});
+       }},
+      {"text",
+       [&] {
+         p.key(XK_y);
+         heldDrag(p, w, {{400, 410}});
+         p.type({XK_o, XK_o});
+         // Written by a press outside, which opens an empty box there.
+         heldDrag(p, w, {{200, 600}});
+       }},
+  };
+  int firstFrameStrokes = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Frame 22.
+    p.key(XK_Home);
+    p.holdKey(XK_Next);
+    p.key(XK_period);
+    ASSERT_TRUE(p.waitStill(w, 120, 100, 580, 640));
+    const int paper = inkIn(p, w, 380, 330, 120, 100);
+    c.draw();
+    EXPECT_TRUE(p.waitUntil([&] { return inkIn(p, w, 380, 330, 120, 100) > paper + 20; }, kWait));
+    p.key(XK_z, {XK_Control_L});
+    EXPECT_TRUE(p.waitUntil([&] { return inkIn(p, w, 380, 330, 120, 100) <= paper; }, kWait));
+    // A pen stroke on frame 1 tells the save that follows from the last.
+    p.key(XK_Escape);
+    p.key(XK_Home);
+    p.key(XK_b);
+    p.drag(w, {{300, 250 + 30 * firstFrameStrokes}, {400, 250 + 30 * firstFrameStrokes}});
+    ++firstFrameStrokes;
+    ASSERT_TRUE(p.save([&] {
+      const std::vector<int> counts = strokesPerFrame(pli);
+      return !counts.empty() && counts.front() == firstFrameStrokes;
+    }));
+    EXPECT_EQ(strokesPerFrame(pli), std::vector<int>{firstFrameStrokes});
+  }
+}
