@@ -511,9 +511,11 @@ TEST(FilmStripProgram, ALevelNumberedWithGapsIsCutWhereClickedAndUndoneExactly) 
   };
   ASSERT_TRUE(p.waitUntil([&] { return ink(2) > ink(1) && ink(1) > ink(0) && ink(0) > 0; }, 8000));
 
+  const int first = ink(0), second = ink(1);
   p.frameHeld(2);
   p.key(XK_x, {XK_Control_L});
-  EXPECT_TRUE(p.waitUntil([&] { return ink(2) == 0 && ink(1) > ink(0); }));
+  // The first two drawings stay.
+  EXPECT_TRUE(p.waitUntil([&] { return ink(2) == 0 && ink(0) == first && ink(1) == second; }));
   p.shot("gaps-cut");
   p.undo();
   EXPECT_TRUE(p.waitUntil([&] { return ink(2) > ink(1) && ink(1) > ink(0); }));
