@@ -102,7 +102,7 @@ public:
   }
   void redo() const override {
     if (!restore(m_saved.get())) return;
-    TSelection::getCurrent()->deleteContent();
+    TSelection::getCurrent()->deleteAgain(m_data);
     ownerChanged();
   }
 

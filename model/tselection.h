@@ -66,6 +66,9 @@ public:
   // Pastes the payload once more for the redo of a paste whose answer was
   // `replaced`: by default as paste does.
   virtual void pasteAgain(const TDataP &data, const TDataP & /*replaced*/) { paste(data); }
+  // Deletes the content once more for the redo of a delete that answered
+  // `deleted`: by default as deleteContent does.
+  virtual void deleteAgain(const TDataP & /*deleted*/) { deleteContent(); }
   // Puts content back, inserting it (undo of a cut) or writing over it.
   virtual void restoreContent(const TDataP &data, bool insert) = 0;
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
-#include "editposition.h"
 #include "filmstripselection.h"
+#include "framesstate.h"
 #include "tapplication.h"
 #include "tinbetween.h"
 #include "tobserverregistry.h"
@@ -29,150 +29,14 @@ bool listed(const std::vector<TFrameId> &ids, const TFrameId &fid) {
 
 TImageP copyOf(const TImageP &image) { return image ? TImageP(image->cloneImage()) : TImageP(); }
 
-class UndoDuplicateDrawing final : public TUndo {
-public:
-  UndoDuplicateDrawing(const TLevelP &level, const TFrameId &fid) : m_level(level), m_fid(fid) {}
-  void undo() const override {
-    removeFramesAndRenumber(m_level, {TFrameId(m_fid.getNumber() + 1)});
-    TApplication::instance()->setCurrentLevelFrameNumber(m_fid);
-    notifyLevelEdited();
-  }
-  void redo() const override {
-    duplicateLevelFrame(m_level, m_fid);
-    notifyLevelEdited();
-  }
-  int getSize() const override { return int(sizeof *this); }
-
-private:
-  TLevelP m_level;
-  TFrameId m_fid;
-};
-
-class UndoInsertFrame final : public TUndo {
-public:
-  UndoInsertFrame(const TLevelP &level, const TFrameId &fid, TSelection *selection)
-      : m_level(level), m_fid(fid), m_selection(selection) {}
-  void undo() const override {
-    removeFramesAndRenumber(m_level, {m_fid});
-    TSelection::makeCurrent(nullptr);
-  }
-  void redo() const override {
-    static_cast<FilmStripSelection *>(m_selection.get())->insertBlankFrames(1);
-    TApplication::instance()->getScene().updateLayout();
-    TApplication::instance()->updateCurrentImage();
-  }
-  int getSize() const override { return int(sizeof *this); }
-
-private:
-  TLevelP m_level;
-  TFrameId m_fid;
-  std::unique_ptr<TSelection> m_selection;
-};
-
-class FilmstripReverseUndo final : public TUndo {
-public:
-  FilmstripReverseUndo(const TLevelP &level, const std::vector<TFrameId> &ids) : m_level(level), m_ids(ids) {}
-  void undo() const override { reverseLevelFrames(m_level, m_ids); }
-  void redo() const override { reverseLevelFrames(m_level, m_ids); }
-  int getSize() const override { return int(sizeof *this); }
-
-private:
-  TLevelP m_level;
-  std::vector<TFrameId> m_ids;
-};
-
-class FilmstripSwingUndo final : public TUndo {
-public:
-  FilmstripSwingUndo(const TLevelP &level, const std::vector<TFrameId> &ids) : m_level(level), m_ids(ids) {
-    // The copies go right after the last id.
-    TFrameId next = ids.back();
-    for (size_t i = 1; i < ids.size(); ++i) m_added.push_back(++next);
-  }
-  void undo() const override { removeFramesAndRenumber(m_level, m_added); }
-  void redo() const override { swingLevelFrames(m_level, m_ids); }
-  int getSize() const override { return int(sizeof *this); }
-  const std::vector<TFrameId> &getAdded() const { return m_added; }
-
-private:
-  TLevelP m_level;
-  std::vector<TFrameId> m_ids, m_added;
-};
-
-class EachFilmstripUndo final : public TUndo {
-public:
-  EachFilmstripUndo(const TLevelP &level, const std::vector<TFrameId> &ids, int n)
-      : m_level(level), m_ids(ids), m_n(n) {
-    for (size_t i = 0; i < ids.size(); ++i)
-      if (i % size_t(n) > 0) m_removed.emplace_back(ids[i], copyOf(level->frame(ids[i])));
-  }
-  void undo() const override { insertFramesShifting(m_level, m_removed); }
-  void redo() const override { removeAllButEveryNth(m_level, m_ids, m_n); }
-  int getSize() const override { return int(sizeof *this); }
-
-private:
-  TLevelP m_level;
-  std::vector<TFrameId> m_ids;
-  FramePairs m_removed;
-  int m_n;
-};
-
-class StepFilmstripUndo final : public TUndo {
-public:
-  StepFilmstripUndo(const TLevelP &level, const std::vector<TFrameId> &ids, int n)
-      : m_level(level), m_ids(ids), m_n(n) {
-    int offset = 0;
-    for (const TFrameId &x : ids) {
-      m_predicted.emplace_back(x.getNumber() + offset, x.getLetter());
-      for (int i = 1; i < n; ++i) m_predicted.emplace_back(x.getNumber() + ++offset, x.getLetter());
-    }
-  }
-  void undo() const override { removeAllButEveryNth(m_level, m_predicted, m_n); }
-  void redo() const override { stepLevelFrames(m_level, m_ids, m_n); }
-  int getSize() const override { return int(sizeof *this); }
-
-private:
-  TLevelP m_level;
-  std::vector<TFrameId> m_ids, m_predicted;
-  int m_n;
-};
-
-// Keeps the drawings the first run made, so that redo puts back the same
-// strokes under the same ids, and the former drawings as they were (an
-// empty frame stays empty).
-class UndoInbeteween final : public TUndo {
-public:
-  struct Inner {
-    TFrameId fid;
-    TImageP former;
-  };
-  UndoInbeteween(const TLevelP &level, const std::vector<Inner> &inner, const std::vector<TImageP> &made,
-                 const EditPosition &first, const EditPosition &last)
-      : m_level(level), m_inner(inner), m_made(made), m_first(first), m_last(last) {}
-  void undo() const override {
-    for (const Inner &i : m_inner) m_level->setFrame(i.fid, copyOf(i.former));
-    TApplication::instance()->updateCurrentImage();
-  }
-  void redo() const override {
-    TApplication *app = TApplication::instance();
-    app->setEditPosition(m_first);
-    app->setEditPosition(m_last);
-    for (size_t i = 0; i < m_inner.size(); ++i) m_level->setFrame(m_inner[i].fid, copyOf(m_made[i]));
-    app->updateCurrentImage();
-  }
-  int getSize() const override {
-    TVectorImageP first = m_inner.empty() ? TVectorImageP() : TVectorImageP(m_inner.front().former);
-    int strokes = first ? first->getStrokeCount() : 0;
-    return int(sizeof *this) + 100 * strokes * int(m_inner.size());
-  }
-
-private:
-  TLevelP m_level;
-  std::vector<Inner> m_inner;
-  std::vector<TImageP> m_made;
-  EditPosition m_first, m_last;
-};
-
-void addUndo(TUndo *undo) { TUndoManager::manager()->add(undo); }
+// The edit, then one record that puts back the frames and cells before and
+// after it; `row`: the current row too.
+template <class Edit>
+void recorded(const TXshLevelP &level, bool row, Edit edit) {
+  FramesState before(level);
+  edit();
+  TUndoManager::manager()->add(new FramesUndo(before, level, row));
+}
 
 }  // namespace
 
@@ -191,23 +55,6 @@ void removeFramesAndRenumber(const TLevelP &level, const std::vector<TFrameId> &
   if (notify) notifyFramesChanged();
 }
 
-void insertFramesShifting(const TLevelP &level, const FramePairs &pairs, bool notify) {
-  if (!level || pairs.empty()) return;
-  TLevel::Table table;
-  size_t next = 0;
-  for (const auto &[fid, image] : *level) {
-    while (next < pairs.size() &&
-           pairs[next].first <= TFrameId(fid.getNumber() + int(next), fid.getLetter())) {
-      table[pairs[next].first] = copyOf(pairs[next].second);
-      ++next;
-    }
-    table[TFrameId(fid.getNumber() + int(next), fid.getLetter())] = image;
-  }
-  for (; next < pairs.size(); ++next) table[pairs[next].first] = copyOf(pairs[next].second);
-  replaceFrames(level.getPointer(), table);
-  if (notify) notifyFramesChanged();
-}
-
 void duplicateLevelFrame(const TLevelP &level, const TFrameId &fid) {
   if (!level) return;
   std::vector<TFrameId> ids = level->getFrameIds();
@@ -220,6 +67,7 @@ void duplicateLevelFrame(const TLevelP &level, const TFrameId &fid) {
   TApplication *app = TApplication::instance();
   app->getScene().updateLayout();
   app->setCurrentLevelFrameNumber(ids[d + 1]);
+  app->updateCurrentImage();
   notifyLevelEdited();
 }
 
@@ -300,43 +148,37 @@ void FilmStripSelection::duplicateCurrentFrame() {
   if (!level) return;
   TFrameId d = TApplication::instance()->getCurrentLevelFrame();
   if (!level->frame(d)) return;
-  duplicateLevelFrame(m_level->getLevel(), d);
-  addUndo(new UndoDuplicateDrawing(m_level->getLevel(), d));
+  recorded(m_level, true, [&] { duplicateLevelFrame(m_level->getLevel(), d); });
 }
 
 void FilmStripSelection::insertFrame() {
   if (m_frames.empty() || !m_level || m_level->isRaster() || !frames()) return;
-  TSelection *copy = clone();
-  copy->init(getOwner(), getCommands());
-  addUndo(new UndoInsertFrame(m_level->getLevel(), *m_frames.begin(), copy));
-  insertBlankFrames(1);
-  TApplication::instance()->getScene().updateLayout();
-  TApplication::instance()->updateCurrentImage();
+  recorded(m_level, false, [&] {
+    insertBlankFrames(1);
+    TApplication::instance()->getScene().updateLayout();
+    TApplication::instance()->updateCurrentImage();
+  });
 }
 
 void FilmStripSelection::reverseFrames() {
   std::vector<TFrameId> ids;
   getDrawnFrames(ids);
   if (ids.empty()) return;
-  reverseLevelFrames(m_level->getLevel(), ids);
-  addUndo(new FilmstripReverseUndo(m_level->getLevel(), ids));
+  recorded(m_level, false, [&] { reverseLevelFrames(m_level->getLevel(), ids); });
 }
 
 void FilmStripSelection::swingFrames() {
   std::vector<TFrameId> ids;
   getDrawnFrames(ids);
   if (ids.empty()) return;
-  swingLevelFrames(m_level->getLevel(), ids);
-  addUndo(new FilmstripSwingUndo(m_level->getLevel(), ids));
+  recorded(m_level, false, [&] { swingLevelFrames(m_level->getLevel(), ids); });
 }
 
 void FilmStripSelection::eachFrames(int n) {
   std::vector<TFrameId> ids;
   getDrawnFrames(ids);
   if (ids.empty()) return;
-  auto *undo = new EachFilmstripUndo(m_level->getLevel(), ids, n);
-  removeAllButEveryNth(m_level->getLevel(), ids, n);
-  addUndo(undo);
+  recorded(m_level, false, [&] { removeAllButEveryNth(m_level->getLevel(), ids, n); });
   selectNone();
 }
 
@@ -344,8 +186,7 @@ void FilmStripSelection::stepFrames(int n) {
   std::vector<TFrameId> ids;
   getDrawnFrames(ids);
   if (ids.empty()) return;
-  stepLevelFrames(m_level->getLevel(), ids, n);
-  addUndo(new StepFilmstripUndo(m_level->getLevel(), ids, n));
+  recorded(m_level, false, [&] { stepLevelFrames(m_level->getLevel(), ids, n); });
   selectNone();
 }
 
@@ -355,21 +196,19 @@ void FilmStripSelection::inbetweenFrames() {
   const TFrameId first = *m_frames.begin(), last = *m_frames.rbegin();
   TVectorImageP a = level->frame(first), b = level->frame(last);
   if (!a || !b || first.getNumber() == last.getNumber()) return;
-  std::vector<UndoInbeteween::Inner> inner;
+  std::vector<TFrameId> inner;
   std::vector<double> ts;
   for (const TFrameId &x : m_frames) {
     if (x == first || x == last) continue;
     double t = double(x.getNumber() - first.getNumber()) / double(last.getNumber() - first.getNumber());
-    inner.push_back({x, level->frame(x)});
+    inner.push_back(x);
     ts.push_back(t);
   }
-  std::wstring name = m_level->getName();
   std::vector<TVectorImageP> tweens = makeTweens(a, b, ts);
-  std::vector<TImageP> made;
-  for (const TVectorImageP &tween : tweens) made.push_back(copyOf(tween));
-  addUndo(new UndoInbeteween(m_level->getLevel(), inner, made, EditPosition(name, first), EditPosition(name, last)));
-  for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i].fid, tweens[i]);
-  TApplication::instance()->getScene().updateLayout();
-  TApplication::instance()->updateCurrentImage();
-  notifyLevelEdited();
+  recorded(m_level, false, [&] {
+    for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i], tweens[i]);
+    TApplication::instance()->getScene().updateLayout();
+    TApplication::instance()->updateCurrentImage();
+    notifyLevelEdited();
+  });
 }

@@ -3,24 +3,17 @@
 // two keys. The operations edit the level's frame table and, unless told
 // not to, end with notifyFramesChanged. Ids are TFrameIds of the level;
 // "renumbered" means the frames become 1, 2, 3 ... without letters.
-#include <utility>
 #include <vector>
 
 #include "tfilepath.h"
 #include "tlevel.h"
 #include "tvectorimage.h"
 
-using FramePairs = std::vector<std::pair<TFrameId, TImageP>>;
-
 // Makes the table the level's frames.
 void replaceFrames(TLevel *level, const TLevel::Table &table);
 
 // The frames not listed (those without a drawing too) become 1, 2, 3 ...
 void removeFramesAndRenumber(const TLevelP &level, const std::vector<TFrameId> &ids, bool notify = true);
-// Puts each pair (ascending ids) at its own id, a copy of its drawing (an
-// empty frame for an empty drawing); the level's frames from there on move
-// up by the pairs placed before them.
-void insertFramesShifting(const TLevelP &level, const FramePairs &pairs, bool notify = true);
 // A copy of the frame's drawing right after it, the later frames moving up
 // by one; the copy becomes the current level frame.
 void duplicateLevelFrame(const TLevelP &level, const TFrameId &fid);

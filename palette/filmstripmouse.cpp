@@ -42,7 +42,7 @@ void FilmStripPanel::leftButtonDown(const TMouseEvent &event) {
                                                      (event.m_buttons & TMouseEvent::CtrlKey) != 0);
     // A drag from a selected frame carries the selection out; released
     // without a drag, the press is a click (leftButtonUp).
-    if (m_selection.isSelected(TFrameId(k + 1))) {
+    if (m_selection.isSelected(m_selection.frameAt(k))) {
       m_dragArmed = true;
       return;
     }
@@ -148,9 +148,9 @@ void FilmStripPanel::rightButtonUp(const TMouseEvent &event) {
     TContextMenu::open(menu, event.m_pos);
     return;
   }
-  TFrameId fid(k + 1);
+  TFrameId fid = m_selection.frameAt(k);
   if (!m_selection.isSelected(fid)) {
-    TApplication::instance()->setCurrentLevelFrameNumber(fid);
+    TApplication::instance()->setCurrentLevelFrameNumber(TFrameId(k + 1));
     m_selection.selectNone();
     m_selection.select(fid, true);
     TSelection::makeCurrent(&m_selection);

@@ -170,7 +170,8 @@ void FilmStripPanel::drawCell(int k, int o, int t, int w) {
       for (int y : {q - 12, q}) fillRect(x, y, x, y);
     previous = q;
   }
-  drawFrameNumber(this, k + 1, 7, q1 - 12);
+  const TFrameId fid = m_selection.frameAt(k);
+  drawFrameNumber(this, fid.getNumber(), 7, q1 - 12);
   setColor(QkConsts::VembaBgColor);
   fillRect(0, o, 2, t);
   fillRect(18, o, 20, t);
@@ -217,7 +218,7 @@ void FilmStripPanel::drawCell(int k, int o, int t, int w) {
   // The icon.
   if (k < int(m_icons.size())) {
     const TRaster32P &icon = m_icons[size_t(k)]->getRaster();
-    bool selected = m_selection.isSelected(TFrameId(k + 1));
+    bool selected = m_selection.isSelected(fid);
     if (icon && selected && icon->getLx() > 4 && icon->getLy() > 4) {
       rectwrite(TRaster32P(icon->extract(TRect(2, 2, icon->getLx() - 3, icon->getLy() - 3))), TPoint(24, o + 3));
       setColor(QkConsts::VembaHighlightColor);

@@ -4,7 +4,8 @@
 // onion-skin marks, the current-frame arrow and the inbetween marker in the
 // margins, and the frame's icon. Toolkit coordinates: y up inside the
 // panel; the content scrolls down as the vertical offset grows. Position k
-// (0-based from the top) stands for frame number k + 1.
+// (0-based from the top) shows the level's k-th frame, and row k is its
+// current-frame place.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,8 +1,10 @@
 #include "filmstripselection.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "filmstripcommands.h"
+#include "framesstate.h"
 #include "imagedata.h"
 #include "imagesset.h"
 #include "tapplication.h"
@@ -112,8 +114,22 @@ void FilmStripSelection::updateInbetweenRange() {
   TFrameId probe = *m_frames.begin();
   for (auto it = std::next(m_frames.begin()); it != m_frames.end(); ++it)
     if (*it != ++probe) return;
-  m_inbetweenFirst = m_frames.begin()->getNumber();
-  m_inbetweenLast = m_frames.rbegin()->getNumber() - 2;
+  m_inbetweenFirst = positionOf(*m_frames.begin()) + 1;
+  m_inbetweenLast = positionOf(*m_frames.rbegin()) - 1;
+}
+
+TFrameId FilmStripSelection::frameAt(int position) const {
+  TLevel *level = frames();
+  if (!level || level->getFrameCount() == 0) return TFrameId(position + 1);
+  if (position < level->getFrameCount()) return std::next(level->begin(), position)->first;
+  return TFrameId(std::prev(level->end())->first.getNumber() + position - level->getFrameCount() + 1);
+}
+
+int FilmStripSelection::positionOf(const TFrameId &fid) const {
+  TLevel *level = frames();
+  if (!level) return -1;
+  auto it = level->getTable().find(fid);
+  return it == level->end() ? -1 : int(std::distance(level->begin(), it));
 }
 
 void FilmStripSelection::getDrawnFrames(std::vector<TFrameId> &out) const {
@@ -136,9 +152,11 @@ TDataP FilmStripSelection::copy() {
 TDataP FilmStripSelection::cut() {
   TLevel *level = frames();
   if (!level || m_frames.empty()) return TDataP();
+  auto former = std::make_shared<const FramesState>(m_level);
   TDataP data = copy();
-  // Undo puts the frames without a drawing back too.
+  // Undo puts the frames back as they were, those without a drawing too.
   auto *set = static_cast<ImagesSet *>(data.getPointer());
+  set->setFormer(former);
   for (const TFrameId &fid : m_frames) {
     auto it = level->getTable().find(fid);
     if (it != level->end() && !it->second) set->addBlankFrame(fid);
@@ -158,17 +176,43 @@ TDataP FilmStripSelection::cut() {
 TDataP FilmStripSelection::deleteContent() {
   TLevel *level = frames();
   if (!level) return TDataP();
+  auto former = std::make_shared<const FramesState>(m_level);
   TDataP data = copy();
+  if (auto *set = static_cast<ImagesSet *>(data.getPointer())) set->setFormer(former);
   for (const TFrameId &fid : m_frames) {
     TImageP image = level->frame(fid);
     if (!image) continue;
+    // A raster is blanked in place: undo needs the drawing as it was.
     if (image->getType() == TImage::VECTOR)
       level->setFrame(fid, newVectorDrawing(level));
-    else if (TRasterImageP raster = image)
-      blankRaster(raster.getPointer());
+    else if (TRasterImageP raster = image) {
+      TRasterImageP blank(raster->cloneImage());
+      blankRaster(blank.getPointer());
+      level->setFrame(fid, blank);
+    }
   }
   notifyFramesChanged();
+  if (auto *set = static_cast<ImagesSet *>(data.getPointer())) set->setLatter(std::make_shared<const FramesState>(m_level));
   return data;
+}
+
+void FilmStripSelection::deleteAgain(const TDataP &deleted) {
+  auto *set = dynamic_cast<ImagesSet *>(deleted.getPointer());
+  if (set && set->getLatter())
+    set->getLatter()->restore();
+  else
+    deleteContent();
+}
+
+void FilmStripSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {
+  auto *set = dynamic_cast<ImagesSet *>(replaced.getPointer());
+  if (!set || !set->getLatter()) {
+    paste(data);
+    return;
+  }
+  set->getLatter()->restore();
+  selectNone();
+  for (const TFrameId &fid : set->getSelectedAfter()) select(fid, true);
 }
 
 void FilmStripSelection::insertBlankFrames(int count) {
@@ -214,6 +258,7 @@ TFrameId FilmStripSelection::insertionId() const {
 TDataP FilmStripSelection::paste(const TDataP &data) {
   TLevel *level = frames();
   if (!level || !data) return TDataP();
+  auto former = std::make_shared<const FramesState>(m_level);
   TFrameId f = insertionId();
   const bool raster = hasRasterFrames(level);
   auto place = [&](const TImageP &image) {
@@ -221,84 +266,83 @@ TDataP FilmStripSelection::paste(const TDataP &data) {
     select(f, true);
     f = TFrameId(f.getNumber() + 1);
   };
-  if (auto *set = dynamic_cast<ImagesSet *>(data.getPointer())) {
-    int n = set->getFrameCount();
-    if (n == 0) return TDataP();
-    insertBlankFrames(n);
-    selectNone();
-    for (int i = 0; i < n; ++i) {
-      TImageP image = set->getImage(i);
-      if (TVectorImageP vector = image) {
-        if (!raster) place(TImageP(vector->clone()));
-      } else if (image) {
-        if (raster) place(TImageP(image->cloneImage()));
-      } else if (!raster) {
-        place(newVectorDrawing(level));
+  // Payloads of another kind paste nothing; undo and redo still put back
+  // the frames as they were.
+  auto pasted = [&]() -> bool {
+    if (auto *set = dynamic_cast<ImagesSet *>(data.getPointer())) {
+      int n = set->getFrameCount();
+      if (n == 0) return false;
+      insertBlankFrames(n);
+      selectNone();
+      for (int i = 0; i < n; ++i) {
+        TImageP image = set->getImage(i);
+        if (TVectorImageP vector = image) {
+          if (!raster) place(TImageP(vector->clone()));
+        } else if (image) {
+          if (raster) place(TImageP(image->cloneImage()));
+        } else if (!raster) {
+          place(newVectorDrawing(level));
+        }
       }
-    }
-  } else if (auto *strokes = dynamic_cast<ImageData *>(data.getPointer())) {
-    if (raster || !strokes->getImage()) return TDataP();
-    insertBlankFrames(1);
-    selectNone();
-    TVectorImageP image(strokes->getImage()->clone());
-    std::vector<int> indices(size_t(image->getStrokeCount()));
-    for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
-    image->notifyChangedStrokes(indices);
-    place(image);
-  } else if (auto *cells = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
-    if (raster) return TDataP();
-    std::vector<std::vector<TVectorImageP>> rows;
-    for (int r = 0; r < cells->getRowCount(); ++r) {
-      std::vector<TVectorImageP> drawings;
-      for (int c = 0; c < cells->getColumnCount(); ++c) {
-        TVectorImageP image = cells->getCell(r, c).getImage();
-        if (image && std::find(drawings.begin(), drawings.end(), image) == drawings.end())
-          drawings.push_back(image);
+    } else if (auto *strokes = dynamic_cast<ImageData *>(data.getPointer())) {
+      if (raster || !strokes->getImage()) return false;
+      insertBlankFrames(1);
+      selectNone();
+      TVectorImageP image(strokes->getImage()->clone());
+      std::vector<int> indices(size_t(image->getStrokeCount()));
+      for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
+      image->notifyChangedStrokes(indices);
+      place(image);
+    } else if (auto *cells = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
+      if (raster) return false;
+      std::vector<std::vector<TVectorImageP>> rows;
+      for (int r = 0; r < cells->getRowCount(); ++r) {
+        std::vector<TVectorImageP> drawings;
+        for (int c = 0; c < cells->getColumnCount(); ++c) {
+          TVectorImageP image = cells->getCell(r, c).getImage();
+          if (image && std::find(drawings.begin(), drawings.end(), image) == drawings.end())
+            drawings.push_back(image);
+        }
+        if (!drawings.empty()) rows.push_back(std::move(drawings));
       }
-      if (!drawings.empty()) rows.push_back(std::move(drawings));
+      insertBlankFrames(int(rows.size()));
+      selectNone();
+      for (const auto &drawings : rows) {
+        TVectorImageP merged(drawings.front()->clone());
+        std::vector<const TVectorImage *> others;
+        for (size_t i = 1; i < drawings.size(); ++i) others.push_back(drawings[i].getPointer());
+        if (!others.empty()) merged->mergeImage(others);
+        place(merged);
+      }
+    } else {
+      return false;
     }
-    insertBlankFrames(int(rows.size()));
-    selectNone();
-    for (const auto &drawings : rows) {
-      TVectorImageP merged(drawings.front()->clone());
-      std::vector<const TVectorImage *> others;
-      for (size_t i = 1; i < drawings.size(); ++i) others.push_back(drawings[i].getPointer());
-      if (!others.empty()) merged->mergeImage(others);
-      place(merged);
-    }
-  } else {
-    return TDataP();
+    return true;
+  };
+  if (pasted()) {
+    TApplication *app = TApplication::instance();
+    app->getScene().updateLayout();
+    app->updateCurrentImage();
+    registry()->notify(TStageChange());
+    registry()->notify(TLevelChange());
+    registry()->setSceneModified(true);
   }
-  TApplication *app = TApplication::instance();
-  app->getScene().updateLayout();
-  app->updateCurrentImage();
-  registry()->notify(TStageChange());
-  registry()->notify(TLevelChange());
-  registry()->setSceneModified(true);
-  return TDataP();
+  // Undo and redo put back the frames and cells from before and after.
+  auto *replaced = new ImagesSet(m_level);
+  replaced->setFormer(former);
+  replaced->setLatter(std::make_shared<const FramesState>(m_level), {m_frames.begin(), m_frames.end()});
+  return TDataP(replaced);
 }
 
 void FilmStripSelection::restoreContent(const TDataP &data, bool insert) {
   auto *set = dynamic_cast<ImagesSet *>(data.getPointer());
-  if (!set || !set->getLevel()) return;
-  TLevelP level = set->getLevel()->getLevel();
-  if (!level) return;
-  // Each drawing goes back under its own id, so a selection with gaps or
-  // letters comes back as it was.
-  std::vector<std::pair<TFrameId, TImageP>> pairs;
-  for (int i = 0; i < set->getFrameCount(); ++i) pairs.emplace_back(set->getFrameId(i), set->getImage(i));
-  if (insert)
-    for (const TFrameId &fid : set->getBlankFrames()) pairs.emplace_back(fid, TImageP());
-  std::sort(pairs.begin(), pairs.end(),
-            [](const auto &a, const auto &b) { return a.first < b.first; });
-  if (insert) {
-    if (pairs.empty()) return;
-    insertFramesShifting(level, pairs, false);
-    selectNone();
-  } else {
-    for (const auto &[fid, image] : pairs)
-      if (image) level->setFrame(fid, TImageP(image->cloneImage()));
-  }
-  for (const auto &pair : pairs) select(pair.first, true);
-  TApplication::instance()->getScene().updateLayout();
+  if (!set || !set->getFormer()) return;
+  set->getFormer()->restore();
+  // The frames put back are selected, those without a drawing too.
+  std::vector<TFrameId> ids;
+  for (int i = 0; i < set->getFrameCount(); ++i)
+    if (insert || set->getImage(i)) ids.push_back(set->getFrameId(i));
+  if (insert) ids.insert(ids.end(), set->getBlankFrames().begin(), set->getBlankFrames().end());
+  if (insert && !ids.empty()) selectNone();
+  for (const TFrameId &fid : ids) select(fid, true);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The selection of the film strip: frame ids of one level, and the
 // inbetween range (the strip positions strictly between the first and last
-// frame of a contiguous run of three or more). The strip shows frame k + 1
-// at position k, so the commands that renumber frames restore the numbering
-// 1, 2, 3 ... Copy, cut and delete give an ImagesSet; paste takes an
+// frame of a contiguous run of three or more). The strip shows the level's
+// frames in their order, position k the k-th frame (numbered on past the
+// last one). Copy, cut and delete give an ImagesSet; paste takes an
 // ImagesSet, strokes (ImageData) or exposure-sheet cells (XshPasteBuffer).
 #include <set>
 #include <utility>
@@ -39,17 +39,27 @@ public:
   // filled with the scene's background colour.
   TDataP deleteContent() override;
   // Inserts copies of the payload's drawings at the first selected frame
-  // (after the last frame when nothing is selected); always answers empty.
+  // (after the last frame when nothing is selected); answers an ImagesSet
+  // without frames that keeps the frames and cells from before.
   TDataP paste(const TDataP &data) override;
-  // Puts an ImagesSet back, each drawing under its own id: inserted (the
-  // later frames shifting) or written over.
+  // Puts back the frames and cells an ImagesSet kept from before its cut,
+  // delete or paste, and selects the frames it holds.
   void restoreContent(const TDataP &data, bool insert) override;
+  // Redo of a paste or delete: the frames and cells it left, the same
+  // drawings under the same ids.
+  void pasteAgain(const TDataP &data, const TDataP &replaced) override;
+  void deleteAgain(const TDataP &deleted) override;
 
   // Adds or removes an id between the level's first and last frame.
   void select(const TFrameId &fid, bool on);
   void selectAll();
   bool isSelected(const TFrameId &fid) const { return m_frames.count(fid) > 0; }
   bool isEmpty() const { return m_frames.empty(); }
+  // The frame id shown at a strip position: the level's k-th frame, past
+  // the last one the numbers that follow it.
+  TFrameId frameAt(int position) const;
+  // The strip position of a frame of the level, -1 for none.
+  int positionOf(const TFrameId &fid) const;
   const std::set<TFrameId> &getFrames() const { return m_frames; }
   // The selected ids, ascending, whose frame holds an image.
   void getDrawnFrames(std::vector<TFrameId> &out) const;

@@ -9,13 +9,12 @@
 namespace {
 TApplication *app() { return TApplication::instance(); }
 void notifyStage() { TObserverRegistry::instance()->notify(TStageChange()); }
-TFrameId frameAt(int position) { return TFrameId(position + 1); }
 
-// Moving the level frame alone sends no frame change: the sheet and the
-// other panes that show the current row are told here.
+// Position k is row k. Moving the level frame alone sends no frame change:
+// the sheet and the other panes that show the current row are told here.
 void setCurrentFrame(int position) {
   int before = app()->getCurrentRow();
-  app()->setCurrentLevelFrameAndRow(frameAt(position));
+  app()->setCurrentLevelFrameAndRow(TFrameId(position + 1));
   if (app()->getCurrentRow() != before)
     TObserverRegistry::instance()->notify(TFrameChange(app()->getCurrentRow()));
 }
@@ -47,11 +46,12 @@ void OnionSkinkDragTool::release(int position) {
 }
 
 void SelectionDragTool::selectSpan(int a, int b) {
-  for (int p = std::min(a, b); p <= std::max(a, b); ++p) m_selection.select(frameAt(p), true);
+  for (int p = std::min(a, b); p <= std::max(a, b); ++p) m_selection.select(m_selection.frameAt(p), true);
 }
 
 void SelectionDragTool::toggle(int position) {
-  m_selection.select(frameAt(position), !m_selection.isSelected(frameAt(position)));
+  const TFrameId fid = m_selection.frameAt(position);
+  m_selection.select(fid, !m_selection.isSelected(fid));
 }
 
 void SelectionDragTool::click(int a) {
@@ -60,15 +60,15 @@ void SelectionDragTool::click(int a) {
     if (!m_ctrl) {
       m_selection.selectNone();
       m_anchor = a;
-      m_selection.select(frameAt(a), true);
+      m_selection.select(m_selection.frameAt(a), true);
     } else {
       toggle(a);
     }
   } else if (!m_selection.isEmpty()) {
-    int f = m_selection.getFrames().begin()->getNumber();
-    int l = m_selection.getFrames().rbegin()->getNumber();
+    int f = m_selection.positionOf(*m_selection.getFrames().begin());
+    int l = m_selection.positionOf(*m_selection.getFrames().rbegin());
     // The end of the selection farther from the click.
-    m_anchor = a < (l - 1 + f - 1) / 2 ? l - 1 : f - 1;
+    m_anchor = a < (l + f) / 2 ? l : f;
     selectSpan(a, m_anchor);
   } else {
     m_anchor = a;

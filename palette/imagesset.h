@@ -2,7 +2,10 @@
 // The clipboard payload of film-strip frames: the level they were copied
 // from and, in selection order, each frame's id with a copy of its image
 // (which may be empty). A cut also lists the frames without a drawing it
-// took out: only putting the cut back reads them.
+// took out. A cut, delete or paste keeps the level's frames and cells from
+// before it, a delete or paste also those after it (and the frames the
+// paste selected): only its undo and redo read them.
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "tfilepath.h"
 #include "timage.h"
 #include "txshlevel.h"
+
+class FramesState;
 
 class ImagesSet final : public TData {
 public:
@@ -22,6 +27,14 @@ public:
   TXshLevel *getLevel() const { return m_level.getPointer(); }
   void addBlankFrame(const TFrameId &fid) { m_blankFrames.push_back(fid); }
   const std::vector<TFrameId> &getBlankFrames() const { return m_blankFrames; }
+  void setFormer(std::shared_ptr<const FramesState> former) { m_former = std::move(former); }
+  const FramesState *getFormer() const { return m_former.get(); }
+  void setLatter(std::shared_ptr<const FramesState> latter, const std::vector<TFrameId> &selected = {}) {
+    m_latter = std::move(latter);
+    m_selected = selected;
+  }
+  const FramesState *getLatter() const { return m_latter.get(); }
+  const std::vector<TFrameId> &getSelectedAfter() const { return m_selected; }
 
   // The same level without frames.
   TData *clone() const override { return new ImagesSet(m_level); }
@@ -30,4 +43,6 @@ private:
   TXshLevelP m_level;
   std::vector<std::pair<TFrameId, TImageP>> m_frames;
   std::vector<TFrameId> m_blankFrames;
+  std::shared_ptr<const FramesState> m_former, m_latter;
+  std::vector<TFrameId> m_selected;
 };

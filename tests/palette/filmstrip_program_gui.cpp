@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "programtest.h"
+#include "tpli.h"
 #include "tscenemodel.h"
+#include "tstroke.h"
 #include "txshcell.h"
 #include "txsheet.h"
 
@@ -87,9 +89,9 @@ public:
   }
   void undo() { key(XK_z, {XK_Control_L}); }
 
-  // Saves with Ctrl+S and answers the saved level's strokes per frame and
-  // column 1's frames.
-  std::string saved() {
+  // Saves with Ctrl+S into an emptied work folder; the scene's and its
+  // level's files.
+  std::pair<std::string, std::string> saveScene() {
     fs::path work = fs::path(root) / "work";
     fs::remove_all(work);
     fs::create_directories(work);
@@ -104,9 +106,18 @@ public:
         if (it->path().extension() == ".kov") scene = it->path().string();
         if (it->path().extension() == ".pli") level = it->path().string();
       }
-      return !error && !scene.empty() && !level.empty() && fs::file_size(scene, error) > 0;
+      return !error && !scene.empty() && !level.empty() && fs::file_size(scene, error) > 0 &&
+             fs::file_size(level, error) > 0;
     };
     save(written);
+    return {scene, level};
+  }
+
+  // Saves and answers the saved level's strokes per frame and column 1's
+  // frames.
+  std::string saved() {
+    const auto files = saveScene();
+    const std::string scene = files.first, level = files.second;
     return inChild([&] {
       std::ostringstream out;
       for (int n : strokesPerFrame(level)) out << n << ' ';
@@ -122,7 +133,126 @@ public:
   }
 
   std::map<std::vector<uint32_t>, std::string> tags;
+
+  // A new scene in the sheet room, which shows the viewer, the strip and the
+  // cells side by side.
+  bool openEmpty() {
+    main = startFocused();
+    if (!main || !showRoom(main, 3)) return false;
+    rows = sheetRows();
+    waitUntil([&] {
+      strip = findWindow(DefaultRootWindow(d), [](const XWindowAttributes &a) { return a.width == 120 && a.height > 400; });
+      return strip != 0;
+    });
+    XWindowAttributes a;
+    if (!strip || !XGetWindowAttributes(d, strip, &a)) return false;
+    width = a.width, height = a.height;
+    cell = (width - 10) * 3 / 4 + 1;
+    cells = rows ? sheetCells(rows) : 0;
+    return cells != 0;
+  }
+  Window rows = 0;
+
+  // A press held 100 ms, as a hand gives it.
+  void heldClick(Window w, int x, int y) {
+    moveTo(w, x, y);
+    button(1, true);
+    sleepMs(100);
+    button(1, false);
+  }
+  // The cell of a row of the main column made current: the row's marker
+  // shows.
+  bool goToRow(int row) {
+    heldClick(cells, 120, 12 * row + 5);
+    return waitPixel(rows, 19, 12 * row + 5, Margin) == Margin;
+  }
+  // Whether the viewer shows ink.
+  bool viewerInked() {
+    std::vector<uint32_t> area = pixels(main, 110, 60, 350, 600);
+    return std::any_of(area.begin(), area.end(), [](uint32_t c) { return (c & 0xFF) < 64 && (c >> 16) < 64; });
+  }
+  // A drag in the viewer, until the viewer shows it.
+  bool drawDrag(const std::vector<std::pair<int, int>> &points) {
+    std::vector<uint32_t> before = pixels(main, 110, 60, 350, 600);
+    drag(main, points);
+    return waitUntil([&] { return pixels(main, 110, 60, 350, 600) != before; });
+  }
+  // The tool bar's pen and shapes.
+  void pen() { heldClick(main, 16, 90); }
+  void shapes() { heldClick(main, 42, 90); }
+  // A pen stroke across the viewer, `shift` pixels down.
+  bool penStroke(int shift) {
+    pen();
+    return drawDrag({{220, 250 + shift}, {260, 270 + shift}, {300, 250 + shift}, {340, 270 + shift}});
+  }
+  // The first cells of the strip: "x" a drawing with strokes, "0" an empty
+  // drawing, "." no frame; once they show the expected ones, or after a
+  // while.
+  std::string inked(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) {
+      std::vector<uint32_t> icon = iconOf(k);
+      bool ink = std::any_of(icon.begin(), icon.end(), [](uint32_t c) { return (c & 0xFF) < 128; });
+      bool gray = std::all_of(icon.begin(), icon.end(), [](uint32_t c) { return c == Gray240; });
+      s += std::string(k ? " " : "") + (ink ? "x" : gray ? "." : "0");
+    }
+    return s;
+  }
+  std::string settleInk(const std::string &expected) {
+    int n = int(expected.size() + 1) / 2;
+    waitUntil([&] { return inked(n) == expected; });
+    return inked(n);
+  }
+  void frameHeld(int k) {
+    heldClick(strip, 60, rowY(k, cell / 2));
+    waitPixel(strip, 22, rowY(k, 1), Highlight);
+  }
+
+  // Saves with Ctrl+S and answers the saved level's frames ("id:strokes")
+  // and column 1's cells of rows 0..n - 1.
+  std::string savedFrames(int n) {
+    const auto files = saveScene();
+    const std::string scene = files.first, level = files.second;
+    return inChild([&] {
+      std::ostringstream out;
+      TLevelReaderP reader(TFilePath(level), 0);
+      if (!reader) return std::string("no level file");
+      TLevelP frames = reader->loadInfo();
+      for (auto it = frames->begin(); it != frames->end(); ++it) {
+        TVectorImageP image(reader->getFrameReader(it->first)->load());
+        out << it->first.getNumber() << ':' << (image ? image->getStrokeCount() : -1) << ' ';
+      }
+      out << "|";
+      TSceneModel model;
+      model.loadData(TFilePath(scene), true);
+      for (int r = 0; r < n; ++r) {
+        const TXshCell &c = model.getXsheet()->getCell(r, 1);
+        out << ' ' << (c.isEmpty() ? std::string(".") : std::to_string(c.getFrameId().getNumber()));
+      }
+      return out.str();
+    });
+  }
+  // The main window as a PPM picture in the folder KOV_FILMSTRIP_SHOTS names,
+  // if any (for a person to look at).
+  void shot(const std::string &name) {
+    const char *folder = std::getenv("KOV_FILMSTRIP_SHOTS");
+    if (!folder) return;
+    XWindowAttributes a;
+    XGetWindowAttributes(d, main, &a);
+    std::vector<uint32_t> all = pixels(main, 0, 0, a.width, a.height);
+    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << a.width << ' ' << a.height << "\n255\n";
+    for (uint32_t c : all) out << char(c >> 16) << char(c >> 8 & 0xFF) << char(c & 0xFF);
+  }
 };
+
+// "1:a 2:b ..." of frames 1 .. n holding the stroke counts given, from
+// `first`.
+std::string frameList(const std::vector<int> &strokes, int first = 1) {
+  std::string s;
+  for (size_t i = 0; i < strokes.size(); ++i) s += std::to_string(first + int(i)) + ":" + std::to_string(strokes[i]) + " ";
+  return s;
+}
 
 TEST(FilmStripProgram, FramesAreSelectedEditedAndUndone) {
   StripProgram p;
@@ -292,6 +422,105 @@ TEST(FilmStripProgram, DraggingBelowTheStripScrollsIt) {
       if (p.pixel(p.strip, 22, y) == Highlight) return true;
     return false;
   }));
+}
+
+// A stroke in frame 1, a rectangle at row 20 (drawings 2 to 20), a stroke
+// in frame 2; the strip's Cut or Delete of frame 2, undone, then the undo of
+// that stroke takes it away, and redoing everything gives the cut or the
+// emptied frame again with no stroke anywhere else.
+TEST(FilmStripProgram, ACutOrDeleteUndoneLeavesTheStepsAroundItExact) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openEmpty()) << "no film strip";
+  ASSERT_TRUE(p.goToRow(0));
+  ASSERT_TRUE(p.penStroke(0));
+  ASSERT_TRUE(p.goToRow(19));
+  p.shapes();
+  ASSERT_TRUE(p.drawDrag({{200, 400}, {260, 450}, {320, 500}}));
+  ASSERT_TRUE(p.goToRow(1));
+  ASSERT_TRUE(p.penStroke(60));
+  // Row 2 stays current: the viewer shows frame 2's stroke or nothing.
+  auto frame2 = [&](bool ink) {
+    return p.waitUntil([&] { return p.viewerInked() == ink; });
+  };
+  EXPECT_TRUE(frame2(true));
+
+  p.frameHeld(1);
+  p.key(XK_x, {XK_Control_L});
+  EXPECT_TRUE(frame2(false)) << "cut";
+  p.undo();
+  EXPECT_TRUE(frame2(true)) << "cut undone";
+  p.undo();
+  EXPECT_TRUE(frame2(false)) << "stroke undone";
+  p.shot("cut-undone-twice");
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_TRUE(frame2(true)) << "stroke redone";
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_TRUE(frame2(false)) << "cut redone";
+  p.shot("cut-redone");
+
+  // The same with Delete, on the new frame 2.
+  ASSERT_TRUE(p.penStroke(60));
+  p.frameHeld(1);
+  p.key(XK_Delete);
+  EXPECT_TRUE(frame2(false)) << "delete";
+  p.undo();
+  EXPECT_TRUE(frame2(true)) << "delete undone";
+  p.undo();
+  EXPECT_TRUE(frame2(false)) << "stroke undone";
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_TRUE(frame2(true)) << "stroke redone";
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_TRUE(frame2(false)) << "delete redone";
+  p.shot("delete-redone");
+  // Nineteen drawings: the first stroke, empty ones, the rectangle (a save
+  // ends the undo history).
+  std::vector<int> cut(19, 0);
+  cut[0] = cut[18] = 1;
+  EXPECT_EQ(p.savedFrames(3), frameList(cut) + "| 1 2 3");
+}
+
+// A level read with gaps in its numbers (1, 3, 5; drawing k has k strokes):
+// a click on the third drawing and Cut take that one out, and undo gives
+// the drawings back under their numbers, the cells showing them as before
+// (saved at the end: a save ends the undo history).
+TEST(FilmStripProgram, ALevelNumberedWithGapsIsCutWhereClickedAndUndoneExactly) {
+  const std::string dir = kovtest::makeTempDir("filmstrip-gaps");
+  const std::string file = dir + "/gaps.pli";
+  inChild([&] {
+    TPliLevel level;
+    for (int k = 1; k <= 3; ++k) {
+      TVectorImageP image(new TVectorImage());
+      for (int i = 0; i < k; ++i)
+        image->addStroke(new TStroke(std::vector<TThickPoint>{{-40, 30.0 * i, 2}, {0, 30.0 * i + 20, 2}, {40, 30.0 * i, 2}}));
+      level.frames.emplace_back(TFrameId(2 * k - 1), image);
+    }
+    std::ofstream(file, std::ios::binary) << TPli::encode(level);
+    return std::string();
+  });
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openEmpty()) << "no film strip";
+  kovtest::XdndSourceRun drop = p.dropFile(p.cells, 120, 5, file);
+  ASSERT_TRUE(drop.finishedAccepted);
+  // Three drawings in the strip, the third one's icon the darkest.
+  auto ink = [&](int k) {
+    int dark = 0;
+    for (uint32_t c : p.iconOf(k)) dark += (c & 0xFF) < 128;
+    return dark;
+  };
+  ASSERT_TRUE(p.waitUntil([&] { return ink(2) > ink(1) && ink(1) > ink(0) && ink(0) > 0; }, 8000));
+
+  const int first = ink(0), second = ink(1);
+  p.frameHeld(2);
+  p.key(XK_x, {XK_Control_L});
+  // The first two drawings stay.
+  EXPECT_TRUE(p.waitUntil([&] { return ink(2) == 0 && ink(0) == first && ink(1) == second; }));
+  p.shot("gaps-cut");
+  p.undo();
+  EXPECT_TRUE(p.waitUntil([&] { return ink(2) > ink(1) && ink(1) > ink(0); }));
+  EXPECT_EQ(p.savedFrames(4), "1:1 3:2 5:3 | 1 3 5 .");
+  p.shot("gaps-undone");
 }
 
 }  // namespace

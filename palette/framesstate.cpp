@@ -1,0 +1,63 @@
+#include "framesstate.h"
+
+#include "filmstripcommands.h"
+#include "levelset.h"
+#include "tapplication.h"
+#include "tobserverregistry.h"
+#include "tscenemodel.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
+#include "txshlevelcolumn.h"
+
+FramesState::FramesState(const TXshLevelP &level) : m_level(level) {
+  TApplication *app = TApplication::instance();
+  m_row = app->getCurrentRow();
+  if (level && level->getLevel()) m_frames = level->getLevel()->getTable();
+  TXsheet *sheet = app->getXsheet();
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (!column || !column->getLevelColumn()) continue;
+    int r0 = 0, r1 = -1;
+    column->getRange(r0, r1);
+    Column kept{c, std::vector<TXshCell>(size_t(r1 + 1))};
+    if (r1 >= 0) sheet->getCells(0, c, r1 + 1, kept.cells.data());
+    m_columns.push_back(std::move(kept));
+  }
+}
+
+void FramesState::restore(bool row) const {
+  if (!m_level) return;
+  TApplication *app = TApplication::instance();
+  if (TLevelP level = m_level->getLevel()) replaceFrames(level.getPointer(), m_frames);
+  // A level left without cells leaves the cast; it comes back with them.
+  LevelSet *cast = app->getScene().getLevelSet();
+  if (cast->getLevelByName(m_level->getName()) != m_level.getPointer()) cast->insertLevel(m_level.getPointer());
+  // The cells go back as they were, locked columns too.
+  TXsheet *sheet = app->getXsheet();
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    int r0 = 0, r1 = -1;
+    if (column && column->getLevelColumn() && column->getRange(r0, r1) > 0)
+      column->getLevelColumn()->clearCells(0, r1 + 1);
+  }
+  for (const Column &kept : m_columns) {
+    if (kept.cells.empty()) continue;
+    TXshColumn *column = kept.index < sheet->getColumnCount() ? sheet->getColumn(kept.index) : nullptr;
+    if (column && column->getLevelColumn())
+      column->getLevelColumn()->setCells(0, int(kept.cells.size()), kept.cells.data());
+    else if (!column)
+      sheet->setCells(0, kept.index, int(kept.cells.size()), kept.cells.data());
+  }
+  sheet->updateFrameCount();
+  if (row) app->setCurrentRow(m_row);
+  app->updateCurrentImage();
+  TObserverRegistry *registry = TObserverRegistry::instance();
+  registry->notify(TXsheetChange());
+  registry->notify(TLevelChange());
+  registry->setSceneModified(true);
+  registry->notify(TStageChange());
+}
+
+int FramesUndo::getSize() const {
+  return int(sizeof *this) + 64 * int(m_level && m_level->getLevel() ? 2 * m_level->getLevel()->getFrameCount() : 0);
+}
