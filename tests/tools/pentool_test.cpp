@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "brushpresets.h"
 #include "pentool.h"
@@ -339,11 +340,34 @@ TEST(BrushPresets, ClampsValuesAndTheLastOfTwoNamesWins) {
   EXPECT_EQ(table["b"].m_accuracy, 100);
 }
 
+namespace {
+
+// Points the root folder elsewhere for one test and back when it ends, so
+// later tests read the string table where they did before.
+class RootOverride {
+public:
+  explicit RootOverride(const std::string &root) {
+    if (const char *value = getenv("KOVSTUDIO_ROOT")) m_previous = value;
+    setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+  }
+  ~RootOverride() {
+    if (m_previous)
+      setenv("KOVSTUDIO_ROOT", m_previous->c_str(), 1);
+    else
+      unsetenv("KOVSTUDIO_ROOT");
+  }
+
+private:
+  std::optional<std::string> m_previous;
+};
+
+}  // namespace
+
 TEST(BrushPresets, PenListsPresetsAndRetriesAMissingFile) {
   namespace fs = std::filesystem;
   std::string root = kovtest::makeTempDir("pen-root");
   fs::create_directories(root + "/env");
-  setenv("KOVSTUDIO_ROOT", root.c_str(), 1);
+  RootOverride override(root);
   PenTool *tool = pen();
   tool->resetPresets();
   TPropertyGroup *props = tool->getProperties(0);
