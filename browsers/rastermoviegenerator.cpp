@@ -88,7 +88,12 @@ public:
     openWriter(scene);
     m_pipeline->check();
     TImageWriterP writer = m_writer->getFrameWriter(m_nextFrame);
-    if (!writer) return false;
+    if (!writer) {
+      // A movie writer that failed on a worker takes no more frames, and the
+      // worker may not have handed its failure over yet: wait for its reason.
+      m_pipeline->finish();
+      return false;
+    }
     ++m_nextFrame;
     render(scene, row);
     FramePipeline *pipeline = m_pipeline.get();
