@@ -111,7 +111,8 @@ public:
   void removeSoundtrack();
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
   // empty slots from the sheet first). Child columns are kept after them,
-  // and the pegbars keep their animation. Ends with updateCountsAndLevels.
+  // and the pegbars keep their animation. Ends with updateCountsAndLevels;
+  // in an open child sheet, only that: the fixed columns are the root's.
   void updateLayout();
   // The frame counts follow the columns (the sound at the scene's frame
   // rate) and the levels no sheet uses any more leave the set; the columns

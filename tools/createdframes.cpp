@@ -71,12 +71,7 @@ void removeCreatedFrames(const std::vector<CreatedFrame> &created) {
   }
   if (!changed) return;
   sheet->updateFrameCount();
-  // The fixed layout is the root sheet's: a child sheet keeps its columns.
-  TSceneModel &scene = app()->getScene();
-  if (scene.getChildDepth() == 0)
-    scene.updateLayout();
-  else
-    scene.updateCountsAndLevels();
+  app()->getScene().updateLayout();
   app()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
   registry->notify(TXsheetChange());
