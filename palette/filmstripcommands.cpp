@@ -205,10 +205,14 @@ void FilmStripSelection::inbetweenFrames() {
     ts.push_back(t);
   }
   std::vector<TVectorImageP> tweens = makeTweens(a, b, ts);
-  recorded(m_level, false, [&] {
-    for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i], tweens[i]);
-    TApplication::instance()->getScene().updateLayout();
-    TApplication::instance()->updateCurrentImage();
-    notifyLevelEdited();
-  });
+  std::vector<TVectorImageP> former;
+  for (const TFrameId &x : inner) former.emplace_back(level->frame(x));
+  FramesState before(m_level);
+  for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i], tweens[i]);
+  TApplication::instance()->getScene().updateLayout();
+  TApplication::instance()->updateCurrentImage();
+  notifyLevelEdited();
+  const std::wstring name = m_level->getName();
+  TUndoManager::manager()->add(new UndoInbeteween(before, m_level, inner, std::move(former),
+                                                  EditPosition(name, first), EditPosition(name, last)));
 }

@@ -61,3 +61,8 @@ void FramesState::restore(bool row) const {
 int FramesUndo::getSize() const {
   return int(sizeof *this) + 64 * int(m_level && m_level->getLevel() ? 2 * m_level->getLevel()->getFrameCount() : 0);
 }
+
+int UndoInbeteween::getSize() const {
+  const int strokes = !m_drawings.empty() && m_drawings.front() ? m_drawings.front()->getStrokeCount() : 0;
+  return 100 * strokes * int(m_drawings.size());
+}

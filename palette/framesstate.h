@@ -3,12 +3,15 @@
 // drawings under the same ids, every cell as it was. The undo records of the
 // film strip's commands put such states back, so the records before and
 // after them find their drawings where they left them.
+#include <utility>
 #include <vector>
 
+#include "editposition.h"
 #include "tlevel.h"
 #include "tundo.h"
 #include "txshcell.h"
 #include "txshlevel.h"
+#include "tvectorimage.h"
 
 class FramesState {
 public:
@@ -49,4 +52,26 @@ private:
   FramesState m_before, m_after;
   TXshLevelP m_level;
   bool m_row;
+};
+
+// Inbetweening: the inner frames' ids and former drawings and the places of
+// the two keys, undone and redone by the frames states before and after it.
+class UndoInbeteween final : public TUndo {
+public:
+  UndoInbeteween(const FramesState &before, const TXshLevelP &level, std::vector<TFrameId> ids,
+                 std::vector<TVectorImageP> drawings, const EditPosition &first, const EditPosition &last)
+      : m_frames(before, level), m_ids(std::move(ids)), m_drawings(std::move(drawings)), m_first(first),
+        m_last(last) {}
+  void onAdd() override { m_frames.onAdd(); }
+  void undo() const override { m_frames.undo(); }
+  void redo() const override { m_frames.redo(); }
+  // 100 x the strokes of the first former drawing (none without one) x the
+  // number of inner frames.
+  int getSize() const override;
+
+private:
+  FramesUndo m_frames;
+  std::vector<TFrameId> m_ids;
+  std::vector<TVectorImageP> m_drawings;
+  EditPosition m_first, m_last;
 };
