@@ -398,7 +398,11 @@ void TApplication::commitPegbarSpline() {
     getXsheet()->setPegbarSpline(imp.pegbar, &stroke);
     notifyStageObject();
   } else if (isCellMode() || isLevelMode()) {
-    if (imp.image && imp.level && imp.level->getLevel()) imp.imageModified = true;
+    if (imp.image && imp.level && imp.level->getLevel()) {
+      imp.imageModified = true;
+      // The drawing's icons follow each edit, not only the next commit.
+      if (g_iconInvalidator) g_iconInvalidator(imp.image);
+    }
   }
 }
 

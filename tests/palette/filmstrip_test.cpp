@@ -13,6 +13,7 @@
 #include "filmstripselection.h"
 #include "fsdragtool.h"
 #include "imagedata.h"
+#include "iconcache.h"
 #include "imagesset.h"
 #include "levelset.h"
 #include "onionskinmask.h"
@@ -549,6 +550,87 @@ TEST_F(FilmStrip, InbetweenNeedsThreeFramesAndTwoVectorKeys) {
   selection().inbetweenFrames();
   EXPECT_EQ(describe(frames()), "1:1 2:2 3:R");
   EXPECT_FALSE(TUndoManager::manager()->undo());
+}
+
+// The inbetween is one step of 100 bytes per stroke of the first inner
+// frame's former drawing per inner frame (the undo list's memory limit
+// tells: a step of one byte before it stays within exactly that much more),
+// undone to the same drawings and cells as before and redone to the same
+// tweens.
+TEST_F(FilmStrip, InbetweenIsOneStepSizedByItsInnerDrawingsAndUndoneExactly) {
+  struct Nothing final : TUndo {
+    void undo() const override {}
+    void redo() const override {}
+    int getSize() const override { return 1; }
+  };
+  struct Case {
+    std::vector<TFrameId> ids;
+    std::vector<int> selected, blank;
+    int size;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, {}, 100 * 2 * 3},
+      {{1, 2, 3, 4, 5}, {2, 3, 4}, {}, 100 * 3 * 1},
+      {{1, 3, 5}, {1, 3, 5}, {}, 100 * 2 * 1},
+      // No drawing at the first inner frame: it counts no strokes.
+      {{1, 2, 3, 4}, {1, 2, 3, 4}, {2}, 0},
+  };
+  auto cells = [] {
+    std::vector<TXshCell> row(6);
+    getCurrentXsheet()->getCells(0, 1, 6, row.data());
+    return row;
+  };
+  for (const Case &c : cases) {
+    for (long long limit : {c.size + 1ll, c.size + 0ll}) {
+      makeLevel(0, c.ids);
+      for (int f : c.blank) frames()->setFrame(TFrameId(f), TImageP());
+      select({});
+      for (int f : c.selected) selection().select(TFrameId(f), true);
+      const TLevel::Table before = frames()->getTable();
+      const std::vector<TXshCell> cellsBefore = cells();
+      TUndoManager::manager()->reset();
+      TUndoManager::manager()->setMemoryLimit(limit);
+      TUndoManager::manager()->add(new Nothing());
+      selection().inbetweenFrames();
+      const TLevel::Table after = frames()->getTable();
+      EXPECT_NE(after, before);
+      ASSERT_TRUE(TUndoManager::manager()->undo()) << c.size;
+      EXPECT_EQ(frames()->getTable(), before) << c.size;
+      EXPECT_EQ(cells(), cellsBefore) << c.size;
+      // The step before stays while the two fit the limit.
+      const bool kept = TUndoManager::manager()->undo();
+      EXPECT_EQ(kept, limit > c.size) << c.size << " " << limit;
+      if (kept) TUndoManager::manager()->redo();
+      ASSERT_TRUE(TUndoManager::manager()->redo()) << c.size;
+      EXPECT_EQ(frames()->getTable(), after) << c.size;
+      EXPECT_FALSE(TUndoManager::manager()->redo()) << c.size;
+      TUndoManager::manager()->setMemoryLimit(256ll << 20);
+      panel->setLevel(nullptr);
+    }
+  }
+}
+
+// A stroke added to the current drawing shows in its strip icon at once,
+// not first when another frame is made current.
+TEST_F(FilmStrip, TheIconOfTheCurrentDrawingFollowsAnEdit) {
+  makeLevel(3);
+  app->setCurrentRow(1);
+  TVectorImageP drawing = app->getCurrentImage();
+  ASSERT_TRUE(drawing);
+  ASSERT_EQ(drawing.getPointer(), frames()->frame(TFrameId(2)).getPointer());
+  IconRef icon(drawing, TDimension(panel->getIconWidth(), panel->getIconHeight()));
+  const TRaster32P &raster = icon.getRaster();
+  ASSERT_TRUE(raster);
+  auto pixels = [&] {
+    std::vector<TPixelRGBM32> out;
+    for (int y = 0; y < raster->getLy(); ++y)
+      for (int x = 0; x < raster->getLx(); ++x) out.push_back(raster->pixels(y)[x]);
+    return out;
+  };
+  const std::vector<TPixelRGBM32> before = pixels();
+  drawing->addStroke(new TStroke(std::vector<TThickPoint>{{-150, -100, 8}, {0, 100, 8}, {150, -100, 8}}), false);
+  app->commitPegbarSpline();
+  EXPECT_TRUE(pixels() != before) << "the icon shows the drawing before the stroke";
 }
 
 TEST_F(FilmStrip, PanelGeometryFollowsItsWidth) {
