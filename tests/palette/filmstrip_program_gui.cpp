@@ -480,6 +480,26 @@ TEST(FilmStripProgram, ACutOrDeleteUndoneLeavesTheStepsAroundItExact) {
   EXPECT_EQ(p.savedFrames(3), frameList(cut) + "| 1 2 3");
 }
 
+// A second stroke in frame 2, the frame staying current: the strip's icon
+// of frame 2 shows it, with no other frame made current and no undo.
+TEST(FilmStripProgram, AStrokeShowsInItsFramesIconAtOnce) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openEmpty()) << "no film strip";
+  ASSERT_TRUE(p.goToRow(0));
+  ASSERT_TRUE(p.penStroke(0));
+  ASSERT_TRUE(p.goToRow(1));
+  ASSERT_TRUE(p.penStroke(60));
+  ASSERT_EQ(p.settleInk("x x"), "x x");
+  ASSERT_TRUE(p.waitStill(p.strip, 26, p.rowY(1, 4), p.width - 40, p.cell - 8));
+  const std::vector<uint32_t> first = p.iconOf(0), before = p.iconOf(1);
+  ASSERT_TRUE(p.penStroke(160));
+  EXPECT_TRUE(p.waitUntil([&] { return p.iconOf(1) != before; })) << "frame 2's icon did not follow the stroke";
+  p.shot("stroke-in-icon");
+  EXPECT_EQ(p.iconOf(0), first);
+  EXPECT_EQ(p.savedFrames(3), "1:1 2:2 | 1 2 .");
+}
+
 // A level read with gaps in its numbers (1, 3, 5; drawing k has k strokes):
 // a click on the third drawing and Cut take that one out, and undo gives
 // the drawings back under their numbers, the cells showing them as before
