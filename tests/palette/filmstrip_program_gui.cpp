@@ -77,7 +77,18 @@ public:
     return shown();
   }
 
+  // Another cell than k clicked when k is highlighted, once k's highlight
+  // goes. Then a plain click on k shows, and a wait for it tells that it
+  // was handled before the next press: a slow program handling two presses
+  // less than the double-click interval apart takes them for a double click.
+  void unmark(int k, bool held = false) {
+    if (pixel(strip, 22, rowY(k, 1)) != Highlight) return;
+    held ? heldClick(strip, 60, rowY(k == 0 ? 1 : 0, cell / 2)) : click(strip, 60, rowY(k == 0 ? 1 : 0, cell / 2));
+    waitPixelNot(strip, 22, rowY(k, 1), Highlight);
+  }
+  // A click on cell k, once its highlight shows.
   void clickFrame(int k, KeySym modifier = 0) {
+    if (!modifier) unmark(k);
     if (modifier) keyDown(modifier, true);
     click(strip, 60, rowY(k, cell / 2));
     if (modifier) keyDown(modifier, false);
@@ -204,6 +215,7 @@ public:
     return inked(n);
   }
   void frameHeld(int k) {
+    unmark(k, true);
     heldClick(strip, 60, rowY(k, cell / 2));
     waitPixel(strip, 22, rowY(k, 1), Highlight);
   }
