@@ -3,6 +3,7 @@
 // inbetweening, and the panel's geometry, press areas and gestures.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -396,6 +397,62 @@ TEST_F(FilmStrip, FrameCommandsAreUndoneAndRedoneDrawingByDrawing) {
     ASSERT_TRUE(TUndoManager::manager()->redo()) << c.command;
     EXPECT_EQ(describe(frames()), c.after) << c.command;
     panel->setLevel(nullptr);
+  }
+}
+
+// A command that adds or takes away drawings lays the level's column out
+// again, one cell per drawing in order: a hold and a swing timed in the
+// sheet give way, and undo gives the timing back. Reverse and Delete keep
+// the frames' numbers, and the sheet keeps its timing.
+TEST_F(FilmStrip, CommandsThatAddOrRemoveDrawingsLayTheColumnOutAgainAndUndoGivesTheTimingBack) {
+  auto cells = [] {
+    std::string s;
+    for (int r = 0; r < 8; ++r) {
+      const TXshCell &cell = getCurrentXsheet()->getCell(r, 1);
+      s += cell.isEmpty() ? " ." : " " + std::to_string(cell.getFrameId().getNumber());
+    }
+    return s;
+  };
+  struct Case {
+    const char *command;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"MI_Swing", " 1 2 3 4 5 . . ."}, {"MI_Step2", " 1 2 3 4 5 6 . ."}, {"MI_Each2", " 1 2 . . . . . ."},
+      {"MI_Insert", " 1 2 3 4 . . . ."}, {"MI_Cut", " . . . . . . . ."},   {"MI_Duplicate", " 1 2 3 4 . . . ."},
+      {"MI_Reverse", " 1 1 2 3 2 . . ."}, {"MI_Clear", " 1 1 2 3 2 . . ."},
+  };
+  for (const Case &c : cases) {
+    makeLevel(3);
+    // A hold on 1 and a swing back to 2, timed in the sheet.
+    const int timing[] = {1, 1, 2, 3, 2};
+    for (int r = 0; r < 5; ++r) getCurrentXsheet()->setCell(r, 1, TXshCell(TXshLevelP(level), TFrameId(timing[r])));
+    ASSERT_EQ(cells(), " 1 1 2 3 2 . . .");
+    app->setCurrentLevelFrameNumber(TFrameId(2));  // row 2, the hold of drawing 1
+    select({1, 2, 3});
+    TUndoManager::manager()->reset();
+    TGuiCommand::execute(c.command);
+    EXPECT_EQ(cells(), c.after) << c.command;
+    ASSERT_TRUE(TUndoManager::manager()->undo()) << c.command;
+    EXPECT_EQ(cells(), " 1 1 2 3 2 . . .") << c.command;
+    panel->setLevel(nullptr);
+  }
+}
+
+// The strip's help page and its help text tell what the commands do to the
+// sheet's timing.
+TEST(FilmStripHelp, TellsThatCommandsLayTheColumnOutAgainAndUndoGivesTheTimingBack) {
+  auto read = [](const std::string &path) {
+    std::ifstream in(kovtest::sourceRootDir() + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string page = read("doc/W_Level_Strip.html"), strings = read("languages/current.txt");
+  const size_t item = strings.find("<item>W_Level_Strip ");
+  ASSERT_NE(item, std::string::npos);
+  const std::string text = strings.substr(item, strings.find("</item>", item) - item);
+  for (const std::string &said : {page, text}) {
+    EXPECT_NE(said.find("one cell per drawing"), std::string::npos) << said;
+    EXPECT_NE(said.find("Ctrl+Z"), std::string::npos) << said;
   }
 }
 
