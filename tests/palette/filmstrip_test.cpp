@@ -265,6 +265,55 @@ TEST_F(FilmStrip, ALevelWithGapsIsEditedWhereClickedAndUndoneExactly) {
   }
 }
 
+// A level numbered 1, 3, 5 (and 1, 3, 4, 5): Select All, a click and Shift
+// from it, and the inbetween marker act on the drawings the strip shows
+// where they show.
+TEST_F(FilmStrip, ALevelWithGapsIsSelectedAndInbetweenedWhereItShows) {
+  using F = FilmStripPanel;
+  auto highlighted = [&] {
+    std::string s;
+    for (int k = 0; k < panel->getFrameCount(); ++k) s += selection().isSelected(selection().frameAt(k)) ? "x" : ".";
+    return s;
+  };
+  // Select All (the frame menu's, current), then Reverse: the three
+  // drawings.
+  makeLevel(0, {1, 3, 5});
+  TSelection::makeCurrent(&selection());
+  selection().selectAll();
+  EXPECT_EQ(highlighted(), "xxx");
+  TGuiCommand::execute("MI_Reverse");
+  EXPECT_EQ(describe(frames()), "1:3 3:2 5:1");
+  // A click on the second drawing (as the frame menu selects it), then
+  // Shift on the first: those two.
+  makeLevel(0, {1, 3, 5});
+  press(at(50, 1, 30));
+  release(at(50, 1, 30));
+  EXPECT_EQ(highlighted(), ".x.");
+  press(at(50, 0, 30), TMouseEvent::ShiftKey);
+  release(at(50, 0, 30), TMouseEvent::ShiftKey);
+  EXPECT_EQ(highlighted(), "xx.");
+  EXPECT_EQ(selected(), "1 3");
+
+  // 1, 3, 4, 5: the run 3, 4, 5 has its marker on 4 alone, which draws 4
+  // between 3 and 5.
+  makeLevel(0, {1, 3, 4, 5});
+  frames()->setFrame(TFrameId(3), tagged(1, 0));
+  frames()->setFrame(TFrameId(5), tagged(1, 100));
+  press(at(50, 1, 30));
+  release(at(50, 1, 30));
+  press(at(50, 3, 30), TMouseEvent::ShiftKey);
+  release(at(50, 3, 30), TMouseEvent::ShiftKey);
+  EXPECT_EQ(selected(), "3 4 5");
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(panel->areaAt(105, at(105, k, 30).y), k == 2 ? F::InbetweenMarker : F::Frame) << k;
+  press(at(105, 2, 30));
+  release(at(105, 2, 30));
+  TVectorImageP tween = frames()->frame(TFrameId(4));
+  ASSERT_TRUE(tween && tween->getStrokeCount() == 1);
+  EXPECT_DOUBLE_EQ(tween->getStroke(0)->getControlPoint(0).x, 50);
+  EXPECT_EQ(describe(frames()), "1:1 3:1 4:1 5:1");
+}
+
 TEST_F(FilmStrip, CutRenumbersTheRestAndKeepsFramesWithoutDrawing) {
   makeLevel(5);
   frames()->setFrame(TFrameId(3), TImageP());
