@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "programtest.h"
@@ -516,20 +517,26 @@ TEST(FilmStripProgram, AStrokeShowsInItsFramesIconAtOnce) {
 // a click on the third drawing and Cut take that one out, and undo gives
 // the drawings back under their numbers, the cells showing them as before
 // (saved at the end: a save ends the undo history).
-TEST(FilmStripProgram, ALevelNumberedWithGapsIsCutWhereClickedAndUndoneExactly) {
-  const std::string dir = kovtest::makeTempDir("filmstrip-gaps");
-  const std::string file = dir + "/gaps.pli";
+// A level file of drawings under the numbers given, the k-th drawing with k
+// strokes.
+std::string gapsLevel(const std::vector<int> &numbers) {
+  const std::string file = kovtest::makeTempDir("filmstrip-gaps") + "/gaps.pli";
   inChild([&] {
     TPliLevel level;
-    for (int k = 1; k <= 3; ++k) {
+    for (size_t k = 1; k <= numbers.size(); ++k) {
       TVectorImageP image(new TVectorImage());
-      for (int i = 0; i < k; ++i)
-        image->addStroke(new TStroke(std::vector<TThickPoint>{{-40, 30.0 * i, 2}, {0, 30.0 * i + 20, 2}, {40, 30.0 * i, 2}}));
-      level.frames.emplace_back(TFrameId(2 * k - 1), image);
+      for (size_t i = 0; i < k; ++i)
+        image->addStroke(new TStroke(std::vector<TThickPoint>{{-40, 30.0 * double(i), 2}, {0, 30.0 * double(i) + 20, 2}, {40, 30.0 * double(i), 2}}));
+      level.frames.emplace_back(TFrameId(numbers[k - 1]), image);
     }
     std::ofstream(file, std::ios::binary) << TPli::encode(level);
     return std::string();
   });
+  return file;
+}
+
+TEST(FilmStripProgram, ALevelNumberedWithGapsIsCutWhereClickedAndUndoneExactly) {
+  const std::string file = gapsLevel({1, 3, 5});
   StripProgram p;
   ASSERT_NE(p.d, nullptr);
   ASSERT_TRUE(p.openEmpty()) << "no film strip";
@@ -553,6 +560,73 @@ TEST(FilmStripProgram, ALevelNumberedWithGapsIsCutWhereClickedAndUndoneExactly) 
   EXPECT_TRUE(p.waitUntil([&] { return ink(2) > ink(1) && ink(1) > ink(0); }));
   EXPECT_EQ(p.savedFrames(4), "1:1 3:2 5:3 | 1 3 5 .");
   p.shot("gaps-undone");
+}
+
+// A level read numbered 1, 3, 4, 5 (drawing k has k strokes): the frame
+// menu selects the drawing clicked, Shift extends from it, Select All and
+// Reverse take the four drawings, and the inbetween marker of the run 3, 4,
+// 5 lies along 4 alone and draws 4 between 3 and 5.
+TEST(FilmStripProgram, ALevelNumberedWithGapsIsSelectedAndInbetweenedWhereItShows) {
+  const std::string file = gapsLevel({1, 3, 4, 5});
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openEmpty()) << "no film strip";
+  kovtest::XdndSourceRun drop = p.dropFile(p.cells, 120, 5, file);
+  ASSERT_TRUE(drop.finishedAccepted);
+  auto ink = [&](int k) {
+    int dark = 0;
+    for (uint32_t c : p.iconOf(k)) dark += (c & 0xFF) < 128;
+    return dark;
+  };
+  // Four drawings shown, each icon its own (the icons fit each drawing's
+  // box, so the ink does not grow with the strokes).
+  ASSERT_TRUE(p.waitUntil([&] {
+    std::set<int> seen = {ink(0), ink(1), ink(2), ink(3)};
+    return seen.size() == 4 && !seen.count(0);
+  }, 8000));
+  ASSERT_TRUE(p.waitStill(p.strip, 0, 0, p.width, 4 * p.cell));
+  const std::vector<int> inks = {ink(0), ink(1), ink(2), ink(3)};
+  auto highlighted = [&](const std::string &expected) {
+    auto now = [&] {
+      std::string s;
+      for (int k = 0; k < 4; ++k) s += p.pixel(p.strip, 22, p.rowY(k, 1)) == Highlight ? "x" : ".";
+      return s;
+    };
+    p.waitUntil([&] { return now() == expected; });
+    return now();
+  };
+  auto marked = [&] {
+    std::string s;
+    for (int k = 0; k < 4; ++k) s += p.pixel(p.strip, p.width - 4, p.rowY(k, p.cell / 2)) == Margin ? "x" : ".";
+    return s;
+  };
+
+  // The menu (Copy) on the second drawing selects it; Shift on the first
+  // adds that one alone.
+  ASSERT_TRUE(p.menuEntry(1, 3));
+  EXPECT_EQ(highlighted(".x.."), ".x..");
+  p.clickFrame(0, XK_Shift_L);
+  EXPECT_EQ(highlighted("xx.."), "xx..");
+  // Select All from the menu, Reverse: the four drawings, undone.
+  ASSERT_TRUE(p.menuEntry(2, 0));
+  EXPECT_EQ(highlighted("xxxx"), "xxxx");
+  p.key(XK_r, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return ink(0) == inks[3] && ink(1) == inks[2] && ink(2) == inks[1] && ink(3) == inks[0]; }));
+  p.undo();
+  EXPECT_TRUE(p.waitUntil([&] { return ink(0) == inks[0] && ink(3) == inks[3]; }));
+
+  // 3, 4, 5 selected: the marker along 4 alone; a click on it draws 4.
+  p.clickFrame(1);
+  p.clickFrame(3, XK_Shift_L);
+  EXPECT_EQ(highlighted(".xxx"), ".xxx");
+  EXPECT_TRUE(p.waitUntil([&] { return marked() == "..x."; })) << marked();
+  p.click(p.strip, p.width - 4, p.rowY(2, p.cell / 2));
+  EXPECT_TRUE(p.waitUntil([&] { return ink(2) != inks[2]; }));
+  for (int k : {0, 1, 3}) EXPECT_EQ(ink(k), inks[size_t(k)]) << k;
+  p.shot("gaps-inbetween");
+  const std::string saved = p.savedFrames(5);
+  EXPECT_EQ(saved.substr(0, 9), "1:1 3:2 4") << saved;
+  EXPECT_NE(saved.find(" 5:4 | 1 3 4 5 ."), std::string::npos) << saved;
 }
 
 }  // namespace
