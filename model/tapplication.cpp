@@ -400,8 +400,8 @@ void TApplication::commitPegbarSpline() {
   } else if (isCellMode() || isLevelMode()) {
     if (imp.image && imp.level && imp.level->getLevel()) {
       imp.imageModified = true;
-      // The drawing's icons follow each edit, not only the next commit.
-      if (g_iconInvalidator) g_iconInvalidator(imp.image);
+      // The drawing's icons follow each edit, drawn again when next shown.
+      IconCache::markStale(imp.image);
     }
   }
 }

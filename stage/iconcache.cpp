@@ -148,6 +148,26 @@ void IconCache::invalidate(const TImageP &image) {
   for (const Key &key : keys) cache->rerender(key);
 }
 
+void IconCache::markStale(const TImageP &image) {
+  IconCache *cache = instance();
+  if (!cache || !image) return;
+  const TImage *address = image.getPointer();
+  std::vector<IconRef *> handles;
+  for (auto it = cache->m_table.lower_bound(Key{address, INT_MIN, INT_MIN});
+       it != cache->m_table.end() && it->first.m_image == address; ++it) {
+    it->second->m_rendered = false;
+    for (auto &handle : it->second->m_handles) handles.push_back(handle.first);
+  }
+  // A listener may drop handles while it is told: only those still held.
+  for (IconRef *ref : handles) {
+    bool held = false;
+    for (auto e = cache->m_table.lower_bound(Key{address, INT_MIN, INT_MIN});
+         e != cache->m_table.end() && e->first.m_image == address && !held; ++e)
+      held = e->second->m_handles.count(ref) > 0;
+    if (held && ref->m_listener) ref->m_listener->onIconUpdated();
+  }
+}
+
 void IconCache::invalidateAll() {
   IconCache *cache = instance();
   if (!cache) return;

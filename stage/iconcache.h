@@ -67,6 +67,9 @@ public:
   static void invalidate(const TImageP &image);
   // The same for every icon, in key order.
   static void invalidateAll();
+  // Every icon of that image is drawn again when next asked for (a handle's
+  // getRaster); the listeners are told at once, so their views repaint.
+  static void markStale(const TImageP &image);
   // The number of entries (icons held by at least one handle).
   static int getEntryCount();
 

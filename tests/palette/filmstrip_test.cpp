@@ -716,8 +716,8 @@ TEST_F(FilmStrip, InbetweenIsOneStepSizedByItsInnerDrawingsAndUndoneExactly) {
   }
 }
 
-// A stroke added to the current drawing shows in its strip icon at once,
-// not first when another frame is made current.
+// A stroke added to the current drawing shows in its strip icon at the
+// next repaint, not first when another frame is made current.
 TEST_F(FilmStrip, TheIconOfTheCurrentDrawingFollowsAnEdit) {
   makeLevel(3);
   app->setCurrentRow(1);
@@ -725,9 +725,10 @@ TEST_F(FilmStrip, TheIconOfTheCurrentDrawingFollowsAnEdit) {
   ASSERT_TRUE(drawing);
   ASSERT_EQ(drawing.getPointer(), frames()->frame(TFrameId(2)).getPointer());
   IconRef icon(drawing, TDimension(panel->getIconWidth(), panel->getIconHeight()));
-  const TRaster32P &raster = icon.getRaster();
-  ASSERT_TRUE(raster);
+  ASSERT_TRUE(icon.getRaster());
+  // As the strip's repaint asks for it.
   auto pixels = [&] {
+    const TRaster32P &raster = icon.getRaster();
     std::vector<TPixelRGBM32> out;
     for (int y = 0; y < raster->getLy(); ++y)
       for (int x = 0; x < raster->getLx(); ++x) out.push_back(raster->pixels(y)[x]);

@@ -138,6 +138,36 @@ TEST(IconCache, InvalidateRendersEverySizeAgainAndTellsEveryListener) {
   EXPECT_TRUE(otherImage.getEntry()->isRendered());
 }
 
+// A stale icon is drawn again when next asked for, not before; the
+// listeners of every size are told at once, other images' icons stay.
+TEST(IconCache, MarkStaleRendersOnTheNextAskAndTellsEveryListener) {
+  Drawing d;
+  const int blue = d.style(TPixelRGBM32(0, 0, 255));
+  d.fillPolygon(square(TPointD(0, 0), 10), blue, blue, 1);
+  CountingListener l1, l2;
+  IconRef small(d.image, TDimension(16, 16), &l1);
+  IconRef large(d.image, TDimension(32, 32), &l2);
+  TImageP unrelated = new TVectorImage();
+  IconRef otherImage(unrelated, TDimension(16, 16));
+  TRaster32P kept = small.getRaster();
+  large.getRaster();
+  otherImage.getRaster();
+
+  d.palette->setStyle(blue, TPixelRGBM32(0, 200, 0));
+  IconCache::markStale(d.image);
+  EXPECT_EQ(l1.calls, 1);
+  EXPECT_EQ(l2.calls, 1);
+  EXPECT_FALSE(small.getEntry()->isRendered());
+  EXPECT_FALSE(large.getEntry()->isRendered());
+  EXPECT_TRUE(otherImage.getEntry()->isRendered());
+  EXPECT_EQ(kept->pixels(8)[8], TPixelRGBM32(0, 0, 255));  // not yet
+  EXPECT_EQ(small.getRaster()->pixels(8)[8], TPixelRGBM32(0, 200, 0));
+  EXPECT_EQ(kept->pixels(8)[8], TPixelRGBM32(0, 200, 0));
+  EXPECT_FALSE(large.getEntry()->isRendered());
+  IconCache::markStale(TImageP(new TVectorImage()));  // no icon: nothing
+  EXPECT_EQ(l1.calls + l2.calls, 2);
+}
+
 TEST(IconCache, ListenersMayDropHandlesWhileTold) {
   TImageP image = new TVectorImage();
   CountingListener first, second;
