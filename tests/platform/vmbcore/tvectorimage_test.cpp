@@ -774,3 +774,42 @@ TEST(TVectorImageRegions, StrokesClosingOnThemselvesBoundRegions) {
     EXPECT_EQ(img.getRegionStyle({200, -30}), 0);
   }
 }
+
+// Several strokes changed at once, others removed and new ones put in, in
+// a drawing where strokes cross in clusters closer than the snap distance:
+// after each step the regions are, to the last bit, those a computation of
+// the same strokes from scratch gives.
+TEST(TVectorImageRegions, ManyChangesAtOnceMatchAFullComputation) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  // Lines through one of a few points, each passing a little off it.
+  const TPointD hubs[] = {{80, 80}, {220, 90}, {150, 210}};
+  auto hubLine = [&] {
+    const TPointD h = hubs[rng() % 3] + TPointD(0.03 * u(rng), 0.03 * u(rng));
+    const double a = u(rng) * M_PI;
+    const TPointD d(std::cos(a), std::sin(a));
+    return line(h - (40 + 60 * u(rng)) * d, h + (40 + 60 * u(rng)) * d);
+  };
+  TVectorImage img;
+  for (int i = 0; i < 18; ++i) img.addStroke(hubLine(), false);
+  for (TStroke *s : randomStrokes(rng, 10, 300)) img.addStroke(s, false);
+  img.findRegions();
+  for (int step = 0; step < 12; ++step) {
+    // Three strokes moved in place, two removed, two new ones put in.
+    std::vector<int> moved;
+    for (int k = 0; k < 3; ++k) {
+      const int i = int(rng() % img.getStrokeCount());
+      img.getStroke(i)->transform(TTranslation(4 * u(rng) - 2, 4 * u(rng) - 2));
+      moved.push_back(i);
+    }
+    img.notifyChangedStrokes(moved, {});
+    img.removeStrokes({int(rng() % img.getStrokeCount()), int(rng() % img.getStrokeCount())}, true, false);
+    for (int k = 0; k < 2; ++k) img.insertStrokeAt(hubLine(), int(rng() % (img.getStrokeCount() + 1)), false);
+    img.findRegions();
+    TVectorImage fresh;
+    for (int i = 0; i < img.getStrokeCount(); ++i) fresh.addStroke(new TStroke(*img.getStroke(i)), false);
+    fresh.findRegions();
+    ASSERT_GT(totalRegions(fresh), 10);
+    ASSERT_TRUE(exactRegions(img) == exactRegions(fresh)) << "step " << step;
+  }
+}
