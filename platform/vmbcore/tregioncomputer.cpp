@@ -39,6 +39,7 @@ struct StrokeInfo {
   bool loop = false;
   std::vector<TPointD> pts;
   std::vector<double> ws;
+  std::vector<double> thick;  // thickness at each point
   TRectD box;
   std::vector<Cut> cuts;
 };
@@ -47,6 +48,7 @@ void flatten(StrokeInfo &info) {
   const TStroke &s = *info.stroke;
   info.pts.clear();
   info.ws.clear();
+  info.thick.clear();
   int n = s.getChunkCount();
   for (int c = 0; c < n; ++c) {
     TThickQuadratic q = s.getChunk(c);
@@ -55,18 +57,21 @@ void flatten(StrokeInfo &info) {
     int k = std::isfinite(steps) ? int(std::clamp(steps, 1.0, 64.0)) : 1;
     for (int i = (c == 0 ? 0 : 1); i <= k; ++i) {
       double t = double(i) / k;
-      TPointD p = q.getPoint(t);
+      TThickPoint tp = q.getThickPoint(t);
+      TPointD p = tp.point();
       double w = s.getW(c, t);
       if (!info.pts.empty() && info.pts.back() == p) {
         continue;
       }
       info.pts.push_back(p);
       info.ws.push_back(w);
+      info.thick.push_back(std::isfinite(tp.thick) ? std::max(tp.thick, 0.0) : 0.0);
     }
   }
   if (info.pts.size() == 1) {
     info.pts.push_back(info.pts[0]);
     info.ws.push_back(1);
+    info.thick.push_back(info.thick[0]);
   }
   info.ws.back() = 1;
   info.ws.front() = 0;
@@ -183,18 +188,13 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
   // Ends lying on the other stroke (within the snap distance).
   auto endsOn = [&](StrokeInfo &x, StrokeInfo &y, bool xIsA) {
     if (x.loop) return;
-    int nx = int(x.pts.size()) - 1, ny = int(y.pts.size()) - 1;
+    int ny = int(y.pts.size()) - 1;
     for (int end = 0; end < 2; ++end) {
       const TPointD &e = end == 0 ? x.pts.front() : x.pts.back();
       double we = end == 0 ? 0.0 : 1.0;
       if (!y.box.enlarge(kSnap).contains(e)) continue;
       double best = kSnap * kSnap, bestW = -1;
       for (int j = 0; j < ny; ++j) {
-        if (&x == &y) {
-          // Skip the segments next to this end.
-          if (end == 0 && j == 0) continue;
-          if (end == 1 && j == nx - 1) continue;
-        }
         double u, d2 = distanceToSegment2(e, y.pts[j], y.pts[j + 1], u);
         if (d2 <= best) best = d2, bestW = wAt(y, j, u);
       }
@@ -202,8 +202,50 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
       if (xIsA) addCut(we, bestW, e); else addCut(bestW, we, e);
     }
   };
-  endsOn(a, b, true);
-  if (!same) endsOn(b, a, false);
+  // An end closes its own stroke where the outlines meet: it lies within
+  // its thickness plus the path's thickness there (half widths) of the
+  // centre line, past the part of the path leaving the end. So a circle
+  // drawn round to its start, or on over its first part, bounds a region; an
+  // arc whose gap is wider than the two thicknesses stays open. An end within
+  // the snap distance of the path past its own segment touches it whatever
+  // the thickness.
+  auto endsOnItself = [&](StrokeInfo &x) {
+    if (x.loop) return;
+    const int n = int(x.pts.size()) - 1;
+    for (int end = 0; end < 2; ++end) {
+      const int at = end == 0 ? 0 : n, step = end == 0 ? 1 : -1;
+      const TPointD e = x.pts[at];
+      double best = kSnap * kSnap, bestW = -1;
+      for (int j = 0; j < n; ++j) {
+        if (j == (end == 0 ? 0 : n - 1)) continue;
+        double u, d2 = distanceToSegment2(e, x.pts[j], x.pts[j + 1], u);
+        if (d2 <= best) best = d2, bestW = wAt(x, j, u);
+      }
+      const double te = x.thick[at];
+      if (bestW < 0) {
+        auto reach = [&](double t) { return te + t; };
+        // The path near the end, up to where it first leaves the end's reach.
+        int k = at;
+        while (k != n - at && tdistance(x.pts[k], e) <= reach(x.thick[k])) k += step;
+        if (tdistance(x.pts[k], e) <= reach(x.thick[k])) continue;
+        const int j0 = end == 0 ? k : 0, j1 = end == 0 ? n : k;
+        best = 1e300;
+        for (int j = j0; j < j1; ++j) {
+          double u, d2 = distanceToSegment2(e, x.pts[j], x.pts[j + 1], u);
+          if (d2 >= best) continue;
+          double r = reach(x.thick[j] + u * (x.thick[j + 1] - x.thick[j]));
+          if (d2 <= r * r) best = d2, bestW = wAt(x, j, u);
+        }
+      }
+      if (bestW >= 0) addCut(end == 0 ? 0.0 : 1.0, bestW, e);
+    }
+  };
+  if (same) {
+    endsOnItself(a);
+  } else {
+    endsOn(a, b, true);
+    endsOn(b, a, false);
+  }
 }
 
 struct UnionFind {
@@ -426,16 +468,27 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   int ne = int(edges.size());
   std::vector<double> angle(2 * ne, 0);
   std::vector<std::vector<int>> around(nn);
+  // The direction to where the edge first lies twice the snap distance from
+  // the node (its far end when it never does): every edge at a node measured
+  // at the same distance, so that pieces crossing at a shallow angle keep
+  // their order.
   auto direction = [](const std::vector<TPointD> &pts, bool forward) {
-    int n = int(pts.size());
+    const int n = int(pts.size());
     const TPointD &from = forward ? pts.front() : pts.back();
-    TPointD to = forward ? pts[1] : pts[n - 2];
+    const double far = 2 * kSnap;
+    TPointD prev = from;
     for (int k = 1; k < n; ++k) {
       const TPointD &q = forward ? pts[k] : pts[n - 1 - k];
-      to = q;
-      if (tdistance2(q, from) > 4 * kSnap * kSnap) break;
+      if (tdistance2(q, from) > far * far) {
+        // Where the segment from prev to q leaves the circle of radius far.
+        TPointD d = q - prev, f = prev - from;
+        double a = norm2(d), b = dot(f, d), c = norm2(f) - far * far;
+        double t = a > 0 ? (-b + std::sqrt(std::max(b * b - a * c, 0.0))) / a : 1;
+        return prev + std::clamp(t, 0.0, 1.0) * d - from;
+      }
+      prev = q;
     }
-    return to - from;
+    return prev - from;
   };
   for (int i = 0; i < ne; ++i) {
     if (!edges[i].alive) continue;

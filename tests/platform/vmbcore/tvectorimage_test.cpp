@@ -695,3 +695,121 @@ TEST(TVectorImageStrokes, CopiesKeepTheFillsOfTheRegionsTheirStrokesBound) {
   EXPECT_EQ(target.getRegionStyle({130, 0}), 6);
   EXPECT_EQ(target.getRegionStyle({100, 0}), 0);
 }
+
+namespace {
+// A pen gesture as the pen fits it: the points on whole pixels of the view
+// at `zoom`, fitted within the pen's error at `accuracy` (1 to 100).
+TStroke *penStroke(const std::vector<TPointD> &world, double zoom, double accuracy, double thick) {
+  std::vector<TThickPoint> pts;
+  for (const TPointD &p : world) pts.push_back(TThickPoint(std::round(p.x * zoom) / zoom, std::round(p.y * zoom) / zoom, thick));
+  const double error = (1 / zoom) * 30 / (1 + accuracy * 0.5);
+  return TStroke::interpolate(pts, error, true);
+}
+std::vector<TPointD> arcPoints(TPointD c, double r, int endDegrees) {
+  std::vector<TPointD> out;
+  for (int a = 0; a < endDegrees; a += 10) out.push_back(c + r * TPointD(std::cos(a * M_PI / 180), std::sin(a * M_PI / 180)));
+  out.push_back(c + r * TPointD(std::cos(endDegrees * M_PI / 180), std::sin(endDegrees * M_PI / 180)));
+  return out;
+}
+}  // namespace
+
+// A stroke that visibly closes on itself bounds a region. The rule: an end
+// closes the stroke where the outlines meet, i.e. it lies within its own
+// thickness plus the path's thickness there (thickness being half the
+// width) of its own centre line, past the part of the path leaving it; a
+// crossing closes it at any angle. A circle drawn round to its start or on
+// over its first part fills at every size, zoom and pen accuracy; a 355°
+// arc fills when its gap is narrower than the two thicknesses, not when
+// wider.
+TEST(TVectorImageRegions, StrokesClosingOnThemselvesBoundRegions) {
+  const TPointD c(13.3, -7.6);
+  const std::pair<int, double> ends[] = {
+      // end angle, thickness (0: the cases' own, else the gap times this)
+      {355, 0.35}, {355, 0.75}, {360, 0}, {365, 0}, {370, 0}, {380, 0}, {400, 0}, {420, 0}};
+  int cases = 0;
+  for (auto [end, gapShare] : ends)
+    for (double r : {10.0, 28.0, 60.0, 200.0})
+      for (double zoom : {0.5, 1.0, 2.0, 4.0})
+        for (double accuracy : {1.0, 20.0, 50.0, 100.0})
+          for (double penThickness : {0.5, 5.0}) {
+            std::vector<TPointD> pts = arcPoints(c, r, end);
+            auto onPixels = [&](TPointD p) { return TPointD(std::round(p.x * zoom), std::round(p.y * zoom)) * (1 / zoom); };
+            const double gap = tdistance(onPixels(pts.front()), onPixels(pts.back()));
+            double thick = penThickness;
+            bool closes = true;
+            if (gapShare > 0) {
+              if (penThickness != 5.0) continue;  // one thickness, from the gap
+              thick = gapShare * gap;
+              closes = 2 * thick >= gap;
+            }
+            TVectorImage img;
+            img.addStroke(penStroke(pts, zoom, accuracy, thick));
+            img.findRegions();
+            EXPECT_EQ(img.fill(c, 3), closes) << "end " << end << "°, radius " << r << ", zoom " << zoom
+                                               << ", accuracy " << accuracy << ", thickness " << thick
+                                               << ", gap " << gap;
+            ++cases;
+          }
+  EXPECT_GT(cases, 800);
+
+  // A figure eight drawn from its right lobe round both lobes back to the
+  // start, and a looped letter (a cursive l: up, round, down across itself).
+  std::vector<TPointD> eight, letter;
+  for (int a = 45; a <= 405; a += 10) {
+    const double t = a * M_PI / 180;
+    eight.push_back({60 * std::sin(t), 60 * std::sin(t) * std::cos(t)});
+  }
+  for (double t = -2.6; t <= 2.6; t += 0.13) letter.push_back({10 * (t - 2 * std::sin(t)), 10 * (1 - 2 * std::cos(t))});
+  for (double accuracy : {1.0, 20.0, 100.0}) {
+    TVectorImage img;
+    img.addStroke(penStroke(eight, 1, accuracy, 2));
+    img.addStroke(penStroke(letter, 1, accuracy, 1));
+    img.getStroke(1)->transform(TTranslation(200, 0));
+    img.notifyChangedStrokes({0, 1}, {});
+    img.findRegions();
+    EXPECT_TRUE(img.fill({30, 0}, 4)) << "right lobe, accuracy " << accuracy;
+    EXPECT_TRUE(img.fill({-30, 0}, 5)) << "left lobe, accuracy " << accuracy;
+    EXPECT_EQ(img.getRegionStyle({30, 0}), 4);
+    EXPECT_TRUE(img.fill({200, 3}, 6)) << "letter's loop, accuracy " << accuracy;
+    EXPECT_EQ(img.getRegionStyle({200, -30}), 0);
+  }
+}
+
+// Several strokes changed at once, others removed and new ones put in, in
+// a drawing where strokes cross in clusters closer than the snap distance:
+// after each step the regions are, to the last bit, those a computation of
+// the same strokes from scratch gives.
+TEST(TVectorImageRegions, ManyChangesAtOnceMatchAFullComputation) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  // Lines through one of a few points, each passing a little off it.
+  const TPointD hubs[] = {{80, 80}, {220, 90}, {150, 210}};
+  auto hubLine = [&] {
+    const TPointD h = hubs[rng() % 3] + TPointD(0.03 * u(rng), 0.03 * u(rng));
+    const double a = u(rng) * M_PI;
+    const TPointD d(std::cos(a), std::sin(a));
+    return line(h - (40 + 60 * u(rng)) * d, h + (40 + 60 * u(rng)) * d);
+  };
+  TVectorImage img;
+  for (int i = 0; i < 18; ++i) img.addStroke(hubLine(), false);
+  for (TStroke *s : randomStrokes(rng, 10, 300)) img.addStroke(s, false);
+  img.findRegions();
+  for (int step = 0; step < 12; ++step) {
+    // Three strokes moved in place, two removed, two new ones put in.
+    std::vector<int> moved;
+    for (int k = 0; k < 3; ++k) {
+      const int i = int(rng() % img.getStrokeCount());
+      img.getStroke(i)->transform(TTranslation(4 * u(rng) - 2, 4 * u(rng) - 2));
+      moved.push_back(i);
+    }
+    img.notifyChangedStrokes(moved, {});
+    img.removeStrokes({int(rng() % img.getStrokeCount()), int(rng() % img.getStrokeCount())}, true, false);
+    for (int k = 0; k < 2; ++k) img.insertStrokeAt(hubLine(), int(rng() % (img.getStrokeCount() + 1)), false);
+    img.findRegions();
+    TVectorImage fresh;
+    for (int i = 0; i < img.getStrokeCount(); ++i) fresh.addStroke(new TStroke(*img.getStroke(i)), false);
+    fresh.findRegions();
+    ASSERT_GT(totalRegions(fresh), 10);
+    ASSERT_TRUE(exactRegions(img) == exactRegions(fresh)) << "step " << step;
+  }
+}
