@@ -202,7 +202,7 @@ void UndoPencil::redo() const {
   // Redone twice (an undo that found nothing) must not add a second copy.
   if (image->getStrokeById(m_strokeId)) return;
   image->addStroke(new TStroke(*m_stroke), true);
-  if (image->isComputedRegionAlmostOnce()) restoreRegionStyles(image, m_afterStyles);
+  if (!m_afterStyles.empty() || image->isComputedRegionAlmostOnce()) restoreRegionStyles(image, m_afterStyles);
   commitEdit();
 }
 
