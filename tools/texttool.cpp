@@ -91,7 +91,7 @@ void UndoTextTool::undo() const {
   }
   if (!m_before.empty()) ToolUtils::restoreRegionStyles(image, m_before);
   TApplication::instance()->commitPegbarSpline();
-  if (!m_created.empty() && image->getStrokeCount() == 0) ToolUtils::removeCreatedFrames(m_created);
+  if (!m_created.empty()) ToolUtils::removeCreatedFrames(m_created);
 }
 
 void UndoTextTool::redo() const {

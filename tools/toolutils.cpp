@@ -192,7 +192,7 @@ void UndoPencil::undo() const {
   image->deleteStroke(stroke);
   if (m_regionStyles && !m_regionStyles->empty()) restoreRegionStyles(image, *m_regionStyles);
   commitEdit();
-  if (!m_created.empty() && image->getStrokeCount() == 0) removeCreatedFrames(m_created);
+  if (!m_created.empty()) removeCreatedFrames(m_created);
 }
 
 void UndoPencil::redo() const {
