@@ -287,9 +287,10 @@ std::string cellsAndLevels() {
 }  // namespace
 
 // A dot in an empty cell with no drawing above it, in the main level's
-// column that shows the level further down (its layout update shows the
-// level's frames from row 1 again): undo gives back exactly the cells and
-// levels before it, redo those after it.
+// column that shows the level further down: the layout update shows the
+// level's frames from row 1 again, and the dot goes into the drawing shown
+// at its row. Undo gives back exactly the cells and levels before it, redo
+// those after it.
 TEST_F(PenToolTest, UndoOfADotAboveTheLevelsCellsGivesBackTheCells) {
   struct Case {
     const char *what;
@@ -316,15 +317,21 @@ TEST_F(PenToolTest, UndoOfADotAboveTheLevelsCellsGivesBackTheCells) {
     ASSERT_FALSE(currentVectorImage());
     const std::string before = cellsAndLevels();
     drag({TPointD(10, 10)});
-    ASSERT_TRUE(currentVectorImage());
+    // The dot is in the drawing the cell shows, not in one of a level the
+    // layout let go of.
+    auto shown = [&] { return TVectorImageP(sheet->getCell(c.dotRow, 1).getImage()); };
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->getStrokeCount(), 1);
+    EXPECT_EQ(currentVectorImage(), shown());
     const std::string after = cellsAndLevels();
     ASSERT_TRUE(TUndoManager::manager()->undo());
     EXPECT_EQ(cellsAndLevels(), before);
     EXPECT_FALSE(currentVectorImage());
     ASSERT_TRUE(TUndoManager::manager()->redo());
     EXPECT_EQ(cellsAndLevels(), after);
-    ASSERT_TRUE(currentVectorImage());
-    EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->getStrokeCount(), 1);
+    EXPECT_EQ(currentVectorImage(), shown());
   }
 }
 
