@@ -1,7 +1,8 @@
 #pragma once
 // The cells and level frames an edit makes when it draws where there was
-// no drawing (TTool::getOrCreateCurrentImage), so that its undo takes away
-// what it made and nothing else.
+// no drawing (TTool::getOrCreateCurrentImage), so that its undo gives back
+// the cells before it and takes away the frames it made, nothing else.
+#include <utility>
 #include <vector>
 
 #include "tfilepath.h"
@@ -11,36 +12,42 @@
 
 namespace ToolUtils {
 
-// A cell (row >= 0) or a level frame alone (row -1) made by an edit.
+// A cell (row >= 0) the edit changed from m_before to (m_level, m_frameId),
+// or a level frame alone (row -1) it made. m_made: the frame is new.
 struct CreatedFrame {
   int m_row = -1;
   int m_column = -1;
   TXshLevelP m_level;
   TFrameId m_frameId;
+  TXshCell m_before;
+  bool m_made = true;
 };
 
-// Watches the current cell or level frame while an edit makes a drawing
-// there: built before, asked after. The first drawing of a level made in a
-// column empty above the row is not counted: it stays.
+// Watches the sheet or the current level while an edit makes a drawing at
+// the current cell or level frame: built before, asked after. The first
+// drawing of a level made in an empty column is not counted: it stays.
 class CreationRecorder {
 public:
   CreationRecorder();
-  // The cells and frames made since construction.
+  // The cells changed and frames made since construction.
   std::vector<CreatedFrame> created() const;
 
 private:
   bool m_active = false;
-  int m_row = -1, m_column = -1;
-  std::vector<TXshCell> m_before;
+  int m_column = -1;
+  bool m_emptyColumn = false;
+  // The sheet's cells by column, and the frames of every level before.
+  std::vector<std::vector<TXshCell>> m_cells;
+  std::vector<std::pair<TXshLevelP, std::vector<TFrameId>>> m_frames;
   TXshLevelP m_level;
-  std::vector<TFrameId> m_frames;
 };
 
 // No drawing, or a vector drawing without strokes.
 bool isEmptyDrawing(const TImageP &image);
 
-// Takes away the cells and frames, as long as they still show an empty
-// drawing of that edit.
+// Gives the cells their state before the edit where they still show what
+// it left, and takes away the frames it made while they are empty; a cell
+// showing a made frame that is not empty stays.
 void removeCreatedFrames(const std::vector<CreatedFrame> &created);
 
 }  // namespace ToolUtils

@@ -53,11 +53,18 @@ bool Primitive::takeImage() {
   return m_active;
 }
 
-void Primitive::commit(const std::vector<TThickPoint> &points, bool closed, bool showSketch) {
+void Primitive::dropCreated() {
   std::vector<ToolUtils::CreatedFrame> created;
   created.swap(m_created);
+  ToolUtils::removeCreatedFrames(created);
+}
+
+void Primitive::commit(const std::vector<TThickPoint> &points, bool closed, bool showSketch) {
   TVectorImageP image = TTool::getCurrentImage();
-  if (!image || points.empty()) return;
+  // No shape: nothing of the gesture stays.
+  if (!image || points.empty()) return dropCreated();
+  std::vector<ToolUtils::CreatedFrame> created;
+  created.swap(m_created);
   auto stroke = std::make_unique<TStroke>(points);
   if (closed) stroke->setSelfLoop(true);
   TApplication *app = TApplication::instance();
@@ -182,9 +189,13 @@ void MultiLinePrimitive::mouseMove(const TPointD &p, const TMouseEvent &e) {
   notifyStageChange();
 }
 
-// No drawing left: the vertices stay for a later end.
+// No drawing left: the vertices stay for a later end, the drawings made for
+// them go.
 bool MultiLinePrimitive::endLine(const std::vector<TPointD> &vertices, bool closed) {
-  if (!TVectorImageP(TTool::getCurrentImage())) return false;
+  if (!TVectorImageP(TTool::getCurrentImage())) {
+    dropCreated();
+    return false;
+  }
   commit(polylinePoints(vertices, thickness()), closed, false);
   return true;
 }
@@ -244,7 +255,11 @@ bool PrimitiveTool::onPropertyChanged(std::string) {
   if (value == m_currentName) return false;
   m_currentName = value;
   auto it = m_primitives.find(value);
-  if (it != m_primitives.end()) m_current = it->second.get();
+  if (it == m_primitives.end()) return false;
+  // An unfinished polyline keeps its vertices, not the drawings made for
+  // them: a press after it is chosen again makes what it needs.
+  if (m_current) m_current->dropCreated();
+  m_current = it->second.get();
   return false;
 }
 
@@ -270,6 +285,8 @@ void PrimitiveTool::mouseMove(const TPointD &p, const TMouseEvent &e) {
 }
 
 void PrimitiveTool::onDeactivate() {
+  // A gesture left unfinished makes no drawing.
+  for (auto &entry : m_primitives) entry.second->dropCreated();
   if (m_current) m_current->onDeactivate();
 }
 

@@ -34,6 +34,9 @@ public:
   virtual void onDeactivate() {}
 
   bool isActive() const { return m_active; }
+  // Takes away the cells and drawings an unfinished gesture made while they
+  // are still empty.
+  void dropCreated();
 
 protected:
   // Sets the preview colour; at a press also refuses (active false) a

@@ -91,7 +91,7 @@ void UndoTextTool::undo() const {
   }
   if (!m_before.empty()) ToolUtils::restoreRegionStyles(image, m_before);
   TApplication::instance()->commitPegbarSpline();
-  if (!m_created.empty() && image->getStrokeCount() == 0) ToolUtils::removeCreatedFrames(m_created);
+  if (!m_created.empty()) ToolUtils::removeCreatedFrames(m_created);
 }
 
 void UndoTextTool::redo() const {
@@ -100,7 +100,9 @@ void UndoTextTool::redo() const {
   if (!image) return;
   for (const auto &saved : m_strokes)
     if (!image->getStrokeById(saved->getId())) image->addStroke(new TStroke(*saved), false);
-  if (image->isComputedRegionAlmostOnce()) ToolUtils::restoreRegionStyles(image, m_after);
+  // A drawing made again by the redo has no regions yet: the fills after
+  // the commit need them.
+  if (!m_after.empty() || image->isComputedRegionAlmostOnce()) ToolUtils::restoreRegionStyles(image, m_after);
   TApplication::instance()->commitPegbarSpline();
 }
 

@@ -17,8 +17,9 @@ class TFont;
 class TStroke;
 
 // The strokes a commit added (copies keeping their ids), the fills of every
-// region of the drawing before and after it, and the cells and frames made
-// for the drawing it went into, which undo takes away with the strokes.
+// region of the drawing before and after it, and the cells and frames
+// changed and made for the drawing it went into, which undo gives back and
+// takes away with the strokes.
 class UndoTextTool final : public TUndo {
 public:
   // Built after the merge, at the current edit position.

@@ -192,7 +192,7 @@ void UndoPencil::undo() const {
   image->deleteStroke(stroke);
   if (m_regionStyles && !m_regionStyles->empty()) restoreRegionStyles(image, *m_regionStyles);
   commitEdit();
-  if (!m_created.empty() && image->getStrokeCount() == 0) removeCreatedFrames(m_created);
+  if (!m_created.empty()) removeCreatedFrames(m_created);
 }
 
 void UndoPencil::redo() const {
@@ -202,7 +202,7 @@ void UndoPencil::redo() const {
   // Redone twice (an undo that found nothing) must not add a second copy.
   if (image->getStrokeById(m_strokeId)) return;
   image->addStroke(new TStroke(*m_stroke), true);
-  if (image->isComputedRegionAlmostOnce()) restoreRegionStyles(image, m_afterStyles);
+  if (!m_afterStyles.empty() || image->isComputedRegionAlmostOnce()) restoreRegionStyles(image, m_afterStyles);
   commitEdit();
 }
 

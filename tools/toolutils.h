@@ -107,8 +107,9 @@ private:
 
 // A stroke added by drawing. Built after the stroke was added; takes the
 // fills of every region saved before it was added (saveAllRegionStyles),
-// keeps those after it, and takes the cells and frames made for the drawing
-// it went into: undo takes them away with the stroke, redo makes them again.
+// keeps those after it, and takes the cells and frames the edit changed and
+// made for the drawing it went into: undo gives the cells back and takes the
+// frames away with the stroke, redo makes them again.
 class UndoPencil final : public TUndo {
 public:
   UndoPencil(TStroke *stroke, RegionStyles *regionStyles, std::vector<CreatedFrame> created = {});

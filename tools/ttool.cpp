@@ -6,9 +6,24 @@
 #include "tobserverregistry.h"
 #include "tstroke.h"
 #include "ttoolmanager.h"
+#include "txshcell.h"
+#include "txsheet.h"
 
 TImageP TTool::getCurrentImage() { return TApplication::instance()->getCurrentImage(); }
-TImageP TTool::getOrCreateCurrentImage() { return TApplication::instance()->getOrCreateCurrentImage(); }
+TImageP TTool::getOrCreateCurrentImage() {
+  TApplication *app = TApplication::instance();
+  if (TImageP image = app->getCurrentImage()) return image;
+  TImageP image = app->getOrCreateCurrentImage();
+  // The layout update after a new level lets go of one that is not the main
+  // level and shows the main level's drawings again: the edit goes into the
+  // drawing the cell shows, not into one no cell shows.
+  if (image && app->isCellMode() && app->getCurrentColumn() >= 0 &&
+      app->getXsheet()->getCell(app->getCurrentRow(), app->getCurrentColumn()).getImage() != image) {
+    app->updateCurrentImage();
+    image = app->getCurrentImage();
+  }
+  return image;
+}
 
 void TTool::bind(int targetType) { TToolManager::instance()->addTool(m_name, targetType, this); }
 

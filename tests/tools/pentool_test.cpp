@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include "brushpresets.h"
+#include "levelset.h"
 #include "pentool.h"
 #include "testpaths.h"
 #include "tistream.h"
@@ -254,6 +256,83 @@ TEST_F(PenToolTest, UndoOfADotBelowTheLevelTakesAwayTheFramesItMade) {
   EXPECT_EQ(level->getFrameCount(), 31);
   ASSERT_TRUE(currentVectorImage());
   EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
+}
+
+namespace {
+
+// The sheet's cells and every level of the cast with its frame ids.
+std::string cellsAndLevels() {
+  TApplication *app = TApplication::instance();
+  auto narrow = [](const std::wstring &name) { return std::string(name.begin(), name.end()); };
+  std::string out = "cells";
+  TXsheet *sheet = app->getXsheet();
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    out += " |";
+    for (int r = 0; r < sheet->getFrameCount(); ++r) {
+      const TXshCell &cell = sheet->getCell(r, c);
+      out += cell.isEmpty() ? std::string(" .") : " " + narrow(cell.m_level->getName()) + std::to_string(cell.getFrameId().getNumber());
+    }
+  }
+  out += "  levels";
+  LevelSet *cast = app->getScene().getLevelSet();
+  for (int i = 0; i < cast->getLevelCount(); ++i) {
+    TXshLevel *xl = cast->getLevel(i);
+    out += " " + narrow(xl->getName()) + ":";
+    if (xl->getLevel())
+      for (const TFrameId &fid : xl->getLevel()->getFrameIds()) out += " " + std::to_string(fid.getNumber());
+  }
+  return out;
+}
+
+}  // namespace
+
+// A dot in an empty cell with no drawing above it, in the main level's
+// column that shows the level further down: the layout update shows the
+// level's frames from row 1 again, and the dot goes into the drawing shown
+// at its row. Undo gives back exactly the cells and levels before it, redo
+// those after it.
+TEST_F(PenToolTest, UndoOfADotAboveTheLevelsCellsGivesBackTheCells) {
+  struct Case {
+    const char *what;
+    int rows[3];  // of frames 1 to 3, -1: not shown
+    int dotRow;
+  };
+  const Case cases[] = {{"row 1 emptied, dot at row 1", {-1, 1, 2}, 0},
+                        {"cells at rows 5 to 7, dot at row 1", {4, 5, 6}, 0},
+                        {"cells at rows 5 to 7, dot at row 2", {4, 5, 6}, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    makeScene(3);
+    TApplication *app = TApplication::instance();
+    TXsheet *sheet = app->getXsheet();
+    app->getScene().updateLayout();
+    ASSERT_TRUE(app->getScene().getMainLevel());
+    TXshLevelP level = sheet->getCell(0, 1).m_level;
+    sheet->clearCells(0, 1, 3);
+    for (int f = 1; f <= 3; ++f)
+      if (c.rows[f - 1] >= 0) sheet->setCell(c.rows[f - 1], 1, TXshCell(level, TFrameId(f)));
+    sheet->updateFrameCount();
+    app->setCurrentCell(c.dotRow, 1);
+    app->updateCurrentImage();
+    ASSERT_FALSE(currentVectorImage());
+    const std::string before = cellsAndLevels();
+    drag({TPointD(10, 10)});
+    // The dot is in the drawing the cell shows, not in one of a level the
+    // layout let go of.
+    auto shown = [&] { return TVectorImageP(sheet->getCell(c.dotRow, 1).getImage()); };
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->getStrokeCount(), 1);
+    EXPECT_EQ(currentVectorImage(), shown());
+    const std::string after = cellsAndLevels();
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(cellsAndLevels(), before);
+    EXPECT_FALSE(currentVectorImage());
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(cellsAndLevels(), after);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->getStrokeCount(), 1);
+    EXPECT_EQ(currentVectorImage(), shown());
+  }
 }
 
 TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {

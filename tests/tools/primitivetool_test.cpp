@@ -264,3 +264,77 @@ TEST_F(PrimitiveToolTest, UndoOfAShapeBelowTheLevelTakesAwayTheFramesItMade) {
     EXPECT_EQ(strokes(), 1);
   }
 }
+
+// A gesture at row 31 of a level whose last drawing is at row 3 that ends
+// without a shape leaves neither drawings nor cells, and no undo step.
+TEST_F(PrimitiveToolTest, AGestureEndingWithoutAShapeLeavesNothingBehind) {
+  const std::pair<const char *, std::function<void()>> gestures[] = {
+      {"polyline, one click, then the pen",
+       [&] {
+         choose("W_ToolOptions_ShapePolyline");
+         click(TPointD(0, 0));
+         TToolManager::instance()->setCurrentTool("T_Pen");
+       }},
+      {"polyline, one click, then another shape",
+       [&] {
+         choose("W_ToolOptions_ShapePolyline");
+         click(TPointD(0, 0));
+         choose("W_ToolOptions_ShapeRect");
+       }},
+      {"polyline, one click, then a right click on an empty cell",
+       [&] {
+         choose("W_ToolOptions_ShapePolyline");
+         click(TPointD(0, 0));
+         TApplication::instance()->setCurrentCell(40, 1);
+         click(TPointD(20, 0), true);
+         TApplication::instance()->setCurrentCell(30, 1);
+       }},
+      {"circle, a click before any radius", [&] {
+         choose("W_ToolOptions_ShapeCircle");
+         click(TPointD(0, 0));
+       }},
+  };
+  for (const auto &[what, gesture] : gestures) {
+    SCOPED_TRACE(what);
+    makeScene(3);
+    // A new tool: an unfinished polyline outlives the tool's other uses.
+    TToolManager::instance()->setCurrentTool("T_Pen");
+    m_fresh = std::make_unique<PrimitiveTool>(kId);
+    m_tool = use(kId);
+    m_viewer.makeCurrent();
+    m_tool->draw();  // one pixel a unit
+    TApplication::instance()->setCurrentCell(30, 1);
+    gesture();
+    EXPECT_EQ(framesAndCellsBelow(), std::make_pair(3, 0));
+    EXPECT_FALSE(currentVectorImage());
+    EXPECT_FALSE(TUndoManager::manager()->undo()) << "no step";
+  }
+}
+
+// The undo of a second polyline at row 31 leaves the drawings and cells the
+// first one made, also when an unfinished line came between.
+TEST_F(PrimitiveToolTest, UndoOfASecondPolylineKeepsWhatTheFirstMade) {
+  choose("W_ToolOptions_ShapePolyline");
+  m_viewer.makeCurrent();
+  m_tool->draw();  // one pixel a unit
+  TApplication::instance()->setCurrentCell(30, 1);
+  auto line = [&](double y) {
+    click(TPointD(0, y));
+    click(TPointD(40, y));
+    click(TPointD(40, y));
+  };
+  line(0);
+  ASSERT_EQ(strokes(), 1);
+  ASSERT_EQ(framesAndCellsBelow(), std::make_pair(31, 28));
+  click(TPointD(0, 20));  // unfinished
+  m_tool = use(kId);
+  choose("W_ToolOptions_ShapePolyline");
+  line(40);
+  ASSERT_EQ(strokes(), 2);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(strokes(), 1);
+  EXPECT_EQ(framesAndCellsBelow(), std::make_pair(31, 28));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(framesAndCellsBelow(), std::make_pair(3, 0));
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+}

@@ -1,7 +1,7 @@
 // Shapes and text drawn far below the level's last drawing in the running
 // program (presses held 100 ms): one Ctrl+Z takes the shape or text away
 // with the drawings and cells made for it, so the saved level holds the
-// first drawing alone.
+// first drawing alone; a polyline left unfinished leaves none.
 #include <gtest/gtest.h>
 
 #include "programtest.h"
@@ -83,4 +83,38 @@ TEST(ShapeProgram, UndoOfAShapeOrTextBelowTheLevelTakesAwayTheDrawingsItMade) {
     }));
     EXPECT_EQ(strokesPerFrame(pli), std::vector<int>{firstFrameStrokes});
   }
+}
+
+// A polyline started with one click on frame 30, two frames below the
+// level's last drawing, and left for the pen: the drawings made for it go,
+// so the saved level holds the drawings drawn alone.
+TEST(ShapeProgram, AnAbandonedPolylineLeavesNoDrawings) {
+  Program p("polyline");
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(p.showRoom(w, 2));
+  p.drag(w, {{300, 200}, {350, 220}, {400, 200}});
+  ASSERT_TRUE(p.save([&] { return !p.pliFiles().empty(); }));
+  const std::string pli = p.pliFiles().front();
+  ASSERT_EQ(strokesPerFrame(pli), std::vector<int>{1});
+  // The shape tool, its polyline chosen in the options' menu.
+  p.key(XK_g);
+  p.click(w, 418, 43);
+  p.click(w, 439, 108);
+  p.key(XK_Home);
+  for (int f = 1; f < 30; ++f) p.key(XK_period);
+  ASSERT_TRUE(p.waitStill(w, 120, 100, 580, 640));
+  const int paper = inkIn(p, w, 380, 480, 140, 80);
+  p.click(w, 400, 500);
+  p.moveTo(w, 500, 550);
+  ASSERT_TRUE(p.waitUntil([&] { return inkIn(p, w, 380, 480, 140, 80) > paper + 20; }, kWait)) << "rubber band";
+  p.key(XK_b);
+  // A second stroke on frame 1 tells the save that follows from the first.
+  p.key(XK_Home);
+  p.drag(w, {{300, 280}, {400, 280}});
+  ASSERT_TRUE(p.save([&] {
+    const std::vector<int> counts = strokesPerFrame(pli);
+    return !counts.empty() && counts.front() == 2;
+  }));
+  EXPECT_EQ(strokesPerFrame(pli), std::vector<int>{2});
 }

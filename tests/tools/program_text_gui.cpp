@@ -48,3 +48,32 @@ TEST(TextProgram, AnEmptyBoxLeavesUndoAndRedoToTheKeys) {
   p.drag(w, {{200, 450}, {260, 450}, {320, 450}});
   EXPECT_TRUE(p.waitUntil([&] { return dark(p.pixel(w, 260, 450)); }, kWait));
 }
+
+// Text written on frame 3 after a stroke on frame 1 makes drawings 2 and
+// 3; Ctrl+Z takes them away, and Ctrl+Y brings the letters back filled, as
+// they were written.
+TEST(TextProgram, TextThatMadeItsDrawingComesBackFilled) {
+  Program p("textredo");
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(p.showDrawingRoom(w));
+  ASSERT_TRUE(p.waitStill(w, 120, 100, 580, 640));
+  p.key(XK_b);
+  p.drag(w, {{200, 450}, {260, 450}, {320, 450}});
+  ASSERT_TRUE(p.waitUntil([&] { return dark(p.pixel(w, 260, 450)); }, kWait));
+  p.key(XK_period);
+  p.key(XK_period);
+  ASSERT_TRUE(p.waitUntil([&] { return !dark(p.pixel(w, 260, 450)); }, kWait)) << "frame 3";
+  const int paper = textInk(p, w);
+  p.key(XK_y);
+  p.click(w, 320, 300);
+  p.type({XK_H, XK_H});
+  p.key(XK_Escape);
+  ASSERT_TRUE(p.waitUntil([&] { return textInk(p, w) > paper + 50; }, kWait)) << textInk(p, w);
+  ASSERT_TRUE(p.waitStill(w, 120, 100, 580, 640));
+  const int written = textInk(p, w);
+  p.key(XK_z, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return textInk(p, w) <= paper; }, kWait)) << textInk(p, w) << " vs " << paper;
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return textInk(p, w) >= written; }, kWait)) << textInk(p, w) << " vs " << written;
+}

@@ -4,8 +4,11 @@
 // inputs that must not do harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -502,4 +505,43 @@ TEST_F(TextToolTest, UndoOfTextBelowTheLevelTakesAwayTheFramesItMade) {
   EXPECT_EQ(cellsBelow(), 28);
   ASSERT_TRUE(currentVectorImage());
   EXPECT_EQ(currentVectorImage()->getStrokeCount(), 2);
+}
+
+namespace {
+
+// The filled regions of a drawing: style and area of each, sorted.
+std::vector<std::pair<int, long>> fillsOf(const TVectorImageP &image) {
+  std::vector<std::pair<int, long>> fills;
+  std::function<void(const TRegion *)> add = [&](const TRegion *r) {
+    if (r->getStyle() != 0) fills.emplace_back(r->getStyle(), std::lround(r->getArea()));
+    for (int k = 0; k < r->getSubregionCount(); ++k) add(r->getSubregion(k));
+  };
+  image->findRegions();
+  for (int i = 0; i < image->getRegionCount(); ++i) add(image->getRegion(i));
+  std::sort(fills.begin(), fills.end());
+  return fills;
+}
+
+}  // namespace
+
+// Redo gives back the letters filled, on an existing drawing as on the
+// drawings the text made below the level (which undo took away).
+TEST_F(TextToolTest, RedoGivesBackTheFillsAlsoOnADrawingItMade) {
+  for (int row : {0, 5}) {
+    SCOPED_TRACE("row " + std::to_string(row + 1));
+    makeScene(3);
+    TApplication *app = TApplication::instance();
+    app->setCurrentStyleIndex(m_red);
+    app->setCurrentCell(row, 1);
+    click(TPointD(0, 0));
+    type("AB");
+    key(Escape);
+    ASSERT_TRUE(currentVectorImage());
+    const auto after = fillsOf(currentVectorImage());
+    ASSERT_EQ(after.size(), 2u) << "A and B filled";
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    ASSERT_TRUE(currentVectorImage());
+    EXPECT_EQ(fillsOf(currentVectorImage()), after);
+  }
 }
