@@ -658,6 +658,11 @@ TEST_F(ExportPane, ExportingTheLoadedSceneLeavesItUnchanged) {
 
   p.requestClose(w);
   ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 8000)) << "no question on quitting";
+  if (const char *shots = std::getenv("KOV_SHOTS")) {
+    p.waitUntil([&] { Window box = p.find("Question"); return box && programtest::boxDrawn(p.d, box); });
+    std::string command = "import -window root " + std::string(shots) + "/export_quit.png";
+    [[maybe_unused]] int rc = std::system(command.c_str());
+  }
   EXPECT_EQ(p.lastMessage(), "Q_AreYouSure");
   EXPECT_TRUE(p.answer("Question", 0));
   EXPECT_EQ(p.waitExit(), 0);
