@@ -39,27 +39,10 @@ void load(int column, const TFilePath &path, bool vectorized) {
     scene().loadFile(0, column, path);
 }
 
-// Why the pictures of a file cannot be read, or "" when its first frame
-// reads.
-std::wstring unreadablePicture(const TFilePath &path) {
-  try {
-    TLevelReaderP reader(path);
-    TLevelP info = reader ? reader->loadInfo() : TLevelP();
-    if (!info || info->getFrameCount() == 0) return L"Unsupported format";
-    TImageReaderP frame = reader->getFrameReader(info->begin()->first);
-    TRasterImageP image(frame ? frame->load() : TImageP());
-    TRasterP raster = image ? image->getRaster() : TRasterP();
-    if (!raster || raster->getLx() <= 0 || raster->getLy() <= 0) return L"Unsupported format";
-    return std::wstring();
-  } catch (const TException &e) {
-    return e.getMessage().empty() ? std::wstring(L"Unsupported format") : e.getMessage();
-  } catch (...) {
-    return L"Unsupported format";
-  }
-}
-
-// Why a file cannot be loaded, found from what its reader takes of its
-// start, before anyone is asked about it; "" when nothing was found.
+// Why a file cannot be loaded, found before anyone is asked about it: what
+// its reader takes of its start and, for pictures, their first frame, which
+// the loaders take whole or not at all (a cut download reads its header
+// well); "" when nothing was found.
 std::wstring unreadableStart(const TFilePath &path, int kind) {
   try {
     if (kind == TFileType::AUDIO_LEVEL) {
@@ -70,7 +53,11 @@ std::wstring unreadableStart(const TFilePath &path, int kind) {
       TLevelP info = reader ? reader->loadInfo() : TLevelP();
       if (!info || info->getFrameCount() == 0) return L"Unsupported format";
       TImageReaderP first = reader->getFrameReader(info->begin()->first);
-      if (first && kind != TFileType::VECTOR_LEVEL) TImageReader::checkHeader(first->getPath());
+      if (!first || kind == TFileType::VECTOR_LEVEL) return std::wstring();
+      TImageReader::checkHeader(first->getPath());
+      TRasterImageP image(first->load());
+      TRasterP raster = image ? image->getRaster() : TRasterP();
+      if (!raster || raster->getLx() <= 0 || raster->getLy() <= 0) return L"Unsupported format";
     }
     return std::wstring();
   } catch (const TException &e) {
@@ -184,15 +171,8 @@ bool IoManager::loadLevel(const TFilePath &path) {
   }
   SceneSlots after = SceneSlots::current();
   TMouse::theMouse.setCursorMode(TMouse::Normal);
-  // A declined replace question loads nothing: no record, not modified. A
-  // picture the loader passed over silently is explained.
-  if (after.sameAs(before)) {
-    std::wstring reason = kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL
-                              ? unreadablePicture(path)
-                              : std::wstring();
-    if (!reason.empty()) TMessage::error("E_Loading_%1_%2", TMessage::ArgList(path, reason));
-    return false;
-  }
+  // A declined replace question loads nothing: no record, not modified.
+  if (after.sameAs(before)) return false;
   TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after));
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();

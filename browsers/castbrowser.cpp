@@ -80,6 +80,9 @@ bool Cast::onDragDrop(const Event &event) {
   m_accept = false;
   auto *files = dynamic_cast<const TFilePathListData *>(event.m_data);
   if (!files || files->getFilePathCount() == 0) return false;
+  // The source does not wait for the loads (a movie's module, its frames
+  // read before any question): a refusal is said here.
+  answerDropNow();
   bool loaded = false;
   for (const TFilePath &path : files->getFilePaths())
     if (IoManager::instance()->loadLevel(path)) loaded = true;

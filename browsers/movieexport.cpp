@@ -11,6 +11,7 @@
 #include "texception.h"
 #include "tlevelwriter.h"
 #include "tmessage.h"
+#include "tobserverregistry.h"
 #include "tscenemodel.h"
 #include "tsystem.h"
 
@@ -131,7 +132,11 @@ bool exportClips(const std::vector<ExportClip> &clips, const std::wstring &first
     // The sound of every clip; a clip that cannot be read ends the pass.
     for (const ExportClip &clip : clips) {
       if (clip.isCurrentScene()) {
+        // Brought up to date for its frame count: a rebuild, no edit.
+        TObserverRegistry *registry = TObserverRegistry::instance();
+        bool modified = registry->isSceneModified();
         current.updateLayout();
+        registry->setSceneModified(modified);
         int fc = current.getFrameCount();
         if (fc >= 1) generator->addSoundtrack(&current, 0, fc - 1);
       } else {
@@ -187,12 +192,12 @@ bool exportClips(const std::vector<ExportClip> &clips, const std::wstring &first
   } catch (const TException &e) {
     progress->close();
     TWidget::processAllPendingMessages();
-    TMessage::error("Error generating movie: %1", TMessage::Arg(e.getMessage()));
+    TMessage::error("E_ClosingMovie_%1", TMessage::Arg(e.getMessage()));
     return false;
   } catch (...) {
     progress->close();
     TWidget::processAllPendingMessages();
-    TMessage::error("Error generating movie");
+    TMessage::error("E_ClosingMovie");
     return false;
   }
   progress->close();

@@ -30,8 +30,10 @@ constexpr size_t kMaxFrames = 10'000'000;
 // searching (some resync byte by byte) is not read on.
 constexpr int64_t kMaxHeaderBytes = 32 << 20;
 constexpr int64_t kMaxBytesBeforeAFrame = 16 << 20;
-// Time for reading the headers and probing the streams.
-constexpr std::chrono::seconds kProbeTime(2);
+// Time for reading the headers, probing the streams and reading on to the
+// first picture: a movie shows one long before, junk behind a movie's
+// headers (packets found in noise, decoding to nothing) is refused then.
+constexpr std::chrono::milliseconds kProbeTime(1500);
 
 class MovieReader;
 
@@ -151,7 +153,6 @@ private:
       m_bytesLeft = kMaxHeaderBytes;
       openFile();
       if (avformat_find_stream_info(m_ic, nullptr) < 0) fail("Bad file format");
-      m_probeDeadline = std::chrono::steady_clock::time_point::max();
       const AVCodec *codec = nullptr;
       m_stream = av_find_best_stream(m_ic, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
       if (m_stream < 0 || !codec) fail("No video stream");
@@ -161,11 +162,25 @@ private:
       } catch (const TException &) {
         fail("Bad image size");
       }
+      m_decoder = avcodec_alloc_context3(codec);
+      if (!m_decoder || avcodec_parameters_to_context(m_decoder, par) < 0) fail("Bad file format");
+      m_decoder->thread_count = 1;
+      if (avcodec_open2(m_decoder, codec, nullptr) < 0) fail("Unsupported video codec");
       // Count the frames: every packet of the stream, in presentation order.
       // Junk is no movie: the reading ends, as at the end of the file, after
-      // megabytes that bring no picture.
+      // megabytes that bring no picture; until the first picture is decoded
+      // the probe's time runs on.
       m_bytesLeft = kMaxBytesBeforeAFrame;
       AVPacket *pkt = av_packet_alloc();
+      AVFrame *picture = av_frame_alloc();
+      bool pictureSeen = false;
+      auto receive = [&] {
+        while (!pictureSeen && avcodec_receive_frame(m_decoder, picture) == 0) {
+          pictureSeen = true;
+          av_frame_unref(picture);
+          m_probeDeadline = std::chrono::steady_clock::time_point::max();
+        }
+      };
       int64_t order = 0;
       while (av_read_frame(m_ic, pkt) >= 0) {
         if (pkt->stream_index == m_stream) {
@@ -173,22 +188,29 @@ private:
           m_frames.push_back({pts, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
           ++order;
           m_bytesLeft = kMaxBytesBeforeAFrame;
+          if (!pictureSeen) {
+            avcodec_send_packet(m_decoder, pkt);  // damaged packets are skipped
+            receive();
+          }
         }
         av_packet_unref(pkt);
         if (m_frames.size() > kMaxFrames) {
           av_packet_free(&pkt);
+          av_frame_free(&picture);
           fail("Bad file format");
         }
       }
       av_packet_free(&pkt);
+      av_frame_free(&picture);
+      // Time ran out before a picture: the reading stopped short of the end.
+      if (!pictureSeen && probeTimeIsUp()) fail("Bad file format");
+      m_probeDeadline = std::chrono::steady_clock::time_point::max();
       m_bytesLeft = INT64_MAX;
+      if (m_frames.empty()) fail("No video frames");
+      // Frames are decoded from their keyframe on (m_next is 0).
+      avcodec_flush_buffers(m_decoder);
       std::stable_sort(m_frames.begin(), m_frames.end(),
                        [](const Entry &a, const Entry &b) { return a.pts < b.pts; });
-      if (m_frames.empty()) fail("No video frames");
-      m_decoder = avcodec_alloc_context3(codec);
-      if (!m_decoder || avcodec_parameters_to_context(m_decoder, par) < 0) fail("Bad file format");
-      m_decoder->thread_count = 1;
-      if (avcodec_open2(m_decoder, codec, nullptr) < 0) fail("Unsupported video codec");
     } catch (...) {
       release();
       m_frames.clear();

@@ -8,6 +8,7 @@
 #include "tapplication.h"
 #include "timagewriter.h"
 #include "tlevel.h"
+#include "tmessage.h"
 #include "tobserverregistry.h"
 #include "traster.h"
 #include "tscenemodel.h"
@@ -131,45 +132,125 @@ TEST_F(Files, AFailingLoadIsReportedWithoutARecord) {
   EXPECT_FALSE(TUndoManager::manager()->undo());
 }
 
-// A file whose start its reader refuses is refused before any question; one
-// damaged past its header only once it is read.
-TEST_F(Files, ADamagedFileIsReportedWithoutARecordAndAskedAboutOnlyWhenItsStartReads) {
+// Damaged pictures as a cut download or a broken writer leave them: the
+// bytes of a real picture cut or spoilt, or a header declaring a huge size.
+std::uint32_t crc32(const std::string &bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void putBigEndian32(std::string &bytes, size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = char(v >> (24 - 8 * i));
+}
+
+void putLittleEndian(std::string &bytes, size_t at, std::uint32_t v, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = char(v >> (8 * i));
+}
+
+// A noisy picture (it packs poorly: its files are several kilobytes) saved
+// in the type's format; its bytes.
+std::string noisePicture(const TFilePath &dir, const std::string &type) {
+  TRaster32P ras(64, 64);
+  std::uint32_t x = 99;
+  for (int y = 0; y < 64; ++y)
+    for (int i = 0; i < 64; ++i) {
+      x = x * 1664525u + 1013904223u;
+      ras->pixels(y)[i] = TPixelRGBM32(x >> 24, x >> 16, x >> 8, 255);
+    }
+  TFilePath path = dir + ("noise." + type);
+  TImageWriter::save(path, TRasterP(ras));
+  return apptest::readText(path);
+}
+
+// A sound file of 16-bit samples whose header reads: `channels` channels
+// at `rate` samples a second.
+std::string wav(int channels, std::uint32_t rate) {
+  std::string data(size_t(channels) * 2 * 100, '\0');
+  std::string b = "RIFF....WAVEfmt " + std::string(20, '\0') + "data....";
+  putLittleEndian(b, 4, std::uint32_t(b.size() - 8 + data.size()), 4);
+  putLittleEndian(b, 16, 16, 4);
+  putLittleEndian(b, 20, 1, 2);  // PCM
+  putLittleEndian(b, 22, std::uint32_t(channels), 2);
+  putLittleEndian(b, 24, rate, 4);
+  putLittleEndian(b, 28, rate * std::uint32_t(channels) * 2, 4);
+  putLittleEndian(b, 32, std::uint32_t(channels) * 2, 2);
+  putLittleEndian(b, 34, 16, 2);
+  putLittleEndian(b, 40, std::uint32_t(data.size()), 4);
+  return b + data;
+}
+
+// A file whose start its reader refuses is refused before any question, and
+// so is one damaged past its header: its first frame is read first.
+TEST_F(Files, ADamagedFileIsReportedWithoutARecordAndWithoutAQuestion) {
   TFilePath png = rasterFile();
   std::string bytes = apptest::readText(png);
   apptest::writeText(dir + "cut.png", bytes.substr(0, 45));  // its header and no pixels
+  apptest::writeText(dir + "cut40.png", bytes.substr(0, 40));
+  apptest::writeText(dir + "junk.png", bytes.substr(0, 33) + std::string(3000, 'x'));
   apptest::writeText(dir + "damaged.png", "not a picture");
   apptest::writeText(dir + "damaged.jpg", "not a picture either");
   apptest::writeText(dir + "damaged.wav", "RIFF....WAVEjunk");
+  // A sound whose header reads in a format refused: asking to replace the
+  // soundtrack first would be asking in vain.
+  apptest::writeText(dir + "nine.wav", wav(9, 8000));
+  std::string noisePng = noisePicture(dir, "png"), noiseTif = noisePicture(dir, "tif");
+  ASSERT_GT(noisePng.size(), 6000u);
+  apptest::writeText(dir + "download.png", noisePng.substr(0, 3000));
+  apptest::writeText(dir + "half.png", noisePng.substr(0, noisePng.size() / 2));
+  apptest::writeText(dir + "half.tif", noiseTif.substr(0, noiseTif.size() / 2));
+  apptest::writeText(dir + "four.tif", noiseTif.substr(0, 4));
+  // Headers declaring 60000 x 60000 pixels.
+  std::string huge = noisePng;
+  putBigEndian32(huge, 16, 60000), putBigEndian32(huge, 20, 60000);
+  putBigEndian32(huge, 29, crc32(huge.substr(12, 17)));
+  apptest::writeText(dir + "huge.png", huge);
+  huge = noisePicture(dir, "bmp");
+  putLittleEndian(huge, 18, 60000, 4), putLittleEndian(huge, 22, 60000, 4);
+  apptest::writeText(dir + "huge.bmp", huge);
+  huge = noisePicture(dir, "tga");
+  putLittleEndian(huge, 12, 60000, 2), putLittleEndian(huge, 14, 60000, 2);
+  apptest::writeText(dir + "huge.tga", huge);
+  huge = noisePicture(dir, "jpg");
+  size_t frame = huge.find("\xff\xc0");
+  ASSERT_NE(frame, std::string::npos);
+  huge[frame + 5] = huge[frame + 7] = char(0xea), huge[frame + 6] = huge[frame + 8] = char(0x60);
+  apptest::writeText(dir + "huge.jpg", huge);
+
   scene().loadBackgroundLevel(0, 0, png);
   TLevelP level(new TLevel());
   level->setFrame(TFrameId(1), TImageP(new TVectorImage()));
   scene().setSpecialLevel(0, 1, scene().getLevelSet()->createLevelNamed(L"main", level));
   ASSERT_TRUE(IoManager::instance()->loadLevel(soundFile()));
   TUndoManager::manager()->reset();
-  const struct {
-    const char *name;
-    std::vector<std::string> asked;
-  } cases[] = {
-      {"damaged.png", {}},
-      {"damaged.jpg", {}},
-      {"damaged.wav", {}},
-      {"missing.png", {}},
-      {"cut.png", {"Q_Vectorize_%1"}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    TObserverRegistry::instance()->setSceneModified(false);
-    apptest::takeMessages();
-    g_asked.clear();
-    g_answer = TMessage::Yes;
-    EXPECT_FALSE(IoManager::instance()->loadLevel(dir + c.name));
-    EXPECT_EQ(g_asked, c.asked);
-    std::vector<std::string> messages = apptest::takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("E_Loading_%1_%2\t", 0), 0u) << messages[0];
-    EXPECT_NE(messages[0].find(c.name), std::string::npos) << messages[0];
-    EXPECT_FALSE(TUndoManager::manager()->undo());
-    EXPECT_FALSE(TObserverRegistry::instance()->isSceneModified());
+  TXshLevel *background = scene().getBackgroundLevel();
+  TXshLevel *main = scene().getMainLevel();
+  TSoundTrack *sound = scene().getSoundtrack();
+  ASSERT_NE(sound, nullptr);
+  for (const char *name : {"damaged.png", "damaged.jpg", "damaged.wav", "nine.wav", "missing.png", "cut.png", "cut40.png",
+                           "junk.png", "download.png", "half.png", "half.tif", "four.tif", "huge.png", "huge.bmp",
+                           "huge.tga", "huge.jpg"}) {
+    for (int answer : {TMessage::Yes, TMessage::No}) {
+      SCOPED_TRACE(std::string(name) + (answer == TMessage::Yes ? " yes" : " no"));
+      TObserverRegistry::instance()->setSceneModified(false);
+      apptest::takeMessages();
+      g_asked.clear();
+      g_answer = answer;
+      EXPECT_FALSE(IoManager::instance()->loadLevel(dir + name));
+      EXPECT_EQ(g_asked, std::vector<std::string>{});
+      std::vector<std::string> messages = apptest::takeMessages();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].rfind("E_Loading_%1_%2\t", 0), 0u) << messages[0];
+      EXPECT_NE(messages[0].find(name), std::string::npos) << messages[0];
+      EXPECT_FALSE(TUndoManager::manager()->undo());
+      EXPECT_FALSE(TObserverRegistry::instance()->isSceneModified());
+      EXPECT_EQ(scene().getBackgroundLevel(), background);
+      EXPECT_EQ(scene().getMainLevel(), main);
+      EXPECT_EQ(scene().getSoundtrack(), sound);
+    }
   }
 }
 

@@ -4,11 +4,14 @@
 // message log and the scene files saved.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "../../bench/benchdrawings.h"
 #include "sceneproperties.h"
 #include "tenv.h"
 #include "timagewriter.h"
 #include "tlevelwriter.h"
+#include "trasterimage.h"
 #include "tscenemodel.h"
 // Last: the X headers define None.
 #include "programtest.h"
@@ -366,6 +369,48 @@ TEST_F(BrowserRoom, AGigabyteOfJunkDroppedOnTheCastIsRefusedAtOnce) {
   EXPECT_NE(readFile(p.log).find("junk.png"), std::string::npos) << readFile(p.log);
 }
 
+// A movie's headers followed by junk (a mebibyte of noise, then a sparse
+// gigabyte) take a while to be refused: the source has its answer first.
+TEST_F(BrowserRoom, TheCastAnswersADropBeforeItsFileIsRead) {
+  const std::string junk = dir + "/junk.avi";
+  ASSERT_EQ(exitCodeInChild([&] {
+              TLevelWriterP writer(TFilePath(dir + "/good.avi"));
+              for (int i = 1; i <= 12; ++i) {
+                TRaster32P raster(64, 48);
+                raster->fill(TPixelRGBM32(20 * i, 90, 90));
+                writer->getFrameWriter(i)->save(TImageP(new TRasterImage(raster)));
+              }
+              writer->close();
+              return 0;
+            }),
+            0);
+  {
+    std::string head = readFile(dir + "/good.avi").substr(0, 512), noise(1 << 20, '\0');
+    uint32_t x = 777;
+    for (char &c : noise) x = x * 1664525u + 1013904223u, c = char(x >> 24);
+    std::ofstream(junk, std::ios::binary) << head << noise;
+  }
+  fs::resize_file(junk, 1ull << 30);
+  std::atomic<bool> done{false};
+  kovtest::XdndSourceRun run;
+  std::thread source([&] {
+    run = kovtest::runXdndSource("file://" + junk + "\r\n", "", cast.x + 200, cast.y + 200, false);
+    done = true;
+  });
+  size_t shown = 0;
+  ASSERT_TRUE(p.waitUntil([&] {
+    shown = p.messageKeys().size();
+    return done.load() || shown > 0;
+  }, 20000)) << "no answer";
+  EXPECT_EQ(shown, 0u) << "the source waited for the refusal";
+  EXPECT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 1; }, 20000)) << "no refusal";
+  EXPECT_EQ(p.lastMessage(), "E_Loading_%1_%2");
+  EXPECT_TRUE(p.answer("Error", 0));
+  source.join();
+  EXPECT_TRUE(run.finished);
+  EXPECT_NE(readFile(p.log).find("junk.avi"), std::string::npos) << readFile(p.log);
+}
+
 namespace {
 
 // The scene view's pixels once its icon is made (no placeholder grey at its
@@ -428,3 +473,4 @@ TEST_F(BrowserRoom, TheScenePaneShowsANewCameraAndANameSavedAsAtOnce) {
   shot("saved_as");
   EXPECT_EQ(saved, afterRoomSwitch());
 }
+

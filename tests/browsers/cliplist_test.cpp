@@ -116,7 +116,7 @@ TEST(ExportTexts, EveryKeyHasATextAndEveryHelpReferenceAPage) {
         "W_scr", "PU_Flash", "PU_Scr", "PU_Frames", "PU_Avi", "PU_QuickTime", "PU_Flash_Low", "PU_Flash_Medium",
         "PU_Flash_High", "PU_Flash_CurveQuality", "PU_Flash_FileCompression", "PU_Flash_Looping",
         "PU_Flash_AutoPlay", "PU_Flash_InsertPreloader", "PU_Flash_JpgQuality", "E_EmptyClipList",
-        "E_UnexpectedOutputFormat_%1", "E_UnableToGenerateMovie", "E_GeneratingMovie_%1",
+        "E_UnexpectedOutputFormat_%1", "E_UnableToGenerateMovie", "E_GeneratingMovie_%1", "E_ClosingMovie_%1", "E_ClosingMovie",
         "E_MovieSettingsOutOfRange", "E_CanNotShowDocument_%1", "MI_MakeMovie", "Preview", "Install", "View"})
     EXPECT_TRUE(keys.count(key)) << key;
   for (const char *page : {"W_Export_Pane", "W_FileFormat", "W_ExportIcon"})

@@ -629,6 +629,66 @@ TEST_F(ExportPane, OutOfRangeAndUnreadableClipsAreRefused) {
   EXPECT_EQ(lines(p.opened), 1);
 }
 
+// A scene loaded and exported is no edit: quitting then asks only whether
+// to quit, not whether to save it.
+TEST_F(ExportPane, ExportingTheLoadedSceneLeavesItUnchanged) {
+  fs::create_directories(p.root + "/work");
+  writeScene(p.root + "/work", "shot", 6, false);
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  p.key(XK_l, {XK_Control_L}, w);
+  Window load = p.waitFor("Load Scene");
+  ASSERT_NE(load, 0u);
+  p.waitUntil([&] { return programtest::boxDrawn(p.d, load); });
+  p.click(load, 400, 400 - 23);
+  std::vector<uint32_t> field = p.pixels(load, 100, 400 - 30, 350, 14);
+  p.type({XK_s, XK_h, XK_o, XK_t});
+  p.waitUntil([&] { return p.pixels(load, 100, 400 - 30, 350, 14) != field; });
+  p.key(XK_Return, {}, load);
+  ASSERT_TRUE(p.waitGone("Load Scene"));
+
+  p.key(XK_e, {XK_Control_L}, w);
+  Window popup = waitForPopup(isOptionsPopup);
+  ASSERT_NE(popup, 0u) << "no options popup";
+  pressExport(popup);
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 20000)) << p.lastMessage();
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_EQ(probe(output("shot.avi"), "stream=nb_read_frames"), "6");
+  EXPECT_TRUE(p.messageKeys().empty()) << programtest::readFile(p.log);
+
+  p.requestClose(w);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 8000)) << "no question on quitting";
+  if (const char *shots = std::getenv("KOV_SHOTS")) {
+    p.waitUntil([&] { Window box = p.find("Question"); return box && programtest::boxDrawn(p.d, box); });
+    std::string command = "import -window root " + std::string(shots) + "/export_quit.png";
+    [[maybe_unused]] int rc = std::system(command.c_str());
+  }
+  EXPECT_EQ(p.lastMessage(), "Q_AreYouSure");
+  EXPECT_TRUE(p.answer("Question", 0));
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+// A movie that cannot take the output's place when it is closed (a folder
+// holds it): the failure's reason is said, logged by its key.
+TEST_F(ExportPane, AMovieThatCannotTakeItsPlaceSaysWhy) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = writeScene(dir, "clip", 3, false);
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  dropClip(w, scene);
+  fs::create_directories(output("clip.avi") + "/inside");
+  p.key(XK_j, {XK_Control_L}, w);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 20000)) << "no message";
+  const std::string log = programtest::readFile(p.log);
+  EXPECT_EQ(log.rfind("E_ClosingMovie_%1\t", 0), 0u) << log;
+  EXPECT_NE(log.find(output("clip.avi")), std::string::npos) << log;
+  EXPECT_NE(log.find(std::strerror(EISDIR)), std::string::npos) << log;
+  EXPECT_TRUE(p.answer("Error", 0));
+  EXPECT_TRUE(fs::is_directory(output("clip.avi") + "/inside"));
+  EXPECT_FALSE(fs::exists(p.opened)) << "a failed run opens nothing";
+  EXPECT_EQ(p.messageKeys().size(), 1u) << programtest::readFile(p.log);
+}
+
 // "Make Movie..." of the File menu: the form shows "prova.swf" each time it
 // opens, takes typing, makes nothing on Ok and goes on Cancel.
 TEST_F(ExportPane, MakeMovieFormOpensFromTheFileMenu) {

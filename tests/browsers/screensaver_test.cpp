@@ -157,6 +157,32 @@ TEST_F(ScreenSaverFile, ResourcesWhoseBytesOverlapTheCodeMoveToANewLastOne) {
   EXPECT_EQ(made.substr(0x200, 0x200), std::string(program.begin() + 0x200, program.begin() + 0x400));
 }
 
+TEST_F(ScreenSaverFile, SectionsThatOnlyTouchTakeAMovie) {
+  // The code's memory (a whole page) ends where the resources begin, as in
+  // many real programs: touching is no overlap. Listed in address order and
+  // the other way round, so that each side of the comparison meets it.
+  std::vector<uint8_t> program = TResourceUpdater::makeProgram();
+  const size_t text = 0x58 + 0xe0, rsrc = text + 40;
+  program[text + 8] = 0x00, program[text + 9] = 0x10;  // virtual size 0x1000: 0x1000 to 0x2000
+  std::vector<uint8_t> reversed = program;
+  std::swap_ranges(reversed.begin() + text, reversed.begin() + rsrc, reversed.begin() + rsrc);
+  for (const auto &[name, bytes] : {std::pair{"touching", program}, std::pair{"touching-reversed", reversed}}) {
+    SCOPED_TRACE(name);
+    writeFile(folder + "/" + name + ".dat", bytes);
+    std::string scr = folder + "/" + name + ".scr";
+    makeScreenSaver(TFilePath(scr), TFilePath(folder + "/movie.swf"), TFilePath(folder + "/" + name + ".dat"));
+    // pefile: wrestool takes the sections in address order only.
+    std::string listing = pefileListing(scr);
+    EXPECT_NE(listing.find("FLASHFILE 101 0 70001 " + run("sha1sum " + shellQuoted(folder + "/movie.swf")).substr(0, 40)),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("checksum ok"), std::string::npos) << listing;
+    std::string made = readFile(scr);
+    ASSERT_GE(made.size(), 0x400u);
+    EXPECT_EQ(made.substr(0x200, 3), "\x31\xc0\xc3") << "the code moved";
+  }
+}
+
 TEST_F(ScreenSaverFile, FailuresLeaveTheTargetAsItWas) {
   std::string corpus = kovtest::fuzzCorpusDir() + "/peresource/";
   struct Case {

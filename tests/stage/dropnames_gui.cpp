@@ -1,7 +1,7 @@
 // Pictures dropped on the running program's viewer by names a file manager
 // may hand over: a name with a line break and a byte that is not UTF-8 loads
 // and shows on one line in the question; a picture that cannot be read is
-// explained whichever answer the question gets.
+// explained without a question.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,7 +76,7 @@ TEST(DropNamesProgram, ANameWithALineBreakAndAStrayByteLoadsAndShowsOnOneLine) {
   EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_Vectorize_%1"});
 }
 
-TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWhicheverTheAnswer) {
+TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWithoutAQuestion) {
   Program p("dropbad");
   ASSERT_NE(p.d, nullptr);
   const std::string dir = kovtest::makeTempDir("dropbad");
@@ -93,24 +93,17 @@ TEST(DropNamesProgram, APictureThatCannotBeReadIsExplainedWhicheverTheAnswer) {
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(p.showDrawingRoom(w));
+  // The cut picture's start reads but its pixels do not; the text is no
+  // movie from its start: each is explained without a question.
   size_t seen = 0;
-  // The cut picture's start reads: it is asked about, then explained.
-  for (int answer : {1, 0}) {  // no, then yes
-    SCOPED_TRACE(cut + (answer ? " no" : " yes"));
-    drop(p, w, cut);
+  for (const std::string &path : {cut, text}) {
+    SCOPED_TRACE(path);
+    drop(p, w, path);
     ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 1; }, 8000)) << readFile(p.log);
-    ASSERT_EQ(p.lastMessage(), "Q_Vectorize_%1");
-    ASSERT_TRUE(p.answer("Question", answer));
-    EXPECT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 2; }, 8000))
-        << "nothing said: " << readFile(p.log);
     EXPECT_EQ(p.lastMessage(), "E_Loading_%1_%2");
+    EXPECT_NE(readFile(p.log).find(path), std::string::npos) << readFile(p.log);
     EXPECT_TRUE(p.answer("Error", 0));
     seen = p.messageKeys().size();
   }
-  // The text is no movie from its start: explained without a question.
-  drop(p, w, text);
-  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == seen + 1; }, 8000)) << readFile(p.log);
-  EXPECT_EQ(p.lastMessage(), "E_Loading_%1_%2");
-  EXPECT_NE(readFile(p.log).find(text), std::string::npos) << readFile(p.log);
-  EXPECT_TRUE(p.answer("Error", 0));
+  for (const std::string &k : p.messageKeys()) EXPECT_NE(k.rfind("Q_", 0), 0u) << k;
 }
