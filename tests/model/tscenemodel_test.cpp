@@ -177,6 +177,48 @@ TEST(TSceneModel, ChildSheetsNestAndCloseInOrder) {
   EXPECT_THROW(scene.openChild(-1), TException);
 }
 
+// A root loads with its columns where they were saved: empty columns
+// between used ones stay, and a child opened at a column after the fixed
+// ones is inserted there, the column that was there moving right.
+TEST(TSceneModel, ColumnsLoadWhereTheyWereSaved) {
+  const TFilePath dir = tempDir();
+  struct Case {
+    const char *name;
+    int extraColumn;  // a one-drawing level column there, when >= 0
+    int childColumn;  // openChild there, when >= 0
+    int childAt;      // where the child column lands
+    const char *layout;
+  };
+  const Case cases[] = {
+      {"a gap", 5, -1, -1, "[2 frames: - main - - - extra]"},
+      {"a child past the last column", -1, 6, 6, "[2 frames: - main - - - - child[0 frames:]]"},
+      {"a child on a level column", 3, 3, 3, "[2 frames: - main - child[0 frames:] extra]"},
+      {"a child in a gap", 5, 4, 4, "[2 frames: - main - - child[0 frames:] - extra]"},
+      {"a child on a fixed column", 5, 1, 6, "[2 frames: - main - - - extra child[0 frames:]]"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", makeVectorLevel(2)));
+    TXsheet *root = scene.getXsheet();
+    if (c.extraColumn >= 0) {
+      TXshLevelP extra(scene.getLevelSet()->createLevelNamed(L"extra", makeVectorLevel(1)));
+      root->setCell(0, c.extraColumn, TXshCell(extra, TFrameId(1)));
+    }
+    if (c.childColumn >= 0) {
+      EXPECT_EQ(scene.openChild(c.childColumn), c.childAt);
+      scene.closeChild();
+    }
+    scene.updateLayout();
+    EXPECT_EQ(layoutOf(root), c.layout);
+    TFilePath path = dir + "columns.kov";
+    scene.save(path);
+    TSceneModel loaded;
+    loaded.load(path);
+    EXPECT_EQ(layoutOf(loaded.getXsheet()), c.layout);
+  }
+}
+
 TEST(TSceneModel, SavedSceneReadsBackEqualInAFreshProcess) {
   TFilePath dir = tempDir();
   TSceneModel scene;
@@ -354,8 +396,8 @@ TEST(TSceneModel, ImportRenamesLevelsAndKeepsTheHostSettings) {
   EXPECT_EQ(host.getPalette()->getStyleCount(), styles);  // style 22 maps to itself
   ASSERT_TRUE(host.getLevelByName(L"A2"));
   EXPECT_EQ(host.getChildDepth(), 0);
-  // Past the end of the root: right after the fixed columns.
-  TXshChildColumn *child = host.getXsheet()->getColumn(3)->getChildColumn();
+  // Past the end of the root: at the column given.
+  TXshChildColumn *child = host.getXsheet()->getColumn(4)->getChildColumn();
   ASSERT_TRUE(child);
   EXPECT_EQ(child->getXsheet()->getCell(1, 1).getLevel(), host.getLevelByName(L"A2"));
 
@@ -456,11 +498,11 @@ TEST(TSceneModel, LoadingFilesAsksBeforeReplacing) {
   EXPECT_EQ(scene.getSoundtrack()->getSampleCount(), 3000);
   EXPECT_TRUE(scene.getXsheet()->getColumn(2)->getSoundColumn());
 
-  // A scene file becomes a child column at the given column; past the end
-  // of the root, right after the last column.
+  // A scene file becomes a child column at the given column, also past the
+  // end of the root.
   scene.loadFile(0, 4, dir + "src.kov");
-  EXPECT_TRUE(scene.getXsheet()->getColumn(3)->getChildColumn());
-  EXPECT_EQ(scene.getXsheet()->getColumnCount(), 4);
+  EXPECT_TRUE(scene.getXsheet()->getColumn(4)->getChildColumn());
+  EXPECT_EQ(scene.getXsheet()->getColumnCount(), 5);
 
   // A level file without frames.
   writeText(dir + "empty.pli", "");
