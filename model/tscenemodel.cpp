@@ -605,7 +605,19 @@ void TSceneModel::save(const TFilePath &path) {
   TFilePath workData = work + dataName;
   TSystem::mkDir(workData);
 
-  TRaster32P icon = renderToRaster(this, 0, iconSize(props->getCameraSize()));
+  // The scene's picture is the root's, also while a child sheet is open.
+  TRaster32P icon;
+  {
+    TXsheetP current = m_imp->current;
+    m_imp->current = m_imp->root;
+    try {
+      icon = renderToRaster(this, 0, iconSize(props->getCameraSize()));
+    } catch (...) {
+      m_imp->current = current;
+      throw;
+    }
+    m_imp->current = current;
+  }
   TImageWriter::save(workData + "icon.bmp", TRasterP(icon));
 
   TOStream os(workScene);

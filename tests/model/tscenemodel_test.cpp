@@ -540,17 +540,23 @@ TEST(TSceneModel, TheIconShowsRowZeroOverThePaper) {
   level->setPalette(scene.getPalette());
   level->setFrame(TFrameId(1), TImageP(drawing));
   scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"bar", level));
-  scene.save(dir + "icon.kov");
-  TRasterP icon;
-  TImageReader::load(dir + "icon_files" + "icon.bmp", icon);
-  TRaster32P ras(icon);
-  ASSERT_TRUE(ras);
-  ASSERT_EQ(ras->getLx(), 128);
-  ASSERT_EQ(ras->getLy(), 96);
-  const TPixelRGBM32 &middle = ras->pixels(48)[64];
-  const TPixelRGBM32 &corner = ras->pixels(2)[2];
-  EXPECT_LT(int(middle.r) + middle.g + middle.b, 3 * 60);   // the black bar
-  EXPECT_GT(int(corner.r) + corner.g + corner.b, 3 * 240);  // white paper (style 21)
+  // Saved from inside an empty child sheet too, the icon is the scene's.
+  for (bool inChild : {false, true}) {
+    SCOPED_TRACE(inChild ? "in a child sheet" : "at the root");
+    if (inChild) scene.openChild(3);
+    scene.save(dir + "icon.kov");
+    TRasterP icon;
+    TImageReader::load(dir + "icon_files" + "icon.bmp", icon);
+    TRaster32P ras(icon);
+    ASSERT_TRUE(ras);
+    ASSERT_EQ(ras->getLx(), 128);
+    ASSERT_EQ(ras->getLy(), 96);
+    const TPixelRGBM32 &middle = ras->pixels(48)[64];
+    const TPixelRGBM32 &corner = ras->pixels(2)[2];
+    EXPECT_LT(int(middle.r) + middle.g + middle.b, 3 * 60);   // the black bar
+    EXPECT_GT(int(corner.r) + corner.g + corner.b, 3 * 240);  // white paper (style 21)
+  }
+  EXPECT_EQ(scene.getChildDepth(), 1);
 }
 
 TEST(TSceneModel, SoundsOfTwoSheetsAtOneIndexBothSurvive) {
