@@ -364,3 +364,50 @@ TEST(XshPaneProgram, RedoOverASubSheetBringsBackItsLevel) {
     return files;
   }();
 }
+
+// Undo and redo of a stroke, keys held 100 ms with the pointer resting in
+// the viewer: the column's picture in the sheet's header follows each step,
+// at the root and in a sub-sheet.
+TEST(XshPaneProgram, TheHeaderPictureFollowsUndoAndRedo) {
+  Program p("xshheaderundo");
+  ASSERT_TRUE(p.d);
+  Window rows = startWithSheet(p);
+  ASSERT_TRUE(rows) << "no sheet pane shown";
+  Window w = p.find(kTitle);
+  Window header = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.height == 84 && a.width > 100;
+  });
+  ASSERT_TRUE(w && header);
+  const int upperY = 240;
+  auto picture = [&] { return darkPixels(p, header, 30 + 60 + 3, 16, 54, 42); };
+  auto held = [&](KeySym sym) {
+    p.keyDown(XK_Control_L, true);
+    p.keyDown(sym, true);
+    programtest::sleepMs(100);
+    p.keyDown(sym, false);
+    p.keyDown(XK_Control_L, false);
+  };
+  for (bool child : {false, true}) {
+    SCOPED_TRACE(child ? "in a sub-sheet" : "at the root");
+    if (child) {
+      Window menu = 0;
+      for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
+        p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+        menu = p.popupMenu(6, 8000);
+      }
+      ASSERT_TRUE(menu) << "no header menu";
+      ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
+      ASSERT_TRUE(p.waitUntil([&] { return picture() == 0; }));
+    }
+    p.drag(w, {{150, upperY + 20}, {190, upperY + 70}, {230, upperY + 20}, {270, upperY + 70}});
+    // The pointer leaves the viewer and comes back: the picture shows the
+    // stroke.
+    p.moveTo(header, 400, 40);
+    ASSERT_TRUE(p.waitUntil([&] { return picture() > 10; })) << "no picture of the stroke";
+    p.moveTo(w, 300, 600);
+    held(XK_z);
+    EXPECT_TRUE(p.waitUntil([&] { return picture() == 0; })) << "the undone stroke stays in the picture";
+    held(XK_y);
+    EXPECT_TRUE(p.waitUntil([&] { return picture() > 10; })) << "the redone stroke is not in the picture";
+  }
+}
