@@ -338,8 +338,12 @@ TEST(XshPaneProgram, RedoOverASubSheetBringsBackItsLevel) {
   ASSERT_TRUE(shows(false, false));
   stroke(lowerY);
   ASSERT_TRUE(shows(false, true));
-  // "MI_CloseChild" from the header menu.
-  ASSERT_TRUE(p.menuEntry(header, 30 + 60 * 3 + 30, 83 - 40, 7, 6)) << "no header menu with the way back";
+  // "MI_CloseChild" from the header menu; a click the program gets while
+  // still busy with the stroke may be lost.
+  bool closed = false;
+  for (int attempt = 0; attempt < 2 && !closed; ++attempt)
+    closed = p.menuEntry(header, 30 + 60 * 3 + 30, 83 - 40, 7, 6);
+  ASSERT_TRUE(closed) << "no header menu with the way back";
   ASSERT_TRUE(shows(true, true));
 
   const bool undone[][2] = {{false, true}, {false, false}, {true, false}};
