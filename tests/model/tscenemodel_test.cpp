@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +217,44 @@ TEST(TSceneModel, ColumnsLoadWhereTheyWereSaved) {
     TSceneModel loaded;
     loaded.load(path);
     EXPECT_EQ(layoutOf(loaded.getXsheet()), c.layout);
+  }
+}
+
+// On many random roots: the rebuild leaves every column after the fixed
+// three where it was, puts a child column from a fixed place after the last
+// of them, and a second rebuild changes nothing.
+TEST(TSceneModel, TheRebuildKeepsTheColumnsAfterTheFixedOnesInPlace) {
+  std::mt19937 random(7);
+  for (int run = 0; run < 300; ++run) {
+    SCOPED_TRACE(run);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", makeVectorLevel(2)));
+    TXsheet *root = scene.getXsheet();
+    TXshLevelP extra(scene.getLevelSet()->createLevelNamed(L"x", makeVectorLevel(1)));
+    std::vector<TXshColumnP> fromFixed;
+    if (random() % 2) {
+      root->insertChildColumn(2);
+      fromFixed.push_back(TXshColumnP(root->getColumn(2)));
+    }
+    std::map<int, TXshColumnP> placed;
+    const int count = 3 + int(random() % 8);
+    for (int c = 3; c < count; ++c) {
+      switch (random() % 3) {
+      case 0: break;
+      case 1: root->setCell(int(random() % 3), c, TXshCell(extra, TFrameId(1))); break;
+      default: root->insertChildColumn(c); break;
+      }
+      if (root->getColumn(c) && !root->getColumn(c)->isEmpty()) placed[c] = TXshColumnP(root->getColumn(c));
+    }
+    scene.updateLayout();
+    ASSERT_EQ(root->getCell(0, 1).getLevel(), scene.getMainLevel());
+    int next = placed.empty() ? 3 : placed.rbegin()->first + 1;
+    for (const auto &[c, column] : placed) EXPECT_EQ(root->getColumn(c), column.getPointer()) << c;
+    for (const TXshColumnP &column : fromFixed) EXPECT_EQ(root->getColumn(next++), column.getPointer());
+    EXPECT_EQ(root->getColumnCount(), fromFixed.empty() && placed.empty() ? 2 : next);
+    const std::string once = layoutOf(root);
+    scene.updateLayout();
+    EXPECT_EQ(layoutOf(root), once);
   }
 }
 
