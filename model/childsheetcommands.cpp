@@ -2,17 +2,17 @@
 
 #include <vector>
 
+#include "levelset.h"
 #include "tapplication.h"
 #include "tguicommand.h"
 #include "tobserverregistry.h"
 #include "tscenemodel.h"
 #include "tselection.h"
 #include "tundo.h"
-#include "levelset.h"
 #include "txshchildcolumn.h"
-#include "txshlevel.h"
 #include "txshcolumn.h"
 #include "txsheet.h"
+#include "txshlevel.h"
 
 void refreshCurrentSheet(int column) {
   TApplication *app = TApplication::instance();
