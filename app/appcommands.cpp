@@ -42,6 +42,9 @@ void step(bool forward) {
     return;
   }
   if (done) {
+    // The drawing the step changed gets its pictures (the sheet's header,
+    // the strip) redrawn now, not when the pointer leaves the viewer.
+    TApplication::instance()->commitCurrentImage();
     TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
     TObserverRegistry::instance()->notify(TStageChange());
     return;

@@ -2,14 +2,17 @@
 
 #include <vector>
 
+#include "levelset.h"
 #include "tapplication.h"
 #include "tguicommand.h"
 #include "tobserverregistry.h"
 #include "tscenemodel.h"
 #include "tselection.h"
 #include "tundo.h"
+#include "txshchildcolumn.h"
 #include "txshcolumn.h"
 #include "txsheet.h"
+#include "txshlevel.h"
 
 void refreshCurrentSheet(int column) {
   TApplication *app = TApplication::instance();
@@ -34,13 +37,34 @@ public:
     scene().closeChild();
     if (m_columnMade) {
       TXsheet *sheet = scene().getXsheet();
+      // The column is kept for the redo, with what was made in its sheet
+      // since: the records after this one redo into it.
+      m_made = TXshColumnP(sheet->getColumn(m_column));
       sheet->removeColumn(m_column);
       // Opening past the last column filled the gap with empty columns.
       sheet->trimEmptyColumns(m_columnCount);
+      // Levels that only the child used leave the cast with it.
+      std::vector<TXshLevel *> used;
+      if (TXshChildColumn *child = m_made ? m_made->getChildColumn() : nullptr)
+        child->getXsheet()->getUsedLevels(used);
+      LevelSet *levels = scene().getLevelSet();
+      std::vector<TXshLevelP> inCast;
+      for (TXshLevel *level : used)
+        if (levels->getLevelByName(level->getName()) == level) inCast.push_back(TXshLevelP(level));
+      scene().updateCountsAndLevels();
+      m_levels.clear();
+      for (const TXshLevelP &level : inCast)
+        if (levels->getLevelByName(level->getName()) != level.getPointer()) m_levels.push_back(level);
     }
     refreshCurrentSheet(m_column);
   }
   void redo() const override {
+    if (m_made) {
+      for (const TXshLevelP &level : m_levels) scene().getLevelSet()->insertLevel(level.getPointer());
+      scene().getXsheet()->insertChildColumn(m_column, m_made->getChildColumn());
+      m_made = TXshColumnP();
+      m_levels.clear();
+    }
     scene().openChild(m_column);
     refreshCurrentSheet(0);
   }
@@ -48,6 +72,8 @@ public:
 private:
   bool m_columnMade;
   int m_column, m_columnCount;
+  mutable TXshColumnP m_made;  // the column removed by the undo
+  mutable std::vector<TXshLevelP> m_levels;  // the levels that left the cast with it
 };
 
 class CloseChildUndo final : public TUndo {

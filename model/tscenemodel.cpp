@@ -270,7 +270,7 @@ void TSceneModel::updateLayout() {
   // 1. The slots, from the first cell of the level columns and the last
   // sound column. Nothing else the user made is lost: child columns, sound
   // columns that feed no slot and the non-empty level columns beyond the
-  // fixed three are kept after them, and the columns that feed the slots
+  // fixed three are kept, and the columns that feed the slots
   // give the rebuilt ones their status, name, first row and volume.
   std::vector<std::pair<TXshColumnP, int>> kept;
   std::map<int, int> newIndex;  // old column -> column after the rebuild
@@ -311,9 +311,18 @@ void TSceneModel::updateLayout() {
       kept.push_back({TXshColumnP(column), c});
     }
   }
+  // Columns after the fixed three keep their places, empty ones between
+  // them included, so a scene loads with its columns where they were saved;
+  // those kept from the fixed places go after the last of them.
   std::sort(kept.begin(), kept.end(),
             [](const auto &a, const auto &b) { return a.second < b.second; });
-  for (size_t i = 0; i < kept.size(); ++i) newIndex[kept[i].second] = 3 + int(i);
+  int next = 3;
+  for (const auto &k : kept)
+    if (k.second >= 3) next = std::max(next, k.second + 1);
+  for (auto &k : kept) newIndex[k.second] = k.second >= 3 ? k.second : next++;
+  std::sort(kept.begin(), kept.end(), [&](const auto &a, const auto &b) {
+    return newIndex[a.second] < newIndex[b.second];
+  });
 
   // The pegbars keep their animation across the rebuild; a column pegbar
   // follows its column.
@@ -391,7 +400,7 @@ void TSceneModel::updateLayout() {
   }
   for (size_t i = 0; i < kept.size(); ++i) {
     try {
-      sheet->insertColumn(3 + int(i), kept[i].first.getPointer());
+      sheet->insertColumn(newIndex[kept[i].second], kept[i].first.getPointer());
     } catch (const TException &) {
     }
   }
@@ -431,12 +440,10 @@ int TSceneModel::openChild(int column) {
   TXshColumn *found = sheet->getColumn(column);
   TXshChildColumn *child = found ? found->getChildColumn() : nullptr;
   if (!child) {
-    if (getChildDepth() == 0) {
-      // The rebuild of a loaded root keeps columns 0 to 2 for the slots
-      // and moves child columns after them, closing gaps.
-      int count = sheet->getColumnCount();
-      column = column < 3 ? std::max(count, 3) : std::min(column, std::max(count, 3));
-    }
+    // Columns 0 to 2 of the root are the slots' (the rebuild of the layout
+    // puts them back there): a child for one of them goes after the last
+    // column.
+    if (getChildDepth() == 0 && column < 3) column = std::max(sheet->getColumnCount(), 3);
     sheet->insertChildColumn(column);
     child = sheet->getColumn(column)->getChildColumn();
   }
@@ -598,7 +605,19 @@ void TSceneModel::save(const TFilePath &path) {
   TFilePath workData = work + dataName;
   TSystem::mkDir(workData);
 
-  TRaster32P icon = renderToRaster(this, 0, iconSize(props->getCameraSize()));
+  // The scene's picture is the root's, also while a child sheet is open.
+  TRaster32P icon;
+  {
+    TXsheetP current = m_imp->current;
+    m_imp->current = m_imp->root;
+    try {
+      icon = renderToRaster(this, 0, iconSize(props->getCameraSize()));
+    } catch (...) {
+      m_imp->current = current;
+      throw;
+    }
+    m_imp->current = current;
+  }
   TImageWriter::save(workData + "icon.bmp", TRasterP(icon));
 
   TOStream os(workScene);

@@ -110,8 +110,9 @@ public:
   void setSoundtrack(int row, int column, const TFilePath &path);
   void removeSoundtrack();
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
-  // empty slots from the sheet first). Child columns are kept after them,
-  // and the pegbars keep their animation. Ends with updateCountsAndLevels;
+  // empty slots from the sheet first). The columns after them keep their
+  // places (child columns from the fixed places go after the last), and
+  // the pegbars keep their animation. Ends with updateCountsAndLevels;
   // in an open child sheet, only that: the fixed columns are the root's.
   void updateLayout();
   // The frame counts follow the columns (the sound at the scene's frame

@@ -392,10 +392,11 @@ void TXsheet::insertEmptyColumn(int index) {
   insertColumnAt(index, new TXshLevelColumn());
 }
 
-void TXsheet::insertChildColumn(int index) {
+void TXsheet::insertChildColumn(int index, TXshChildColumn *column) {
+  TXshColumnP held(column ? column : new TXshChildColumn());
   if (index < 0) return;
   extendTo(index - 1);
-  insertColumnAt(index, new TXshChildColumn());
+  insertColumnAt(index, held.getPointer());
 }
 
 void TXsheet::insertColumn(int index, TXshColumn *column) {

@@ -19,6 +19,7 @@
 #include "tsmartpointer.h"
 
 class TXshCell;
+class TXshChildColumn;
 class TXshColumn;
 class TXshLevel;
 class TXshSoundColumn;
@@ -103,7 +104,8 @@ public:
   // The sheet takes a reference. Refuses (TException) a child column whose
   // sheet contains this sheet.
   void insertColumn(int index, TXshColumn *column);
-  void insertChildColumn(int index);
+  // A new child column, or the one given (put back by an undo).
+  void insertChildColumn(int index, TXshChildColumn *column = nullptr);
   void removeColumn(int index);
   // Drops empty level columns from the end while more than columnCount
   // remain, leaving the pegbar tree alone: undoes the extension of the sheet

@@ -79,6 +79,8 @@ TWidget *MainViewer::getKeyTarget() const { return m_viewer; }
 void MainViewer::onChange(const TGlobalChange &change) {
   if (!change.m_sceneChanged) {
     m_viewer->invalidate();
+    // A child sheet opened or closed changes the sheet and the image named.
+    updateTitle();
     return;
   }
   m_viewer->setViewMode(TViewModel::StandardView);
@@ -122,6 +124,6 @@ void MainViewer::updateTitle() {
   TApplication *app = TApplication::instance();
   const std::wstring title =
       viewerTitle(app->isLevelMode(), app->getScene().getPath().getWideName(),
-                  app->getCurrentRow(), app->getCurrentImagePath());
+                  app->getCurrentRow(), app->getCurrentImagePath(), app->getScene().getChildDepth() != 0);
   if (title != getTitle()) setTitle(title);
 }

@@ -187,32 +187,6 @@ TEST_F(ChildSheetCommands, DrawingInANewChildMakesALevelOfTheChildOnly) {
   }
 }
 
-namespace {
-
-// A sheet's columns by kind, with the name of the level of each level
-// column's first used cell and each child sheet's own columns, and the
-// frame counts.
-std::string layoutOf(TXsheet *sheet) {
-  std::string out = "[" + std::to_string(sheet->getFrameCount()) + " frames:";
-  for (int c = 0; c < sheet->getColumnCount(); ++c) {
-    TXshColumn *column = sheet->getColumn(c);
-    out += " ";
-    int r0 = 0, r1 = -1;
-    if (!column || column->isEmpty()) {
-      out += "-";
-    } else if (TXshChildColumn *child = column->getChildColumn()) {
-      out += "child" + layoutOf(child->getXsheet());
-    } else if (column->getLevelColumn() && column->getRange(r0, r1)) {
-      out += toUtf8String(sheet->getCell(r0, c).getLevel()->getName());
-    } else {
-      out += "other";
-    }
-  }
-  return out + "]";
-}
-
-}  // namespace
-
 // Saved while a new child sheet is open, however it was opened (by the
 // current column, or from the header of an empty column after the fixed
 // ones or past the last column), the scene loads with the parent's columns
@@ -246,4 +220,82 @@ TEST_F(ChildSheetCommands, SavedWithAChildOpenTheParentLoadsAsItWas) {
     loaded.load(path);
     EXPECT_EQ(layoutOf(loaded.getXsheet()), before);
   }
+}
+
+namespace {
+
+// Like a drawing tool's record: the redo draws a stroke into the current
+// cell's drawing, making the drawing (and a level) when there is none; the
+// undo takes the stroke away and keeps the drawing.
+class StrokeUndo final : public TUndo {
+public:
+  int getSize() const override { return int(sizeof(*this)); }
+  void undo() const override {
+    TVectorImageP image(TApplication::instance()->getCurrentImage());
+    if (image && image->getStrokeCount() > 0) image->deleteStroke(image->getStroke(0));
+  }
+  void redo() const override {
+    TVectorImageP image(TApplication::instance()->getOrCreateCurrentImage());
+    ASSERT_TRUE(image);
+    TVectorImageP stroke(makeDrawing(1));
+    image->addStroke(new TStroke(*stroke->getStroke(0)), true);
+  }
+};
+
+// The scene without its pegbars that have no keys: reading a pegbar makes
+// it.
+std::string contentOf(TSceneModel &scene) {
+  std::istringstream in(describe(scene));
+  std::string out, line;
+  while (std::getline(in, line))
+    if (line.find("pegbar ") == std::string::npos || line.substr(line.size() - 5) != " keys")
+      out += line + "\n";
+  return out;
+}
+
+void drawStroke() {
+  auto *undo = new StrokeUndo();
+  undo->redo();
+  TUndoManager::manager()->add(undo);
+}
+
+}  // namespace
+
+// A stroke drawn in a new child sheet and the child closed: undone and
+// redone, each step comes back as it was, the child with the level it had,
+// and undoing the opening takes that level out of the cast.
+TEST_F(ChildSheetCommands, RedoOverAChildSheetBringsBackItsLevel) {
+  app->setCurrentRow(0);
+  app->updateCurrentImage();
+  drawStroke();
+  std::vector<std::string> states{contentOf(*scene)};
+  openChildSheet(1);
+  ASSERT_EQ(scene->getChildDepth(), 1);
+  states.push_back(contentOf(*scene));
+  drawStroke();
+  TXsheetP child(scene->getXsheet());
+  TXshLevelP drawn(child->getCell(0, 1).getLevel());
+  ASSERT_TRUE(drawn);
+  states.push_back(contentOf(*scene));
+  TGuiCommand::execute("MI_CloseChild");
+  states.push_back(contentOf(*scene));
+
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(contentOf(*scene), states[2]);
+  ASSERT_TRUE(TUndoManager::manager()->undo());  // the stroke; its drawing stays
+  EXPECT_EQ(child->getCell(0, 1).getLevel(), drawn.getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(scene->getChildDepth(), 0);
+  EXPECT_EQ(contentOf(*scene), states[0]);
+  EXPECT_EQ(scene->getLevelByName(drawn->getName()), nullptr);
+
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(scene->getXsheet(), child.getPointer());
+  EXPECT_EQ(child->getCell(0, 1).getLevel(), drawn.getPointer());
+  EXPECT_EQ(scene->getLevelByName(drawn->getName()), drawn.getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(contentOf(*scene), states[2]);
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(contentOf(*scene), states[3]);
+  EXPECT_EQ(scene->getLevelSet()->getLevelCount(), 2);
 }

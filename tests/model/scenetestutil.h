@@ -157,6 +157,28 @@ inline void dumpSheet(std::ostream &out, TXsheet *sheet, int depth) {
   });
 }
 
+// A sheet's columns by kind, with the name of the level of each level
+// column's first used cell and each child sheet's own columns, and the
+// frame counts.
+inline std::string layoutOf(TXsheet *sheet) {
+  std::string out = "[" + std::to_string(sheet->getFrameCount()) + " frames:";
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    out += " ";
+    int r0 = 0, r1 = -1;
+    if (!column || column->isEmpty()) {
+      out += "-";
+    } else if (TXshChildColumn *child = column->getChildColumn()) {
+      out += "child" + layoutOf(child->getXsheet());
+    } else if (column->getLevelColumn() && column->getRange(r0, r1)) {
+      out += toUtf8String(sheet->getCell(r0, c).getLevel()->getName());
+    } else {
+      out += "other";
+    }
+  }
+  return out + "]";
+}
+
 // Everything a scene holds, as text.
 inline std::string describe(TSceneModel &scene) {
   std::ostringstream out;

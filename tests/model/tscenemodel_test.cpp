@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +176,86 @@ TEST(TSceneModel, ChildSheetsNestAndCloseInOrder) {
   EXPECT_EQ(scene.closeChild(), 3);
   EXPECT_EQ(scene.getXsheet(), root);
   EXPECT_THROW(scene.openChild(-1), TException);
+}
+
+// A root loads with its columns where they were saved: empty columns
+// between used ones stay, and a child opened at a column after the fixed
+// ones is inserted there, the column that was there moving right.
+TEST(TSceneModel, ColumnsLoadWhereTheyWereSaved) {
+  const TFilePath dir = tempDir();
+  struct Case {
+    const char *name;
+    int extraColumn;  // a one-drawing level column there, when >= 0
+    int childColumn;  // openChild there, when >= 0
+    int childAt;      // where the child column lands
+    const char *layout;
+  };
+  const Case cases[] = {
+      {"a gap", 5, -1, -1, "[2 frames: - main - - - extra]"},
+      {"a child past the last column", -1, 6, 6, "[2 frames: - main - - - - child[0 frames:]]"},
+      {"a child on a level column", 3, 3, 3, "[2 frames: - main - child[0 frames:] extra]"},
+      {"a child in a gap", 5, 4, 4, "[2 frames: - main - - child[0 frames:] - extra]"},
+      {"a child on a fixed column", 5, 1, 6, "[2 frames: - main - - - extra child[0 frames:]]"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", makeVectorLevel(2)));
+    TXsheet *root = scene.getXsheet();
+    if (c.extraColumn >= 0) {
+      TXshLevelP extra(scene.getLevelSet()->createLevelNamed(L"extra", makeVectorLevel(1)));
+      root->setCell(0, c.extraColumn, TXshCell(extra, TFrameId(1)));
+    }
+    if (c.childColumn >= 0) {
+      EXPECT_EQ(scene.openChild(c.childColumn), c.childAt);
+      scene.closeChild();
+    }
+    scene.updateLayout();
+    EXPECT_EQ(layoutOf(root), c.layout);
+    TFilePath path = dir + "columns.kov";
+    scene.save(path);
+    TSceneModel loaded;
+    loaded.load(path);
+    EXPECT_EQ(layoutOf(loaded.getXsheet()), c.layout);
+  }
+}
+
+// On many random roots: the rebuild leaves every column after the fixed
+// three where it was, puts a child column from a fixed place after the last
+// of them, and a second rebuild changes nothing.
+TEST(TSceneModel, TheRebuildKeepsTheColumnsAfterTheFixedOnesInPlace) {
+  std::mt19937 random(7);
+  for (int run = 0; run < 300; ++run) {
+    SCOPED_TRACE(run);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", makeVectorLevel(2)));
+    TXsheet *root = scene.getXsheet();
+    TXshLevelP extra(scene.getLevelSet()->createLevelNamed(L"x", makeVectorLevel(1)));
+    std::vector<TXshColumnP> fromFixed;
+    if (random() % 2) {
+      root->insertChildColumn(2);
+      fromFixed.push_back(TXshColumnP(root->getColumn(2)));
+    }
+    std::map<int, TXshColumnP> placed;
+    const int count = 3 + int(random() % 8);
+    for (int c = 3; c < count; ++c) {
+      switch (random() % 3) {
+      case 0: break;
+      case 1: root->setCell(int(random() % 3), c, TXshCell(extra, TFrameId(1))); break;
+      default: root->insertChildColumn(c); break;
+      }
+      if (root->getColumn(c) && !root->getColumn(c)->isEmpty()) placed[c] = TXshColumnP(root->getColumn(c));
+    }
+    scene.updateLayout();
+    ASSERT_EQ(root->getCell(0, 1).getLevel(), scene.getMainLevel());
+    int next = placed.empty() ? 3 : placed.rbegin()->first + 1;
+    for (const auto &[c, column] : placed) EXPECT_EQ(root->getColumn(c), column.getPointer()) << c;
+    for (const TXshColumnP &column : fromFixed) EXPECT_EQ(root->getColumn(next++), column.getPointer());
+    EXPECT_EQ(root->getColumnCount(), fromFixed.empty() && placed.empty() ? 2 : next);
+    const std::string once = layoutOf(root);
+    scene.updateLayout();
+    EXPECT_EQ(layoutOf(root), once);
+  }
 }
 
 TEST(TSceneModel, SavedSceneReadsBackEqualInAFreshProcess) {
@@ -354,8 +435,8 @@ TEST(TSceneModel, ImportRenamesLevelsAndKeepsTheHostSettings) {
   EXPECT_EQ(host.getPalette()->getStyleCount(), styles);  // style 22 maps to itself
   ASSERT_TRUE(host.getLevelByName(L"A2"));
   EXPECT_EQ(host.getChildDepth(), 0);
-  // Past the end of the root: right after the fixed columns.
-  TXshChildColumn *child = host.getXsheet()->getColumn(3)->getChildColumn();
+  // Past the end of the root: at the column given.
+  TXshChildColumn *child = host.getXsheet()->getColumn(4)->getChildColumn();
   ASSERT_TRUE(child);
   EXPECT_EQ(child->getXsheet()->getCell(1, 1).getLevel(), host.getLevelByName(L"A2"));
 
@@ -456,11 +537,11 @@ TEST(TSceneModel, LoadingFilesAsksBeforeReplacing) {
   EXPECT_EQ(scene.getSoundtrack()->getSampleCount(), 3000);
   EXPECT_TRUE(scene.getXsheet()->getColumn(2)->getSoundColumn());
 
-  // A scene file becomes a child column at the given column; past the end
-  // of the root, right after the last column.
+  // A scene file becomes a child column at the given column, also past the
+  // end of the root.
   scene.loadFile(0, 4, dir + "src.kov");
-  EXPECT_TRUE(scene.getXsheet()->getColumn(3)->getChildColumn());
-  EXPECT_EQ(scene.getXsheet()->getColumnCount(), 4);
+  EXPECT_TRUE(scene.getXsheet()->getColumn(4)->getChildColumn());
+  EXPECT_EQ(scene.getXsheet()->getColumnCount(), 5);
 
   // A level file without frames.
   writeText(dir + "empty.pli", "");
@@ -498,17 +579,23 @@ TEST(TSceneModel, TheIconShowsRowZeroOverThePaper) {
   level->setPalette(scene.getPalette());
   level->setFrame(TFrameId(1), TImageP(drawing));
   scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"bar", level));
-  scene.save(dir + "icon.kov");
-  TRasterP icon;
-  TImageReader::load(dir + "icon_files" + "icon.bmp", icon);
-  TRaster32P ras(icon);
-  ASSERT_TRUE(ras);
-  ASSERT_EQ(ras->getLx(), 128);
-  ASSERT_EQ(ras->getLy(), 96);
-  const TPixelRGBM32 &middle = ras->pixels(48)[64];
-  const TPixelRGBM32 &corner = ras->pixels(2)[2];
-  EXPECT_LT(int(middle.r) + middle.g + middle.b, 3 * 60);   // the black bar
-  EXPECT_GT(int(corner.r) + corner.g + corner.b, 3 * 240);  // white paper (style 21)
+  // Saved from inside an empty child sheet too, the icon is the scene's.
+  for (bool inChild : {false, true}) {
+    SCOPED_TRACE(inChild ? "in a child sheet" : "at the root");
+    if (inChild) scene.openChild(3);
+    scene.save(dir + "icon.kov");
+    TRasterP icon;
+    TImageReader::load(dir + "icon_files" + "icon.bmp", icon);
+    TRaster32P ras(icon);
+    ASSERT_TRUE(ras);
+    ASSERT_EQ(ras->getLx(), 128);
+    ASSERT_EQ(ras->getLy(), 96);
+    const TPixelRGBM32 &middle = ras->pixels(48)[64];
+    const TPixelRGBM32 &corner = ras->pixels(2)[2];
+    EXPECT_LT(int(middle.r) + middle.g + middle.b, 3 * 60);   // the black bar
+    EXPECT_GT(int(corner.r) + corner.g + corner.b, 3 * 240);  // white paper (style 21)
+  }
+  EXPECT_EQ(scene.getChildDepth(), 1);
 }
 
 TEST(TSceneModel, SoundsOfTwoSheetsAtOneIndexBothSurvive) {

@@ -10,7 +10,10 @@
 #include "ruler.h"
 #include "sceneproperties.h"
 #include "stagetestutil.h"
+#include "childsheetcommands.h"
+#include "levelset.h"
 #include "tapplication.h"
+#include "tguicommand.h"
 #include "tcontextmenu.h"
 #include "tobserverregistry.h"
 #include "tpopupmenu.h"
@@ -239,4 +242,46 @@ TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
   EXPECT_EQ(run["keptHidden"], "0");
   EXPECT_EQ(run["red"], "1");
   EXPECT_EQ(run["differing"], "0");
+}
+
+// The title names an open child sheet, and the image of the sheet shown
+// after the child opens, gets drawn in and closes.
+TEST(LevelViewPane, TitleFollowsChildSheets) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static MainViewer *pane = nullptr;
+    shell.onInit = [](StepShell &s) {
+      pane = static_cast<MainViewer *>(TFrame::create(&s, "P_LevelView", TFrame::TitleText));
+      pane->setPlacement(TRect(10, 10, 409, 309));
+      TSceneModel &scene = TApplication::instance()->getScene();
+      TLevelP main = new TLevel();
+      main->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+      scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"main", main));
+      TApplication::instance()->setCurrentCell(0, 1);
+      TApplication::instance()->updateCurrentImage();
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(pane->getViewer())) && pane->getViewer()->getLx() > 300; },
+        [] {
+          pane->activate();
+          record("root", narrow(pane->getTitle()));
+          openChildSheet(1);
+          record("opened", narrow(pane->getTitle()));
+          // Drawn in, as a tool does.
+          TApplication::instance()->getOrCreateCurrentImage();
+          TObserverRegistry::instance()->notify(TStageChange());
+          record("drawn", narrow(pane->getTitle()));
+          TGuiCommand::execute("MI_CloseChild");
+          record("closed", narrow(pane->getTitle()));
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["root"], "Scene: noname  ::  Frame: 1  ::  Level: main.0001");
+  EXPECT_EQ(run["opened"], "SubScene: noname  ::  Frame: 1");
+  EXPECT_EQ(run["drawn"], "SubScene: noname  ::  Frame: 1  ::  Level: A.0001");
+  EXPECT_EQ(run["closed"], "Scene: noname  ::  Frame: 1  ::  Level: main.0001");
 }

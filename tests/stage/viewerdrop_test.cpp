@@ -49,6 +49,9 @@ TEST(ViewerTitle, NamesSceneFrameAndLevel) {
   EXPECT_EQ(viewerTitle(false, L"walk", 4, L"/w/a.pli"),
             L"Scene: walk  ::  Frame: 5  ::  Level: /w/a.pli");
   EXPECT_EQ(viewerTitle(true, L"walk", 4, L"/w/a.pli"), L"Level: /w/a.pli");
+  EXPECT_EQ(viewerTitle(false, L"walk", 4, L"/w/a.pli", true),
+            L"SubScene: walk  ::  Frame: 5  ::  Level: /w/a.pli");
+  EXPECT_EQ(viewerTitle(true, L"walk", 4, L"/w/a.pli", true), L"Level: /w/a.pli");
 }
 
 }  // namespace

@@ -294,3 +294,124 @@ TEST(XshPaneProgram, ASubSheetIsLeftByItsMenusAndUndoneOneStepAtATime) {
   ASSERT_TRUE(p.menuEntry(header, 30 + 60 * 3 + 30, 83 - 40, 7, 6)) << "no header menu with the way back";
   EXPECT_TRUE(p.waitUntil([&] { return title() == rootTitle && inked(upperY) && inked(lowerY); }));
 }
+
+// A stroke in a new sub-sheet, the sub-sheet closed, then three Ctrl+Z and
+// three Ctrl+Y, each key held 100 ms: every step shows what it should, and
+// the redone child draws into the level it had. Saved, the scene holds the
+// main level and that level, one stroke each, and no empty level.
+TEST(XshPaneProgram, RedoOverASubSheetBringsBackItsLevel) {
+  Program p("xshsubsheetredo");
+  ASSERT_TRUE(p.d);
+  Window rows = startWithSheet(p);
+  ASSERT_TRUE(rows) << "no sheet pane shown";
+  Window w = p.find(kTitle);
+  Window header = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.height == 84 && a.width > 100;
+  });
+  ASSERT_TRUE(w && header);
+  const int bandX = 130, bandLx = 200, upperY = 240, lowerY = 480, bandLy = 100;
+  auto stroke = [&](int y) { p.drag(w, {{150, y + 20}, {190, y + 70}, {230, y + 20}, {270, y + 70}}); };
+  auto shows = [&](bool upper, bool lower) {
+    return p.waitUntil([&] {
+      return (darkPixels(p, w, bandX, upperY, bandLx, bandLy) > 50) == upper &&
+             (darkPixels(p, w, bandX, lowerY, bandLx, bandLy) > 50) == lower;
+    });
+  };
+  auto held = [&](KeySym sym) {
+    p.keyDown(XK_Control_L, true);
+    p.keyDown(sym, true);
+    programtest::sleepMs(100);
+    p.keyDown(sym, false);
+    p.keyDown(XK_Control_L, false);
+  };
+
+  stroke(upperY);
+  ASSERT_TRUE(shows(true, false));
+  // "MI_OpenChild" from the header menu of the empty column 4.
+  Window menu = 0;
+  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
+    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+    menu = p.popupMenu(6, 8000);
+  }
+  ASSERT_TRUE(menu) << "no header menu";
+  ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
+  ASSERT_TRUE(shows(false, false));
+  stroke(lowerY);
+  ASSERT_TRUE(shows(false, true));
+  // "MI_CloseChild" from the header menu; a click the program gets while
+  // still busy with the stroke may be lost.
+  bool closed = false;
+  for (int attempt = 0; attempt < 2 && !closed; ++attempt)
+    closed = p.menuEntry(header, 30 + 60 * 3 + 30, 83 - 40, 7, 6);
+  ASSERT_TRUE(closed) << "no header menu with the way back";
+  ASSERT_TRUE(shows(true, true));
+
+  const bool undone[][2] = {{false, true}, {false, false}, {true, false}};
+  for (const auto &expected : undone) {
+    held(XK_z);
+    EXPECT_TRUE(shows(expected[0], expected[1]));
+  }
+  const bool redone[][2] = {{false, false}, {false, true}, {true, true}};
+  for (const auto &expected : redone) {
+    held(XK_y);
+    EXPECT_TRUE(shows(expected[0], expected[1]));
+  }
+  EXPECT_TRUE(p.waitStill(w, bandX, upperY, bandLx, lowerY + bandLy - upperY));
+
+  EXPECT_TRUE(p.save([&] {
+    const std::vector<std::string> saved = p.pliFiles();
+    return saved.size() == 2 && strokesPerFrame(saved[0]) == std::vector<int>{1} &&
+           strokesPerFrame(saved[1]) == std::vector<int>{1};
+  })) << [&] {
+    std::string files;
+    for (const std::string &file : p.pliFiles()) files += file + " (" + std::to_string(strokesPerFrame(file).size()) + " frames) ";
+    return files;
+  }();
+}
+
+// Undo and redo of a stroke, keys held 100 ms with the pointer resting in
+// the viewer: the column's picture in the sheet's header follows each step,
+// at the root and in a sub-sheet.
+TEST(XshPaneProgram, TheHeaderPictureFollowsUndoAndRedo) {
+  Program p("xshheaderundo");
+  ASSERT_TRUE(p.d);
+  Window rows = startWithSheet(p);
+  ASSERT_TRUE(rows) << "no sheet pane shown";
+  Window w = p.find(kTitle);
+  Window header = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.height == 84 && a.width > 100;
+  });
+  ASSERT_TRUE(w && header);
+  const int upperY = 240;
+  auto picture = [&] { return darkPixels(p, header, 30 + 60 + 3, 16, 54, 42); };
+  auto held = [&](KeySym sym) {
+    p.keyDown(XK_Control_L, true);
+    p.keyDown(sym, true);
+    programtest::sleepMs(100);
+    p.keyDown(sym, false);
+    p.keyDown(XK_Control_L, false);
+  };
+  for (bool child : {false, true}) {
+    SCOPED_TRACE(child ? "in a sub-sheet" : "at the root");
+    if (child) {
+      Window menu = 0;
+      for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
+        p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+        menu = p.popupMenu(6, 8000);
+      }
+      ASSERT_TRUE(menu) << "no header menu";
+      ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
+      ASSERT_TRUE(p.waitUntil([&] { return picture() == 0; }));
+    }
+    p.drag(w, {{150, upperY + 20}, {190, upperY + 70}, {230, upperY + 20}, {270, upperY + 70}});
+    // The pointer leaves the viewer and comes back: the picture shows the
+    // stroke.
+    p.moveTo(header, 400, 40);
+    ASSERT_TRUE(p.waitUntil([&] { return picture() > 10; })) << "no picture of the stroke";
+    p.moveTo(w, 300, 600);
+    held(XK_z);
+    EXPECT_TRUE(p.waitUntil([&] { return picture() == 0; })) << "the undone stroke stays in the picture";
+    held(XK_y);
+    EXPECT_TRUE(p.waitUntil([&] { return picture() > 10; })) << "the redone stroke is not in the picture";
+  }
+}
