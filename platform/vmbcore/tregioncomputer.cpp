@@ -544,6 +544,7 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     region->m_bbox = polyBox(poly);
     region->m_outline = std::move(poly);
     TRegionId bestId;
+    bool bestIsPoint = false;
     double bestW = 0;
     for (int c : cycle) {
       const Edge &e = edges[c >> 1];
@@ -555,7 +556,11 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       region->m_edges.push_back(te);
       double mid = 0.5 * (e.w0 + e.w1);
       TRegionId id(e.s->id, float(mid), c & 1);
-      if (!bestId.isValid() || id < bestId) bestId = id, bestW = mid;
+      // Not a piece of no length in w (from an end to a point of the same w
+      // it closes on): its w is the end of the next piece too.
+      const bool point = e.w0 == e.w1;
+      if (!bestId.isValid() || (point ? bestIsPoint && id < bestId : bestIsPoint || id < bestId))
+        bestId = id, bestW = mid, bestIsPoint = point;
     }
     region->m_id = bestId;
     region->m_idW = bestW;

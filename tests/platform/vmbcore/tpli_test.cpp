@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -243,4 +245,53 @@ TEST(TTextureStyle, ReadsItsPicture) {
   TTextureStyle missing(TFilePath(dir + "/none.png"));
   EXPECT_FALSE(missing.getTexture());
   EXPECT_EQ(missing.getAverageColor(), TPixelRGBM32(128, 128, 128));
+}
+
+namespace {
+// An open arc from angle 0 to `degrees` about c, as quadratic chunks.
+TStroke *arc(TPointD c, double r, double degrees, double thick) {
+  const int chunks = 16;
+  const double h = degrees * M_PI / 180 / (2 * chunks);
+  std::vector<TThickPoint> cps;
+  for (int i = 0; i <= 2 * chunks; ++i) {
+    double k = (i % 2) ? r / std::cos(h) : r;
+    cps.push_back(TThickPoint(c.x + k * std::cos(i * h), c.y + k * std::sin(i * h), thick));
+  }
+  return new TStroke(cps);
+}
+
+}  // namespace
+
+// Overlapping rings and circles closing on themselves, filled at random
+// (many left unfilled inside filled ones): every region comes back with its
+// fill, and the bytes round trip.
+TEST(TPli, DrawingsWithStrokesClosingOnThemselvesKeepEveryFill) {
+  auto allRegions = [](const TVectorImage &img) {
+    std::vector<TRegion *> out;
+    for (int i = 0; i < img.getRegionCount(); ++i) out.push_back(img.getRegion(i));
+    for (size_t k = 0; k < out.size(); ++k)
+      for (int i = 0; i < out[k]->getSubregionCount(); ++i) out.push_back(out[k]->getSubregion(i));
+    return out;
+  };
+  for (int seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> pos(-100, 100), rad(10, 60), end(345, 400), th(0.5, 4);
+    TPliLevel level;
+    TVectorImageP img(new TVectorImage());
+    for (int i = 0; i < 8; ++i)
+      img->addStroke(i % 3 == 0 ? ring({pos(rng), pos(rng)}, rad(rng)) : arc({pos(rng), pos(rng)}, rad(rng), end(rng), th(rng)));
+    img->findRegions();
+    std::vector<TRegion *> regions = allRegions(*img);
+    for (TRegion *r : regions) r->setStyle(std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 0 : 7 + int(rng() % 2));
+    level.frames.push_back({TFrameId(1), img});
+    const std::string bytes = TPli::encode(level);
+    TPliLevel back = TPli::decode(bytes);
+    std::vector<TRegion *> loaded = allRegions(*back.frames.at(0).second);
+    ASSERT_EQ(loaded.size(), regions.size()) << "seed " << seed;
+    for (size_t k = 0; k < regions.size(); ++k) {
+      EXPECT_EQ(loaded[k]->getId(), regions[k]->getId()) << "seed " << seed;
+      EXPECT_EQ(loaded[k]->getStyle(), regions[k]->getStyle()) << "seed " << seed << ", region " << k;
+    }
+    EXPECT_TRUE(TPli::encode(back) == bytes) << "seed " << seed;
+  }
 }
