@@ -12,8 +12,11 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "texception.h"
 
@@ -138,9 +141,73 @@ TColorStyle *readStyle(Reader &r) {
   return s.release();
 }
 
-void collectFills(TRegion *region, std::vector<std::pair<TRegion *, int>> &fills) {
-  if (region->getStyle() != 0) fills.push_back({region, region->getStyle()});
-  for (int i = 0; i < region->getSubregionCount(); ++i) collectFills(region->getSubregion(i), fills);
+// The regions of a drawing, each before its sub-regions, in classes: the
+// regions a stroke closing on its own path by its thickness alone divides
+// were one region when only ends within the snap distance closed strokes,
+// and files written then name one fill for them all (docs/formats/pli.md).
+struct ClosingClasses {
+  std::vector<TRegion *> regions;
+  std::vector<int> classOf;
+
+  explicit ClosingClasses(const TVectorImage &img) {
+    std::unordered_map<const TRegion *, int> index;
+    std::vector<int> parent;
+    std::vector<std::pair<TRegion *, int>> stack;
+    for (int i = img.getRegionCount() - 1; i >= 0; --i) stack.push_back({img.getRegion(i), -1});
+    while (!stack.empty()) {
+      auto [r, up] = stack.back();
+      stack.pop_back();
+      const int at = int(regions.size());
+      index[r] = at;
+      regions.push_back(r);
+      parent.push_back(up);
+      for (int i = r->getSubregionCount() - 1; i >= 0; --i) stack.push_back({r->getSubregion(i), at});
+    }
+    classOf.resize(regions.size());
+    std::iota(classOf.begin(), classOf.end(), 0);
+    auto find = [&](int x) {
+      while (classOf[x] != x) x = classOf[x] = classOf[classOf[x]];
+      return x;
+    };
+    for (int k = 0; k < int(regions.size()); ++k)
+      for (const TRegion *n : regions[k]->getClosingNeighbours()) {
+        auto it = n ? index.find(n) : index.end();
+        const int other = n ? (it == index.end() ? -1 : it->second) : parent[k];
+        if (other >= 0) classOf[find(k)] = find(other);
+      }
+    for (int k = 0; k < int(regions.size()); ++k) classOf[k] = find(k);
+  }
+  // Whether the region at k takes its class's fill when no fill names it.
+  bool inherits(int k) const { return !regions[k]->getClosingNeighbours().empty(); }
+};
+
+// The fills to store, in the regions' order: every filled region, and every
+// unfilled one that would take a fill of its class if not listed.
+std::vector<std::pair<TRegion *, int>> collectFills(const TVectorImage &img) {
+  ClosingClasses classes(img);
+  std::vector<char> filled(classes.regions.size(), 0);
+  for (int k = 0; k < int(classes.regions.size()); ++k)
+    if (classes.regions[k]->getStyle() != 0) filled[classes.classOf[k]] = 1;
+  std::vector<std::pair<TRegion *, int>> fills;
+  for (int k = 0; k < int(classes.regions.size()); ++k) {
+    TRegion *r = classes.regions[k];
+    if (r->getStyle() != 0 || (classes.inherits(k) && filled[classes.classOf[k]])) fills.push_back({r, r->getStyle()});
+  }
+  return fills;
+}
+
+// Regions no fill names that a closing stroke divides from a filled region
+// of their class take its fill (the first in the regions' order).
+void inheritFills(const TVectorImage &img, const std::unordered_set<const TRegion *> &named) {
+  ClosingClasses classes(img);
+  std::vector<int> style(classes.regions.size(), 0);
+  for (int k = 0; k < int(classes.regions.size()); ++k) {
+    int &s = style[classes.classOf[k]];
+    if (s == 0 && named.count(classes.regions[k])) s = classes.regions[k]->getStyle();
+  }
+  for (int k = 0; k < int(classes.regions.size()); ++k)
+    if (classes.inherits(k) && !named.count(classes.regions[k]) && style[classes.classOf[k]] != 0)
+      classes.regions[k]->setStyle(style[classes.classOf[k]]);
 }
 }  // namespace
 
@@ -179,8 +246,7 @@ std::string TPli::encode(const TPliLevel &level) {
     }
     std::vector<std::pair<TRegion *, int>> fills;
     bool computed = img && img->isComputedRegionAlmostOnce();
-    if (computed)
-      for (int i = 0; i < img->getRegionCount(); ++i) collectFills(img->getRegion(i), fills);
+    if (computed) fills = collectFills(*img);
     w.u8(computed ? 1 : 0);
     w.u32(std::uint32_t(fills.size()));
     for (auto &[region, style] : fills) {
@@ -250,14 +316,19 @@ TPliLevel TPli::decode(const std::string &bytes) {
     bool computed = r.u8() != 0;
     std::uint32_t fills = r.count(17);
     if (computed) img->findRegions();
+    std::unordered_set<const TRegion *> named;
     for (std::uint32_t k = 0; k < fills; ++k) {
       int strokeId = r.i32();
       double w = r.f64();
       int direction = r.u8() ? 1 : 0;
       int style = r.i32();
       if (!computed) r.fail("fills without regions");
-      if (TRegion *region = img->getRegion(strokeId, w, direction)) region->setStyle(style);
+      if (TRegion *region = img->getRegion(strokeId, w, direction)) {
+        region->setStyle(style);
+        named.insert(region);
+      }
     }
+    if (computed) inheritFills(*img, named);
     level.frames.push_back({TFrameId(number, letter), img});
   }
   if (!r.atEnd()) r.fail("data after the end");

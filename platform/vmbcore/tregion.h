@@ -86,6 +86,13 @@ public:
   int getHoleCount() const { return int(m_holes.size()); }
   const std::vector<TPointD> &getHole(int i) const { return *m_holes[i]; }
 
+  // For a region bounded by a piece of a stroke that only its thickness
+  // closes on its own path (its end lies beyond the snap distance of it):
+  // the regions on the other side of such pieces, null standing for the
+  // region holding this one's group (or nothing at the top level). Without
+  // those closings they were one region with this one. Empty for others.
+  const std::vector<TRegion *> &getClosingNeighbours() const { return m_closingNeighbours; }
+
   // True when p lies inside the outline.
   bool contains(const TPointD &p) const;
   // The innermost region of this tree holding p (this one or a
@@ -110,6 +117,7 @@ private:
   std::vector<TRegion *> m_subregions;
   // Outlines of the groups nested directly inside (holes of the fill).
   std::vector<const std::vector<TPointD> *> m_holes;
+  std::vector<TRegion *> m_closingNeighbours;
 };
 
 // Whether p lies inside the closed polygon (even-odd rule).

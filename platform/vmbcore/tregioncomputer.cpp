@@ -25,6 +25,9 @@ struct Cut {
   double w;
   StrokeInfo *other;  // the crossing stroke (itself for self-crossings)
   TPointD p;
+  // Where an end closes its own stroke by the thickness alone (beyond the
+  // snap distance): the end and the point of the path it meets.
+  bool closing = false;
 };
 
 struct StrokeInfo {
@@ -93,9 +96,9 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
   bool same = &a == &b;
   if (!same && !a.box.enlarge(kSnap).overlaps(b.box.enlarge(kSnap))) return;
   int na = int(a.pts.size()) - 1, nb = int(b.pts.size()) - 1;
-  auto addCut = [&](double wa, double wb, const TPointD &p) {
-    a.cuts.push_back({wa, &b, p});
-    b.cuts.push_back({wb, &a, p});
+  auto addCut = [&](double wa, double wb, const TPointD &p, bool closing = false) {
+    a.cuts.push_back({wa, &b, p, closing});
+    b.cuts.push_back({wb, &a, p, closing});
   };
   auto wAt = [](const StrokeInfo &s, int seg, double t) { return s.ws[seg] + t * (s.ws[seg + 1] - s.ws[seg]); };
   TRectD bBox = b.box.enlarge(kSnap), aBox = a.box.enlarge(kSnap);
@@ -222,7 +225,8 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
         if (d2 <= best) best = d2, bestW = wAt(x, j, u);
       }
       const double te = x.thick[at];
-      if (bestW < 0) {
+      const bool byThickness = bestW < 0;
+      if (byThickness) {
         auto reach = [&](double t) { return te + t; };
         // The path near the end, up to where it first leaves the end's reach.
         int k = at;
@@ -237,7 +241,7 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
           if (d2 <= r * r) best = d2, bestW = wAt(x, j, u);
         }
       }
-      if (bestW >= 0) addCut(end == 0 ? 0.0 : 1.0, bestW, e);
+      if (bestW >= 0) addCut(end == 0 ? 0.0 : 1.0, bestW, e, byThickness);
     }
   };
   if (same) {
@@ -341,7 +345,7 @@ struct TRegionComputer::Imp {
 
 void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> &members) {
   // 1. Nodes: cut points merged within the snap distance.
-  struct CutRef { StrokeInfo *s; double w; TPointD p; int node; };
+  struct CutRef { StrokeInfo *s; double w; TPointD p; int node; bool closing; };
   std::vector<CutRef> cuts;
   for (StrokeInfo *s : members) {
     // In an order of their own, not the order they were found in, so that
@@ -352,10 +356,10 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     std::sort(own.begin(), own.end(), [](const Cut *x, const Cut *y) {
       return std::tie(x->w, x->other->id, x->p.x, x->p.y) < std::tie(y->w, y->other->id, y->p.x, y->p.y);
     });
-    for (const Cut *c : own) cuts.push_back({s, c->w, c->p, -1});
+    for (const Cut *c : own) cuts.push_back({s, c->w, c->p, -1, c->closing});
     if (s->loop) {
-      cuts.push_back({s, 0, s->pts.front(), -1});
-      cuts.push_back({s, 1, s->pts.front(), -1});
+      cuts.push_back({s, 0, s->pts.front(), -1, false});
+      cuts.push_back({s, 1, s->pts.front(), -1, false});
     }
   }
   int nc = int(cuts.size());
@@ -391,6 +395,7 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     int n0, n1;
     std::vector<TPointD> pts;
     bool alive = true;
+    bool closing = false;  // from an end closing by the thickness alone
   };
   std::vector<Edge> edges;
   std::map<StrokeInfo *, std::vector<CutRef *>> byStroke;
@@ -398,9 +403,16 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   for (StrokeInfo *s : members) {
     std::vector<CutRef *> &list = byStroke[s];
     std::sort(list.begin(), list.end(), [](CutRef *a, CutRef *b) { return a->w < b->w; });
+    // Without the closings by the thickness alone the stroke's edges ran
+    // from its first other cut to its last: the pieces outside were none.
+    double firstCut = 2, lastCut = -1;
+    for (CutRef *c : list)
+      if (!c->closing) firstCut = std::min(firstCut, c->w), lastCut = std::max(lastCut, c->w);
     for (size_t k = 0; k + 1 < list.size(); ++k) {
       CutRef *a = list[k], *b = list[k + 1];
       Edge e{s, a->w, b->w, a->node, b->node, {}};
+      e.closing = a->w < firstCut || b->w > lastCut ||
+                  ((a->closing || b->closing) && (b->w == firstCut || a->w == lastCut));
       e.pts.push_back(nodePos[a->node]);
       size_t i0 = std::upper_bound(s->ws.begin(), s->ws.end(), a->w) - s->ws.begin();
       for (size_t i = i0; i < s->ws.size() && s->ws[i] < b->w; ++i)
@@ -508,6 +520,9 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   auto head = [&](int h) { return (h & 1) ? edges[h >> 1].n0 : edges[h >> 1].n1; };
   // 5. Faces, keeping each face on the left.
   std::vector<char> visited(2 * ne, 0);
+  // The face left of each half-edge: a region's place in g.regions, -1
+  // outside the group, -2 none.
+  std::vector<int> faceOf(2 * ne, -2);
   double mostNegative = 0;
   for (int h0 = 0; h0 < 2 * ne; ++h0) {
     if (!edges[h0 >> 1].alive || visited[h0]) continue;
@@ -538,12 +553,18 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       g.outerStart = g.outer.front();
       g.box = polyBox(poly);
     }
-    if (area <= kMinArea) continue;
+    if (area <= kMinArea) {
+      if (area < 0)
+        for (int c : cycle) faceOf[c] = -1;
+      continue;
+    }
+    for (int c : cycle) faceOf[c] = int(g.regions.size());
     auto region = std::make_unique<TRegion>();
     region->m_area = area;
     region->m_bbox = polyBox(poly);
     region->m_outline = std::move(poly);
     TRegionId bestId;
+    bool bestIsPoint = false;
     double bestW = 0;
     for (int c : cycle) {
       const Edge &e = edges[c >> 1];
@@ -555,11 +576,27 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       region->m_edges.push_back(te);
       double mid = 0.5 * (e.w0 + e.w1);
       TRegionId id(e.s->id, float(mid), c & 1);
-      if (!bestId.isValid() || id < bestId) bestId = id, bestW = mid;
+      // Not a piece of no length in w (from an end to a point of the same w
+      // it closes on): its w is the end of the next piece too.
+      const bool point = e.w0 == e.w1;
+      if (!bestId.isValid() || (point ? bestIsPoint && id < bestId : bestIsPoint || id < bestId))
+        bestId = id, bestW = mid, bestIsPoint = point;
     }
     region->m_id = bestId;
     region->m_idW = bestW;
     g.regions.push_back(std::move(region));
+  }
+  // The faces on the two sides of each closing piece were one face before.
+  for (int i = 0; i < ne; ++i) {
+    if (!edges[i].alive || !edges[i].closing) continue;
+    const int f[2] = {faceOf[2 * i], faceOf[2 * i + 1]};
+    if (f[0] == f[1] || f[0] == -2 || f[1] == -2) continue;
+    for (int k = 0; k < 2; ++k) {
+      if (f[k] < 0) continue;
+      TRegion *other = f[1 - k] < 0 ? nullptr : g.regions[f[1 - k]].get();
+      std::vector<TRegion *> &list = g.regions[f[k]]->m_closingNeighbours;
+      if (std::find(list.begin(), list.end(), other) == list.end()) list.push_back(other);
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -243,4 +245,164 @@ TEST(TTextureStyle, ReadsItsPicture) {
   TTextureStyle missing(TFilePath(dir + "/none.png"));
   EXPECT_FALSE(missing.getTexture());
   EXPECT_EQ(missing.getAverageColor(), TPixelRGBM32(128, 128, 128));
+}
+
+namespace {
+// An open arc from angle 0 to `degrees` about c, as quadratic chunks.
+TStroke *arc(TPointD c, double r, double degrees, double thick) {
+  const int chunks = 16;
+  const double h = degrees * M_PI / 180 / (2 * chunks);
+  std::vector<TThickPoint> cps;
+  for (int i = 0; i <= 2 * chunks; ++i) {
+    double k = (i % 2) ? r / std::cos(h) : r;
+    cps.push_back(TThickPoint(c.x + k * std::cos(i * h), c.y + k * std::sin(i * h), thick));
+  }
+  return new TStroke(cps);
+}
+
+// A frame as files were written when an end closed its stroke only within
+// the snap distance: the strokes, and fills for the regions of that time.
+struct OldFill {
+  int strokeId;
+  double w;
+  int direction, style;
+};
+std::string oldFile(const std::vector<TStroke *> &strokes, const std::vector<OldFill> &fills) {
+  std::string out("KOVPLI01");
+  auto u8 = [&](int v) { out.push_back(char(v)); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
+  };
+  auto f64 = [&](double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) out.push_back(char((bits >> (8 * i)) & 0xff));
+  };
+  u32(1), u8(0), u32(1);   // version, no palette, one frame
+  u32(1), u8(0), u32(std::uint32_t(strokes.size()));
+  for (TStroke *s : strokes) {
+    u32(std::uint32_t(s->getId())), u32(std::uint32_t(s->getStyle())), u8(s->isSelfLoop() ? 1 : 0);
+    u32(std::uint32_t(s->getControlPointCount()));
+    for (const TThickPoint &p : s->getControlPoints()) f64(p.x), f64(p.y), f64(p.thick);
+    delete s;
+  }
+  u8(1), u32(std::uint32_t(fills.size()));
+  for (const OldFill &f : fills) u32(std::uint32_t(f.strokeId)), f64(f.w), u8(f.direction), u32(std::uint32_t(f.style));
+  return out;
+}
+
+// A filled ring (radius 80) and a pen circle drawn round to 5 degrees short
+// of its start, its ends 1.7 apart and 2 thick: it bounds a region now, not
+// when the file was written. The circle lies inside the ring, or across its
+// outline at the left (then dividing the ring's inside in two).
+std::vector<TStroke *> ringAndCircle(bool across) {
+  TStroke *background = ring({0, 0}, 80, 16);
+  background->setId(1);
+  TStroke *circle = arc(across ? TPointD(-80, 0) : TPointD(0, 0), 20, 355, 2);
+  circle->setId(2);
+  return {background, circle};
+}
+}  // namespace
+
+// Regions a stroke closing on its own path made keep the fill they showed
+// in files written before such strokes bounded regions: the fill of the
+// region they were part of, whichever piece of it the file names.
+TEST(TPli, RegionsOfStrokesClosingOnThemselvesKeepTheFillsOfFormerFiles) {
+  struct Case {
+    bool across;
+    double namedW;  // where the fill names the ring's inside
+    std::vector<TPointD> filled, unfilled;
+  } cases[] = {
+      {false, 0.25, {{0, 0}, {50, 0}, {0, -70}}, {{100, 0}}},
+      {true, 0.0625, {{-70, 0}, {0, 0}, {50, 0}}, {{-90, 0}, {100, 0}}},
+      {true, 0.5, {{-70, 0}, {0, 0}, {50, 0}}, {{-90, 0}, {100, 0}}},
+  };
+  for (const Case &c : cases) {
+    const std::string bytes = oldFile(ringAndCircle(c.across), {{1, c.namedW, 0, 7}});
+    TPliLevel level = TPli::decode(bytes);
+    const TVectorImage &img = *level.frames.at(0).second;
+    const std::string what = std::string(c.across ? "across" : "inside") + ", fill named at " + std::to_string(c.namedW);
+    // The circle bounds a region of its own.
+    EXPECT_NE(img.getRegion(TPointD(c.filled[0])), img.getRegion(TPointD(c.filled[1]))) << what;
+    for (TPointD p : c.filled) EXPECT_EQ(img.getRegionStyle(p), 7) << what << " at " << p.x << ", " << p.y;
+    for (TPointD p : c.unfilled) EXPECT_EQ(img.getRegionStyle(p), 0) << what << " at " << p.x << ", " << p.y;
+    // Saved again, the fills stay and the bytes no longer change.
+    const std::string again = TPli::encode(level);
+    TPliLevel back = TPli::decode(again);
+    for (TPointD p : c.filled) EXPECT_EQ(back.frames.at(0).second->getRegionStyle(p), 7) << what;
+    EXPECT_TRUE(TPli::encode(back) == again) << what;
+  }
+}
+
+// A region a closing stroke made, left unfilled inside a filled region on
+// purpose, stays unfilled through saving and loading: the file lists it
+// with style 0. Filled ones keep their own fill; the bytes round trip.
+TEST(TPli, UnfilledRegionsOfStrokesClosingOnThemselvesStayUnfilled) {
+  struct Case {
+    bool across;
+    TPointD emptied;  // the region unfilled on purpose
+    std::vector<TPointD> filled, unfilled;
+  } cases[] = {
+      {false, {0, 0}, {{50, 0}}, {{0, 0}, {100, 0}}},
+      {true, {-70, 0}, {{0, 0}, {50, 0}}, {{-70, 0}, {-90, 0}, {100, 0}}},
+      {true, {0, 0}, {{-70, 0}}, {{0, 0}, {50, 0}, {-90, 0}}},
+  };
+  for (const Case &c : cases) {
+    TPliLevel level;
+    TVectorImageP img(new TVectorImage());
+    std::vector<TStroke *> strokes = ringAndCircle(c.across);
+    img->addStroke(strokes[0]);
+    img->findRegions();
+    ASSERT_TRUE(img->fill({50, 0}, 7));
+    img->addStroke(strokes[1]);  // the circle's regions take the ring's fill
+    img->findRegions();
+    ASSERT_TRUE(img->fill(c.emptied, 0));
+    level.frames.push_back({TFrameId(1), img});
+    const std::string bytes = TPli::encode(level);
+    TPliLevel back = TPli::decode(bytes);
+    const TVectorImage &loaded = *back.frames.at(0).second;
+    const std::string what = std::string(c.across ? "across" : "inside") + ", emptied " + std::to_string(c.emptied.x);
+    for (TPointD p : c.filled) EXPECT_EQ(loaded.getRegionStyle(p), 7) << what << " at " << p.x << ", " << p.y;
+    for (TPointD p : c.unfilled) EXPECT_EQ(loaded.getRegionStyle(p), 0) << what << " at " << p.x << ", " << p.y;
+    EXPECT_TRUE(TPli::encode(back) == bytes) << what;
+  }
+}
+
+// Overlapping rings and circles closing on themselves, filled at random
+// (many left unfilled inside filled ones): every region comes back with its
+// fill, and the bytes round trip.
+TEST(TPli, DrawingsWithStrokesClosingOnThemselvesKeepEveryFill) {
+  auto allRegions = [](const TVectorImage &img) {
+    std::vector<TRegion *> out;
+    for (int i = 0; i < img.getRegionCount(); ++i) out.push_back(img.getRegion(i));
+    for (size_t k = 0; k < out.size(); ++k)
+      for (int i = 0; i < out[k]->getSubregionCount(); ++i) out.push_back(out[k]->getSubregion(i));
+    return out;
+  };
+  int closingRegions = 0;
+  for (int seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> pos(-100, 100), rad(10, 60), end(345, 400), th(0.5, 4);
+    TPliLevel level;
+    TVectorImageP img(new TVectorImage());
+    for (int i = 0; i < 8; ++i)
+      img->addStroke(i % 3 == 0 ? ring({pos(rng), pos(rng)}, rad(rng)) : arc({pos(rng), pos(rng)}, rad(rng), end(rng), th(rng)));
+    img->findRegions();
+    std::vector<TRegion *> regions = allRegions(*img);
+    for (TRegion *r : regions) {
+      r->setStyle(std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 0 : 7 + int(rng() % 2));
+      closingRegions += !r->getClosingNeighbours().empty();
+    }
+    level.frames.push_back({TFrameId(1), img});
+    const std::string bytes = TPli::encode(level);
+    TPliLevel back = TPli::decode(bytes);
+    std::vector<TRegion *> loaded = allRegions(*back.frames.at(0).second);
+    ASSERT_EQ(loaded.size(), regions.size()) << "seed " << seed;
+    for (size_t k = 0; k < regions.size(); ++k) {
+      EXPECT_EQ(loaded[k]->getId(), regions[k]->getId()) << "seed " << seed;
+      EXPECT_EQ(loaded[k]->getStyle(), regions[k]->getStyle()) << "seed " << seed << ", region " << k;
+    }
+    EXPECT_TRUE(TPli::encode(back) == bytes) << "seed " << seed;
+  }
+  EXPECT_GT(closingRegions, 20);
 }
