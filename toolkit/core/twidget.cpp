@@ -190,7 +190,8 @@ void TWidget::leftButtonDoubleClick(const TMouseEvent &) {}
 void TWidget::middleButtonDoubleClick(const TMouseEvent &) {}
 void TWidget::rightButtonDoubleClick(const TMouseEvent &) {}
 void TWidget::mouseWheel(const TMouseEvent &, int) {}
-void TWidget::keyDown(int, unsigned long, const TPoint &) {}
+// Tells the key routine that the widget has no use for the key.
+void TWidget::keyDown(int, unsigned long, const TPoint &) { qesk::state().keyNotTaken = true; }
 void TWidget::configureNotify(const TDimension &) {}
 void TWidget::onPaste(const std::string &) {}
 void TWidget::close() { unmap(); }

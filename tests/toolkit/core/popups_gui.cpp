@@ -87,10 +87,12 @@ TEST(ModalBoxes, AreAnsweredByClicksOrClosedAndBlockTheMainWindowMeanwhile) {
           std::string names;
           for (int i = 0; i < box->getSonCount(); ++i) names += box->getSon(i)->getName() + " ";
           record("box.buttons", names);
-          ws::Rect r = ws::getScreenRect(windowOf(box));
+          // Centred on the main window, which does not fill the screen.
+          ws::Rect r = ws::getScreenRect(windowOf(box)), m = ws::getScreenRect(main);
           TDimension screen = TWidget::getScreenSize();
-          record("box.centred", std::abs(r.left + r.right - screen.lx) <= 1 &&
-                                    std::abs(r.top + r.bottom - screen.ly) <= 1);
+          record("box.centred", std::abs(r.left + r.right - m.left - m.right) <= 1 &&
+                                    std::abs(r.top + r.bottom - m.top - m.bottom) <= 1 &&
+                                    m.width() < screen.lx);
           record("box.wide", r.width() >= 300);
           int ink = 0;
           for (int y = 50; y < box->getLy(); ++y)
