@@ -396,4 +396,21 @@ TEST(ProgramKeys, EscapeClosesTheLoadPopupAndTheExportOptionsPopup) {
   EXPECT_EQ(p.quit(w), 0);
 }
 
+// The tooltip of a room toggle goes once the main window is sized (as a
+// window manager sizes it) and the toggle with its right edge: it does not
+// stay behind over whatever lies there then.
+TEST(ProgramKeys, ARoomTogglesTooltipGoesWhenTheWindowIsSized) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a = {};
+  XGetWindowAttributes(p.d, w, &a);
+  p.moveTo(w, a.width - 27, 10);  // the sheet room's toggle
+  ASSERT_TRUE(p.waitUntil([&] { return tooltipShown(p); }, 3000)) << "no tooltip";
+  XResizeWindow(p.d, w, unsigned(a.width - 120), unsigned(a.height - 80));
+  XFlush(p.d);
+  EXPECT_TRUE(p.waitUntil([&] { return !tooltipShown(p); })) << "the tooltip stayed";
+  EXPECT_EQ(p.quit(w), 0);
+}
+
 }  // namespace

@@ -97,6 +97,7 @@ void TWidget::setGeometry(const TRect &rect) {
   TPoint p = nativePosition(rect, parentLy);
   if (m_topLevel) p = TPoint(rect.x0, rect.y0);
   ws::moveWindow(m_imp->m_window, p.x, p.y, rect.getLx(), rect.getLy(), true);
+  qesk::checkTooltip();
 }
 
 void TWidget::setParent(TWidget *parent) { m_parent = parent; }
