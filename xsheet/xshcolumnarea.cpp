@@ -372,8 +372,12 @@ void TXshCellViewer12::rightButtonUp(const TMouseEvent &event) {
   TContextMenu::open(menu, event.m_pos);
 }
 
-void TXshCellViewer12::keyDown(int key, unsigned long, const TPoint &) {
-  if (key != KeyInsert && key != KeyDelete) return;
+void TXshCellViewer12::keyDown(int key, unsigned long shift, const TPoint &pos) {
+  // Other keys (Up and Down step the frames) are the room's.
+  if (key != KeyInsert && key != KeyDelete) {
+    TWidget::keyDown(key, shift, pos);
+    return;
+  }
   // The keys act through the column commands, so they can be undone: on the
   // selected columns, or on the current column when none is selected.
   std::set<int> columns = m_selection.getIndices();

@@ -358,7 +358,9 @@ void translateEvent(XEvent &event) {
     m.key = keyCodeOf(sym);
     bool alt = (event.xkey.state & Mod1Mask) || m.key == KeyAlt;
     WinId target = (s.focus && getTopLevel(s.focus) == window) ? s.focus : window;
-    m.window = target;
+    // The top-level for now: the focus window is chosen when the message is
+    // taken, so that a press queued before the key moves the focus first.
+    m.window = window;
     m.buttons = modifierFlags(event.xkey.state);
     XIC ic = event.type == KeyPress ? inputContextFor(target) : nullptr;
     if (ic && keycode == 0) {
@@ -544,6 +546,11 @@ bool takePosted(Message &message, unsigned filter, bool remove) {
   return false;
 }
 
+bool isKeyMessage(unsigned kind) {
+  return kind == MsgKeyDown || kind == MsgKeyUp || kind == MsgSysKeyDown || kind == MsgSysKeyUp ||
+         kind == MsgImeComposition;
+}
+
 bool takeInput(Message &message, unsigned filter, bool remove) {
   State &s = state();
   for (auto it = s.input.begin(); it != s.input.end(); ++it) {
@@ -554,6 +561,10 @@ bool takeInput(Message &message, unsigned filter, bool remove) {
     }
     message = *it;
     if (remove) s.input.erase(it);
+    // Keys go to the focus window of their top-level as it is now.
+    if (isKeyMessage(message.kind) && s.focus && isWindow(s.focus) &&
+        getTopLevel(s.focus) == getTopLevel(message.window))
+      message.window = s.focus;
     return true;
   }
   return false;

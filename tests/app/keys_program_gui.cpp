@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "sceneproperties.h"
 #include "tfilepath.h"
@@ -34,6 +35,39 @@ void clickOnArrival(Program &p, Window w, int x, int y) {
   p.button(1, true);
   sleepMs(100);
   p.button(1, false);
+}
+
+// A key as a hand types it: held 100 ms, with the modifiers around it.
+void handKey(Program &p, KeySym sym, std::vector<KeySym> modifiers = {}) {
+  for (KeySym m : modifiers) p.keyDown(m, true);
+  p.keyDown(sym, true);
+  sleepMs(100);
+  p.keyDown(sym, false);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) p.keyDown(*it, false);
+  sleepMs(50);
+}
+
+// Lower-case letters, digits and slashes typed by hand.
+void handType(Program &p, const std::string &text) {
+  for (char c : text) handKey(p, c == '/' ? KeySym(XK_slash) : KeySym(c));
+}
+
+// Where a top-level window lies on the screen.
+PlacedWindow placed(Program &p, Window w) {
+  XWindowAttributes a = {};
+  XGetWindowAttributes(p.d, w, &a);
+  PlacedWindow out{w, 0, 0, a.width, a.height};
+  Window child;
+  XTranslateCoordinates(p.d, w, DefaultRootWindow(p.d), 0, 0, &out.x, &out.y, &child);
+  return out;
+}
+
+// The last message box's line in the log: its key and arguments.
+std::string lastMessageLine(Program &p) {
+  std::string text = readFile(p.log), line;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) line = l;
+  return line;
 }
 
 // A hover tooltip on the screen.
@@ -182,6 +216,200 @@ TEST(ProgramKeys, UpAndDownStepFramesAfterAClickInTheFolderTreeAndARoomSwitch) {
   EXPECT_TRUE(p.waitUntil([&] { return title() == first; })) << "Up did nothing after the room switch";
   std::vector<std::string> keys = p.messageKeys();
   EXPECT_TRUE(keys.empty()) << keys.front();
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// A box over the save popup takes every key, wherever the pointer is: over
+// the popup's name field, Return and Escape close the box, letters and
+// editing keys leave the name alone, and the box stands centred on the
+// program's window. The same for the question asked before a scene is
+// written over.
+TEST(ProgramKeys, ABoxOverTheSavePopupTakesEveryKeyWhereverThePointerIs) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  const std::string shot = p.root + "/work/shot.kov";
+  // The popup opened by its keys, the name typed into its field by hand.
+  auto openPopupAndType = [&](const std::string &name) {
+    handKey(p, XK_s, {XK_Control_L, XK_Shift_L});
+    Window popup = p.waitFor("Save Scene As");
+    if (!popup || !p.waitUntil([&] { return boxDrawn(p.d, popup); })) return Window(0);
+    handClick(p, popup, 400, 400 - 23);  // the name field
+    handType(p, name);
+    return popup;
+  };
+  // The pointer on the name field, which the box does not cover.
+  auto pointerOnField = [&](Window popup, Window box) {
+    PlacedWindow b = placed(p, box), f = placed(p, popup);
+    int x = f.x + 400, y = f.y + 400 - 23;
+    EXPECT_FALSE(x >= b.x && x < b.x + b.lx && y >= b.y && y < b.y + b.ly) << "the box covers the field";
+    p.moveTo(popup, 400, 400 - 23);
+  };
+
+  Window popup = openPopupAndType("bad/4");
+  ASSERT_NE(popup, 0u);
+  handKey(p, XK_Return);
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 1; })) << "no error";
+  Window box = p.waitFor("Error");
+  ASSERT_NE(box, 0u);
+  PlacedWindow b = placed(p, box), main = placed(p, w);
+  EXPECT_LE(std::abs(2 * b.x + b.lx - (2 * main.x + main.lx)), 2) << "not centred on the window: " << b.x;
+  EXPECT_LE(std::abs(2 * b.y + b.ly - (2 * main.y + main.ly)), 2) << "not centred on the window: " << b.y;
+  pointerOnField(popup, box);
+  for (KeySym k : {KeySym(XK_End), KeySym(XK_BackSpace), KeySym(XK_y)}) handKey(p, k);
+  handKey(p, XK_Return);
+  EXPECT_TRUE(p.waitGone("Error")) << "Return did not close the box";
+  ASSERT_EQ(p.messageKeys().size(), 1u) << "Return saved again: " << lastMessageLine(p);
+  // Return in the field asks again about the name as typed.
+  handKey(p, XK_Return);
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 2; }));
+  EXPECT_EQ(lastMessageLine(p), "E_CanNotSaveSceneAs_%1\tbad/4");
+  box = p.waitFor("Error");
+  ASSERT_NE(box, 0u);
+  pointerOnField(popup, box);
+  handKey(p, XK_Escape);
+  EXPECT_TRUE(p.waitGone("Error")) << "Escape did not close the box";
+  EXPECT_EQ(p.find("Save Scene As"), popup) << "Escape went on to the popup";
+  handKey(p, XK_Escape);
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+
+  // A scene saved as "shot", then saved again under that name: the question.
+  ASSERT_NE(popup = openPopupAndType("shot"), 0u);
+  handKey(p, XK_Return);
+  ASSERT_TRUE(p.waitUntil([&] { return fs::exists(shot); }));
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+  auto written = fs::last_write_time(shot);
+  ASSERT_NE(popup = openPopupAndType("shot"), 0u);
+  handKey(p, XK_Return);
+  ASSERT_TRUE(p.waitUntil([&] { return p.lastMessage() == "Q_Overwrite_%1"; }));
+  box = p.waitFor("Question");
+  ASSERT_NE(box, 0u);
+  pointerOnField(popup, box);
+  handType(p, "zz");
+  handKey(p, XK_Escape);
+  EXPECT_TRUE(p.waitGone("Question")) << "Escape did not answer the question";
+  EXPECT_EQ(fs::last_write_time(shot), written) << "Escape answered yes";
+  EXPECT_EQ(p.find("Save Scene As"), popup);
+  // Asked again about "shot"; Return answers yes and writes it.
+  size_t asked = p.messageKeys().size();
+  handKey(p, XK_Return);
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == asked + 1; }));
+  EXPECT_EQ(lastMessageLine(p), "Q_Overwrite_%1\t" + shot);
+  box = p.waitFor("Question");
+  ASSERT_NE(box, 0u);
+  pointerOnField(popup, box);
+  handKey(p, XK_Return);
+  EXPECT_TRUE(p.waitUntil([&] { return fs::last_write_time(shot) != written; })) << "Return did not answer yes";
+  EXPECT_TRUE(p.waitGone("Save Scene As"));
+  EXPECT_FALSE(fs::exists(p.root + "/work/shotzz.kov"));
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// A click on a list, a column header or a button that takes no keys leaves
+// Up and Down to the room: they step the frame its viewer names. So after
+// a box that the click opened is closed by its OK button.
+TEST(ProgramKeys, UpAndDownStepFramesAfterAClickOnAWidgetThatTakesNoKeys) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  struct Case {
+    const char *what;
+    int room;             // 1 compositing, 3 sheet
+    int titleX, titleY;   // the viewer's title, "Scene: noname :: Frame: n"
+    int clickX, clickY;   // in the main window (y down)
+  };
+  const Case cases[] = {
+      {"the export pane's empty clip list", 1, 10, 27, 900, 260},
+      {"the sheet's camera column header", 3, 105, 27, 660, 100},
+      {"the sheet's first column header", 3, 105, 27, 692, 75},
+  };
+  const int viewerX = 300, viewerY = 313;
+  auto upAndDown = [&](int x, int y, const std::string &when) {
+    auto title = [&] { return p.pixels(w, x, y, 250, 12); };
+    const std::vector<uint32_t> first = title();
+    p.moveTo(w, viewerX, viewerY);
+    handKey(p, XK_Down);
+    EXPECT_TRUE(p.waitUntil([&] { return title() != first; })) << "Down did nothing after a click on " << when;
+    handKey(p, XK_Up);
+    EXPECT_TRUE(p.waitUntil([&] { return title() == first; })) << "Up did nothing after a click on " << when;
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(p.showRoom(w, c.room)) << c.what;
+    ASSERT_TRUE(p.waitStill(w, c.titleX, c.titleY, 250, 12));
+    handClick(p, w, c.clickX, c.clickY);
+    upAndDown(c.titleX, c.titleY, c.what);
+  }
+
+  // The export to an output folder that is a plain file fails: its box,
+  // closed by its OK button.
+  fs::remove_all(p.root + "/output");
+  std::ofstream(p.root + "/output") << "not a folder";
+  ASSERT_TRUE(p.showRoom(w, 1));
+  handClick(p, w, 843, 430);  // the export button
+  Window options = 0;
+  ASSERT_TRUE(p.waitUntil([&] {
+    std::vector<PlacedWindow> found = windowsOfSize(p.d, DefaultRootWindow(p.d), 260, 254);
+    options = found.empty() ? 0 : found.front().window;
+    return options != 0 && boxDrawn(p.d, options);
+  })) << "no options popup";
+  handClick(p, options, 52, 254 - 25);  // its Export
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 1; }, 20000)) << "no error";
+  Window box = p.waitFor("Error");
+  ASSERT_NE(box, 0u);
+  ASSERT_TRUE(p.waitUntil([&] { return boxDrawn(p.d, box); }));
+  PlacedWindow b = placed(p, box);
+  handClick(p, box, b.lx / 2, b.ly - 22);  // OK
+  ASSERT_TRUE(p.waitGone("Error"));
+  upAndDown(10, 27, "the OK button of the export's box");
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// Escape closes the load popup and the export's options popup as their
+// Cancel does, also from a text field: nothing is loaded or exported.
+TEST(ProgramKeys, EscapeClosesTheLoadPopupAndTheExportOptionsPopup) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  handKey(p, XK_l, {XK_Control_L});
+  Window popup = p.waitFor("Load Scene");
+  ASSERT_NE(popup, 0u);
+  ASSERT_TRUE(p.waitUntil([&] { return boxDrawn(p.d, popup); }));
+  handClick(p, popup, 400, 400 - 23);  // the name field
+  handKey(p, XK_Escape);
+  EXPECT_TRUE(p.waitGone("Load Scene")) << "Escape left the load popup open";
+
+  ASSERT_TRUE(p.showRoom(w, 1));
+  handKey(p, XK_e, {XK_Control_L});
+  Window options = 0;
+  ASSERT_TRUE(p.waitUntil([&] {
+    std::vector<PlacedWindow> found = windowsOfSize(p.d, DefaultRootWindow(p.d), 260, 254);
+    options = found.empty() ? 0 : found.front().window;
+    return options != 0 && boxDrawn(p.d, options);
+  })) << "no options popup";
+  handClick(p, options, 150, 162);  // the URL field
+  handKey(p, XK_Escape);
+  EXPECT_TRUE(p.waitUntil([&] { return !p.viewable(options); })) << "Escape left the options popup open";
+  EXPECT_TRUE(p.showRoom(w, 3)) << "the keys did not come back to the program";
+  std::vector<std::string> keys = p.messageKeys();
+  EXPECT_TRUE(keys.empty()) << keys.front();
+  EXPECT_FALSE(fs::exists(p.root + "/output/noname.swf"));
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// The tooltip of a room toggle goes once the main window is sized (as a
+// window manager sizes it) and the toggle with its right edge: it does not
+// stay behind over whatever lies there then.
+TEST(ProgramKeys, ARoomTogglesTooltipGoesWhenTheWindowIsSized) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a = {};
+  XGetWindowAttributes(p.d, w, &a);
+  p.moveTo(w, a.width - 27, 10);  // the sheet room's toggle
+  ASSERT_TRUE(p.waitUntil([&] { return tooltipShown(p); }, 3000)) << "no tooltip";
+  XResizeWindow(p.d, w, unsigned(a.width - 120), unsigned(a.height - 80));
+  XFlush(p.d);
+  EXPECT_TRUE(p.waitUntil([&] { return !tooltipShown(p); })) << "the tooltip stayed";
   EXPECT_EQ(p.quit(w), 0);
 }
 

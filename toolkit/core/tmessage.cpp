@@ -137,7 +137,15 @@ public:
 
   int run() {
     TDimension screen = getScreenSize(), size = getPreferredSize();
-    popup(TPoint((screen.lx - size.lx) / 2, (screen.ly - size.ly) / 2));
+    // Centred on the program's window (on the screen when it is not shown),
+    // and inside the screen.
+    ws::Rect over{0, 0, screen.lx, screen.ly};
+    unsigned long main = TWidgetImp::getMainWindow();
+    if (main && ws::isVisible(main)) over = ws::getScreenRect(main);
+    int x = over.left + (over.width() - size.lx) / 2, y = over.top + (over.height() - size.ly) / 2;
+    x = std::max(0, std::min(x, screen.lx - size.lx));
+    y = std::max(0, std::min(y, screen.ly - size.ly));
+    popup(TPoint(x, y));
     processAllPendingMessages();
     return m_answer;
   }

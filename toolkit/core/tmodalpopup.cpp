@@ -1,7 +1,8 @@
 #include "tmodalpopup.h"
 
-#include <set>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "tqeskstate.h"
 #include "twidgetimp.h"
@@ -9,17 +10,41 @@
 
 namespace {
 
-// The modal popups running their loops: the main window stays disabled
-// until the last of them is gone (a box opened from another box).
-std::set<TModalPopup *> &running() {
-  static std::set<TModalPopup *> popups;
+// The modal popups running their loops, the last opened last: the main
+// window stays disabled until the last of them is gone (a box opened from
+// another box), and only the last one takes input.
+std::vector<TModalPopup *> &running() {
+  static std::vector<TModalPopup *> popups;
   return popups;
 }
 
-void leaveModal(TModalPopup *popup) {
-  running().erase(popup);
+void forget(TModalPopup *popup) {
+  auto &r = running();
+  r.erase(std::remove(r.begin(), r.end(), popup), r.end());
+}
+
+void enableWindowOf(TModalPopup *popup, bool enable) {
+  if (popup && popup->getImp() && popup->getImp()->m_window) ws::enableWindow(popup->getImp()->m_window, enable);
+}
+
+void enterModal(TModalPopup *popup) {
   unsigned long main = TWidgetImp::getMainWindow();
-  if (main && running().empty()) ws::enableWindow(main, true);
+  if (main) ws::enableWindow(main, false);
+  forget(popup);
+  // The popup under this one waits: no key or click of its own reaches it.
+  if (!running().empty()) enableWindowOf(running().back(), false);
+  running().push_back(popup);
+}
+
+void leaveModal(TModalPopup *popup) {
+  bool wasLast = !running().empty() && running().back() == popup;
+  forget(popup);
+  unsigned long main = TWidgetImp::getMainWindow();
+  if (running().empty()) {
+    if (main) ws::enableWindow(main, true);
+  } else if (wasLast) {
+    enableWindowOf(running().back(), true);
+  }
 }
 
 }  // namespace
@@ -31,14 +56,14 @@ TModalPopup::TModalPopup(TWidget *parent, const std::string &name, bool hasCapti
 }
 
 void TModalPopup::popup(const TPoint &screenPos) {
-  unsigned long main = TWidgetImp::getMainWindow();
-  if (main) ws::enableWindow(main, false);
-  running().insert(this);
+  enterModal(this);
   // A press that opened the popup would keep the pointer in a window that
   // no longer takes input: the popup takes the pointer and the keys.
   qesk::cancelPress();
   m_focusBefore = ws::getFocus();
   TPopup::popup(screenPos);
+  // Shown again after waiting under another popup that it outlived.
+  enableWindowOf(this, true);
   if (!m_imp) {
     // Nobody could close a popup that cannot be seen.
     close();
@@ -74,6 +99,9 @@ void TModalPopup::close() {
     ws::setFocus(before);
 }
 
-TModalPopup::~TModalPopup() { running().erase(this); }
+TModalPopup::~TModalPopup() {
+  auto &r = running();
+  if (std::find(r.begin(), r.end(), this) != r.end()) leaveModal(this);
+}
 
 int TModalPopup::getTitlebarHeight() { return 18; }

@@ -44,8 +44,10 @@ struct State {
   // The native focus window before a press on a menu took the focus: it
   // gets the focus back when the menu closes.
   unsigned long focusBeforeMenu = 0;
-  // Escape closed a menu: its character goes nowhere.
-  bool escapeClosedMenu = false;
+  // Escape closed a menu or a modal popup: its character goes nowhere.
+  bool escapeTaken = false;
+  // Set by TWidget::keyDown: the widget given a key had no use for it.
+  bool keyNotTaken = false;
 };
 
 State &state();

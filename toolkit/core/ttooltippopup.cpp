@@ -9,14 +9,17 @@
 namespace {
 
 TToolTipPopup *g_tooltip = nullptr;
-// The window of the widget the tip speaks for, and its top-level.
+// The window of the widget the tip speaks for, its top-level, and where it
+// was on the screen when the tip showed.
 ws::WinId g_owner = 0, g_ownerTop = 0;
+ws::Rect g_ownerRect;
 
 void showTooltip(const std::wstring &text, const TPoint &anchor, TWidget *owner) {
   TMainshell *shell = TMainshell::theShell;
   if (!shell) return;
   g_owner = owner && owner->getImp() ? owner->getImp()->m_window : 0;
   g_ownerTop = g_owner ? ws::getTopLevel(g_owner) : 0;
+  g_ownerRect = g_owner ? ws::getScreenRect(g_owner) : ws::Rect();
   if (!g_tooltip) {
     g_tooltip = new TToolTipPopup(shell);
     g_tooltip->setBackgroundColor(QkConsts::Yellow);
@@ -37,7 +40,10 @@ void closeTooltip() {
 
 void checkTooltip() {
   if (!g_tooltip || !g_tooltip->isOpen() || !g_owner) return;
-  if (!ws::isVisible(g_owner) || !ws::isInputEnabled(g_owner) || ws::getTopLevel(g_owner) != g_ownerTop)
+  // A widget moved or sized (its window resized, a layout changed) leaves
+  // its tip where it no longer speaks for anything.
+  if (!ws::isVisible(g_owner) || !ws::isInputEnabled(g_owner) || ws::getTopLevel(g_owner) != g_ownerTop ||
+      !(ws::getScreenRect(g_owner) == g_ownerRect))
     closeTooltip();
 }
 

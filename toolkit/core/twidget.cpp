@@ -97,6 +97,7 @@ void TWidget::setGeometry(const TRect &rect) {
   TPoint p = nativePosition(rect, parentLy);
   if (m_topLevel) p = TPoint(rect.x0, rect.y0);
   ws::moveWindow(m_imp->m_window, p.x, p.y, rect.getLx(), rect.getLy(), true);
+  qesk::checkTooltip();
 }
 
 void TWidget::setParent(TWidget *parent) { m_parent = parent; }
@@ -190,7 +191,8 @@ void TWidget::leftButtonDoubleClick(const TMouseEvent &) {}
 void TWidget::middleButtonDoubleClick(const TMouseEvent &) {}
 void TWidget::rightButtonDoubleClick(const TMouseEvent &) {}
 void TWidget::mouseWheel(const TMouseEvent &, int) {}
-void TWidget::keyDown(int, unsigned long, const TPoint &) {}
+// Tells the key routine that the widget has no use for the key.
+void TWidget::keyDown(int, unsigned long, const TPoint &) { qesk::state().keyNotTaken = true; }
 void TWidget::configureNotify(const TDimension &) {}
 void TWidget::onPaste(const std::string &) {}
 void TWidget::close() { unmap(); }

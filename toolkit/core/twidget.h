@@ -132,7 +132,8 @@ public:
   // delta: 120 a notch, positive away from the user.
   virtual void mouseWheel(const TMouseEvent &event, int delta);
   // A toolkit key code or a character; shift is 0 or 1; pos is the last
-  // mouse position.
+  // mouse position. This one takes none: a key code given to a focused
+  // widget of the main window that leaves it here goes to the main shell.
   virtual void keyDown(int key, unsigned long shift, const TPoint &pos);
   // Called with the new size after every native resize.
   virtual void configureNotify(const TDimension &size);

@@ -206,6 +206,8 @@ intptr_t procedure(TWidget *w, TWidgetImp *imp, const ws::Message &m) {
   case ws::MsgMouseWheel:
     return qesk::wheelRoutine(m);
   case ws::MsgExitSizeMove:
+    // Moved on the screen: a tooltip of its widgets stays behind.
+    qesk::checkTooltip();
     if (isShell) {
       ws::Rect r = ws::getScreenRect(m.window);
       TEnv::RectVar rect(mainWindowVariable(shell), TRect(0, 0, 1023, 767));

@@ -5,6 +5,7 @@
 
 #include "tkeyboard.h"
 #include "tmainshell.h"
+#include "tmodalpopup.h"
 #include "tmouseevent.h"
 #include "tqeskstate.h"
 #include "ttablet.h"
@@ -82,6 +83,19 @@ TWidget *focusCandidateIn(TWidget *w) {
     if (TWidget *found = focusCandidateIn(son)) return found;
   }
   return nullptr;
+}
+
+// A key of the focused widget; one it has no use for (a click left the
+// focus on a list, a button) is the main window's own, when the widget lies
+// in it: the main shell's keyDown (the room's keys).
+void giveKey(TWidget *w, int code, unsigned long shift) {
+  State &s = state();
+  TWidget *shell = TMainshell::theShell;
+  bool inMain = shell && w != shell && s.mainWindow && w->getImp() &&
+                ws::getTopLevel(w->getImp()->m_window) == s.mainWindow;
+  s.keyNotTaken = false;
+  w->keyDown(code, shift, s.mouse.lastPos);
+  if (std::exchange(s.keyNotTaken, false) && inMain) shell->keyDown(code, shift, s.mouse.lastPos);
 }
 
 }  // namespace
@@ -291,7 +305,15 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
   case ws::MsgKeyDown: {
     if (m.key == ws::KeyEscape && hooks.isPopupMenuOpen && hooks.isPopupMenuOpen() && hooks.closePopupMenu) {
       hooks.closePopupMenu();
-      s.escapeClosedMenu = true;
+      s.escapeTaken = true;
+      return 1;
+    }
+    // Escape closes the modal popup that has the keys, as its close button
+    // does (Cancel), wherever in it the focus is.
+    auto *modal = dynamic_cast<TModalPopup *>(TWidgetImp::widgetOf(ws::getTopLevel(m.window)));
+    if (m.key == ws::KeyEscape && modal && modal->isOpen()) {
+      s.escapeTaken = true;
+      modal->close();
       return 1;
     }
     if (m.key == ws::KeyTab) {
@@ -304,7 +326,7 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     // Backspace reaches widgets once: here while a text field holds the
     // keys, else as a character.
     if (code == 8 && !s.shortcutsSuppressed) return 1;
-    if (code) w->keyDown(code, shift, s.mouse.lastPos);
+    if (code) giveKey(w, code, shift);
     return 1;
   }
   case ws::MsgKeyUp:
@@ -313,7 +335,7 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     return 1;
   case ws::MsgChar: {
     int c = int(m.wParam);
-    if (c == 27 && std::exchange(s.escapeClosedMenu, false)) return 1;
+    if (c == 27 && std::exchange(s.escapeTaken, false)) return 1;
     bool ctrl = (m.buttons & ws::MkControl) != 0;
     int letter = (ctrl && c >= 1 && c <= 26) ? c + 64 : c;
     std::string ctrlName;
@@ -345,9 +367,12 @@ intptr_t keyRoutine(TWidget *w, const ws::Message &m) {
     } else {
       int x = 0, y = 0;
       ws::getCursorPos(x, y);
-      // A window that takes no input (under a modal popup) gets no keys.
+      // A window that takes no input (under a modal popup) gets no keys;
+      // while a modal popup runs, its keys stay in it wherever the pointer is.
       ws::WinId under = ws::windowFromPoint(x, y);
-      target = ws::isInputEnabled(under) ? TWidgetImp::widgetOf(under) : nullptr;
+      bool modal = s.mainWindow && !ws::isWindowEnabled(s.mainWindow);
+      if (ws::isInputEnabled(under) && (!modal || ws::getTopLevel(under) == ws::getTopLevel(m.window)))
+        target = TWidgetImp::widgetOf(under);
       if (!target) target = w;
     }
     if (!target) return 1;

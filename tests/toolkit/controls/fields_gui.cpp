@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "../core/toolkitrun.h"
@@ -239,6 +240,60 @@ TEST(TextFields, HomeEndCtrlAAndEnterGiveTheKeysBack) {
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(run["row" + std::to_string(i)], rows[i].expected) << "row " << i;
   EXPECT_EQ(run["ownerAfterEnter"], "shell");
   EXPECT_EQ(run["shortcutsAfterEnter"], "1");
+}
+
+// A click on another field and the keys typed after it, all waiting while
+// the program is busy: the keys go to the field clicked, as the focus is
+// when they are handled.
+TEST(TextFields, KeysTypedWhileBusyAfterAClickGoToTheFieldClicked) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TTextField *first = nullptr, *second = nullptr;
+    shell.onInit = [&](StepShell &s) {
+      first = new TTextField(&s, "first");
+      first->setPlacement(TRect(10, 10, 109, 29));
+      second = new TTextField(&s, "second");
+      second->setPlacement(TRect(10, 50, 109, 69));
+    };
+    // Held as a hand holds it, while the program does nothing else.
+    auto hold = [](KeySym sym) {
+      XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), sym), True, CurrentTime);
+      XSync(display(), False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), sym), False, CurrentTime);
+      XSync(display(), False);
+    };
+    shell.steps = {
+        [&] { return ws::isVisible(windowOf(&shell)); },
+        wait(50),
+        [&] {
+          click(first, 50, 10);
+          return true;
+        },
+        [&] { return TWidget::getFocusOwner() == first; },
+        settled(),
+        [&] {
+          moveTo(second, 50, 10);
+          press(1, true);
+          XSync(display(), False);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          press(1, false);
+          for (KeySym k : {XK_x, XK_y}) hold(k);
+          return true;
+        },
+        settled(),
+        [&] {
+          record("first", toUtf8String(first->getText()));
+          record("second", toUtf8String(second->getText()));
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["second"], "xy");
+  EXPECT_EQ(run["first"], "");
 }
 
 }  // namespace

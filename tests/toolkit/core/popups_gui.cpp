@@ -87,10 +87,12 @@ TEST(ModalBoxes, AreAnsweredByClicksOrClosedAndBlockTheMainWindowMeanwhile) {
           std::string names;
           for (int i = 0; i < box->getSonCount(); ++i) names += box->getSon(i)->getName() + " ";
           record("box.buttons", names);
-          ws::Rect r = ws::getScreenRect(windowOf(box));
+          // Centred on the main window, which does not fill the screen.
+          ws::Rect r = ws::getScreenRect(windowOf(box)), m = ws::getScreenRect(main);
           TDimension screen = TWidget::getScreenSize();
-          record("box.centred", std::abs(r.left + r.right - screen.lx) <= 1 &&
-                                    std::abs(r.top + r.bottom - screen.ly) <= 1);
+          record("box.centred", std::abs(r.left + r.right - m.left - m.right) <= 1 &&
+                                    std::abs(r.top + r.bottom - m.top - m.bottom) <= 1 &&
+                                    m.width() < screen.lx);
           record("box.wide", r.width() >= 300);
           int ink = 0;
           for (int y = 50; y < box->getLy(); ++y)
@@ -378,10 +380,10 @@ bool tipMappedOnTheServer() {
   return tip && XGetWindowAttributes(display(), windowOf(tip), &a) && a.map_state != IsUnmapped;
 }
 
-TEST(Tooltips, CloseWhenTheirWidgetIsHiddenOrDestroyedOrAModalBoxOpens) {
+TEST(Tooltips, CloseWhenTheirWidgetIsHiddenOrDestroyedOrMovedOrAModalBoxOpens) {
   ChildRun run = runChild([] {
     static StepShell shell;
-    TWidget *room = nullptr, *inRoom = nullptr, *doomed = nullptr;
+    TWidget *room = nullptr, *inRoom = nullptr, *doomed = nullptr, *mover = nullptr;
     BoxOpener *opener = nullptr;
     shell.onInit = [&](StepShell &s) {
       room = new TWidget(&s, "room");
@@ -395,6 +397,9 @@ TEST(Tooltips, CloseWhenTheirWidgetIsHiddenOrDestroyedOrAModalBoxOpens) {
       opener = new BoxOpener(&s, "opener");
       opener->setPlacement(TRect(10, 160, 109, 199));
       opener->setHelp(std::wstring(L"Export"), std::wstring());
+      mover = new TWidget(&s, "mover");
+      mover->setPlacement(TRect(210, 10, 309, 49));
+      mover->setHelp(std::wstring(L"Drawing room"), std::wstring());
     };
     // Hovers a widget until its tip shows on the server.
     auto hover = [](std::function<TWidget *()> w, const std::wstring &text) -> std::vector<Step> {
@@ -429,6 +434,14 @@ TEST(Tooltips, CloseWhenTheirWidgetIsHiddenOrDestroyedOrAModalBoxOpens) {
            return true;
          },
          gone("destroyed")});
+    // The widget moves away from under the pointer (its window was sized,
+    // as the room bar's buttons go with the main window's right edge).
+    add(hover([&] { return mover; }, L"Drawing room"));
+    add({[&] {
+           mover->setGeometry(TRect(410, 10, 509, 49));
+           return true;
+         },
+         gone("moved")});
     // A click that does not move the pointer opens a modal box.
     add(hover([&] { return opener; }, L"Export"));
     add({[&] {
@@ -448,6 +461,7 @@ TEST(Tooltips, CloseWhenTheirWidgetIsHiddenOrDestroyedOrAModalBoxOpens) {
   EXPECT_EQ(run["timeout.step"], "(none)");
   EXPECT_EQ(run["hidden"], "1") << "the tip outlived its room";
   EXPECT_EQ(run["destroyed"], "1") << "the tip outlived its widget";
+  EXPECT_EQ(run["moved"], "1") << "the tip stayed where its widget was";
   EXPECT_EQ(run["boxOpen"], "1") << "the tip stayed beside the modal box";
 }
 
