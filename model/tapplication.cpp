@@ -442,6 +442,10 @@ TImageP TApplication::getOrCreateCurrentImage() {
         sheet->setCell(i, imp.column, TXshCell(level, TFrameId(n + 1)));
       }
     } else {
+      // Cells set with no layout update may show a level no slot holds: it
+      // takes the main slot before the new level could, which would make
+      // the layout update let go of its cells.
+      imp.scene.adoptMainLevel();
       TXshLevelP level(imp.scene.createLevel());
       level->getLevel()->setFrame(TFrameId(1), newDrawing(level->getLevel()));
       sheet->setCell(imp.row, imp.column, TXshCell(level, TFrameId(1)));

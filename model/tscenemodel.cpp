@@ -190,6 +190,24 @@ void TSceneModel::removeLevel(TXshLevel *level) { m_imp->levels->removeLevel(lev
 bool TSceneModel::insertLevel(TXshLevel *level) { return m_imp->levels->insertLevel(level); }
 TXshLevel *TSceneModel::getBackgroundLevel() const { return m_imp->background.getPointer(); }
 TXshLevel *TSceneModel::getMainLevel() const { return m_imp->main.getPointer(); }
+
+void TSceneModel::adoptMainLevel() {
+  if (m_imp->main || !m_imp->openParents.empty()) return;
+  TXsheet *sheet = getXsheet();
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    TXshLevelColumn *levelColumn = column ? column->getLevelColumn() : nullptr;
+    if (!levelColumn || levelColumn->isEmpty()) continue;
+    int r0 = 0, r1 = -1;
+    levelColumn->getRange(r0, r1);
+    TXshLevel *level = levelColumn->getCell(r0).getLevel();
+    if (level && !level->isRaster()) {
+      m_imp->main = level;
+      return;
+    }
+  }
+}
+
 TSoundTrack *TSceneModel::getSoundtrack() const { return m_imp->soundtrack.getPointer(); }
 std::wstring TSceneModel::getSoundtrackName() const { return m_imp->soundtrackName; }
 

@@ -99,6 +99,10 @@ public:
   bool insertLevel(TXshLevel *level);
   TXshLevel *getBackgroundLevel() const;
   TXshLevel *getMainLevel() const;
+  // At the root with no main level, the first level column showing a
+  // vector level gives the slot that level, as updateLayout would; the
+  // columns stay as they are.
+  void adoptMainLevel();
   TSoundTrack *getSoundtrack() const;
   std::wstring getSoundtrackName() const;
   // A raster level goes into the background slot, any other into the main

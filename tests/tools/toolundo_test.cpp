@@ -632,6 +632,79 @@ TEST(ToolUndo, TheStepsAroundAFilmStripCommandUndoAndRedoExactly) {
   }
 }
 
+// Cells of a level set in the main column with no layout update, so that
+// no slot holds the level, and a dot above them where no cell is: each undo
+// gives back the scene before the dot, each redo the scene after it, and a
+// layout update after either finds the cells the undo gave back.
+TEST(ToolUndo, ADotAboveTheCellsOfALevelNoSlotHoldsUndoesAndRedoesExactly) {
+  struct Case {
+    const char *what;
+    int rows[3];  // of frames 1 to 3, -1: not shown
+    int dotRow;
+  };
+  const Case cases[] = {{"row 1 emptied, dot at row 1", {-1, 1, 2}, 0},
+                        {"cells at rows 5 to 7, dot at row 2", {4, 5, 6}, 1}};
+  FakeViewer viewer;
+  TApplication *app = TApplication::instance();
+  auto setUp = [&](const Case &c) {
+    makeScene(3);
+    TXsheet *sheet = app->getXsheet();
+    TXshLevelP level = sheet->getCell(0, 1).m_level;
+    sheet->clearCells(0, 1, 3);
+    for (int f = 1; f <= 3; ++f)
+      if (c.rows[f - 1] >= 0) sheet->setCell(c.rows[f - 1], 1, TXshCell(level, TFrameId(f)));
+    sheet->updateFrameCount();
+    app->setCurrentCell(c.dotRow, 1);
+    app->updateCurrentImage();
+  };
+  auto rebuilt = [&] {
+    app->getScene().updateLayout();
+    app->updateCurrentImage();
+    return sceneState();
+  };
+  // The main slot holds a level of the cast, or none.
+  auto slotOfTheCast = [&] {
+    TXshLevel *main = app->getScene().getMainLevel();
+    LevelSet *cast = app->getScene().getLevelSet();
+    for (int i = 0; main && i < cast->getLevelCount(); ++i)
+      if (cast->getLevel(i) == main) return true;
+    return !main;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    setUp(c);
+    const std::string beforeRebuilt = rebuilt();
+    setUp(c);
+    ASSERT_FALSE(app->getScene().getMainLevel());
+    ASSERT_FALSE(currentVectorImage());
+    const std::string before = sceneState();
+    selectTool<PenTool>("T_Pen", &viewer);
+    drag({TPointD(10, 10)});
+    const std::string after = sceneState();
+    // The level's three drawings still show, the dot in one of them.
+    int shown = 0;
+    for (int r = 0; r < app->getXsheet()->getFrameCount(); ++r)
+      if (TXshLevel *level = app->getXsheet()->getCell(r, 1).getLevel()) shown += level->getName() == L"a";
+    EXPECT_EQ(shown, 3) << expanded(after).substr(0, expanded(after).find("\nstyles"));
+    ASSERT_TRUE(currentVectorImage());
+    EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_TRUE(sceneState() == before) << "undo " << round << ": " << firstDifference(before, sceneState());
+      EXPECT_TRUE(slotOfTheCast());
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_TRUE(sceneState() == after) << "redo " << round << ": " << firstDifference(after, sceneState());
+      EXPECT_TRUE(slotOfTheCast());
+    }
+    EXPECT_TRUE(rebuilt() == after) << "rebuilt after: " << firstDifference(after, sceneState());
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_TRUE(sceneState() == before) << "undo after a rebuild: " << firstDifference(before, sceneState());
+    EXPECT_TRUE(rebuilt() == beforeRebuilt) << "rebuilt before: " << firstDifference(beforeRebuilt, sceneState());
+    TUndoManager::manager()->reset();
+    drawings() = Drawings();
+  }
+}
+
 TEST(ToolUndo, RandomEditsUndoAndRedoExactly) {
   useDejaVuOnly();
   // A refused style delete says why in a box: logged, never shown.

@@ -274,6 +274,43 @@ TEST(SheetCellsProgram, ClipboardCloneLevelAndKeys) {
   EXPECT_EQ(keyed.cameraKeys, "2(5/5)");
 }
 
+// Cells pasted into a new scene show a level no slot holds yet. A dot in
+// the viewer at the empty row above them goes into the level's drawing
+// shown there, and each undo and redo gives back the cells before and
+// after it.
+TEST(SheetCellsProgram, ADotAboveCellsPastedIntoANewSceneKeepsThemThroughUndoAndRedo) {
+  SheetProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.open()) << "no sheet pane";
+  p.selectRows(0, 2, 1);
+  p.key(XK_c, {XK_Control_L});
+  // New Scene, not saving the drawings.
+  p.key(XK_n, {XK_Control_L});
+  ASSERT_TRUE(p.answer("Question", 1));
+  p.clickCell(1, 1);
+  p.key(XK_v, {XK_Control_L});
+  auto dot = [&] {
+    p.clickCell(0, 1);
+    p.drag(p.main, {{230, 300}});
+  };
+  dot();
+  p.undo();
+  p.redo();
+  p.undo();
+  SavedScene undone = p.saved();
+  EXPECT_EQ(undone.frames, ". 1 2 3");
+  EXPECT_EQ(undone.levels, "a b b b");
+  // The layout shows the level's four drawings from row 0 again, the dot
+  // in the first.
+  dot();
+  p.undo();
+  p.redo();
+  SavedScene redone = p.saved();
+  EXPECT_EQ(redone.frames, "1 2 3 4");
+  EXPECT_EQ(redone.levels, "a a a a");
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_SaveBeforeNew_%1"});
+}
+
 // Whether the viewer of the sheet room shows a stroke drawn across x0..x1
 // at height y (main window pixels): a dark pixel a few rows around it.
 bool strokeShown(SheetProgram &p, int x0, int x1, int y) {
