@@ -196,12 +196,8 @@ TEST(XshPaneProgram, AStrokeInANewSubSheetDrawsIntoTheChild) {
 
   // "MI_OpenChild", the sixth entry of the menu of the empty column 4: the
   // viewer shows the empty child.
-  // A click the program gets while still busy with the stroke may be lost.
-  Window menu = 0;
-  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
-    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-    menu = menuOfHeight(p, 120, 140, 8000);
-  }
+  p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+  Window menu = menuOfHeight(p, 120, 140, 8000);
   ASSERT_TRUE(menu) << "no header menu";
   EXPECT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
   ASSERT_TRUE(p.waitUntil([&] { return darkPixels(p, w, bandX, upperY, bandLx, bandLy) == 0; }));
@@ -260,11 +256,8 @@ TEST(XshPaneProgram, ASubSheetIsLeftByItsMenusAndUndoneOneStepAtATime) {
   ASSERT_TRUE(p.waitStill(pane, 5, 1, 200, 14));
   const std::vector<uint32_t> rootTitle = title();
   // "MI_OpenChild" from the header menu of the empty column 4.
-  Window menu = 0;
-  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
-    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-    menu = p.popupMenu(6, 8000);
-  }
+  p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+  Window menu = p.popupMenu(6, 8000);
   ASSERT_TRUE(menu) << "no header menu";
   ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
   ASSERT_TRUE(p.waitUntil([&] { return blank(upperY); }));
@@ -328,11 +321,8 @@ TEST(XshPaneProgram, RedoOverASubSheetBringsBackItsLevel) {
   stroke(upperY);
   ASSERT_TRUE(shows(true, false));
   // "MI_OpenChild" from the header menu of the empty column 4.
-  Window menu = 0;
-  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
-    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-    menu = p.popupMenu(6, 8000);
-  }
+  p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+  Window menu = p.popupMenu(6, 8000);
   ASSERT_TRUE(menu) << "no header menu";
   ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
   ASSERT_TRUE(shows(false, false));
@@ -395,6 +385,7 @@ TEST(XshPaneProgram, ARightClickWhileAStrokeIsHandledOpensTheHeaderMenu) {
   }
   // The program draws the stroke as it goes: it has taken the press.
   ASSERT_TRUE(p.waitUntil([&] { return darkPixels(p, w, bandX, bandY, bandLx, bandLy) > 50; }));
+  ASSERT_GT(p.pid, 0);
   ASSERT_EQ(kill(p.pid, SIGSTOP), 0);
   p.button(1, false);
   p.moveTo(header, 30 + 60 * 3 + 30, 83 - 40);
@@ -436,11 +427,8 @@ TEST(XshPaneProgram, TheHeaderPictureFollowsUndoAndRedo) {
   for (bool child : {false, true}) {
     SCOPED_TRACE(child ? "in a sub-sheet" : "at the root");
     if (child) {
-      Window menu = 0;
-      for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
-        p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-        menu = p.popupMenu(6, 8000);
-      }
+      p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+      Window menu = p.popupMenu(6, 8000);
       ASSERT_TRUE(menu) << "no header menu";
       ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
       ASSERT_TRUE(p.waitUntil([&] { return picture() == 0; }));
