@@ -17,6 +17,7 @@ bool grabForDrag(WinId window, CursorHandle cursor) {
                    Cursor(cursor), CurrentTime) != GrabSuccess)
     return false;
   s.capture = window;
+  s.pointerGrabbed = true;
   WindowData *top = findWindow(getTopLevel(window));
   g_keyboardGrabbed = XGrabKeyboard(s.display, (top ? top : w)->xid, False, GrabModeAsync,
                                     GrabModeAsync, CurrentTime) == GrabSuccess;

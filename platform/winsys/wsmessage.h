@@ -126,6 +126,7 @@ struct Message {
   bool repeat = false;     // key down: the key was already down (auto-repeat)
   char32_t chars[4] = {};  // key down: the characters that translateMessage makes of it
   int charCount = 0;
+  unsigned long time = 0;  // button messages: the X server's time of the event
 };
 
 }  // namespace ws

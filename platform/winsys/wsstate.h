@@ -84,6 +84,11 @@ struct State {
   bool appActive = false;
   bool checkAppActive = false;
   WinId capture = 0;
+  // Whether capture holds a pointer grab of ours (else the server's own
+  // grab of a press holds it, which ends with the release).
+  bool pointerGrabbed = false;
+  // The server's time of the last button message dispatched.
+  unsigned long buttonTime = 0;
   WinId pointerWindow = 0;
   WinId tracked = 0;
   double hoverDue = 0;

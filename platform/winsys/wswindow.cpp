@@ -435,6 +435,7 @@ void translateEvent(XEvent &event) {
       return;
     }
     m.buttons = flags;
+    m.time = event.xbutton.time;
     queueInput(m);
     return;
   }
@@ -1235,15 +1236,24 @@ void setCapture(WinId window) {
   WindowData *w = findWindow(window);
   if (!w) return;
   s.capture = window;
+  s.pointerGrabbed = true;
   XGrabPointer(s.display, w->xid, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
                CurrentTime);
+}
+
+void setPressCapture(WinId window) {
+  State &s = state();
+  if (findWindow(window)) s.capture = window;
 }
 
 void releaseCapture() {
   State &s = state();
   if (!s.display) return;
   s.capture = 0;
-  XUngrabPointer(s.display, CurrentTime);
+  // The server's grab of a press ends no later press's grab: the program
+  // may handle a release after the next press was made.
+  XUngrabPointer(s.display, s.pointerGrabbed ? CurrentTime : s.buttonTime);
+  s.pointerGrabbed = false;
 }
 
 WinId getCapture() { return state().capture; }
@@ -1362,6 +1372,7 @@ void translateMessage(const Message &message) {
 intptr_t dispatchMessage(const Message &message) {
   State &s = state();
   if (!message.window || !isWindow(message.window)) return 0;
+  if (message.time) s.buttonTime = message.time;
   if (message.kind == MsgPaint && !findWindow(message.window)->painting) {
     intptr_t result = s.procedure ? s.procedure(message) : defWindowProcedure(message);
     // A window that did not paint is validated, so that it is not asked again.

@@ -147,6 +147,11 @@ void setFocus(WinId window);
 WinId getFocus();
 // All pointer messages go to the capture window until releaseCapture.
 void setCapture(WinId window);
+// The window a button was pressed on keeps the pointer messages until the
+// buttons are up or releaseCapture. The server holds them there for the
+// press, and lets them go with the release even while the program is
+// still busy: a click that follows goes where it was made.
+void setPressCapture(WinId window);
 void releaseCapture();
 WinId getCapture();
 // Asks for one MsgMouseHover (after about 400 ms at rest) and one

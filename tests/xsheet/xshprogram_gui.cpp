@@ -196,12 +196,8 @@ TEST(XshPaneProgram, AStrokeInANewSubSheetDrawsIntoTheChild) {
 
   // "MI_OpenChild", the sixth entry of the menu of the empty column 4: the
   // viewer shows the empty child.
-  // A click the program gets while still busy with the stroke may be lost.
-  Window menu = 0;
-  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
-    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-    menu = menuOfHeight(p, 120, 140, 8000);
-  }
+  p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+  Window menu = menuOfHeight(p, 120, 140, 8000);
   ASSERT_TRUE(menu) << "no header menu";
   EXPECT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
   ASSERT_TRUE(p.waitUntil([&] { return darkPixels(p, w, bandX, upperY, bandLx, bandLy) == 0; }));
@@ -260,11 +256,8 @@ TEST(XshPaneProgram, ASubSheetIsLeftByItsMenusAndUndoneOneStepAtATime) {
   ASSERT_TRUE(p.waitStill(pane, 5, 1, 200, 14));
   const std::vector<uint32_t> rootTitle = title();
   // "MI_OpenChild" from the header menu of the empty column 4.
-  Window menu = 0;
-  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
-    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-    menu = p.popupMenu(6, 8000);
-  }
+  p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+  Window menu = p.popupMenu(6, 8000);
   ASSERT_TRUE(menu) << "no header menu";
   ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
   ASSERT_TRUE(p.waitUntil([&] { return blank(upperY); }));
@@ -328,22 +321,15 @@ TEST(XshPaneProgram, RedoOverASubSheetBringsBackItsLevel) {
   stroke(upperY);
   ASSERT_TRUE(shows(true, false));
   // "MI_OpenChild" from the header menu of the empty column 4.
-  Window menu = 0;
-  for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
-    p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-    menu = p.popupMenu(6, 8000);
-  }
+  p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+  Window menu = p.popupMenu(6, 8000);
   ASSERT_TRUE(menu) << "no header menu";
   ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
   ASSERT_TRUE(shows(false, false));
   stroke(lowerY);
   ASSERT_TRUE(shows(false, true));
-  // "MI_CloseChild" from the header menu; a click the program gets while
-  // still busy with the stroke may be lost.
-  bool closed = false;
-  for (int attempt = 0; attempt < 2 && !closed; ++attempt)
-    closed = p.menuEntry(header, 30 + 60 * 3 + 30, 83 - 40, 7, 6);
-  ASSERT_TRUE(closed) << "no header menu with the way back";
+  // "MI_CloseChild" from the header menu.
+  ASSERT_TRUE(p.menuEntry(header, 30 + 60 * 3 + 30, 83 - 40, 7, 6)) << "no header menu with the way back";
   ASSERT_TRUE(shows(true, true));
 
   const bool undone[][2] = {{false, true}, {false, false}, {true, false}};
@@ -367,6 +353,53 @@ TEST(XshPaneProgram, RedoOverASubSheetBringsBackItsLevel) {
     for (const std::string &file : p.pliFiles()) files += file + " (" + std::to_string(strokesPerFrame(file).size()) + " frames) ";
     return files;
   }();
+}
+
+// A right click on an empty column's header while the program is still
+// busy with the stroke drawn just before (stopped from before the stroke's
+// release until the click has reached the server): the header's menu opens
+// all the same, and no other.
+TEST(XshPaneProgram, ARightClickWhileAStrokeIsHandledOpensTheHeaderMenu) {
+  Program p("xshbusyclick");
+  ASSERT_TRUE(p.d);
+  ASSERT_TRUE(startWithSheet(p)) << "no sheet pane shown";
+  Window w = p.find(kTitle);
+  Window header = p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.height == 84 && a.width > 100;
+  });
+  ASSERT_TRUE(w && header);
+  const int bandX = 130, bandLx = 200, bandY = 240, bandLy = 100;
+  auto buttonsDown = [&] {
+    Window rootWindow, child;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(p.d, DefaultRootWindow(p.d), &rootWindow, &child, &rx, &ry, &wx, &wy, &mask);
+    return mask & (Button1Mask | Button2Mask | Button3Mask);
+  };
+
+  p.moveTo(w, 150, bandY + 20);
+  p.button(1, true);
+  for (auto [x, y] : {std::pair{190, bandY + 70}, {230, bandY + 20}, {270, bandY + 70}}) {
+    sleepMs(kMoveMergeMs);
+    p.moveTo(w, x, y);
+  }
+  // The program draws the stroke as it goes: it has taken the press.
+  ASSERT_TRUE(p.waitUntil([&] { return darkPixels(p, w, bandX, bandY, bandLx, bandLy) > 50; }));
+  ASSERT_GT(p.pid, 0);
+  ASSERT_EQ(kill(p.pid, SIGSTOP), 0);
+  p.button(1, false);
+  p.moveTo(header, 30 + 60 * 3 + 30, 83 - 40);
+  p.button(3, true);
+  sleepMs(100);
+  p.button(3, false);
+  const bool released = p.waitUntil([&] { return buttonsDown() == 0; });
+  ASSERT_EQ(kill(p.pid, SIGCONT), 0);
+  ASSERT_TRUE(released);
+  // "MI_Cut" ... "MI_Insert" and "MI_OpenChild".
+  EXPECT_TRUE(p.popupMenu(6, 8000)) << "no header menu";
+  EXPECT_FALSE(p.findWindow(DefaultRootWindow(p.d), [](const XWindowAttributes &a) {
+    return a.override_redirect && a.height % 20 == 10 && a.height != 6 * 20 + 10;
+  })) << "another menu opened";
 }
 
 // Undo and redo of a stroke, keys held 100 ms with the pointer resting in
@@ -394,11 +427,8 @@ TEST(XshPaneProgram, TheHeaderPictureFollowsUndoAndRedo) {
   for (bool child : {false, true}) {
     SCOPED_TRACE(child ? "in a sub-sheet" : "at the root");
     if (child) {
-      Window menu = 0;
-      for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
-        p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
-        menu = p.popupMenu(6, 8000);
-      }
+      p.click(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+      Window menu = p.popupMenu(6, 8000);
       ASSERT_TRUE(menu) << "no header menu";
       ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
       ASSERT_TRUE(p.waitUntil([&] { return picture() == 0; }));

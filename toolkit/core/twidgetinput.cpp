@@ -223,7 +223,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
       ms.firstPress = false;
       ms.held = MouseState::LeftB;
       ms.pressed = w;
-      ws::setCapture(nativeWindow);
+      ws::setPressCapture(nativeWindow);
       if (pen) return 0;
       ms.leftHeld = true;
       w->leftButtonDown(leftEvent);
@@ -244,7 +244,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
     ms.held = MouseState::RightB;
     if (ms.leftHeld) return 0;
     ms.rightHeld = true;
-    ws::setCapture(nativeWindow);
+    ws::setPressCapture(nativeWindow);
     mouseUsed(true, m);
     w->rightButtonDown(event);
     return 0;
@@ -255,7 +255,7 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
     w->rightButtonUp(event);
     return 0;
   case ws::MsgMButtonDown:
-    ws::setCapture(nativeWindow);
+    ws::setPressCapture(nativeWindow);
     mouseUsed(true, m);
     w->middleButtonDown(event);
     return 0;
