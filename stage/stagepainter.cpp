@@ -54,10 +54,10 @@ void OpenGlPainter::onImage(const Player &player) {
     else
       tglDraw(rd, vi.getPointer());
   } else if (TRasterImageP ri = image) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    // The state pushed above is given back below: no level of its own (the
+    // driver keeps a block of a few MB for every level ever reached).
     tglEnableBlending(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied pixels
     drawRasterImageQuad(aff, ri);
-    glPopAttrib();
   } else if (TVembaImageP cmi = image) {
     drawColorMappedImageQuad(aff, cmi);
   }

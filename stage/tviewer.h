@@ -136,8 +136,12 @@ public:
   // slice on its own threads.
   static constexpr int AheadRows = 2;
   // Pictures kept at rest: the shown one and a few it may come back to.
-  // Playing keeps the rows of a loop up to a bound, dropped once it stops.
+  // Playing keeps the rows of a loop up to a bound, dropped once it stops:
+  // as many pictures as fit in PlayingBytes, PlayingPictures at most (a
+  // 4-second loop at 12 frames a second), so a small viewer playing a long
+  // scene does not hold the whole of PlayingBytes.
   static constexpr int RestingPictures = 4;
+  static constexpr int PlayingPictures = 48;
   static constexpr std::size_t PlayingBytes = std::size_t(192) << 20;
   // A picture moved with the view is drawn whole once the view has rested
   // this long.

@@ -143,8 +143,10 @@ void TViewer::drawStageLayer(const TRect &clip) {
     const std::uint64_t content = stagePictureContent(inputs);
     const std::uint64_t fingerprint = stagePictureFingerprint(inputs, content);
     const bool playing = app->isPlaying();
-    const std::size_t resting = std::size_t(RestingPictures) * getLx() * getLy() * 4;
-    m_cache->setBudget(playing ? std::max(PlayingBytes, resting) : resting);
+    const std::size_t picture = std::size_t(getLx()) * getLy() * 4;
+    const std::size_t resting = RestingPictures * picture;
+    const std::size_t loop = std::min(PlayingBytes, PlayingPictures * picture);
+    m_cache->setBudget(playing ? std::max(loop, resting) : resting);
     if (playing && app->getCurrentRow() != m_rowShown) {
       m_rowShown = app->getCurrentRow();
       m_rowShownAt = std::chrono::steady_clock::now();

@@ -972,8 +972,12 @@ TRaster32P pictureOf(const TFilePath &path) {
 
 class Renderer {
 public:
-  Renderer(const TVectorRenderData &rd, bool mask) : m_rd(rd), m_mask(mask) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+  // A nested renderer (the copies of a pattern stroke) leaves the state to
+  // the outer one: the driver keeps a block of a few MB for every level of
+  // the attribute stack ever reached, in every context.
+  Renderer(const TVectorRenderData &rd, bool mask, bool nested = false)
+      : m_rd(rd), m_mask(mask), m_nested(nested) {
+    if (!m_nested) glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     const TAffine &a = rd.m_aff;
@@ -1005,7 +1009,7 @@ public:
     for (auto &t : m_textures) glDeleteTextures(1, &t.second);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glPopAttrib();
+    if (!m_nested) glPopAttrib();
   }
 
   void drawImage(const TVectorImage &image) {
@@ -1320,7 +1324,7 @@ private:
                            pattern.getPalette() ? pattern.getPalette() : m_rd.m_palette, aff,
                            TRect(), m_rd.m_alphaChannel, m_rd.m_isIcon, true,
                            m_rd.m_antiAliasing);
-      Renderer(rd, false).drawParts(pattern);
+      Renderer(rd, false, true).drawParts(pattern);
       s += std::max(width + space, m_pixel);
     }
   }
@@ -1409,7 +1413,7 @@ private:
   }
 
   const TVectorRenderData &m_rd;
-  bool m_mask;
+  bool m_mask, m_nested;
   double m_pixel = 1;
   Tessellator m_tessellator;
   Mesh m_mesh;

@@ -201,6 +201,48 @@ TEST_F(StagePainting, AFadeTakesPrecedenceOverTheOnionSkinFade) {
   expectNear(at(ras, 0, 0), faded(220), faded(30), faded(30));
 }
 
+// The driver keeps a block of a few MB for every level of the attribute
+// stack ever reached, in each context: a player of any kind takes two, and
+// is drawn the same with only two left.
+TEST_F(StagePainting, APlayerTakesTwoLevelsOfTheAttributeStack) {
+  Drawing d;
+  const int red = d.style(TPixelRGBM32(220, 30, 30));
+  d.fillPolygon(square(TPointD(0, 0), 6), red, red, 1);
+  TRaster32P raster(4, 2);
+  raster->fill(TPixelRGBM32(0, 0, 128, 128));
+  TVembaImageP cm = new TVembaImage(2, 2);
+  cm->getRaster()->pixels(0)[0] = TPixelCM16(1, 0, 0);
+  cm->updateRas32();
+  const TImageP images[] = {d.image.getPointer(), new TRasterImage(raster), cm.getPointer()};
+  for (const TImageP &image : images) {
+    Stage::Player player;
+    player.m_image = image.getPointer();
+    const TRaster32P plain = paintPlayer(player, false);
+    GLint most = 0, depth = 0;
+    GLenum error = GL_NO_ERROR;
+    TOfflineGL gl(TDimension(32, 32));
+    gl.clear(TPixelRGBM32::White);
+    gl.initMatrix();
+    glTranslated(16, 16, 0);
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &most);
+    for (int i = 2; i < most; ++i) glPushAttrib(GL_CURRENT_BIT);
+    {
+      Stage::OpenGlPainter painter{TAffine(), TRect()};
+      painter.onImage(player);
+    }
+    error = glGetError();
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    EXPECT_EQ(error, GLenum(GL_NO_ERROR));
+    EXPECT_EQ(depth, most - 2);
+    while (depth-- > 0) glPopAttrib();
+    const TRaster32P full = gl.getRaster();
+    int differ = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) differ += full->pixels(y)[x] != plain->pixels(y)[x];
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST_F(StagePainting, ThreeDimensionalViewMovesEachImageToItsDepth) {
   Drawing d;
   const int black = d.style(TPixelRGBM32::Black);

@@ -638,6 +638,62 @@ TEST(ViewerInAWindow, PlayingFromAMissingPictureDrawsAhead) {
   EXPECT_EQ(run["kept"], "3");
 }
 
+// A loop of more rows than PlayingPictures keeps that many pictures at
+// most, however small the viewer (all of them fit in PlayingBytes here).
+TEST(ViewerInAWindow, PicturesKeptPlayingAreBoundedInNumber) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static std::list<Level> levels;
+    static std::list<Drawing> drawings;
+    static int most = 0;
+    constexpr int Rows = TViewer::PlayingPictures + 4;
+    shell.onInit = [](StepShell &s) {
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(10, 10, 109, 84));
+      Level &level = levels.emplace_back(L"A");
+      for (int r = 0; r < Rows; ++r) {
+        Drawing &d = drawings.emplace_back();
+        const int fill = d.style(TPixelRGBM32(4 * r, 100, 0));
+        d.fillPolygon(square(TPointD(-40 + r, 0), 20), fill, fill, 3);
+        level.add(r + 1, d.image.getPointer());
+        TApplication::instance()->getXsheet()->setCell(r, 0, level.cell(r + 1));
+      }
+      TApplication::instance()->setCurrentRow(0);
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 100; },
+        wait(300),
+        [] {
+          TApplication::instance()->setPlaying(true);
+          return true;
+        },
+    };
+    for (int r = 0; r < Rows; ++r) {
+      shell.steps.push_back([r] {
+        TApplication::instance()->setCurrentRow(r);
+        viewer->invalidate();
+        return true;
+      });
+      shell.steps.push_back(wait(80));
+      shell.steps.push_back([] {
+        most = std::max(most, viewer->getPaintCache() ? viewer->getPaintCache()->getCount() : 0);
+        return true;
+      });
+    }
+    shell.steps.push_back([] {
+      record("most", most);
+      TApplication::instance()->setPlaying(false);
+      return true;
+    });
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  // Every row is shown and kept until the bound is reached.
+  EXPECT_EQ(run["most"], std::to_string(TViewer::PlayingPictures));
+}
+
 // Playing keeps the pictures of the rows played; at rest only the few last
 // used stay, however many pictures were shown.
 TEST(ViewerInAWindow, PicturesKeptAtRestAreFew) {

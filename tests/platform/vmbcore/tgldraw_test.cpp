@@ -207,7 +207,9 @@ TEST(TglDraw, TextureFillsTileTheirPictureAndMatchTheReference) {
   EXPECT_EQ(ras->pixels(32)[32], missing.palette->getStyle(none)->getMainColor());
 }
 
-TEST(TglDraw, PatternStrokesRepeatTheirDrawingAlongTheStroke) {
+// A straight and a curved stroke drawn with red squares along them, 4 units
+// apart (the pattern's drawing saved as a level under a new root folder).
+Drawing patternStrokes() {
   // The pattern: a square filled red in a drawing with its own palette.
   Drawing pattern;
   pattern.add(polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0.5, true), pattern.red);
@@ -227,6 +229,11 @@ TEST(TglDraw, PatternStrokesRepeatTheirDrawingAlongTheStroke) {
   d.add(polyline({{-40, 0}, {40, 0}}, 4), squares);
   d.add(new TStroke({TThickPoint(-40, 30, 3), TThickPoint(0, 0, 3), TThickPoint(40, 30, 3)}),
         squares);
+  return d;
+}
+
+TEST(TglDraw, PatternStrokesRepeatTheirDrawingAlongTheStroke) {
+  Drawing d = patternStrokes();
   TRaster32P ras = render(d.image, d.palette.getPointer(), TDimension(96, 64),
                           TTranslation(48, 20), TPixelRGBM32::White);
   expectMatchesReference(ras, "pattern_stroke");
@@ -242,6 +249,39 @@ TEST(TglDraw, PatternStrokesRepeatTheirDrawingAlongTheStroke) {
   EXPECT_GE(reds, 6);
   EXPECT_GE(gaps, 5);
   EXPECT_EQ(ras->pixels(20 + 6)[48], TPixelRGBM32::White);  // no taller than the stroke
+}
+
+// Every level of the attribute stack ever reached costs the driver a block
+// of a few MB in each context: a drawing takes one level, whatever its
+// strokes, and draws the same with only one level left.
+TEST(TglDraw, ADrawingTakesOneLevelOfTheAttributeStack) {
+  Drawing d = patternStrokes();
+  const TDimension size(96, 64);
+  TRaster32P plain = render(d.image, d.palette.getPointer(), size, TTranslation(48, 20),
+                           TPixelRGBM32::White);
+  TOfflineGL gl(size);
+  gl.clear(TPixelRGBM32::White);
+  gl.makeCurrent();
+  gl.initMatrix();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &most);
+  ASSERT_GT(most, 1);
+  for (int i = 1; i < most; ++i) glPushAttrib(GL_CURRENT_BIT);
+  tglDraw(TVectorRenderData(nullptr, d.palette.getPointer(), TTranslation(48, 20), TRect(), false,
+                            false, false, true),
+          d.image.getPointer());
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  GLint depth = 0;
+  glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, most - 1);
+  while (depth-- > 0) glPopAttrib();
+  TRaster32P full = gl.getRaster();
+  int differ = 0;
+  for (int y = 0; y < size.ly; ++y)
+    for (int x = 0; x < size.lx; ++x) differ += full->pixels(y)[x] != plain->pixels(y)[x];
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(TglDraw, AffineClipSketchesAndColourFunction) {
