@@ -75,6 +75,10 @@ void tglReleaseKeptTriangles();
 // The triangle sets kept: one per image and scale drawn (at most a few
 // scales of each image).
 int tglKeptTriangleSets();
+// The bytes they take: the least recently drawn go first past the cap,
+// except those of the picture being painted.
+size_t tglKeptTriangleBytes();
+constexpr size_t tglKeptTrianglesCap = size_t(64) << 20;
 // One stroke, as tglDraw draws it.
 void tglDraw(const TVectorRenderData &rd, const TStroke *stroke);
 // The shape of an image (filled regions and strokes) in the current colour

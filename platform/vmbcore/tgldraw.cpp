@@ -565,6 +565,11 @@ public:
     return int(m_entries.size());
   }
 
+  size_t bytes() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bytes;
+  }
+
   // Triangle sets kept of one image at most (scales, masks).
   static constexpr int PerImage = 8;
 
@@ -572,17 +577,12 @@ public:
   std::mutex &drawMutex() { return m_drawMutex; }
 
 private:
-  // An eighth of the machine's memory, between 128 MB and 4 GB.
-  static size_t capFromMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    const double memory = pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : 0;
-    return size_t(std::clamp(memory / 8, double(size_t(128) << 20), double(size_t(4) << 30)));
-  }
-
   std::mutex m_mutex, m_drawMutex;
   std::list<Entry> m_entries;  // most recent first
   size_t m_bytes = 0;
-  const size_t m_maxBytes = capFromMemory();
+  // Ample for the drawings of a scene's viewer and strip; images deleted
+  // stay until they are the least recently drawn.
+  const size_t m_maxBytes = tglKeptTrianglesCap;
   uint64_t m_picture = 0;  // pictures begun so far
   int m_open = 0;          // nesting of the pictures being painted
 };
@@ -1438,6 +1438,7 @@ void tglBeginPicture() { MeshCache::instance().beginPicture(); }
 void tglEndPicture() { MeshCache::instance().endPicture(); }
 void tglReleaseKeptTriangles() { MeshCache::instance().clear(); }
 int tglKeptTriangleSets() { return MeshCache::instance().count(); }
+size_t tglKeptTriangleBytes() { return MeshCache::instance().bytes(); }
 
 void tglDrawMask(const TVectorRenderData &rd, const TVectorImage *image) {
   if (!image) return;

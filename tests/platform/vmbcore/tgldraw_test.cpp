@@ -752,3 +752,36 @@ TEST(TglDraw, AnImageKeepsTrianglesOfAFewScalesOnly) {
   EXPECT_EQ(differ, 0);
   tglReleaseKeptTriangles();
 }
+
+// A long session draws many drawings it then drops (strokes undone, levels
+// closed): their triangles stay within a fixed cap whatever the machine's
+// memory, the least recently drawn going first, while the drawing shown
+// all along stays kept.
+TEST(TglDraw, KeptTrianglesStayWithinTheirCap) {
+  tglReleaseKeptTriangles();
+  auto dots = [] {
+    Drawing d;
+    for (int i = 0; i < 100; ++i)
+      d.add(circle({double(i % 10) * 8 - 40, double(i / 10) * 8 - 40}, 3, 1), d.red);
+    return d;
+  };
+  auto paint = [](const Drawing &d) {
+    render(d.image, d.palette.getPointer(), TDimension(96, 96), kCentre96 * TScale(1000));
+  };
+  Drawing shown = dots();
+  paint(shown);
+  const size_t each = tglKeptTriangleBytes();
+  ASSERT_GT(each, size_t(0));
+  const size_t drawn = tglKeptTrianglesCap + tglKeptTrianglesCap / 2;
+  for (size_t bytes = 0; bytes < drawn; bytes += each) {
+    paint(dots());
+    paint(shown);
+    ASSERT_LE(tglKeptTriangleBytes(), tglKeptTrianglesCap);
+  }
+  const int kept = tglKeptTriangleSets();
+  EXPECT_LT(size_t(kept), drawn / each);
+  paint(shown);
+  EXPECT_EQ(tglKeptTriangleSets(), kept);
+  tglReleaseKeptTriangles();
+  EXPECT_EQ(tglKeptTriangleBytes(), size_t(0));
+}
