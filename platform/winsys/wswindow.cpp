@@ -12,6 +12,7 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include <malloc.h>
 #include <poll.h>
 #include <csignal>
 #include <sys/eventfd.h>
@@ -1323,6 +1324,32 @@ void completeComposition(WinId window) {
   if (m.charCount) queueInput(m);
 }
 
+namespace {
+
+// Memory freed while the program worked goes back to the system once it
+// rests a moment (at most once a second): the allocator keeps the free
+// pages of its heaps otherwise, between blocks still in use.
+constexpr double RestMs = 100, TrimSpacingMs = 1000;
+bool g_busySinceTrim = false;
+double g_lastMessageMs = 0, g_lastTrimMs = 0;
+
+// The wait before the trim is due, 0 when it is, -1 when none is.
+int untilTrim() {
+  if (!g_busySinceTrim) return -1;
+  const double at = std::max(g_lastMessageMs + RestMs, g_lastTrimMs + TrimSpacingMs);
+  return std::max(0, int(at - nowMilliseconds()) + 1);
+}
+
+void returnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+  g_lastTrimMs = nowMilliseconds();
+  g_busySinceTrim = false;
+}
+
+}  // namespace
+
 bool getMessage(Message &message) {
   State &s = state();
   answerDropInProgress();
@@ -1332,6 +1359,12 @@ bool getMessage(Message &message) {
     double due = nextDue();
     int timeout = -1;
     if (due > 0) timeout = std::max(0, int(due - nowMilliseconds()) + 1);
+    const int trim = untilTrim();
+    if (trim == 0) {
+      returnFreedMemory();
+      continue;
+    }
+    if (trim > 0) timeout = timeout < 0 ? trim : std::min(timeout, trim);
     XFlush(s.display);
     // Events read meanwhile (by a round trip after the last look) wait in
     // the client's queue, where the connection's descriptor does not show them.
@@ -1343,6 +1376,8 @@ bool getMessage(Message &message) {
       [[maybe_unused]] ssize_t n = read(s.wakeFd, &value, sizeof value);
     }
   }
+  g_busySinceTrim = true;
+  g_lastMessageMs = nowMilliseconds();
   // Pointer messages first ask the window for its cursor.
   if (message.kind >= MsgMouseMove && message.kind <= MsgMButtonUp && !s.capture &&
       isWindow(message.window))
