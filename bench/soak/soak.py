@@ -158,7 +158,7 @@ class Session:
         return f" | live {live:.1f} arena-free {free:.1f} mapped {mapped:.1f} arena {arena:.1f}"
 
     # Waits until the program has handled what it was sent: its CPU time
-    # stops growing.
+    # stops growing. False when it was still busy at the end (playing).
     def idle(self, seconds=5):
         end = time.monotonic() + seconds
         last = self.cpu_ticks()
@@ -166,8 +166,9 @@ class Session:
             time.sleep(0.1)
             now = self.cpu_ticks()
             if now - last <= 1:
-                return
+                return True
             last = now
+        return False
 
     # Answers any message box or dialog left open (its default button, else
     # Escape) so that the events reach the main window again.
@@ -332,13 +333,15 @@ def main():
                 if s.trace:
                     print(f"# rss {s.rss_mb():.1f} MB: {s.rss_parts()}", file=s.trace)
                 s.dismiss()
+            busy = False
             if n % 500 == 0:
                 s.key("ctrl+s")
-                s.idle(10)
+                busy = not s.idle(10)
                 s.dismiss()
             if n % args.every == 0:
                 samples.append((n, s.rss_mb()))
-                print(f"events {n}: {samples[-1][1]:.0f} MB", flush=True)
+                note = " (still busy: playing?)" if busy else ""
+                print(f"events {n}: {samples[-1][1]:.0f} MB{note}", flush=True)
                 if args.shots:
                     s.screenshot(os.path.join(args.shots, f"events-{n}.png"))
     finally:
