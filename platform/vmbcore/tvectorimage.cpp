@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tgl.h"
 #include "tregioncomputer.h"
 #include "tvectorpalette.h"
 
@@ -20,7 +21,7 @@ struct TVectorImage::Imp {
 };
 
 TVectorImage::TVectorImage() : m_imp(std::make_unique<Imp>()) {}
-TVectorImage::~TVectorImage() = default;
+TVectorImage::~TVectorImage() { tglForgetImage(this); }
 
 TRectD TVectorImage::getBBox() const {
   TRectD box;
