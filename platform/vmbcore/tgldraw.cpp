@@ -496,10 +496,9 @@ public:
     uint64_t picture;  // the picture that last drew it
   };
 
-  // Never destroyed: images may be deleted after the statics at exit.
   static MeshCache &instance() {
-    static MeshCache *cache = new MeshCache();
-    return *cache;
+    static MeshCache cache;
+    return cache;
   }
 
   // The kept mesh; when the image changed since, none, and the outdated
@@ -559,18 +558,6 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
     m_bytes = 0;
-  }
-
-  // The image is deleted: its triangles are no use to anyone.
-  void forget(const TVectorImage *image) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto it = m_entries.begin(); it != m_entries.end();)
-      if (it->key.image == image) {
-        m_bytes -= it->mesh->bytes();
-        it = m_entries.erase(it);
-      } else {
-        ++it;
-      }
   }
 
   int count() {
@@ -1450,7 +1437,6 @@ void tglDraw(const TVectorRenderData &rd, const TStroke *stroke) {
 void tglBeginPicture() { MeshCache::instance().beginPicture(); }
 void tglEndPicture() { MeshCache::instance().endPicture(); }
 void tglReleaseKeptTriangles() { MeshCache::instance().clear(); }
-void tglForgetImage(const TVectorImage *image) { MeshCache::instance().forget(image); }
 int tglKeptTriangleSets() { return MeshCache::instance().count(); }
 size_t tglKeptTriangleBytes() { return MeshCache::instance().bytes(); }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tgl.h"
 #include "tregioncomputer.h"
 #include "tvectorpalette.h"
 
@@ -21,7 +20,7 @@ struct TVectorImage::Imp {
 };
 
 TVectorImage::TVectorImage() : m_imp(std::make_unique<Imp>()) {}
-TVectorImage::~TVectorImage() { tglForgetImage(this); }
+TVectorImage::~TVectorImage() = default;
 
 TRectD TVectorImage::getBBox() const {
   TRectD box;

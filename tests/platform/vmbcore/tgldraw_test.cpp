@@ -785,24 +785,3 @@ TEST(TglDraw, KeptTrianglesStayWithinTheirCap) {
   tglReleaseKeptTriangles();
   EXPECT_EQ(tglKeptTriangleBytes(), size_t(0));
 }
-
-// A deleted image's triangles go with it; another image's stay.
-TEST(TglDraw, ADeletedImageLeavesNoTrianglesKept) {
-  tglReleaseKeptTriangles();
-  auto paint = [](const Drawing &d) {
-    render(d.image, d.palette.getPointer(), TDimension(96, 96), kCentre96);
-  };
-  Drawing shown = referenceDrawing();
-  paint(shown);
-  const size_t bytes = tglKeptTriangleBytes();
-  {
-    Drawing dropped = referenceDrawing();
-    paint(dropped);
-    EXPECT_EQ(tglKeptTriangleSets(), 2);
-  }
-  EXPECT_EQ(tglKeptTriangleSets(), 1);
-  EXPECT_EQ(tglKeptTriangleBytes(), bytes);
-  paint(shown);
-  EXPECT_EQ(tglKeptTriangleSets(), 1);
-  tglReleaseKeptTriangles();
-}
