@@ -706,8 +706,14 @@ TEST_F(ExportPane, MakeMovieFormOpensFromTheFileMenu) {
   Window form = waitForPopup([](const XWindowAttributes &a) { return a.width == 500 && a.height == 120; });
   ASSERT_NE(form, 0u) << "no Make movie form";
   auto field = [&] { return p.pixels(form, 10, 11, 420, 24); };
-  std::vector<uint32_t> opened = field();
-  EXPECT_GT(std::count(opened.begin(), opened.end(), 0u), 20) << "no text in the field";
+  // The field as drawn once the form has settled: two reads alike, with text.
+  std::vector<uint32_t> opened;
+  EXPECT_TRUE(p.waitUntil([&] {
+    std::vector<uint32_t> now = field();
+    const bool settled = now == opened && std::count(now.begin(), now.end(), 0u) > 20;
+    opened = std::move(now);
+    return settled;
+  })) << "no text in the field";
   p.key(XK_x, {}, 0);
   EXPECT_TRUE(p.waitUntil([&] { return field() != opened; })) << "typing does not reach the field";
   p.click(form, kFormOkX, kFormButtonY);
