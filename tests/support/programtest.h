@@ -154,6 +154,16 @@ struct PlacedWindow {
   int x = 0, y = 0, lx = 0, ly = 0;  // root coordinates
 };
 
+// Ink: a pixel darker than 110 in every channel.
+inline bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
+
+// Dark pixels of a window's area.
+inline int darkIn(Display *d, Window w, int x, int y, int lx, int ly) {
+  int count = 0;
+  for (uint32_t c : pixels(d, w, x, y, lx, ly)) count += dark(c);
+  return count;
+}
+
 // Every viewable window under w, depth first.
 inline std::vector<PlacedWindow> viewableWindows(Display *d, Window w) {
   std::vector<PlacedWindow> out;

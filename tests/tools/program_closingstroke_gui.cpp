@@ -14,14 +14,8 @@ using namespace programtest;
 
 constexpr int kWait = 10000;
 
-bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
-
 // Dark pixels in a 3 x 3 square around a window point.
-int inkAround(Program &p, Window w, int x, int y) {
-  int count = 0;
-  for (uint32_t c : p.pixels(w, x - 1, y - 1, 3, 3)) count += dark(c);
-  return count;
-}
+int inkAround(Program &p, Window w, int x, int y) { return darkIn(p.d, w, x - 1, y - 1, 3, 3); }
 
 // Mouse points every 10 degrees of a circle, from angle 0 to the end angle.
 std::vector<std::pair<int, int>> circlePoints(int cx, int cy, int r, int endDegrees) {

@@ -19,8 +19,6 @@ std::vector<std::pair<int, int>> zigzag(int x0, int y0) {
 
 constexpr uint32_t kPressedVcr = 0x96aabe;
 
-bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
-
 // Whether a dark pixel shows within 8 pixels of a window point.
 bool inkAround(Program &p, Window w, int x, int y) {
   std::vector<uint32_t> area = p.pixels(w, x - 8, y - 8, 17, 17);

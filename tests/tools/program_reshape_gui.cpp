@@ -13,7 +13,6 @@ using namespace programtest;
 // A loaded machine answers slowly.
 constexpr int kWait = 10000;
 
-bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
 // Stroke or tool marks (black, red, magenta) over the white paper.
 bool ink(uint32_t c) { return ((c >> 8) & 0xff) < 150; }
 

@@ -12,13 +12,7 @@ using namespace programtest;
 
 constexpr int kWait = 10000;
 
-bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
-
-int inkIn(Program &p, Window w, int x, int y, int lx, int ly) {
-  int count = 0;
-  for (uint32_t c : p.pixels(w, x, y, lx, ly)) count += dark(c);
-  return count;
-}
+int inkIn(Program &p, Window w, int x, int y, int lx, int ly) { return darkIn(p.d, w, x, y, lx, ly); }
 
 // A press held 100 ms at the first point, moved through the others.
 void heldDrag(Program &p, Window w, const std::vector<std::pair<int, int>> &points) {

@@ -12,14 +12,8 @@ using namespace programtest;
 // A loaded machine answers slowly.
 constexpr int kWait = 10000;
 
-bool dark(uint32_t c) { return ((c >> 16) & 0xff) < 110 && ((c >> 8) & 0xff) < 110 && (c & 0xff) < 110; }
-
 // Dark pixels of the area where the text goes, above and right of its click.
-int textInk(Program &p, Window w) {
-  int count = 0;
-  for (uint32_t c : p.pixels(w, 310, 230, 120, 60)) count += dark(c);
-  return count;
-}
+int textInk(Program &p, Window w) { return darkIn(p.d, w, 310, 230, 120, 60); }
 
 }  // namespace
 
