@@ -1,6 +1,7 @@
 #include "wsstate.h"
 
 #include "wscursor.h"
+#include "wsdisplayloss.h"
 #include "wsdrop.h"
 #include "wsexternal.h"
 #include "wsselection.h"
@@ -729,6 +730,7 @@ bool open() {
   State &s = state();
   if (s.display) return true;
   XInitThreads();
+  endWhenDisplayLost();
   s.display = XOpenDisplay(nullptr);
   if (!s.display) return false;
   s.screen = DefaultScreen(s.display);

@@ -887,7 +887,8 @@ TEST_F(Startup, RefusalsAndFailuresEndAsTheyShould) {
     return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
   });
   EXPECT_EQ(noDisplay.exitCode, 1);
-  EXPECT_EQ(noDisplay["box1"], "Error: Cannot open the X display.");
+  // Said on the error output: a box would wait for a click.
+  EXPECT_EQ(noDisplay["box1"], "(none)");
 
   ChildRun refused = runChild([] {
     static TestShell shell;
