@@ -413,4 +413,31 @@ TEST(ProgramKeys, ARoomTogglesTooltipGoesWhenTheWindowIsSized) {
   EXPECT_EQ(p.quit(w), 0);
 }
 
+// The tooltip of a room toggle goes with any move of the pointer made at a
+// hand's speed, also one that leaves the toggle in a single step: onto the
+// pane below, onto the next toggle, out of the program's window.
+TEST(ProgramKeys, ARoomTogglesTooltipGoesWithAnyMoveOfThePointer) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a = {};
+  XGetWindowAttributes(p.d, w, &a);
+  const int x = a.width - 27, y = 10;  // the sheet room's toggle
+  struct Move {
+    const char *where;
+    int dx, dy;
+  };
+  for (Move move : {Move{"onto the pane below", 0, 40}, Move{"onto the next toggle", -45, 0},
+                    Move{"out of the window", 40, 0}}) {
+    p.moveTo(w, x, y);
+    ASSERT_TRUE(p.waitUntil([&] { return tooltipShown(p); }, 3000)) << "no tooltip before moving " << move.where;
+    for (int step = 1; step <= 3; ++step) {
+      sleepMs(kMoveMergeMs);
+      p.moveTo(w, x + step * move.dx, y + step * move.dy);
+    }
+    EXPECT_TRUE(p.waitUntil([&] { return !tooltipShown(p); })) << "the tooltip stayed after a move " << move.where;
+  }
+  EXPECT_EQ(p.quit(w), 0);
+}
+
 }  // namespace

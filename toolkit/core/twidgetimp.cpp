@@ -47,6 +47,8 @@ void handleLoopMessage(const ws::Message &m) {
   }
   ws::translateMessage(m);
   ws::dispatchMessage(m);
+  TToolkitHooks &hooks = TToolkitHooks::instance();
+  if (hooks.checkTooltipPointer) hooks.checkTooltipPointer();
 }
 
 }  // namespace qesk
