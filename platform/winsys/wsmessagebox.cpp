@@ -1,5 +1,6 @@
 #include "wsmessagebox.h"
 
+#include "wsdisplayloss.h"
 #include "wspaint.h"
 
 #include <X11/Xlib.h>
@@ -49,6 +50,7 @@ void messageBox(const std::wstring &caption, const std::wstring &text) {
   }
   // Its own connection, so that the box works before and apart from the
   // program's windows.
+  endWhenDisplayLost();
   Display *d = XOpenDisplay(nullptr);
   if (!d) {
     std::fprintf(stderr, "%s: %s\n", narrow(caption).c_str(), narrow(text).c_str());

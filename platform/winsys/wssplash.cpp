@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "wsdisplayloss.h"
 #include "wspaint.h"
 
 namespace ws {
@@ -42,6 +43,7 @@ bool runSplash(const SplashPicture &picture, int milliseconds, const std::atomic
     if (onMessage) onMessage(message);
   };
   XInitThreads();
+  endWhenDisplayLost();
   Display *d = XOpenDisplay(nullptr);
   if (!d) return false;
   XSetErrorHandler(ignoreXError);  // a main window gone by the end is no reason to stop

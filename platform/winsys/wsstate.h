@@ -90,6 +90,10 @@ struct State {
   // The server's time of the last button message dispatched.
   unsigned long buttonTime = 0;
   WinId pointerWindow = 0;
+  // The pointer's last screen position seen in an event of the program's
+  // windows, and how many times it changed.
+  int pointerX = -1, pointerY = -1;
+  unsigned long pointerMoves = 0;
   WinId tracked = 0;
   double hoverDue = 0;
   int hoverX = 0, hoverY = 0;

@@ -1,8 +1,10 @@
 #include "wsstate.h"
 
 #include "wscursor.h"
+#include "wsdisplayloss.h"
 #include "wsdrop.h"
 #include "wsexternal.h"
+#include "wspointer.h"
 #include "wsselection.h"
 
 #include <X11/XKBlib.h>
@@ -268,6 +270,13 @@ void translateEvent(XEvent &event) {
   // all the same: its next press is no repeat.
   if (event.type == KeyRelease) s.keysDown[event.xkey.keycode & 0xFF] = false;
   if (!w) return;
+  if (event.type == MotionNotify || event.type == EnterNotify || event.type == LeaveNotify) {
+    bool motion = event.type == MotionNotify;
+    int x = motion ? event.xmotion.x_root : event.xcrossing.x_root;
+    int y = motion ? event.xmotion.y_root : event.xcrossing.y_root;
+    if (x != s.pointerX || y != s.pointerY) ++s.pointerMoves;
+    s.pointerX = x, s.pointerY = y;
+  }
   Message m;
   m.window = window;
   switch (event.type) {
@@ -729,6 +738,7 @@ bool open() {
   State &s = state();
   if (s.display) return true;
   XInitThreads();
+  endWhenDisplayLost();
   s.display = XOpenDisplay(nullptr);
   if (!s.display) return false;
   s.screen = DefaultScreen(s.display);
@@ -1124,6 +1134,8 @@ void getCursorPos(int &screenX, int &screenY) {
   XQueryPointer(s.display, RootWindow(s.display, s.screen), &root, &child, &screenX, &screenY,
                 &wx, &wy, &mask);
 }
+
+unsigned long pointerMoves() { return state().pointerMoves; }
 
 bool isKeyDown(VirtualKey key) {
   State &s = state();

@@ -305,6 +305,39 @@ TEST(ProgramKeys, ABoxOverTheSavePopupTakesEveryKeyWhereverThePointerIs) {
   EXPECT_EQ(p.quit(w), 0);
 }
 
+// The save popup waits under the box its Save button opened: a click on
+// that button while the box is up neither saves again nor opens a second
+// box, and the box's OK leaves the popup as it was.
+TEST(ProgramKeys, TheSavePopupUnderItsBoxTakesNoClick) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  handKey(p, XK_s, {XK_Control_L, XK_Shift_L});
+  Window popup = p.waitFor("Save Scene As");
+  ASSERT_NE(popup, 0u);
+  ASSERT_TRUE(p.waitUntil([&] { return boxDrawn(p.d, popup); }));
+  handClick(p, popup, 400, 400 - 23);  // the name field
+  handType(p, "bad/4");
+  handClick(p, popup, 482, 400 - 24);  // Save
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() == 1; })) << "no error";
+  Window box = p.waitFor("Error");
+  ASSERT_NE(box, 0u);
+  ASSERT_TRUE(p.waitUntil([&] { return boxDrawn(p.d, box); }));
+  PlacedWindow b = placed(p, box), f = placed(p, popup);
+  int x = f.x + 482, y = f.y + 400 - 24;
+  ASSERT_FALSE(x >= b.x && x < b.x + b.lx && y >= b.y && y < b.y + b.ly) << "the box covers Save";
+  handClick(p, popup, 482, 400 - 24);
+  EXPECT_FALSE(p.waitUntil([&] { return p.messageKeys().size() > 1; }, 3000))
+      << "Save under the box saved again: " << lastMessageLine(p);
+  ASSERT_TRUE(p.answer("Error", 0));
+  EXPECT_FALSE(p.waitUntil([&] { return p.find("Error") != 0; }, 1000)) << "a second box";
+  EXPECT_EQ(p.find("Save Scene As"), popup);
+  handKey(p, XK_Escape);
+  ASSERT_TRUE(p.waitGone("Save Scene As"));
+  EXPECT_EQ(p.messageKeys().size(), 1u);
+  EXPECT_EQ(p.quit(w), 0);
+}
+
 // A click on a list, a column header or a button that takes no keys leaves
 // Up and Down to the room: they step the frame its viewer names. So after
 // a box that the click opened is closed by its OK button.
@@ -410,6 +443,33 @@ TEST(ProgramKeys, ARoomTogglesTooltipGoesWhenTheWindowIsSized) {
   XResizeWindow(p.d, w, unsigned(a.width - 120), unsigned(a.height - 80));
   XFlush(p.d);
   EXPECT_TRUE(p.waitUntil([&] { return !tooltipShown(p); })) << "the tooltip stayed";
+  EXPECT_EQ(p.quit(w), 0);
+}
+
+// The tooltip of a room toggle goes with any move of the pointer made at a
+// hand's speed, also one that leaves the toggle in a single step: onto the
+// pane below, onto the next toggle, out of the program's window.
+TEST(ProgramKeys, ARoomTogglesTooltipGoesWithAnyMoveOfThePointer) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a = {};
+  XGetWindowAttributes(p.d, w, &a);
+  const int x = a.width - 27, y = 10;  // the sheet room's toggle
+  struct Move {
+    const char *where;
+    int dx, dy;
+  };
+  for (Move move : {Move{"onto the pane below", 0, 40}, Move{"onto the next toggle", -45, 0},
+                    Move{"out of the window", 40, 0}}) {
+    p.moveTo(w, x, y);
+    ASSERT_TRUE(p.waitUntil([&] { return tooltipShown(p); }, 3000)) << "no tooltip before moving " << move.where;
+    for (int step = 1; step <= 3; ++step) {
+      sleepMs(kMoveMergeMs);
+      p.moveTo(w, x + step * move.dx, y + step * move.dy);
+    }
+    EXPECT_TRUE(p.waitUntil([&] { return !tooltipShown(p); })) << "the tooltip stayed after a move " << move.where;
+  }
   EXPECT_EQ(p.quit(w), 0);
 }
 

@@ -20,6 +20,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -301,6 +302,10 @@ public:
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = fileSizeLimit;
         setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (!errors.empty()) {
+        int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) dup2(fd, STDERR_FILENO), close(fd);
       }
       execl(exe.c_str(), "kovstudio", static_cast<char *>(nullptr));
       _exit(127);
@@ -723,6 +728,8 @@ public:
   pid_t pid = -1;
   // More variables for the program (HOME ...), set last.
   std::vector<std::pair<std::string, std::string>> environment;
+  // A file for the program's error output, when named.
+  std::string errors;
   // The largest file the program may write (ulimit -f), in bytes.
   rlim_t fileSizeLimit = RLIM_INFINITY;
   std::vector<std::string> bundledPli;

@@ -31,10 +31,13 @@ struct TToolkitHooks {
 
   // Tooltips: show a widget's text at a screen point (y down), close it, and
   // close it once the widget is no longer seen taking input there (hidden,
-  // destroyed, or under a modal popup).
+  // destroyed, or under a modal popup), or once the pointer has moved since
+  // it showed (wherever the program saw it move: over a window that takes
+  // no input, out of its windows).
   void (*showTooltip)(const std::wstring &text, const TPoint &screenPos, TWidget *owner) = nullptr;
   void (*closeTooltip)() = nullptr;
   void (*checkTooltip)() = nullptr;
+  void (*checkTooltipPointer)() = nullptr;
 
   // Popups: whether a widget is a TPopup, and closing one.
   bool (*isPopup)(TWidget *widget) = nullptr;

@@ -4,6 +4,7 @@
 #include "tmainshell.h"
 #include "ttoolkithooks.h"
 #include "twidgetimp.h"
+#include "wspointer.h"
 #include "wswindow.h"
 
 namespace {
@@ -13,6 +14,8 @@ TToolTipPopup *g_tooltip = nullptr;
 // was on the screen when the tip showed.
 ws::WinId g_owner = 0, g_ownerTop = 0;
 ws::Rect g_ownerRect;
+// The pointer moves the program had seen when the tip showed.
+unsigned long g_pointerMoves = 0;
 
 void showTooltip(const std::wstring &text, const TPoint &anchor, TWidget *owner) {
   TMainshell *shell = TMainshell::theShell;
@@ -31,6 +34,7 @@ void showTooltip(const std::wstring &text, const TPoint &anchor, TWidget *owner)
     ws::moveWindow(imp->m_window, pos.x, pos.y, size.lx, size.ly, true);
   else
     g_tooltip->setPlacement(TRect(TPoint(0, 0), size));
+  g_pointerMoves = ws::pointerMoves();
   g_tooltip->popup(pos);
 }
 
@@ -47,11 +51,18 @@ void checkTooltip() {
     closeTooltip();
 }
 
+// Any move of the pointer closes the tip, also one that reaches no widget
+// (over a window that takes no input, out of the program's windows).
+void checkTooltipPointer() {
+  if (g_tooltip && g_tooltip->isOpen() && ws::pointerMoves() != g_pointerMoves) closeTooltip();
+}
+
 const bool g_hooksInstalled = [] {
   TToolkitHooks &hooks = TToolkitHooks::instance();
   hooks.showTooltip = showTooltip;
   hooks.closeTooltip = closeTooltip;
   hooks.checkTooltip = checkTooltip;
+  hooks.checkTooltipPointer = checkTooltipPointer;
   return true;
 }();
 

@@ -1,5 +1,7 @@
 #include "twidgetimp.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "tcursor.h"
@@ -45,6 +47,8 @@ void handleLoopMessage(const ws::Message &m) {
   }
   ws::translateMessage(m);
   ws::dispatchMessage(m);
+  TToolkitHooks &hooks = TToolkitHooks::instance();
+  if (hooks.checkTooltipPointer) hooks.checkTooltipPointer();
 }
 
 }  // namespace qesk
@@ -286,8 +290,11 @@ int TWidgetImp::QeskWinMain(void *instance, void *previousInstance, char *, int 
   }
 
   if (!ws::registerWindowProcedure(windowProcedure)) {
-    // No display to open windows on: say so rather than end silently.
-    ws::messageBox(L"Error", L"Cannot open the X display.");
+    // No display to open windows on: say so rather than end silently, on
+    // the error output, as a box would wait for a click on a display that
+    // may have come back a moment later (a server resetting).
+    const char *name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "Error: Cannot open the X display \"%s\".\n", name ? name : "");
     return 1;
   }
   ws::setClassCursor(ws::stockCursor(ws::CursorArrow));

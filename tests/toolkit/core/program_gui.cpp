@@ -21,7 +21,7 @@ TEST(Program, OpensItsMainWindowAndQuitsWhenItIsClosed) {
 
   // The splash goes while windows are looked at.
   XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-  Display *d = XOpenDisplay(nullptr);
+  Display *d = kovtest::openDisplay();
   ASSERT_NE(d, nullptr);
   pid_t pid = fork();
   if (pid == 0) {

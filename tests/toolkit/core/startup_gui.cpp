@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "testpaths.h"
+#include "xdisplay.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ ChildRun runChild(const std::function<int()> &body) {
   static int counter = 0;
   static std::string dir = kovtest::makeTempDir("startup-results");
   std::string file = dir + "/run" + std::to_string(++counter);
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
+  int status = kovtest::runOnReadyServer([&] {
     ws::setMessageBoxHook([](const std::wstring &caption, const std::wstring &text) {
       record("box" + std::to_string(++g_boxCount), toUtf8String(caption + L": " + text));
     });
@@ -84,10 +83,8 @@ ChildRun runChild(const std::function<int()> &body) {
     }
     out.close();
     _exit(code);
-  }
+  });
   ChildRun run;
-  int status = 0;
-  waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
@@ -890,7 +887,8 @@ TEST_F(Startup, RefusalsAndFailuresEndAsTheyShould) {
     return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
   });
   EXPECT_EQ(noDisplay.exitCode, 1);
-  EXPECT_EQ(noDisplay["box1"], "Error: Cannot open the X display.");
+  // Said on the error output: a box would wait for a click.
+  EXPECT_EQ(noDisplay["box1"], "(none)");
 
   ChildRun refused = runChild([] {
     static TestShell shell;

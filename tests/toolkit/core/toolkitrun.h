@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "testpaths.h"
+#include "xdisplay.h"
 
 namespace toolkitrun {
 
@@ -68,9 +69,7 @@ inline ChildRun runChild(const std::function<int()> &body) {
   static int counter = 0;
   static std::string dir = kovtest::makeTempDir("toolkitrun-results");
   std::string file = dir + "/run" + std::to_string(++counter);
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
+  int status = kovtest::runOnReadyServer([&] {
     prepareRoot();
     int code = body();
     std::ofstream out(file);
@@ -82,10 +81,8 @@ inline ChildRun runChild(const std::function<int()> &body) {
     }
     out.close();
     _exit(code);
-  }
+  });
   ChildRun run;
-  int status = 0;
-  waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
