@@ -433,6 +433,14 @@ TImageP TApplication::getOrCreateCurrentImage() {
     }
     int m = imp.row - 1;
     while (m >= 0 && sheet->getCell(m, imp.column).isEmpty()) --m;
+    // Above the column's first cell, a vector level there takes the new
+    // drawing: a new level would not keep its place in the layout.
+    TXshLevelP below;
+    int r0 = 0, r1 = -1;
+    if (m < 0 && sheet->getColumn(imp.column) && sheet->getColumn(imp.column)->getRange(r0, r1) > 0) {
+      TXshLevelP level = sheet->getCell(r0, imp.column).m_level;
+      if (level && !level->isRaster() && level->getLevel() && level->getLevel()->getFrameCount() > 0) below = level;
+    }
     if (m >= 0) {
       TXshLevelP level = sheet->getCell(m, imp.column).m_level;
       if (level->isRaster() || !level->getLevel()) return TImageP();
@@ -441,6 +449,10 @@ TImageP TApplication::getOrCreateCurrentImage() {
         level->getLevel()->setFrame(TFrameId(n + 1), newDrawing(level->getLevel()));
         sheet->setCell(i, imp.column, TXshCell(level, TFrameId(n + 1)));
       }
+    } else if (below) {
+      const TFrameId fid(below->getLevel()->getFrameIds().back().getNumber() + 1);
+      below->getLevel()->setFrame(fid, newDrawing(below->getLevel()));
+      sheet->setCell(imp.row, imp.column, TXshCell(below, fid));
     } else {
       // Cells set with no layout update may show a level no slot holds: it
       // takes the main slot before the new level could, which would make
