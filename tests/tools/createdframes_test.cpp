@@ -5,6 +5,7 @@
 // strip's commands after it find their strokes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -29,12 +30,15 @@ TStroke *lineStroke(double y) {
   return new TStroke(points);
 }
 
-// A level's frames as "id:strokes", then the cells of the column's rows.
+// A level's frames as "id:strokes", with the bottom of the first stroke
+// ("@y") when there is one, then the cells of the column's rows.
 std::string describe(const TXshLevelP &level, int column = 1) {
   std::string out;
   for (const auto &[fid, image] : *level->getLevel()) {
     TVectorImageP vi(image);
-    out += std::to_string(fid.getNumber()) + ":" + std::to_string(vi ? vi->getStrokeCount() : -1) + " ";
+    out += std::to_string(fid.getNumber()) + ":" + std::to_string(vi ? vi->getStrokeCount() : -1);
+    if (vi && vi->getStrokeCount() > 0) out += "@" + std::to_string(std::lround(vi->getStroke(0)->getBBox().y0));
+    out += " ";
   }
   out += "|";
   for (int r = 0; r < sheet()->getFrameCount(); ++r) {
@@ -86,7 +90,7 @@ TEST(CreationRecorder, UndoKeepsAMadeFrameThatHoldsStrokesAndRedoPutsBackTheSame
   const TImageP fourth = level->getLevel()->frame(TFrameId(4)), fifth = level->getLevel()->frame(TFrameId(5));
   TVectorImageP(fourth)->addStroke(lineStroke(0));
   ToolUtils::removeCreatedFrames(created);
-  EXPECT_EQ(describe(level), "1:0 2:0 3:0 4:1 | 1 2 3 4");
+  EXPECT_EQ(describe(level), "1:0 2:0 3:0 4:1@-2 | 1 2 3 4");
   TVectorImageP(fourth)->removeStrokes({0}, true, false);
   ToolUtils::removeCreatedFrames(created);
   EXPECT_EQ(describe(level), "1:0 2:0 3:0 | 1 2 3");

@@ -356,9 +356,9 @@ TEST_F(PenToolTest, ADotJustAboveALevelsFirstCellIsANewDrawingThere) {
   app->setCurrentCell(3, 1);
   app->updateCurrentImage();
   const std::string before = cellsAndLevels();
-  ASSERT_EQ(before, "cells | | . . . . a1 a2 a3  levels a: 1 2 3");
+  ASSERT_EQ(before, "cells | . . . . . . . | . . . . a1 a2 a3  levels a: 1 2 3");
   drag({TPointD(10, 10)});
-  EXPECT_EQ(cellsAndLevels(), "cells | | . . . a4 a1 a2 a3  levels a: 1 2 3 4");
+  EXPECT_EQ(cellsAndLevels(), "cells | . . . . . . . | . . . a4 a1 a2 a3  levels a: 1 2 3 4");
   const TImageP dot = level->getLevel()->frame(TFrameId(4));
   ASSERT_TRUE(TVectorImageP(dot));
   EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
@@ -369,7 +369,7 @@ TEST_F(PenToolTest, ADotJustAboveALevelsFirstCellIsANewDrawingThere) {
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_EQ(level->getLevel()->frame(TFrameId(4)), dot);
   EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
-  EXPECT_EQ(cellsAndLevels(), "cells | | . . . a4 a1 a2 a3  levels a: 1 2 3 4");
+  EXPECT_EQ(cellsAndLevels(), "cells | . . . . . . . | . . . a4 a1 a2 a3  levels a: 1 2 3 4");
 }
 
 TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {
