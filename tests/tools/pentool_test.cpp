@@ -372,6 +372,26 @@ TEST_F(PenToolTest, ADotJustAboveALevelsFirstCellIsANewDrawingThere) {
   EXPECT_EQ(cellsAndLevels(), "cells | . . . . . . . | . . . a4 a1 a2 a3  levels a: 1 2 3 4");
 }
 
+// A dot in the empty row above drawings 2 and 3 of a level whose drawing 1
+// no cell shows: the layout update lays the level out from row 1 and leaves
+// the row empty. Nothing is drawn, and the cells stay where they were.
+TEST_F(PenToolTest, ADotThatFindsNoDrawingLeavesTheCellsAsTheyWere) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  app->getScene().updateLayout();
+  TXshLevelP level = sheet->getCell(0, 1).m_level;
+  sheet->clearCells(0, 1, 3);
+  sheet->setCell(5, 1, TXshCell(level, TFrameId(2)));
+  sheet->setCell(6, 1, TXshCell(level, TFrameId(3)));
+  sheet->updateFrameCount();
+  app->setCurrentCell(4, 1);
+  app->updateCurrentImage();
+  const std::string before = cellsAndLevels();
+  drag({TPointD(10, 10)});
+  EXPECT_EQ(cellsAndLevels(), before);
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+}
+
 TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {
   drag({TPointD(0, 0), TPointD(10, 0)});
   TApplication *app = TApplication::instance();

@@ -348,6 +348,7 @@ TEST(SheetCellsProgram, ADotJustAboveTheFirstCellIsDrawnThereAndUndoneExactly) {
     return p.waitUntil([&] { return strokeShown(p, 200, 260, 300); });
   };
   ASSERT_TRUE(dot()) << "the dot is not shown";
+  p.waitStill(p.main, 0, 0, 1000, 700);
   p.shot("dot-above-first-cell");
   p.undo();
   p.redo();
@@ -358,6 +359,7 @@ TEST(SheetCellsProgram, ADotJustAboveTheFirstCellIsDrawnThereAndUndoneExactly) {
   p.undo();
   p.redo();
   EXPECT_TRUE(p.waitUntil([&] { return strokeShown(p, 200, 260, 300); }));
+  p.waitStill(p.main, 0, 0, 1000, 700);
   p.shot("dot-above-first-cell-redone");
   EXPECT_EQ(p.saved().frames, ". . . 5 1 2 3 4");
 }
