@@ -427,9 +427,9 @@ namespace {
 
 // The level of a column's first cell when a drawing above that cell joins
 // it: a vector level, which at the root in the main level's column is the
-// main level shown alone with every drawing of it, so that the layout
-// update keeps the column's timing. A new level there would not keep its
-// place in the layout.
+// level of the main slot shown alone with every drawing of it, so that the
+// layout update keeps the column's timing. A new level there would not
+// keep its place in the layout.
 TXshLevelP levelBelow(TSceneModel &scene, int column) {
   TXsheet *sheet = scene.getXsheet();
   TXshColumn *cells = sheet->getColumn(column);
@@ -439,7 +439,7 @@ TXshLevelP levelBelow(TSceneModel &scene, int column) {
   if (!level || level->isRaster() || !level->getLevel() || level->getLevel()->getFrameCount() == 0)
     return TXshLevelP();
   if (scene.getChildDepth() > 0 || column >= 3) return level;
-  if (column != 1 || (scene.getMainLevel() && scene.getMainLevel() != level.getPointer())) return TXshLevelP();
+  if (column != 1 || scene.getMainLevel() != level.getPointer()) return TXshLevelP();
   const TLevel::Table &frames = level->getLevel()->getTable();
   std::set<TFrameId> shown;
   for (int r = r0; r <= r1; ++r) {
