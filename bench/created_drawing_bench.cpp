@@ -1,11 +1,15 @@
 // A pen stroke that makes its drawing, in a sheet of many cells: the
 // release into the empty row below the main level's last cell (the drawing
-// made, the stroke added, the undo record), its undo and its redo. The
-// sheet: twenty level columns of 5,000 rows (100,000 cells) or 600 rows
-// (12,000 cells), each column its own level of drawings held two rows.
+// made, the stroke added, the undo record), its undo and its redo, each in
+// the CPU time of the thread. The sheet: twenty level columns of 5,000 rows
+// (100,000 cells) or 600 rows (12,000 cells), each column its own level of
+// drawings held two rows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "benchsupport.h"
@@ -63,12 +67,42 @@ void stroke(TTool *pen, int iteration) {
 
 enum Step { Release, Undo, Redo };
 
+// CPU time of the calling thread, which the load of a shared machine
+// changes little, and the wall time beside it.
+class StepTimer {
+public:
+  void start() {
+    m_cpu0 = cpuMs();
+    m_wall0 = std::chrono::steady_clock::now();
+  }
+  void stop() {
+    const double ms = cpuMs() - m_cpu0;
+    m_total += ms;
+    m_worst = std::max(m_worst, ms);
+    m_wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_wall0).count();
+  }
+  void report(benchmark::State &state, double goalMs) const {
+    benchsupport::reportMeanGoal(state, goalMs, m_total);
+    state.counters["worst_ms"] = m_worst;
+    state.counters["wall_ms"] = state.iterations() ? m_wall / double(state.iterations()) : 0;
+  }
+
+private:
+  static double cpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  }
+  double m_cpu0 = 0, m_total = 0, m_worst = 0, m_wall = 0;
+  std::chrono::steady_clock::time_point m_wall0;
+};
+
 void run(benchmark::State &state, Step step) {
   TTool *pen = nullptr;
   const int row = sheetOf(int(state.range(0)), pen);
   TApplication *app = TApplication::instance();
   TUndoManager *undo = TUndoManager::manager();
-  benchsupport::GoalTimer timer;
+  StepTimer timer;
   int n = 0;
   for (auto _ : state) {
     app->setCurrentCell(row, 1);

@@ -72,8 +72,8 @@ CreationRecorder::CreationRecorder() {
         if (!kept.cells.empty()) sheet->getCells(0, c, int(kept.cells.size()), kept.cells.data());
         for (const TXshCell &cell : kept.cells)
           if (cell.m_level && (levels.empty() || levels.back() != cell.m_level)) levels.push_back(cell.m_level);
-      } else if (rowsOf(kept.column.getPointer()) > 0) {
-        // A column's first level may take a slot of the layout.
+      } else if (!scene.getMainLevel() && rowsOf(kept.column.getPointer()) > 0) {
+        // A column's first level may take the empty main slot.
         int r0 = 0, r1 = -1;
         kept.column->getRange(r0, r1);
         if (TXshLevel *level = cellOf(kept.column.getPointer(), r0).getLevel()) levels.push_back(level);
