@@ -1,5 +1,7 @@
 #include "tapplication.h"
 
+#include <set>
+
 #include "editposition.h"
 #include "iconcache.h"
 #include "levelset.h"
@@ -421,6 +423,36 @@ void TApplication::commitCurrentImage() {
   imp.imageModified = false;
 }
 
+namespace {
+
+// The level of a column's first cell when a drawing above that cell joins
+// it: a vector level, which at the root in the main level's column is the
+// level of the main slot shown alone with every drawing of it, so that the
+// layout update keeps the column's timing. A new level there would not
+// keep its place in the layout.
+TXshLevelP levelBelow(TSceneModel &scene, int column) {
+  TXsheet *sheet = scene.getXsheet();
+  TXshColumn *cells = sheet->getColumn(column);
+  int r0 = 0, r1 = -1;
+  if (!cells || cells->getRange(r0, r1) <= 0) return TXshLevelP();
+  TXshLevelP level = sheet->getCell(r0, column).m_level;
+  if (!level || level->isRaster() || !level->getLevel() || level->getLevel()->getFrameCount() == 0)
+    return TXshLevelP();
+  if (scene.getChildDepth() > 0 || column >= 3) return level;
+  if (column != 1 || scene.getMainLevel() != level.getPointer()) return TXshLevelP();
+  const TLevel::Table &frames = level->getLevel()->getTable();
+  std::set<TFrameId> shown;
+  for (int r = r0; r <= r1; ++r) {
+    const TXshCell &cell = sheet->getCell(r, column);
+    if (cell.isEmpty()) continue;
+    if (cell.m_level != level || !frames.count(cell.getFrameId())) return TXshLevelP();
+    shown.insert(cell.getFrameId());
+  }
+  return shown.size() == frames.size() ? level : TXshLevelP();
+}
+
+}  // namespace
+
 TImageP TApplication::getOrCreateCurrentImage() {
   Imp &imp = *m_imp;
   if (TImageP image = getCurrentImage()) return image;
@@ -433,6 +465,7 @@ TImageP TApplication::getOrCreateCurrentImage() {
     }
     int m = imp.row - 1;
     while (m >= 0 && sheet->getCell(m, imp.column).isEmpty()) --m;
+    const TXshLevelP below = m < 0 ? levelBelow(imp.scene, imp.column) : TXshLevelP();
     if (m >= 0) {
       TXshLevelP level = sheet->getCell(m, imp.column).m_level;
       if (level->isRaster() || !level->getLevel()) return TImageP();
@@ -441,6 +474,10 @@ TImageP TApplication::getOrCreateCurrentImage() {
         level->getLevel()->setFrame(TFrameId(n + 1), newDrawing(level->getLevel()));
         sheet->setCell(i, imp.column, TXshCell(level, TFrameId(n + 1)));
       }
+    } else if (below) {
+      const TFrameId fid(below->getLevel()->getFrameIds().back().getNumber() + 1);
+      below->getLevel()->setFrame(fid, newDrawing(below->getLevel()));
+      sheet->setCell(imp.row, imp.column, TXshCell(below, fid));
     } else {
       // Cells set with no layout update may show a level no slot holds: it
       // takes the main slot before the new level could, which would make

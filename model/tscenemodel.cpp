@@ -107,12 +107,13 @@ struct TSceneModel::Imp {
       : root(new TXsheet()), current(root), palette(createDefaultPalette()),
         properties(std::make_unique<SceneProperties>()), levels(std::make_unique<LevelSet>()) {}
 
-  // Whether a level is used anywhere in the scene (the root sheet and its
-  // child sheets).
-  bool isUsedInScene(TXshLevel *level) const {
+  // The levels used anywhere in the scene (the root sheet and its child
+  // sheets), sorted.
+  std::vector<TXshLevel *> usedLevels() const {
     std::vector<TXshLevel *> used;
     root->getUsedLevels(used);
-    return std::find(used.begin(), used.end(), level) != used.end();
+    std::sort(used.begin(), used.end());
+    return used;
   }
 };
 
@@ -264,8 +265,9 @@ std::vector<TXshCell> timingOf(const TXshLevelColumn &column, const TXshLevelP &
   for (int r = 0; r <= r1; ++r) {
     const TXshCell &cell = column.getCell(r);
     if (!cell.isEmpty()) {
-      auto it = std::find(fids.begin(), fids.end(), cell.getFrameId());
-      if (cell.m_level != level || it == fids.end()) return {};
+      // The ids come sorted.
+      auto it = std::lower_bound(fids.begin(), fids.end(), cell.getFrameId());
+      if (cell.m_level != level || it == fids.end() || !(*it == cell.getFrameId())) return {};
       shown[size_t(it - fids.begin())] = true;
     }
     cells.push_back(cell);
@@ -442,10 +444,11 @@ void TSceneModel::updateCountsAndLevels() {
   followFrameRate(this);
 
   // 8. Levels no sheet of the scene uses any more leave the set.
+  const std::vector<TXshLevel *> used = imp.usedLevels();
   std::vector<TXshLevelP> unused;
   for (int i = 0; i < imp.levels->getLevelCount(); ++i) {
     TXshLevel *level = imp.levels->getLevel(i);
-    if (!imp.isUsedInScene(level)) unused.push_back(TXshLevelP(level));
+    if (!std::binary_search(used.begin(), used.end(), level)) unused.push_back(TXshLevelP(level));
   }
   for (const TXshLevelP &level : unused) imp.levels->removeLevel(level.getPointer());
 }

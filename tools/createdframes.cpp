@@ -9,6 +9,7 @@
 #include "ttool.h"
 #include "tvectorimage.h"
 #include "txsheet.h"
+#include "txshlevelcolumn.h"
 
 namespace ToolUtils {
 
@@ -20,67 +21,122 @@ std::vector<TFrameId> framesOf(const TXshLevelP &level) {
   return level && level->getLevel() ? level->getLevel()->getFrameIds() : std::vector<TFrameId>();
 }
 
+// Rows from 0 to a level column's last cell; 0 for any other column.
+int rowsOf(TXshColumn *column) {
+  int r0 = 0, r1 = -1;
+  if (column && column->getLevelColumn()) column->getRange(r0, r1);
+  return r1 + 1;
+}
+
+TXshCell cellOf(TXshColumn *column, int row) {
+  const TXshLevelColumn *cells = column ? column->getLevelColumn() : nullptr;
+  return cells ? cells->getCell(row) : TXshCell();
+}
+
+// The sheet and the cast follow cells and frames put back.
+void notifyPutBack() {
+  app()->getXsheet()->updateFrameCount();
+  // The cells are those of one side of the edit: no layout rebuild, only
+  // the counts and the levels no sheet uses any more.
+  app()->getScene().updateCountsAndLevels();
+  app()->updateCurrentImage();
+  TObserverRegistry *registry = TObserverRegistry::instance();
+  registry->notify(TXsheetChange());
+  registry->notify(TLevelChange());
+  notifyStageChange();
+}
+
 }  // namespace
 
 CreationRecorder::CreationRecorder() {
   if (app()->getCurrentImage()) return;
   m_active = true;
+  TSceneModel &scene = app()->getScene();
+  LevelSet *cast = scene.getLevelSet();
+  for (int i = 0; i < cast->getLevelCount(); ++i) m_cast.push_back(cast->getLevel(i));
+  std::vector<TXshLevelP> levels;
   if (app()->isCellMode()) {
     m_column = app()->getCurrentColumn();
     if (m_column < 0) return;
     TXsheet *sheet = app()->getXsheet();
-    const int rows = std::max(sheet->getFrameCount(), app()->getCurrentRow() + 1);
-    m_cells.resize(size_t(std::max(sheet->getColumnCount(), m_column + 1)));
-    std::vector<TXshLevelP> levels;
-    for (int c = 0; c < int(m_cells.size()); ++c) {
-      std::vector<TXshCell> &column = m_cells[size_t(c)];
-      column.reserve(size_t(rows));
-      for (int r = 0; r < rows; ++r) {
-        column.push_back(sheet->getCell(r, c));
-        if (column.back().m_level) levels.push_back(column.back().m_level);
+    // The making writes the drawn column; at the root the layout update
+    // rebuilds the first three and moves others whole.
+    const int rebuilt = scene.getChildDepth() == 0 ? 3 : 0;
+    m_columns.resize(size_t(std::max(sheet->getColumnCount(), m_column + 1)));
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+      Column &kept = m_columns[size_t(c)];
+      kept.column = sheet->getColumn(c);
+      kept.copied = c == m_column || c < rebuilt;
+      if (kept.copied) {
+        kept.cells.resize(size_t(rowsOf(kept.column.getPointer())));
+        if (!kept.cells.empty()) sheet->getCells(0, c, int(kept.cells.size()), kept.cells.data());
+        for (const TXshCell &cell : kept.cells)
+          if (cell.m_level && (levels.empty() || levels.back() != cell.m_level)) levels.push_back(cell.m_level);
+      } else if (!scene.getMainLevel() && rowsOf(kept.column.getPointer()) > 0) {
+        // A column's first level may take the empty main slot.
+        int r0 = 0, r1 = -1;
+        kept.column->getRange(r0, r1);
+        if (TXshLevel *level = cellOf(kept.column.getPointer(), r0).getLevel()) levels.push_back(level);
       }
     }
-    const std::vector<TXshCell> &current = m_cells[size_t(m_column)];
+    const std::vector<TXshCell> &current = m_columns[size_t(m_column)].cells;
     m_emptyColumn = std::all_of(current.begin(), current.end(), [](const TXshCell &cell) { return cell.isEmpty(); });
-    LevelSet *cast = app()->getScene().getLevelSet();
-    for (int i = 0; i < cast->getLevelCount(); ++i) levels.push_back(cast->getLevel(i));
-    std::sort(levels.begin(), levels.end(),
-              [](const TXshLevelP &a, const TXshLevelP &b) { return a.getPointer() < b.getPointer(); });
-    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    for (const TXshLevelP &level : levels) m_frames.push_back({level, framesOf(level)});
+    levels.push_back(scene.getMainLevel());
+    levels.push_back(scene.getBackgroundLevel());
   } else if (TXshLevel *level = app()->getCurrentLevel()) {
     m_level = level;
-    m_frames.push_back({m_level, framesOf(m_level)});
+    levels.push_back(m_level);
   }
+  std::sort(levels.begin(), levels.end(),
+            [](const TXshLevelP &a, const TXshLevelP &b) { return a.getPointer() < b.getPointer(); });
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  for (const TXshLevelP &level : levels)
+    if (level) m_frames.push_back({level, framesOf(level)});
 }
 
 std::vector<CreatedFrame> CreationRecorder::created() const {
   std::vector<CreatedFrame> out;
   if (!m_active) return out;
+  // A frame is new when its level did not have it; a level of the cast
+  // whose frames were not kept had no frame made.
   auto isNew = [&](const TXshLevelP &level, const TFrameId &fid) {
     for (const auto &[known, fids] : m_frames)
       if (known == level) return std::find(fids.begin(), fids.end(), fid) == fids.end();
-    return true;
+    return std::find(m_cast.begin(), m_cast.end(), level.getPointer()) == m_cast.end();
+  };
+  auto imageOf = [](const TXshLevelP &level, const TFrameId &fid) {
+    return level && level->getLevel() ? level->getLevel()->frame(fid) : TImageP();
   };
   if (m_column >= 0) {
     // A new level's first drawing in an empty column stays, holding the
     // level's place in the scene's layout for a redo.
     if (m_emptyColumn) return out;
     TXsheet *sheet = app()->getXsheet();
-    const int columns = std::max(sheet->getColumnCount(), int(m_cells.size()));
-    const int rows = std::max(sheet->getFrameCount(), m_cells.empty() ? 0 : int(m_cells[0].size()));
-    for (int c = 0; c < columns; ++c)
+    const int columns = std::max(sheet->getColumnCount(), int(m_columns.size()));
+    for (int c = 0; c < columns; ++c) {
+      TXshColumn *now = c < sheet->getColumnCount() ? sheet->getColumn(c) : nullptr;
+      const Column *was = c < int(m_columns.size()) ? &m_columns[size_t(c)] : nullptr;
+      // A column not written stays as it was while it stays in its place.
+      if (was && !was->copied && was->column.getPointer() == now) continue;
+      auto before = [&](int r) {
+        if (!was) return TXshCell();
+        if (!was->copied) return cellOf(was->column.getPointer(), r);
+        return r < int(was->cells.size()) ? was->cells[size_t(r)] : TXshCell();
+      };
+      const int wasRows = !was ? 0 : was->copied ? int(was->cells.size()) : rowsOf(was->column.getPointer());
+      const int rows = std::max(wasRows, rowsOf(now));
       for (int r = 0; r < rows; ++r) {
-        const bool known = c < int(m_cells.size()) && r < int(m_cells[size_t(c)].size());
-        const TXshCell before = known ? m_cells[size_t(c)][size_t(r)] : TXshCell();
-        const TXshCell cell = sheet->getCell(r, c);
-        if (cell == before) continue;
-        out.push_back({r, c, cell.m_level, cell.getFrameId(), before,
-                       !cell.isEmpty() && isNew(cell.m_level, cell.getFrameId())});
+        const TXshCell old = before(r);
+        const TXshCell cell = cellOf(now, r);
+        if (cell == old) continue;
+        const bool made = !cell.isEmpty() && isNew(cell.m_level, cell.getFrameId());
+        out.push_back({r, c, cell.m_level, cell.getFrameId(), old, made,
+                       made ? imageOf(cell.m_level, cell.getFrameId()) : TImageP()});
       }
+    }
   } else if (m_level && m_level->getLevel()) {
     for (const TFrameId &fid : m_level->getLevel()->getFrameIds())
-      if (isNew(m_level, fid)) out.push_back({-1, -1, m_level, fid});
+      if (isNew(m_level, fid)) out.push_back({-1, -1, m_level, fid, TXshCell(), true, imageOf(m_level, fid)});
   }
   return out;
 }
@@ -111,16 +167,36 @@ void removeCreatedFrames(const std::vector<CreatedFrame> &created) {
     if (made.m_made) level->removeFrame(made.m_frameId);
     changed = true;
   }
-  if (!changed) return;
-  sheet->updateFrameCount();
-  // The cells are those before the edit: no layout rebuild, only the counts
-  // and the levels no sheet uses any more.
-  scene.updateCountsAndLevels();
-  app()->updateCurrentImage();
-  TObserverRegistry *registry = TObserverRegistry::instance();
-  registry->notify(TXsheetChange());
-  registry->notify(TLevelChange());
-  notifyStageChange();
+  if (changed) notifyPutBack();
+}
+
+void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
+  TXsheet *sheet = app()->getXsheet();
+  TSceneModel &scene = app()->getScene();
+  bool changed = false;
+  for (const CreatedFrame &made : created) {
+    TLevelP level = made.m_level ? made.m_level->getLevel() : TLevelP();
+    if (made.m_made) {
+      if (!level || !made.m_image) continue;
+      const TLevel::Table &frames = level->getTable();
+      auto at = frames.find(made.m_frameId);
+      if (at == frames.end())
+        level->setFrame(made.m_frameId, made.m_image);
+      else if (at->second != made.m_image)
+        continue;
+    }
+    if (made.m_row >= 0) {
+      if (sheet->getCell(made.m_row, made.m_column) != made.m_before) continue;
+      if (made.m_level) {
+        scene.insertLevel(made.m_level.getPointer());
+        sheet->setCell(made.m_row, made.m_column, TXshCell(made.m_level, made.m_frameId));
+      } else {
+        sheet->clearCells(made.m_row, made.m_column, 1);
+      }
+    }
+    changed = true;
+  }
+  if (changed) notifyPutBack();
 }
 
 }  // namespace ToolUtils

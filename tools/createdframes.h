@@ -1,19 +1,22 @@
 #pragma once
 // The cells and level frames an edit makes when it draws where there was
 // no drawing (TTool::getOrCreateCurrentImage), so that its undo gives back
-// the cells before it and takes away the frames it made, nothing else.
+// the cells before it and takes away the frames it made, nothing else, and
+// its redo puts back the same drawings.
 #include <utility>
 #include <vector>
 
 #include "tfilepath.h"
 #include "timage.h"
 #include "txshcell.h"
+#include "txshcolumn.h"
 #include "txshlevel.h"
 
 namespace ToolUtils {
 
 // A cell (row >= 0) the edit changed from m_before to (m_level, m_frameId),
-// or a level frame alone (row -1) it made. m_made: the frame is new.
+// or a level frame alone (row -1) it made. m_made: the frame is new, its
+// drawing m_image.
 struct CreatedFrame {
   int m_row = -1;
   int m_column = -1;
@@ -21,11 +24,15 @@ struct CreatedFrame {
   TFrameId m_frameId;
   TXshCell m_before;
   bool m_made = true;
+  TImageP m_image;
 };
 
 // Watches the sheet or the current level while an edit makes a drawing at
 // the current cell or level frame: built before, asked after. The first
 // drawing of a level made in an empty column is not counted: it stays.
+// It keeps what the making can change: the cells of the drawn column and,
+// at the root, of the three the layout rebuilds; of the other columns only
+// which column is where.
 class CreationRecorder {
 public:
   CreationRecorder();
@@ -33,12 +40,18 @@ public:
   std::vector<CreatedFrame> created() const;
 
 private:
+  struct Column {
+    TXshColumnP column;
+    bool copied = false;
+    std::vector<TXshCell> cells;  // when copied
+  };
   bool m_active = false;
   int m_column = -1;
   bool m_emptyColumn = false;
-  // The sheet's cells by column, and the frames of every level before.
-  std::vector<std::vector<TXshCell>> m_cells;
+  std::vector<Column> m_columns;
+  // The frames of the levels the making can add to, and the cast.
   std::vector<std::pair<TXshLevelP, std::vector<TFrameId>>> m_frames;
+  std::vector<TXshLevel *> m_cast;
   TXshLevelP m_level;
 };
 
@@ -49,5 +62,10 @@ bool isEmptyDrawing(const TImageP &image);
 // it left, and takes away the frames it made while they are empty; a cell
 // showing a made frame that is not empty stays.
 void removeCreatedFrames(const std::vector<CreatedFrame> &created);
+
+// The other way, for a redo: the frames made come back with the same
+// drawings where they are missing, and the cells that show their state
+// before the edit show what it left.
+void restoreCreatedFrames(const std::vector<CreatedFrame> &created);
 
 }  // namespace ToolUtils

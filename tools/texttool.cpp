@@ -96,6 +96,7 @@ void UndoTextTool::undo() const {
 
 void UndoTextTool::redo() const {
   TApplication::instance()->setEditPosition(m_position);
+  if (!m_created.empty()) ToolUtils::restoreCreatedFrames(m_created);
   TVectorImageP image(TTool::getOrCreateCurrentImage());
   if (!image) return;
   for (const auto &saved : m_strokes)

@@ -197,6 +197,7 @@ void UndoPencil::undo() const {
 
 void UndoPencil::redo() const {
   app()->setEditPosition(m_position);
+  if (!m_created.empty()) restoreCreatedFrames(m_created);
   TVectorImageP image(TTool::getOrCreateCurrentImage());
   if (!image) return;
   // Redone twice (an undo that found nothing) must not add a second copy.

@@ -1,5 +1,6 @@
 #include "ttool.h"
 
+#include "createdframes.h"
 #include "tapplication.h"
 #include "ticonbutton.h"
 #include "tmouseevent.h"
@@ -13,6 +14,7 @@ TImageP TTool::getCurrentImage() { return TApplication::instance()->getCurrentIm
 TImageP TTool::getOrCreateCurrentImage() {
   TApplication *app = TApplication::instance();
   if (TImageP image = app->getCurrentImage()) return image;
+  ToolUtils::CreationRecorder recorder;
   TImageP image = app->getOrCreateCurrentImage();
   // The layout update after a new level lets go of one that is not the main
   // level and shows the main level's drawings again: the edit goes into the
@@ -22,6 +24,8 @@ TImageP TTool::getOrCreateCurrentImage() {
     app->updateCurrentImage();
     image = app->getCurrentImage();
   }
+  // With no drawing there after all, the cells stay as they were.
+  if (!image) ToolUtils::removeCreatedFrames(recorder.created());
   return image;
 }
 

@@ -493,6 +493,38 @@ TEST(FilmStripProgram, ACutOrDeleteUndoneLeavesTheStepsAroundItExact) {
   EXPECT_EQ(p.savedFrames(3), frameList(cut) + "| 1 2 3");
 }
 
+// A stroke in frame 1, a stroke in row 2 that makes frame 2, then Swing of
+// both from the strip's menu (frames 1 2 3); undone twice and redone twice,
+// the strip shows the three drawings with their strokes again, frame 2's
+// too, and so does the saved level.
+TEST(FilmStripProgram, SwingRedoneAfterTheStrokeThatMadeItsFrameKeepsTheStroke) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openEmpty()) << "no film strip";
+  ASSERT_TRUE(p.goToRow(0));
+  ASSERT_TRUE(p.penStroke(0));
+  ASSERT_TRUE(p.goToRow(1));
+  ASSERT_TRUE(p.penStroke(60));
+  ASSERT_EQ(p.settleInk("x x"), "x x");
+  p.frameHeld(0);
+  p.keyDown(XK_Shift_L, true);
+  p.heldClick(p.strip, 60, p.rowY(1, p.cell / 2));
+  p.keyDown(XK_Shift_L, false);
+  p.waitPixel(p.strip, 22, p.rowY(1, 1), Highlight);
+  ASSERT_TRUE(p.menuEntry(1, 9));
+  ASSERT_EQ(p.settleInk("x x x"), "x x x") << "swing";
+  p.undo();
+  EXPECT_EQ(p.settleInk("x x ."), "x x .") << "swing undone";
+  p.undo();
+  EXPECT_EQ(p.settleInk("x . ."), "x . .") << "stroke undone";
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_EQ(p.settleInk("x x ."), "x x .") << "stroke redone";
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_EQ(p.settleInk("x x x"), "x x x") << "swing redone";
+  p.shot("swing-redone");
+  EXPECT_EQ(p.savedFrames(3), "1:1 2:1 3:1 | 1 2 3");
+}
+
 // A second stroke in frame 2, the frame staying current: the strip's icon
 // of frame 2 shows it, with no other frame made current and no undo.
 TEST(FilmStripProgram, AStrokeShowsInItsFramesIconAtOnce) {

@@ -287,10 +287,12 @@ std::string cellsAndLevels() {
 }  // namespace
 
 // A dot in an empty cell with no drawing above it, in the main level's
-// column that shows the level further down: the layout update shows the
-// level's frames from row 1 again, and the dot goes into the drawing shown
-// at its row. Undo gives back exactly the cells and levels before it, redo
-// those after it.
+// column that shows the level further down: the dot is a new drawing of
+// the level at its row, and the cells stay, unless the column leaves a
+// drawing of the level unshown: then the layout update shows the level's
+// frames from row 1 again, and the dot goes into the drawing shown at its
+// row. Undo gives back exactly the cells and levels before it, redo those
+// after it, also when the drawings hold strokes.
 TEST_F(PenToolTest, UndoOfADotAboveTheLevelsCellsGivesBackTheCells) {
   struct Case {
     const char *what;
@@ -300,14 +302,19 @@ TEST_F(PenToolTest, UndoOfADotAboveTheLevelsCellsGivesBackTheCells) {
   const Case cases[] = {{"row 1 emptied, dot at row 1", {-1, 1, 2}, 0},
                         {"cells at rows 5 to 7, dot at row 1", {4, 5, 6}, 0},
                         {"cells at rows 5 to 7, dot at row 2", {4, 5, 6}, 1}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
+  for (int pass = 0; pass < 6; ++pass) {
+    const Case &c = cases[pass % 3];
+    const bool strokes = pass >= 3;
+    SCOPED_TRACE(std::string(c.what) + (strokes ? ", drawings with a stroke" : ""));
     makeScene(3);
     TApplication *app = TApplication::instance();
     TXsheet *sheet = app->getXsheet();
     app->getScene().updateLayout();
     ASSERT_TRUE(app->getScene().getMainLevel());
     TXshLevelP level = sheet->getCell(0, 1).m_level;
+    if (strokes)
+      for (const auto &[fid, image] : *level->getLevel())
+        TVectorImageP(image)->addStroke(new TStroke(line(3, 2)));
     sheet->clearCells(0, 1, 3);
     for (int f = 1; f <= 3; ++f)
       if (c.rows[f - 1] >= 0) sheet->setCell(c.rows[f - 1], 1, TXshCell(level, TFrameId(f)));
@@ -321,7 +328,8 @@ TEST_F(PenToolTest, UndoOfADotAboveTheLevelsCellsGivesBackTheCells) {
     // layout let go of.
     auto shown = [&] { return TVectorImageP(sheet->getCell(c.dotRow, 1).getImage()); };
     ASSERT_TRUE(shown());
-    EXPECT_EQ(shown()->getStrokeCount(), 1);
+    const int dotted = shown()->getStrokeCount();
+    EXPECT_GE(dotted, 1);
     EXPECT_EQ(currentVectorImage(), shown());
     const std::string after = cellsAndLevels();
     ASSERT_TRUE(TUndoManager::manager()->undo());
@@ -330,9 +338,58 @@ TEST_F(PenToolTest, UndoOfADotAboveTheLevelsCellsGivesBackTheCells) {
     ASSERT_TRUE(TUndoManager::manager()->redo());
     EXPECT_EQ(cellsAndLevels(), after);
     ASSERT_TRUE(shown());
-    EXPECT_EQ(shown()->getStrokeCount(), 1);
+    EXPECT_EQ(shown()->getStrokeCount(), dotted);
     EXPECT_EQ(currentVectorImage(), shown());
   }
+}
+
+// Rows 1 to 4 inserted above drawings 1 to 3 and a dot in row 4: the dot is
+// drawing 4 there, the cells below stay; one undo gives back the empty row
+// and takes the drawing away, redo puts back the same drawing.
+TEST_F(PenToolTest, ADotJustAboveALevelsFirstCellIsANewDrawingThere) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  app->getScene().updateLayout();
+  TXshLevelP level = sheet->getCell(0, 1).m_level;
+  sheet->insertCells(0, 1, 4);
+  sheet->updateFrameCount();
+  app->setCurrentCell(3, 1);
+  app->updateCurrentImage();
+  const std::string before = cellsAndLevels();
+  ASSERT_EQ(before, "cells | . . . . . . . | . . . . a1 a2 a3  levels a: 1 2 3");
+  drag({TPointD(10, 10)});
+  EXPECT_EQ(cellsAndLevels(), "cells | . . . . . . . | . . . a4 a1 a2 a3  levels a: 1 2 3 4");
+  const TImageP dot = level->getLevel()->frame(TFrameId(4));
+  ASSERT_TRUE(TVectorImageP(dot));
+  EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
+  EXPECT_EQ(currentVectorImage(), TVectorImageP(dot));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(cellsAndLevels(), before);
+  EXPECT_FALSE(TUndoManager::manager()->undo()) << "one step";
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(level->getLevel()->frame(TFrameId(4)), dot);
+  EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
+  EXPECT_EQ(cellsAndLevels(), "cells | . . . . . . . | . . . a4 a1 a2 a3  levels a: 1 2 3 4");
+}
+
+// A dot in the empty row above drawings 2 and 3 of a level whose drawing 1
+// no cell shows: the layout update lays the level out from row 1 and leaves
+// the row empty. Nothing is drawn, and the cells stay where they were.
+TEST_F(PenToolTest, ADotThatFindsNoDrawingLeavesTheCellsAsTheyWere) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  app->getScene().updateLayout();
+  TXshLevelP level = sheet->getCell(0, 1).m_level;
+  sheet->clearCells(0, 1, 3);
+  sheet->setCell(5, 1, TXshCell(level, TFrameId(2)));
+  sheet->setCell(6, 1, TXshCell(level, TFrameId(3)));
+  sheet->updateFrameCount();
+  app->setCurrentCell(4, 1);
+  app->updateCurrentImage();
+  const std::string before = cellsAndLevels();
+  drag({TPointD(10, 10)});
+  EXPECT_EQ(cellsAndLevels(), before);
+  EXPECT_FALSE(TUndoManager::manager()->undo());
 }
 
 TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {

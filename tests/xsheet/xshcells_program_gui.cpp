@@ -86,6 +86,16 @@ public:
   }
   void undo() { key(XK_z, {XK_Control_L}); }
   void redo() { key(XK_y, {XK_Control_L}); }
+  // The main window as a PPM picture in the folder KOV_SHOTS names, if any
+  // (for a person to look at).
+  void shot(const std::string &name) {
+    const char *folder = std::getenv("KOV_SHOTS");
+    XWindowAttributes a;
+    if (!folder || !XGetWindowAttributes(d, main, &a)) return;
+    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << a.width << ' ' << a.height << "\n255\n";
+    for (uint32_t c : pixels(main, 0, 0, a.width, a.height)) out << char(c >> 16) << char(c >> 8 & 0xFF) << char(c & 0xFF);
+  }
 
   // Saves with Ctrl+S (which also empties the undo list) and reads the
   // scene file back, in a child process: reading it here would leave this
@@ -316,6 +326,42 @@ TEST(SheetCellsProgram, ADotAboveCellsPastedIntoANewSceneKeepsThemThroughUndoAnd
 bool strokeShown(SheetProgram &p, int x0, int x1, int y) {
   std::vector<uint32_t> area = p.pixels(p.main, x0 + 20, y - 4, x1 - x0 - 40, 9);
   return std::any_of(area.begin(), area.end(), [](uint32_t c) { return (c & 0xff) < 0x80; });
+}
+
+// Drawings 1 to 4 pushed down four rows with Insert, then a dot (a press
+// held 100 ms) in the empty row just above them: it is a new drawing in
+// that row, the cells below it stay; one undo gives back the empty row,
+// redo the dot.
+TEST(SheetCellsProgram, ADotJustAboveTheFirstCellIsDrawnThereAndUndoneExactly) {
+  SheetProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.open()) << "no sheet pane";
+  p.selectRows(0, 3, 1);
+  p.key(XK_Insert);
+  ASSERT_EQ(p.saved().frames, ". . . . 1 2 3 4");
+  p.clickCell(3, 1);
+  auto dot = [&] {
+    p.moveTo(p.main, 230, 300);
+    p.button(1, true);
+    sleepMs(100);
+    p.button(1, false);
+    return p.waitUntil([&] { return strokeShown(p, 200, 260, 300); });
+  };
+  ASSERT_TRUE(dot()) << "the dot is not shown";
+  p.waitStill(p.main, 0, 0, 1000, 700);
+  p.shot("dot-above-first-cell");
+  p.undo();
+  p.redo();
+  p.undo();
+  EXPECT_TRUE(p.waitUntil([&] { return !strokeShown(p, 200, 260, 300); }));
+  EXPECT_EQ(p.saved().frames, ". . . . 1 2 3 4");
+  ASSERT_TRUE(dot());
+  p.undo();
+  p.redo();
+  EXPECT_TRUE(p.waitUntil([&] { return strokeShown(p, 200, 260, 300); }));
+  p.waitStill(p.main, 0, 0, 1000, 700);
+  p.shot("dot-above-first-cell-redone");
+  EXPECT_EQ(p.saved().frames, ". . . 5 1 2 3 4");
 }
 
 // The viewer shows what the current row holds after its cells are retimed
