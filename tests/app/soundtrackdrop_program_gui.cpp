@@ -81,18 +81,9 @@ public:
 
   // Saves with Ctrl+S and gives the columns of the scene saved.
   std::string saved() {
-    if (!scenePath.empty()) fs::remove(scenePath);
-    const fs::path work = fs::path(root) / "work";
-    auto written = [&] {
-      if (savingIn(work)) return false;
-      std::error_code error;
-      for (auto it = fs::directory_iterator(work, error); !error && it != fs::directory_iterator(); it.increment(error))
-        if (it->path().extension() == ".kov") scenePath = it->path().string();
-      return !error && !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath, error) > 0;
-    };
     focus(main);
-    if (!save(written)) return "not saved";
-    return savedColumns(scenePath);
+    scenePath = saveInWork(scenePath);
+    return scenePath.empty() ? "not saved" : savedColumns(scenePath);
   }
 
   // Drops the sound on a screen point; when a soundtrack is there already,
