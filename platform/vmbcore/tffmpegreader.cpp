@@ -187,7 +187,9 @@ private:
         }
       };
       int64_t order = 0;
-      while (av_read_frame(m_ic, pkt) >= 0) {
+      // Once the time is up before a picture, packets the demuxer still holds
+      // (those of the probe) are neither read nor decoded.
+      while (!(!pictureSeen && probeTimeIsUp()) && av_read_frame(m_ic, pkt) >= 0) {
         if (pkt->stream_index == m_stream) {
           int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts != AV_NOPTS_VALUE ? pkt->dts : order;
           m_frames.push_back({pts, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
