@@ -1,6 +1,7 @@
 // Movie writers against libavcodec alone doing the same work on the same
-// frames (conversion, encoding, muxing), and a Flash movie of ten
-// thousand-stroke drawings.
+// frames (conversion, encoding, muxing), the opening of a large movie
+// against libavcodec alone reading its first picture, and a Flash movie of
+// ten thousand-stroke drawings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,7 +19,9 @@ extern "C" {
 
 #include "benchdrawings.h"
 #include "benchsupport.h"
+#include "tffmpegmovie.h"
 #include "tflash.h"
+#include "tlevelreader.h"
 #include "tlevelwriter.h"
 #include "trasterimage.h"
 #include "twriterinfo.h"
@@ -168,6 +171,98 @@ BENCHMARK_CAPTURE(BM_MovieWriter, mov_mpeg4, "mov", "MPEG-4", "mpeg4", 640, 480)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_MovieWriter, 3gp_h263, "3gp", "", "h263", 704, 576)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An intra-coded (PNG) avi movie of two 7680 x 4320 frames, written once.
+std::string largeIntraMovie() {
+  static std::string file;
+  if (!file.empty()) return file;
+  file = (scratch() / "large.avi").string();
+  if (TWriterInfo *info = TWriterInfo::getWriterInfo("avi"))
+    for (auto &c : boost::any_cast<TWriterInfo::Choices>(info->getProperty("Codec")))
+      if (c.first == "PNG") info->setPropertyValue("Codec", boost::any(c.second));
+  const int lx = 7680, ly = 4320;
+  TRaster32P ras(lx, ly);
+  for (int y = 0; y < ly; ++y)
+    for (int x = 0; x < lx; ++x) {
+      double dx = x - lx / 2.0, dy = y - ly / 2.0;
+      ras->pixels(y)[x] = TPixelRGBM32(x * 255 / lx, y * 255 / ly, dx * dx + dy * dy < 1500.0 * 1500.0 ? 220 : 40);
+    }
+  TLevelWriterP writer{TFilePath(file)};
+  writer->setFrameRate(25);
+  for (int i = 1; i <= 2; ++i) writer->getFrameWriter(i)->save(TImageP(new TRasterImage(ras)));
+  writer->close();
+  return file;
+}
+
+// libavcodec alone reading the movie's first picture: the streams found,
+// the first picture decoded and converted to BGRA with the reader's
+// settings.
+double firstPictureAloneMs(const std::string &file) {
+  auto start = std::chrono::steady_clock::now();
+  AVFormatContext *ic = nullptr;
+  if (avformat_open_input(&ic, file.c_str(), nullptr, nullptr) < 0) return 0;
+  avformat_find_stream_info(ic, nullptr);
+  const AVCodec *codec = nullptr;
+  int stream = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  AVCodecContext *c = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(c, ic->streams[stream]->codecpar);
+  c->thread_count = 1;
+  avcodec_open2(c, codec, nullptr);
+  AVPacket *pkt = av_packet_alloc();
+  AVFrame *f = av_frame_alloc();
+  bool got = false;
+  while (!got && av_read_frame(ic, pkt) >= 0) {
+    if (pkt->stream_index == stream && avcodec_send_packet(c, pkt) >= 0) got = avcodec_receive_frame(c, f) == 0;
+    av_packet_unref(pkt);
+  }
+  if (got) {
+    SwsContext *sws = sws_getContext(f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                     AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                     nullptr, nullptr, nullptr);
+    TRaster32P ras(f->width, f->height);
+    uint8_t *dst[1] = {ras->getRawData(0, f->height - 1)};
+    int stride[1] = {-ras->getWrap() * 4};
+    sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
+    sws_freeContext(sws);
+  }
+  double ms = millisecondsSince(start);
+  av_packet_free(&pkt);
+  av_frame_free(&f);
+  avcodec_free_context(&c);
+  avformat_close_input(&ic);
+  return ms;
+}
+
+// A large intra-coded movie opened as a level is (its frames counted, its
+// first frame read): against libavcodec alone reading the first picture
+// (goal: 1.3 times that, one decoding of the picture). "decodes": the
+// pictures the reader decoded.
+void BM_OpenLargeIntraMovie(benchmark::State &state) {
+  const std::string file = largeIntraMovie();
+  double ours = 0, alone = 0;
+  long decodes = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    long before = TFfmpegMovie::decodedPictures();
+    auto start = std::chrono::steady_clock::now();
+    {
+      TLevelReaderP reader{TFilePath(file)};
+      TLevelP level = reader->loadInfo();
+      TImageP first = reader->getFrameReader(TFrameId(1))->load();
+      if (!first || level->getFrameCount() != 2) state.SkipWithError("the movie did not read");
+    }
+    double a = millisecondsSince(start);
+    decodes += TFfmpegMovie::decodedPictures() - before;
+    double b = firstPictureAloneMs(file);
+    ours += a, alone += b, ++runs;
+    state.SetIterationTime(a / 1000);
+  }
+  state.counters["open_ms"] = ours / runs;
+  state.counters["libavcodec_ms"] = alone / runs;
+  state.counters["decodes"] = double(decodes) / runs;
+  benchsupport::reportGoal(state, ours / alone, 1.3, "ratio");
+}
+BENCHMARK(BM_OpenLargeIntraMovie)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A 100-frame Flash movie of 640 x 480 showing ten thousand-stroke drawings
 // in turn, written to a file (goal: 1 s).

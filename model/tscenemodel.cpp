@@ -237,17 +237,43 @@ void TSceneModel::removeSpecialLevel(TXshLevel *level) {
   updateLayout();
 }
 
-void TSceneModel::setSoundtrack(int, int column, const TFilePath &path) {
+namespace {
+
+// A sound column into column 2 in place of the empty column there (and at
+// the root of the soundtrack's sound column): no other column moves. Where
+// column 2 holds something else, the sound goes after the last column (at
+// the root the rebuild of the layout swaps the two).
+void placeSound(TXsheet *sheet, TXshColumn *sound, bool atRoot) {
+  TXshColumnP held(sound);
+  TXshColumn *there = sheet->getColumn(2);
+  if (there && (there->isEmpty() || (atRoot && there->getSoundColumn()))) {
+    sheet->removeColumn(2);
+    sheet->insertColumn(2, sound);
+  } else {
+    sheet->insertColumn(std::max(sheet->getColumnCount(), 2), sound);
+  }
+}
+
+}  // namespace
+
+void TSceneModel::setSoundtrack(int, int, const TFilePath &path) {
   TXshColumnP sound(new TXshSoundColumn());
   static_cast<TXshSoundColumn *>(sound.getPointer())->loadSoundTrack(0, path, 0.4);
-  getXsheet()->insertColumn(std::max(column, 0), sound.getPointer());
+  placeSound(getXsheet(), sound.getPointer(), getChildDepth() == 0);
   updateLayout();
 }
 
 void TSceneModel::removeSoundtrack() {
   m_imp->soundtrack = TSoundTrackP();
   m_imp->soundtrackName.clear();
-  getXsheet()->removeColumn(2);
+  // The soundtrack's column is the root's; column 2 stays, empty, while
+  // columns follow it.
+  TXsheet *sheet = getParentXsheet();
+  TXshColumn *there = sheet->getColumn(2);
+  if (there && there->getSoundColumn()) {
+    sheet->removeColumn(2);
+    if (sheet->getColumnCount() > 2) sheet->insertEmptyColumn(2);
+  }
   updateLayout();
 }
 
@@ -903,12 +929,7 @@ void TSceneModel::loadFile(int row, int column, const TFilePath &path) {
     // The new sound is read before the old one goes.
     TXshColumnP sound(new TXshSoundColumn());
     static_cast<TXshSoundColumn *>(sound.getPointer())->loadSoundTrack(0, path, 0.4);
-    if (m_imp->soundtrack) {
-      m_imp->soundtrack = TSoundTrackP();
-      m_imp->soundtrackName.clear();
-      getXsheet()->removeColumn(2);
-    }
-    getXsheet()->insertColumn(2, sound.getPointer());
+    placeSound(getXsheet(), sound.getPointer(), getChildDepth() == 0);
     updateLayout();
     return;
   }

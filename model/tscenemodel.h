@@ -109,9 +109,12 @@ public:
   // slot; then the layout is rebuilt. Row and column are not used.
   void setSpecialLevel(int row, int column, TXshLevel *level);
   void removeSpecialLevel(TXshLevel *level);
-  // Reads the sound file into a sound column at `column` of the current
-  // sheet and rebuilds the layout. Throws TException.
+  // Reads the sound file into a sound column in column 2 of the current
+  // sheet, in place of the empty column or (at the root) the soundtrack
+  // there, so no other column moves, and rebuilds the layout. Row and column
+  // are not used. Throws TException.
   void setSoundtrack(int row, int column, const TFilePath &path);
+  // Empties the root's column 2 (no column after it moves) and rebuilds.
   void removeSoundtrack();
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
   // empty slots from the sheet first). The columns after them keep their

@@ -26,6 +26,7 @@ struct Module {
   void *handle = nullptr;
   std::string error;
   TLevelReader *(*makeReader)(const TFilePath &) = nullptr;
+  long (*decodedPictures)() = nullptr;
 };
 
 // The module beside this library, by its full path only.
@@ -52,6 +53,7 @@ Module &module() {
     }
     auto define = reinterpret_cast<void (*)()>(dlsym(m.handle, "kovMovieDefineWriters"));
     m.makeReader = reinterpret_cast<TLevelReader *(*)(const TFilePath &)>(dlsym(m.handle, "kovMovieMakeReader"));
+    m.decodedPictures = reinterpret_cast<long (*)()>(dlsym(m.handle, "kovMovieDecodedPictures"));
     if (!define || !m.makeReader) {
       m.error = "the movie module is damaged";
       m.makeReader = nullptr;
@@ -77,5 +79,10 @@ struct Registration {
 }  // namespace
 
 bool load() { return module().makeReader != nullptr; }
+
+long decodedPictures() {
+  Module &m = module();
+  return m.decodedPictures ? m.decodedPictures() : 0;
+}
 
 }  // namespace TFfmpegMovie

@@ -37,6 +37,9 @@ const std::vector<Codec> &codecs(const std::string &type);
 // for the encoders present; false when it cannot be loaded.
 bool load();
 
+// The pictures the movie readers have decoded so far (0 without module).
+long decodedPictures();
+
 }  // namespace TFfmpegMovie
 
 // The module's entry points.
@@ -45,4 +48,6 @@ extern "C" {
 void kovMovieDefineWriters();
 // A reader of the movie file; throws TImageException.
 TLevelReader *kovMovieMakeReader(const TFilePath &path);
+// The pictures its readers have decoded.
+long kovMovieDecodedPictures();
 }

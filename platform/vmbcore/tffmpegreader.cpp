@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -34,6 +35,9 @@ constexpr int64_t kMaxBytesBeforeAFrame = 16 << 20;
 // first picture: a movie shows one long before, junk behind a movie's
 // headers (packets found in noise, decoding to nothing) is refused then.
 constexpr std::chrono::milliseconds kProbeTime(1500);
+
+// The pictures every reader has decoded.
+std::atomic<long> g_decodedPictures{0};
 
 class MovieReader;
 
@@ -172,17 +176,20 @@ private:
       // the probe's time runs on.
       m_bytesLeft = kMaxBytesBeforeAFrame;
       AVPacket *pkt = av_packet_alloc();
+      // The first picture is kept: it is the first frame's, asked for next.
       AVFrame *picture = av_frame_alloc();
       bool pictureSeen = false;
       auto receive = [&] {
         while (!pictureSeen && avcodec_receive_frame(m_decoder, picture) == 0) {
+          ++g_decodedPictures;
           pictureSeen = true;
-          av_frame_unref(picture);
           m_probeDeadline = std::chrono::steady_clock::time_point::max();
         }
       };
       int64_t order = 0;
-      while (av_read_frame(m_ic, pkt) >= 0) {
+      // Once the time is up before a picture, packets the demuxer still holds
+      // (those of the probe) are neither read nor decoded.
+      while (!(!pictureSeen && probeTimeIsUp()) && av_read_frame(m_ic, pkt) >= 0) {
         if (pkt->stream_index == m_stream) {
           int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts != AV_NOPTS_VALUE ? pkt->dts : order;
           m_frames.push_back({pts, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
@@ -201,7 +208,10 @@ private:
         }
       }
       av_packet_free(&pkt);
-      av_frame_free(&picture);
+      if (pictureSeen)
+        m_first = picture;
+      else
+        av_frame_free(&picture);
       // Time ran out before a picture: the reading stopped short of the end.
       if (!pictureSeen && probeTimeIsUp()) fail("Bad file format");
       m_probeDeadline = std::chrono::steady_clock::time_point::max();
@@ -219,6 +229,26 @@ private:
   }
 
   TRaster32P decode(size_t index) {
+    // The picture the opening decoded is the first frame's, as a decoding
+    // from the first keyframe gives it; the decoder goes on from a seek.
+    if (m_first) {
+      AVFrame *first = m_first;
+      m_first = nullptr;
+      TRaster32P result;
+      if (index == 0) {
+        try {
+          result = convert(first);
+        } catch (...) {
+          av_frame_free(&first);
+          throw;
+        }
+      }
+      av_frame_free(&first);
+      if (result) {
+        m_next = 0;
+        return result;
+      }
+    }
     const int64_t target = m_frames[index].pts;
     if (!(m_next > 0 && index == m_next)) {
       size_t key = index;
@@ -235,6 +265,7 @@ private:
     for (size_t steps = 0; !result && steps <= m_frames.size() + 16; ++steps) {
       int rc = avcodec_receive_frame(m_decoder, frame);
       if (rc == 0) {
+        ++g_decodedPictures;
         int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
         if (pts >= target || pts == AV_NOPTS_VALUE) result = convert(frame);
         av_frame_unref(frame);
@@ -291,6 +322,7 @@ private:
 
   void release() {
     sws_freeContext(m_sws), m_sws = nullptr;
+    av_frame_free(&m_first);
     avcodec_free_context(&m_decoder);
     if (m_ic) avformat_close_input(&m_ic);
     if (m_pb) {
@@ -310,6 +342,7 @@ private:
   AVFormatContext *m_ic = nullptr;
   AVCodecContext *m_decoder = nullptr;
   SwsContext *m_sws = nullptr;
+  AVFrame *m_first = nullptr;  // the first picture, decoded by the opening
   int m_stream = -1;
   std::vector<Entry> m_frames;
   size_t m_next = 0;  // the frame the decoder gives next, when not 0
@@ -324,3 +357,5 @@ TImageP MovieFrameReader::load() {
 TLevelReader *kovMovieMakeReader(const TFilePath &path) {
   return new MovieReader(path.withFrame(TFrameId(TFrameId::NO_FRAME)));
 }
+
+long kovMovieDecodedPictures() { return g_decodedPictures.load(); }

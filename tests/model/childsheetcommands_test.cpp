@@ -96,6 +96,42 @@ TEST_F(ChildSheetCommands, OpenOnALevelColumnMakesAChildColumnAndUndoRemovesIt) 
   EXPECT_TRUE(root->getColumn(3)->getChildColumn());
 }
 
+// Open Sub-sheet at the root from a column's header: for one of the fixed
+// columns 0 to 2 the child column goes after the last column, for a later
+// one at that column; the columns after the fixed ones stay where they
+// are, and the undo takes the child column away alone.
+TEST_F(ChildSheetCommands, AtTheRootAChildForAFixedColumnGoesAfterTheLast) {
+  struct Case {
+    int column, childAt;  // the header's column, where the child lands
+    const char *layout;
+  };
+  const Case cases[] = {
+      {0, 5, "[2 frames: - main - - extra child[0 frames:]]"},
+      {1, 5, "[2 frames: - main - - extra child[0 frames:]]"},
+      {2, 5, "[2 frames: - main - - extra child[0 frames:]]"},
+      {3, 3, "[2 frames: - main - child[0 frames:] - extra]"},
+      {6, 6, "[2 frames: - main - - extra - child[0 frames:]]"},
+  };
+  TXshLevelP extra(scene->getLevelSet()->createLevelNamed(L"extra", makeVectorLevel(1)));
+  root->setCell(0, 4, TXshCell(extra, TFrameId(1)));
+  scene->updateLayout();
+  const std::string before = layoutOf(root);
+  ASSERT_EQ(before, "[2 frames: - main - - extra]");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.column);
+    // As the column header's menu opens it.
+    openChildSheet(c.column);
+    ASSERT_EQ(scene->getChildDepth(), 1);
+    EXPECT_EQ(layoutOf(root), c.layout);
+    TXshChildColumn *child = root->getColumn(c.childAt) ? root->getColumn(c.childAt)->getChildColumn() : nullptr;
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->getXsheet(), scene->getXsheet());
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(scene->getChildDepth(), 0);
+    EXPECT_EQ(layoutOf(root), before);
+  }
+}
+
 TEST_F(ChildSheetCommands, CloseAndItsUndo) {
   TGuiCommand::execute("MI_OpenChild");
   TXsheet *child = scene->getXsheet();

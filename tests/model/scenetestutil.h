@@ -172,6 +172,8 @@ inline std::string layoutOf(TXsheet *sheet) {
       out += "child" + layoutOf(child->getXsheet());
     } else if (column->getLevelColumn() && column->getRange(r0, r1)) {
       out += toUtf8String(sheet->getCell(r0, c).getLevel()->getName());
+    } else if (column->getSoundColumn()) {
+      out += "sound";
     } else {
       out += "other";
     }

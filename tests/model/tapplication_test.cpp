@@ -233,6 +233,27 @@ TEST_F(TApplicationTest, GetOrCreateCurrentImageAppendsDrawings) {
   EXPECT_EQ(app->getCurrentLevel(), app->getScene().getLevelByName(L"A"));
 }
 
+// Raster cells pasted into a new scene below the row drawn in: the drawing
+// makes a vector level, the main one; the raster level never takes the
+// main slot.
+TEST_F(TApplicationTest, ADrawingAboveRasterCellsMakesAVectorMainLevel) {
+  app->resetScene();
+  TSceneModel &scene = app->getScene();
+  TLevelP frames(new TLevel());
+  for (int i = 1; i <= 2; ++i) frames->setFrame(TFrameId(i), TImageP(new TRasterImage(TRasterP(TRaster32P(4, 4)))));
+  TXshLevelP raster(scene.getLevelSet()->createLevelNamed(L"ras", frames));
+  raster->setRaster(true);
+  TXsheet *sheet = app->getXsheet();
+  for (int i = 1; i <= 2; ++i) sheet->setCell(i + 1, 1, TXshCell(raster, TFrameId(i)));
+  sheet->updateFrameCount();
+  app->setCurrentCell(0, 1);
+  TVectorImageP image = app->getOrCreateCurrentImage();
+  ASSERT_TRUE(image);
+  ASSERT_TRUE(scene.getMainLevel());
+  EXPECT_FALSE(scene.getMainLevel()->isRaster());
+  EXPECT_EQ(app->getXsheet()->getCell(0, 1).getLevel(), scene.getMainLevel());
+}
+
 TEST_F(TApplicationTest, CommittedDrawingsAreReported) {
   app->setCurrentCell(0, 1);
   app->commitPegbarSpline();  // cell mode: marks the image modified

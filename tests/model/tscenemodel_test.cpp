@@ -10,6 +10,7 @@
 #include "scenetestutil.h"
 #include "testpaths.h"
 #include "tfilestatus.h"
+#include "tmessage.h"
 #include "timagereader.h"
 #include "tobserverregistry.h"
 #include "tsystem.h"
@@ -183,20 +184,37 @@ TEST(TSceneModel, ChildSheetsNestAndCloseInOrder) {
 // ones is inserted there, the column that was there moving right.
 TEST(TSceneModel, ColumnsLoadWhereTheyWereSaved) {
   const TFilePath dir = tempDir();
+  writeSound(dir + "a.wav", 1500);
+  writeSound(dir + "b.wav", 1000);
+  // What happens to the soundtrack after the columns are made, each sound
+  // loaded as a drop loads it.
+  enum Sound { None, Loaded, Replaced, Removed };
   struct Case {
     const char *name;
     int extraColumn;  // a one-drawing level column there, when >= 0
     int childColumn;  // openChild there, when >= 0
     int childAt;      // where the child column lands
+    Sound sound;
     const char *layout;
   };
   const Case cases[] = {
-      {"a gap", 5, -1, -1, "[2 frames: - main - - - extra]"},
-      {"a child past the last column", -1, 6, 6, "[2 frames: - main - - - - child[0 frames:]]"},
-      {"a child on a level column", 3, 3, 3, "[2 frames: - main - child[0 frames:] extra]"},
-      {"a child in a gap", 5, 4, 4, "[2 frames: - main - - child[0 frames:] - extra]"},
-      {"a child on a fixed column", 5, 1, 6, "[2 frames: - main - - - extra child[0 frames:]]"},
+      {"a gap", 5, -1, -1, None, "[2 frames: - main - - - extra]"},
+      {"a child past the last column", -1, 6, 6, None, "[2 frames: - main - - - - child[0 frames:]]"},
+      {"a child on a level column", 3, 3, 3, None, "[2 frames: - main - child[0 frames:] extra]"},
+      {"a child in a gap", 5, 4, 4, None, "[2 frames: - main - - child[0 frames:] - extra]"},
+      {"a child on a fixed column", 5, 1, 6, None, "[2 frames: - main - - - extra child[0 frames:]]"},
+      {"a sound alone", -1, -1, -1, Loaded, "[2 frames: - main sound]"},
+      {"a sound before a gap", 5, -1, -1, Loaded, "[2 frames: - main sound - - extra]"},
+      {"a sound after a level column", 3, -1, -1, Loaded, "[2 frames: - main sound extra]"},
+      {"a sound replaced", 5, -1, -1, Replaced, "[2 frames: - main sound - - extra]"},
+      {"a sound removed", 5, -1, -1, Removed, "[2 frames: - main - - - extra]"},
+      {"a sound removed alone", -1, -1, -1, Removed, "[2 frames: - main]"},
+      {"a sound and a child", 5, 1, 6, Loaded, "[2 frames: - main sound - - extra child[0 frames:]]"},
   };
+  struct YesToAll {
+    YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
+    ~YesToAll() { TSceneModel::setQuestion(nullptr); }
+  } yes;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TSceneModel scene;
@@ -211,12 +229,56 @@ TEST(TSceneModel, ColumnsLoadWhereTheyWereSaved) {
       scene.closeChild();
     }
     scene.updateLayout();
+    if (c.sound != None) scene.loadFile(0, scene.getLastUsedColumn() + 1, dir + "a.wav");
+    if (c.sound == Replaced) scene.loadFile(0, scene.getLastUsedColumn() + 1, dir + "b.wav");
+    if (c.sound == Removed) scene.removeSoundtrack();
     EXPECT_EQ(layoutOf(root), c.layout);
+    if (c.sound == Loaded || c.sound == Replaced) {
+      ASSERT_TRUE(scene.getSoundtrack());
+      EXPECT_EQ(scene.getSoundtrack()->getSampleCount(), c.sound == Loaded ? 1500 : 1000);
+    }
     TFilePath path = dir + "columns.kov";
     scene.save(path);
     TSceneModel loaded;
     loaded.load(path);
     EXPECT_EQ(layoutOf(loaded.getXsheet()), c.layout);
+  }
+}
+
+// Cells set with no rebuild of the layout (pasted) and no main level: the
+// first level column showing a vector level gives the main slot its level;
+// a raster level's cells never do, and in a child sheet nothing does.
+TEST(TSceneModel, OnlyAVectorLevelTheRootShowsIsAdoptedAsTheMainLevel) {
+  struct Case {
+    const char *name;
+    int rasterColumn, vectorColumn;  // their cells at rows 2 and 3, when >= 0
+    bool inChild;
+    const char *main;  // the main level's name, "" for none
+  };
+  const Case cases[] = {
+      {"a vector level", -1, 1, false, "vec"},
+      {"raster cells", 1, -1, false, ""},
+      {"raster cells before a vector level", 1, 3, false, "vec"},
+      {"a vector level before raster cells", 3, 1, false, "vec"},
+      {"a vector level in a child sheet", -1, 1, true, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TSceneModel scene;
+    TLevelP frames(new TLevel());
+    for (int i = 1; i <= 2; ++i) frames->setFrame(TFrameId(i), TImageP(new TRasterImage(TRasterP(TRaster32P(4, 4)))));
+    TXshLevelP raster(scene.getLevelSet()->createLevelNamed(L"ras", frames));
+    raster->setRaster(true);
+    TXshLevelP vector(scene.getLevelSet()->createLevelNamed(L"vec", makeVectorLevel(2)));
+    if (c.inChild) scene.openChild(3);
+    TXsheet *sheet = scene.getXsheet();
+    for (int i = 1; i <= 2; ++i) {
+      if (c.rasterColumn >= 0) sheet->setCell(i + 1, c.rasterColumn, TXshCell(raster, TFrameId(i)));
+      if (c.vectorColumn >= 0) sheet->setCell(i + 1, c.vectorColumn, TXshCell(vector, TFrameId(i)));
+    }
+    scene.adoptMainLevel();
+    TXshLevel *main = scene.getMainLevel();
+    EXPECT_EQ(main ? toUtf8String(main->getName()) : "", c.main);
   }
 }
 

@@ -659,6 +659,23 @@ public:
     return false;
   }
 
+  // Saves a scene with Ctrl+S into the root's work folder, where a new
+  // scene goes, and gives the scene file written, "" when none was. The
+  // file of the previous save, when given, is removed first.
+  std::string saveInWork(const std::string &previous = "") {
+    if (!previous.empty()) fs::remove(previous);
+    const fs::path work = fs::path(root) / "work";
+    std::string path;
+    auto written = [&] {
+      if (savingIn(work)) return false;
+      std::error_code error;
+      for (auto it = fs::directory_iterator(work, error); !error && it != fs::directory_iterator(); it.increment(error))
+        if (it->path().extension() == ".kov") path = it->path().string();
+      return !error && !path.empty() && fs::exists(path) && fs::file_size(path, error) > 0;
+    };
+    return save(written) ? path : std::string();
+  }
+
   // Drops a file on a window point (y down) from another X client, as a
   // file manager does, and tells how the drag went.
   kovtest::XdndSourceRun dropFile(Window w, int x, int y, const std::string &path) {

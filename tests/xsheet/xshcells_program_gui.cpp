@@ -101,18 +101,11 @@ public:
   // scene file back, in a child process: reading it here would leave this
   // process's threads and locks to the children later tests fork.
   SavedScene saved() {
-    if (!scenePath.empty()) fs::remove(scenePath);
-    const fs::path work = fs::path(root) / "work";
-    auto written = [&] {
-      if (savingIn(work)) return false;
-      std::error_code error;
-      for (auto it = fs::directory_iterator(work, error); !error && it != fs::directory_iterator(); it.increment(error))
-        if (it->path().extension() == ".kov") scenePath = it->path().string();
-      return !error && !scenePath.empty() && fs::exists(scenePath) && fs::file_size(scenePath, error) > 0;
-    };
-    if (!save(written)) {
+    scenePath = saveInWork(scenePath);
+    if (scenePath.empty()) {
       std::string listing = "not saved:";
-      for (auto &e : fs::recursive_directory_iterator(work)) listing += " " + e.path().filename().string();
+      for (auto &e : fs::recursive_directory_iterator(fs::path(root) / "work"))
+        listing += " " + e.path().filename().string();
       return {listing, "", "", ""};
     }
     return readScene(scenePath);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "testpaths.h"
+#include "tffmpegmovie.h"
 #include "tlevel.h"
 #include "timageexception.h"
 #include "tlevelreader.h"
@@ -334,19 +335,24 @@ TEST(TMovieReader, HeadersFollowedByAGigabyteOfJunkAreRefusedQuickly) {
       std::ifstream in(good.getString(), std::ios::binary);
       bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    for (size_t keep : {size_t(512), size_t(4096)}) {
-      std::string what = std::string(type) + " after " + std::to_string(keep) + " bytes";
+    // The movie's first bytes, then MiBs of noise.
+    for (auto [keep, noiseMiB] : {std::pair{size_t(512), 1}, std::pair{size_t(4096), 1}, std::pair{size_t(512), 64}}) {
+      std::string what = std::string(type) + " after " + std::to_string(keep) + " bytes, " +
+                         std::to_string(noiseMiB) + " MiB of noise";
       const std::string junk = dir + "/junk." + type;
       {
         std::ofstream out(junk, std::ios::binary | std::ios::trunc);
         out << bytes.substr(0, std::min(keep, bytes.size()));
         std::string block(1 << 20, '\0');
         uint32_t x = 777;
-        for (char &c : block) x = x * 1664525u + 1013904223u, c = char(x >> 24);
-        out << block;
+        for (int k = 0; k < noiseMiB; ++k) {
+          for (char &c : block) x = x * 1664525u + 1013904223u, c = char(x >> 24);
+          out << block;
+        }
       }
       std::filesystem::resize_file(junk, 1ull << 30);
       long long before = kovtest::bytesReadSoFar();
+      const auto start = std::chrono::steady_clock::now();
       auto refused = std::async(std::launch::async, [&] {
         try {
           TLevelReaderP reader{TFilePath(junk)};
@@ -357,7 +363,11 @@ TEST(TMovieReader, HeadersFollowedByAGigabyteOfJunkAreRefusedQuickly) {
         }
         return false;
       });
-      ASSERT_EQ(refused.wait_for(std::chrono::seconds(10)), std::future_status::ready) << what << ": no answer";
+      ASSERT_EQ(refused.wait_for(std::chrono::seconds(20)), std::future_status::ready) << what << ": no answer";
+      // The probe's time (1.5 s) runs until a picture decodes: the packets
+      // found in the noise are not decoded on for seconds.
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(seconds, 5.0) << what;
       EXPECT_TRUE(refused.get()) << what;
       EXPECT_LT(kovtest::bytesReadSoFar() - before, 64ll << 20) << what << ": the junk was read far";
     }
@@ -394,6 +404,33 @@ std::string hugePictureMovie(const std::string &dir) {
 }
 
 }  // namespace
+
+// Opening a movie decodes its first picture (a movie shows one, junk does
+// not); that picture is the first frame's, given without a second
+// decoding, and the frames after it read as they were written.
+TEST(TMovieReader, OpeningAndReadingTheFirstFrameDecodesOnePicture) {
+  std::string dir = kovtest::makeTempDir("moviefirst");
+  for (const char *codec : {"Uncompressed", "MPEG-4"}) {
+    SCOPED_TRACE(codec);
+    const bool exact = std::string(codec) == "Uncompressed";
+    setCodec("avi", codec);
+    TFilePath path(dir + "/first" + (exact ? "raw" : "mpeg4") + ".avi");
+    writeMovie(path, 64, 48, false, 6, TSoundTrackP());
+    auto read = [&](TLevelReaderP &reader, int k) {
+      TRasterImageP image = reader->getFrameReader(TFrameId(k + 1))->load();
+      ASSERT_TRUE(image) << k;
+      double p = psnr(image->getRaster(), overBlack(frame(k, 64, 48, false)), false);
+      EXPECT_GE(p, exact ? 1000 : 35) << "frame " << k;
+    };
+    const long before = TFfmpegMovie::decodedPictures();
+    TLevelReaderP reader(path);
+    ASSERT_EQ(reader->loadInfo()->getFrameCount(), 6);
+    read(reader, 0);
+    EXPECT_EQ(TFfmpegMovie::decodedPictures() - before, 1);
+    for (int k : {1, 2, 0, 5}) read(reader, k);
+  }
+  setCodec("avi", "MPEG-4");
+}
 
 TEST(TMovieReader, DamagedFilesThrow) {
   std::string dir = kovtest::makeTempDir("moviedamaged");

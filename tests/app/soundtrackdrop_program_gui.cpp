@@ -1,0 +1,188 @@
+// A sound dropped on the running program's sheet, viewer and cast takes the
+// soundtrack's column, 2, and the columns after the fixed three stay where
+// the user put them; removed from the cast, column 2 empties and nothing
+// moves. Checked in the scene the program saves, loaded back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "texception.h"
+#include "tscenemodel.h"
+#include "tsoundtrack.h"
+#include "tsoundtrackwriter.h"
+#include "txshcell.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
+#include "txshlevel.h"
+#include "txshsoundcolumn.h"
+// Last: the X headers define None.
+#include "programtest.h"
+
+namespace {
+
+using namespace programtest;
+
+constexpr uint32_t kCurrentRow = 0xabd3e5;
+
+void shot(const std::string &name) {
+  if (const char *dir = std::getenv("KOV_SHOTS")) {
+    std::string command = "import -window root " + std::string(dir) + "/" + name + ".png";
+    [[maybe_unused]] int rc = std::system(command.c_str());
+  }
+}
+
+// The root's columns of a saved scene loaded as the program loads one: "-"
+// for an empty column, "sound", else the name of the level of row 1.
+std::string savedColumns(const std::string &path) {
+  return inChild([&] {
+    try {
+      TSceneModel scene;
+      scene.load(TFilePath(path));
+      TXsheet *sheet = scene.getXsheet();
+      std::string s;
+      for (int c = 0; c < sheet->getColumnCount(); ++c) {
+        TXshColumn *column = sheet->getColumn(c);
+        TXshLevel *level = sheet->getCell(0, c).getLevel();
+        s += c ? " " : "";
+        s += column && column->getSoundColumn() ? "sound" : level ? toString(level->getName()) : "-";
+      }
+      return s;
+    } catch (const TException &e) {
+      return "error: " + toString(e.getMessage());
+    }
+  });
+}
+
+class SoundProgram : public Program {
+public:
+  // The scenes read back here use the program's root folder.
+  SoundProgram() : Program("soundtrackdrop") { setenv("KOVSTUDIO_ROOT", root.c_str(), 1); }
+
+  Window main = 0, rows = 0, cells = 0;
+  std::string scenePath;
+
+  static int cellX(int col) { return 30 + 60 * col + 30; }
+  static int rowY(int row) { return 12 * row + 5; }
+
+  // A press held a tenth of a second, as a hand clicks.
+  void heldClick(Window w, int x, int y, unsigned b = 1) {
+    moveTo(w, x, y);
+    button(b, true);
+    sleepMs(100);
+    button(b, false);
+  }
+  void clickCell(int row, int col) {
+    heldClick(cells, cellX(col), rowY(row));
+    waitPixel(rows, 19, rowY(row), kCurrentRow);
+  }
+
+  // Saves with Ctrl+S and gives the columns of the scene saved.
+  std::string saved() {
+    focus(main);
+    scenePath = saveInWork(scenePath);
+    return scenePath.empty() ? "not saved" : savedColumns(scenePath);
+  }
+
+  // Drops the sound on a screen point; when a soundtrack is there already,
+  // says yes to replacing it.
+  bool dropSound(int x, int y, const std::string &path, bool replacing) {
+    kovtest::XdndSourceRun run;
+    std::thread source([&] { run = kovtest::runXdndSource("file://" + path + "\r\n", "", x, y, false); });
+    bool answered = !replacing || answer("Question", 0);
+    source.join();
+    return answered && run.finishedAccepted;
+  }
+  // A point of a window in screen coordinates.
+  std::pair<int, int> onScreen(Window w, int x, int y) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &sx, &sy, &child);
+    return {sx, sy};
+  }
+};
+
+}  // namespace
+
+TEST(SoundtrackDropProgram, ASoundTakesColumnTwoAndTheUsersColumnsStayInPlace) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("soundtrackdrop");
+  for (const char *name : {"drums.wav", "voice.wav"})
+    TSoundTrackWriter::save(TFilePath(dir + "/" + name), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 11025));
+
+  // A dot in the viewer: A1 in the level's column.
+  p.main = p.startFocused();
+  ASSERT_NE(p.main, 0u);
+  ASSERT_TRUE(p.showDrawingRoom(p.main));
+  p.heldClick(p.main, 300, 250);
+  ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 290, 240, 20, 20) > 0; })) << "no dot";
+  // The cell copied into column 5 (index 4: the last the sheet room shows
+  // whole).
+  ASSERT_TRUE(p.showRoom(p.main, 3));
+  p.rows = p.sheetRows();
+  p.cells = p.rows ? p.sheetCells(p.rows) : 0;
+  ASSERT_TRUE(p.cells);
+  p.clickCell(0, 1);
+  p.key(XK_c, {XK_Control_L});
+  p.clickCell(0, 4);
+  p.key(XK_v, {XK_Control_L});
+  ASSERT_EQ(p.saved(), "- A - - A");
+
+  // On the sheet, below the cells.
+  auto [sx, sy] = p.onScreen(p.cells, SoundProgram::cellX(3), SoundProgram::rowY(10));
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/drums.wav", false)) << readFile(p.log);
+  EXPECT_EQ(p.saved(), "- A sound - A");
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(5), SoundProgram::rowY(20));
+  shot("soundtrack_sheet");
+
+  // On the viewer, in place of the first.
+  ASSERT_TRUE(p.showDrawingRoom(p.main));
+  std::tie(sx, sy) = p.onScreen(p.main, 300, 250);
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/voice.wav", true)) << readFile(p.log);
+  EXPECT_EQ(p.saved(), "- A sound - A");
+
+  // Removed from the cast (the sound's thumbnail follows the level's): its
+  // column empties, the copy stays in column 5.
+  ASSERT_TRUE(p.showRoom(p.main, 0));
+  PlacedWindow sceneView, cast;
+  ASSERT_TRUE(p.waitUntil([&] {
+    std::vector<PlacedWindow> views = windowsOfSize(p.d, DefaultRootWindow(p.d), 116, 108);
+    if (views.empty()) return false;
+    sceneView = views.front();
+    cast = PlacedWindow();
+    for (const PlacedWindow &v : viewableWindows(p.d, DefaultRootWindow(p.d)))
+      if (v.y > sceneView.y + 150 && v.lx > 300 && v.ly > 200 && v.x >= sceneView.x - 60 &&
+          (!cast.window || v.lx * v.ly < cast.lx * cast.ly))
+        cast = v;
+    return cast.window != 0;
+  }, 8000));
+  // The second thumbnail's icon: cells 94 apart, the icon's centre 52 and
+  // 46 in.
+  const int soundX = 13 + 94 + 39, soundY = 16 + 30;
+  p.heldClick(cast.window, soundX, soundY, 3);
+  PlacedWindow entry;
+  ASSERT_TRUE(p.waitUntil([&] {
+    for (const PlacedWindow &v : viewableWindows(p.d, DefaultRootWindow(p.d))) {
+      XWindowAttributes a;
+      if (v.x >= cast.x + soundX - 5 && v.y >= cast.y + soundY - 5 && v.lx < 300 && v.ly < 40 && v.ly > 10 &&
+          XGetWindowAttributes(p.d, v.window, &a) && a.override_redirect)
+        entry = v;
+    }
+    return entry.window != 0;
+  })) << "no menu on the sound's thumbnail";
+  shot("soundtrack_cast_menu");
+  p.heldClick(entry.window, 20, entry.ly / 2);
+  EXPECT_EQ(p.saved(), "- A - - A");
+
+  // On the cast, into the empty column.
+  ASSERT_TRUE(p.dropSound(cast.x + 200, cast.y + 200, dir + "/drums.wav", false)) << readFile(p.log);
+  EXPECT_EQ(p.saved(), "- A sound - A");
+  ASSERT_TRUE(p.showRoom(p.main, 3));
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(5), SoundProgram::rowY(20));
+  shot("soundtrack_cast_dropped");
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_ReplaceSoundtrack"}) << readFile(p.log);
+  EXPECT_EQ(p.quit(p.main), 0);
+}
