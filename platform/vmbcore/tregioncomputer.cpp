@@ -26,8 +26,12 @@ struct Cut {
   StrokeInfo *other;  // the crossing stroke (itself for self-crossings)
   TPointD p;
   // Made by an end closing its own stroke by the thickness alone (beyond
-  // the snap distance): the joint itself, or a crossing with its bridge.
+  // the snap distance): the joint itself, or a crossing with its bridge or
+  // with the path it moved.
   bool closing = false;
+  // A crossing of the path as it was where such a closing moved it: only
+  // in the arrangement without those closings.
+  bool former = false;
 };
 
 // Where an end meets its own path: the end's w (0 or 1), the w of the
@@ -64,8 +68,14 @@ struct StrokeInfo {
   std::vector<double> thick;  // thickness at each point
   int first = 0, last = 0;
   std::vector<Joint> joints;
-  // Open ranges of w where a pull moved the path.
-  std::vector<std::pair<double, double>> pulled;
+  // Where pulls moved the path: the open range of w of the segments moved,
+  // and the path there as it was.
+  struct Moved {
+    double lo, hi;
+    std::vector<TPointD> pts;
+    std::vector<double> ws;
+  };
+  std::vector<Moved> moved;
   TRectD box;
   std::vector<Cut> cuts;
 };
@@ -123,19 +133,20 @@ void findJoints(StrokeInfo &x) {
     else x.joints.push_back({double(end), bestW, e, Joint::kPull});
   }
   // The path through the ends that pull it, then the bridges.
-  x.pulled.clear();
+  x.moved.clear();
   for (const Joint &j : x.joints) {
     if (j.kind != Joint::kPull) continue;
     size_t at = std::upper_bound(x.ws.begin(), x.ws.end(), j.met) - x.ws.begin();
     if (x.ws[at - 1] == j.met) {
-      x.pts[at - 1] = j.p;  // on a point of the path: that point moves
+      // On a point of the path: that point moves.
+      x.moved.push_back({x.ws[at - 2], x.ws[at], {x.pts[at - 2], x.pts[at - 1], x.pts[at]}, {x.ws[at - 2], j.met, x.ws[at]}});
+      x.pts[at - 1] = j.p;
     } else {
+      x.moved.push_back({x.ws[at - 1], x.ws[at], {x.pts[at - 1], x.pts[at]}, {x.ws[at - 1], x.ws[at]}});
       x.pts.insert(x.pts.begin() + at, j.p);
       x.ws.insert(x.ws.begin() + at, j.met);
       x.thick.insert(x.thick.begin() + at, x.thick[at - 1]);
-      ++at;
     }
-    x.pulled.push_back({x.ws[at - 2], x.ws[at]});
   }
   for (const Joint &j : x.joints) {
     if (j.kind != Joint::kBridge) continue;
@@ -193,16 +204,16 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
   bool same = &a == &b;
   if (!same && !a.box.enlarge(kSnap).overlaps(b.box.enlarge(kSnap))) return;
   int na = int(a.pts.size()) - 1, nb = int(b.pts.size()) - 1;
-  // On a bridge or where a pull moved the path: a crossing only a closing
+  // On a bridge or on the path a pull moved: a crossing only a closing
   // makes.
-  auto moved = [](const StrokeInfo &s, double w) {
+  auto closes = [](const StrokeInfo &s, double w) {
     if (w < 0 || w > 1) return true;
-    for (auto [lo, hi] : s.pulled)
-      if (lo < w && w < hi) return true;
+    for (const StrokeInfo::Moved &m : s.moved)
+      if (m.lo < w && w < m.hi) return true;
     return false;
   };
   auto addCut = [&](double wa, double wb, const TPointD &p, bool closing = false) {
-    closing = closing || moved(a, wa) || moved(b, wb);
+    closing = closing || closes(a, wa) || closes(b, wb);
     a.cuts.push_back({wa, &b, p, closing});
     b.cuts.push_back({wb, &a, p, closing});
   };
@@ -291,6 +302,51 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
             testPair(i, j);
           }
         }
+    }
+  }
+  // The crossings of the paths as they were where pulls moved them.
+  if (!a.moved.empty() || !b.moved.empty()) {
+    struct Segment {
+      TPointD p, q;
+      double w0, w1;
+    };
+    auto segments = [](const StrokeInfo &s, bool movedOnes) {
+      std::vector<Segment> out;
+      if (movedOnes) {
+        for (const StrokeInfo::Moved &m : s.moved)
+          for (size_t k = 0; k + 1 < m.pts.size(); ++k) out.push_back({m.pts[k], m.pts[k + 1], m.ws[k], m.ws[k + 1]});
+        return out;
+      }
+      for (size_t i = 0; i + 1 < s.pts.size(); ++i) {
+        const double w0 = s.ws[i], w1 = s.ws[i + 1];
+        bool kept = w0 >= 0 && w1 <= 1;
+        for (const StrokeInfo::Moved &m : s.moved) kept = kept && !(m.lo <= w0 && w1 <= m.hi);
+        if (kept) out.push_back({s.pts[i], s.pts[i + 1], w0, w1});
+      }
+      return out;
+    };
+    auto formerCuts = [&](const std::vector<Segment> &as, const std::vector<Segment> &bs) {
+      for (const Segment &x : as)
+        for (const Segment &y : bs) {
+          if (same && (x.w0 == y.w1 || x.w1 == y.w0 || (x.w0 == y.w0 && x.w1 == y.w1))) continue;
+          const TPointD r = x.q - x.p, t = y.q - y.p;
+          const double d = cross(r, t);
+          if (std::fabs(d) <= 1e-12 * std::sqrt(norm2(r) * norm2(t))) continue;
+          const double u = cross(y.p - x.p, t) / d, v = cross(y.p - x.p, r) / d;
+          if (u < 0 || u > 1 || v < 0 || v > 1) continue;
+          const TPointD p = x.p + u * r;
+          a.cuts.push_back({x.w0 + u * (x.w1 - x.w0), &b, p, false, true});
+          b.cuts.push_back({y.w0 + v * (y.w1 - y.w0), &a, p, false, true});
+        }
+    };
+    const std::vector<Segment> aMoved = segments(a, true), aKept = segments(a, false);
+    if (same) {
+      formerCuts(aMoved, aKept);
+    } else {
+      const std::vector<Segment> bMoved = segments(b, true), bKept = segments(b, false);
+      formerCuts(aMoved, bKept);
+      formerCuts(aMoved, bMoved);
+      formerCuts(aKept, bMoved);
     }
   }
   // Ends lying on the other stroke (within the snap distance).
@@ -443,7 +499,7 @@ struct TRegionComputer::Imp {
 
 void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> &members) {
   // 1. Nodes: cut points merged within the snap distance.
-  struct CutRef { StrokeInfo *s; double w; TPointD p; int node; bool closing; };
+  struct CutRef { StrokeInfo *s; double w; TPointD p; int node; bool closing, former; };
   std::vector<CutRef> cuts;
   for (StrokeInfo *s : members) {
     // In an order of their own, not the order they were found in, so that
@@ -454,10 +510,10 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     std::sort(own.begin(), own.end(), [](const Cut *x, const Cut *y) {
       return std::tie(x->w, x->other->id, x->p.x, x->p.y) < std::tie(y->w, y->other->id, y->p.x, y->p.y);
     });
-    for (const Cut *c : own) cuts.push_back({s, c->w, c->p, -1, c->closing});
+    for (const Cut *c : own) cuts.push_back({s, c->w, c->p, -1, c->closing, c->former});
     if (s->loop) {
-      cuts.push_back({s, 0, s->pts.front(), -1, false});
-      cuts.push_back({s, 1, s->pts.front(), -1, false});
+      cuts.push_back({s, 0, s->pts.front(), -1, false, false});
+      cuts.push_back({s, 1, s->pts.front(), -1, false, false});
     }
   }
   int nc = int(cuts.size());
@@ -517,10 +573,14 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   for (StrokeInfo *s : members) {
     std::vector<CutRef *> &list = byStroke[s];
     std::sort(list.begin(), list.end(), [](CutRef *a, CutRef *b) { return a->w < b->w; });
-    for (size_t k = 0; k + 1 < list.size(); ++k) {
-      CutRef *a = list[k], *b = list[k + 1];
-      Edge e{s, a->w, b->w, a->node, b->node, piece(s, a, b)};
-      if (!e.pts.empty()) edges.push_back(std::move(e));
+    const CutRef *a = nullptr;
+    for (CutRef *b : list) {
+      if (b->former) continue;
+      if (a) {
+        Edge e{s, a->w, b->w, a->node, b->node, piece(s, a, b)};
+        if (!e.pts.empty()) edges.push_back(std::move(e));
+      }
+      a = b;
     }
   }
   // Coincident pieces of strokes (the same curve drawn twice) count once.
@@ -557,8 +617,9 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     for (size_t i = 0; i < edges.size(); ++i) edges[i].alive = alive[i];
   }
   // The pieces the arrangement had without the closings by the thickness
-  // alone (their joints and the crossings of their bridges, so also without
-  // the bridges): faces across any other piece were one face then.
+  // alone (their joints, the crossings of their bridges and of the path
+  // pulls moved, but the crossings of that path as it was): faces across
+  // any other piece were one face then.
   if (anyClosing) {
     std::vector<std::pair<int, int>> ends;
     std::vector<std::tuple<StrokeInfo *, double, double>> spans;
@@ -575,9 +636,12 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     std::map<StrokeInfo *, std::vector<std::pair<double, double>>> former;
     for (size_t i = 0; i < spans.size(); ++i)
       if (alive[i]) former[std::get<0>(spans[i])].push_back({std::get<1>(spans[i]), std::get<2>(spans[i])});
+    // (A crossing of the path a pull moved lies a little off the crossing
+    // of the path as it was: pieces are matched by their middle.)
     for (Edge &e : edges) {
+      const double mid = 0.5 * (e.w0 + e.w1);
       e.closing = true;
-      for (auto [w0, w1] : former[e.s]) e.closing = e.closing && !(w0 <= e.w0 && e.w1 <= w1);
+      for (auto [w0, w1] : former[e.s]) e.closing = e.closing && !(w0 <= mid && mid <= w1);
     }
   }
   // 4. Half-edges sorted by angle around each node.
