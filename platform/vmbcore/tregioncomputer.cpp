@@ -640,8 +640,9 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     // of the path as it was: pieces are matched by their middle.)
     for (Edge &e : edges) {
       const double mid = 0.5 * (e.w0 + e.w1);
-      e.closing = true;
-      for (auto [w0, w1] : former[e.s]) e.closing = e.closing && !(w0 <= mid && mid <= w1);
+      const std::vector<std::pair<double, double>> &spans = former[e.s];  // in order of w
+      auto at = std::upper_bound(spans.begin(), spans.end(), mid, [](double w, const auto &x) { return w < x.first; });
+      e.closing = at == spans.begin() || mid > std::prev(at)->second;
     }
   }
   // 4. Half-edges sorted by angle around each node.
