@@ -25,9 +25,28 @@ struct Cut {
   double w;
   StrokeInfo *other;  // the crossing stroke (itself for self-crossings)
   TPointD p;
-  // Where an end closes its own stroke by the thickness alone (beyond the
-  // snap distance): the end and the point of the path it meets.
+  // Made by an end closing its own stroke by the thickness alone (beyond
+  // the snap distance): the joint itself, or a crossing with its bridge or
+  // with the path it moved.
   bool closing = false;
+  // A crossing of the path as it was where such a closing moved it: only
+  // in the arrangement without those closings.
+  bool former = false;
+};
+
+// Where an end meets its own path: the end's w (0 or 1), the w of the
+// point of the path it meets, and where the two are one node.
+struct Joint {
+  enum Kind {
+    kTouch,   // within the snap distance: at the end
+    kPull,    // by the thickness, between the path's ends: the path runs
+              // through the end there (at the end)
+    kBridge,  // by the thickness, at the other end: a straight bridge joins
+              // the two (at the other end)
+  };
+  double end, met;
+  TPointD p;
+  Kind kind;
 };
 
 struct StrokeInfo {
@@ -40,12 +59,107 @@ struct StrokeInfo {
   unsigned version = 0;
   int id = -1;
   bool loop = false;
+  // The centre line as its joints change it: a bridge from the end at 0
+  // comes first, w from -1 (the other end) to 0; one from the end at 1
+  // comes last, w from 1 to 2; a path that an end pulls runs through the
+  // end at the w it met. The ends are pts[first] and pts[last].
   std::vector<TPointD> pts;
   std::vector<double> ws;
   std::vector<double> thick;  // thickness at each point
+  int first = 0, last = 0;
+  std::vector<Joint> joints;
+  // Where pulls moved the path: the open range of w of the segments moved,
+  // and the path there as it was.
+  struct Moved {
+    double lo, hi;
+    std::vector<TPointD> pts;
+    std::vector<double> ws;
+  };
+  std::vector<Moved> moved;
   TRectD box;
   std::vector<Cut> cuts;
 };
+
+double distanceToSegment2(const TPointD &p, const TPointD &a, const TPointD &b, double &u) {
+  TPointD d = b - a;
+  double dd = norm2(d);
+  u = dd > 0 ? std::clamp(dot(p - a, d) / dd, 0.0, 1.0) : 0;
+  return tdistance2(p, a + u * d);
+}
+
+double wAt(const StrokeInfo &s, int seg, double t) { return s.ws[seg] + t * (s.ws[seg + 1] - s.ws[seg]); }
+
+// Where the ends meet the stroke's own path. An end closes its own stroke
+// where the outlines meet: it lies within its thickness plus the path's
+// thickness there (half widths) of the centre line, past the part of the
+// path leaving the end. So a circle drawn round to its start, or on over its
+// first part, bounds a region; an arc whose gap is wider than the two
+// thicknesses stays open. An end within the snap distance of the path past
+// its own segment touches it whatever the thickness.
+void findJoints(StrokeInfo &x) {
+  x.joints.clear();
+  if (x.loop) return;
+  const int n = int(x.pts.size()) - 1;
+  for (int end = 0; end < 2; ++end) {
+    const int at = end == 0 ? 0 : n, step = end == 0 ? 1 : -1;
+    const TPointD e = x.pts[at];
+    double best = kSnap * kSnap, bestW = -1;
+    TPointD met = e;
+    for (int j = 0; j < n; ++j) {
+      if (j == (end == 0 ? 0 : n - 1)) continue;
+      double u, d2 = distanceToSegment2(e, x.pts[j], x.pts[j + 1], u);
+      if (d2 <= best) best = d2, bestW = wAt(x, j, u);
+    }
+    const double te = x.thick[at];
+    const bool byThickness = bestW < 0;
+    if (byThickness) {
+      auto reach = [&](double t) { return te + t; };
+      // The path near the end, up to where it first leaves the end's reach.
+      int k = at;
+      while (k != n - at && tdistance(x.pts[k], e) <= reach(x.thick[k])) k += step;
+      if (tdistance(x.pts[k], e) <= reach(x.thick[k])) continue;
+      const int j0 = end == 0 ? k : 0, j1 = end == 0 ? n : k;
+      best = 1e300;
+      for (int j = j0; j < j1; ++j) {
+        double u, d2 = distanceToSegment2(e, x.pts[j], x.pts[j + 1], u);
+        if (d2 >= best) continue;
+        double r = reach(x.thick[j] + u * (x.thick[j + 1] - x.thick[j]));
+        if (d2 <= r * r) best = d2, bestW = wAt(x, j, u), met = x.pts[j] + u * (x.pts[j + 1] - x.pts[j]);
+      }
+    }
+    if (bestW < 0) continue;
+    if (!byThickness) x.joints.push_back({double(end), bestW, e, Joint::kTouch});
+    else if (bestW == 1 - end) x.joints.push_back({double(end), bestW, met, Joint::kBridge});
+    else x.joints.push_back({double(end), bestW, e, Joint::kPull});
+  }
+  // The path through the ends that pull it, then the bridges.
+  x.moved.clear();
+  for (const Joint &j : x.joints) {
+    if (j.kind != Joint::kPull) continue;
+    size_t at = std::upper_bound(x.ws.begin(), x.ws.end(), j.met) - x.ws.begin();
+    if (x.ws[at - 1] == j.met) {
+      // On a point of the path: that point moves.
+      x.moved.push_back({x.ws[at - 2], x.ws[at], {x.pts[at - 2], x.pts[at - 1], x.pts[at]}, {x.ws[at - 2], j.met, x.ws[at]}});
+      x.pts[at - 1] = j.p;
+    } else {
+      x.moved.push_back({x.ws[at - 1], x.ws[at], {x.pts[at - 1], x.pts[at]}, {x.ws[at - 1], x.ws[at]}});
+      x.pts.insert(x.pts.begin() + at, j.p);
+      x.ws.insert(x.ws.begin() + at, j.met);
+      x.thick.insert(x.thick.begin() + at, x.thick[at - 1]);
+    }
+  }
+  for (const Joint &j : x.joints) {
+    if (j.kind != Joint::kBridge) continue;
+    const bool atStart = j.end == 0;
+    const size_t at = atStart ? 0 : x.pts.size();
+    const double thick = atStart ? x.thick.front() : x.thick.back();
+    x.pts.insert(x.pts.begin() + at, j.p);
+    x.ws.insert(x.ws.begin() + at, atStart ? -1.0 : 2.0);
+    x.thick.insert(x.thick.begin() + at, thick);
+  }
+  x.first = x.ws.front() < 0 ? 1 : 0;
+  x.last = int(x.pts.size()) - (x.ws.back() > 1 ? 2 : 1);
+}
 
 void flatten(StrokeInfo &info) {
   const TStroke &s = *info.stroke;
@@ -78,17 +192,11 @@ void flatten(StrokeInfo &info) {
   }
   info.ws.back() = 1;
   info.ws.front() = 0;
+  info.loop = s.isSelfLoop();
+  findJoints(info);
   TRectD box;
   for (const TPointD &p : info.pts) box += TRectD(p.x, p.y, p.x, p.y);
   info.box = box;
-  info.loop = s.isSelfLoop();
-}
-
-double distanceToSegment2(const TPointD &p, const TPointD &a, const TPointD &b, double &u) {
-  TPointD d = b - a;
-  double dd = norm2(d);
-  u = dd > 0 ? std::clamp(dot(p - a, d) / dd, 0.0, 1.0) : 0;
-  return tdistance2(p, a + u * d);
 }
 
 // Crossings of two flattened strokes (or of one with itself when a == b).
@@ -96,11 +204,19 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
   bool same = &a == &b;
   if (!same && !a.box.enlarge(kSnap).overlaps(b.box.enlarge(kSnap))) return;
   int na = int(a.pts.size()) - 1, nb = int(b.pts.size()) - 1;
+  // On a bridge or on the path a pull moved: a crossing only a closing
+  // makes.
+  auto closes = [](const StrokeInfo &s, double w) {
+    if (w < 0 || w > 1) return true;
+    for (const StrokeInfo::Moved &m : s.moved)
+      if (m.lo < w && w < m.hi) return true;
+    return false;
+  };
   auto addCut = [&](double wa, double wb, const TPointD &p, bool closing = false) {
+    closing = closing || closes(a, wa) || closes(b, wb);
     a.cuts.push_back({wa, &b, p, closing});
     b.cuts.push_back({wb, &a, p, closing});
   };
-  auto wAt = [](const StrokeInfo &s, int seg, double t) { return s.ws[seg] + t * (s.ws[seg + 1] - s.ws[seg]); };
   TRectD bBox = b.box.enlarge(kSnap), aBox = a.box.enlarge(kSnap);
   // Segments of b near a, to skip most pairs quickly.
   std::vector<int> bSegs;
@@ -188,12 +304,57 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
         }
     }
   }
+  // The crossings of the paths as they were where pulls moved them.
+  if (!a.moved.empty() || !b.moved.empty()) {
+    struct Segment {
+      TPointD p, q;
+      double w0, w1;
+    };
+    auto segments = [](const StrokeInfo &s, bool movedOnes) {
+      std::vector<Segment> out;
+      if (movedOnes) {
+        for (const StrokeInfo::Moved &m : s.moved)
+          for (size_t k = 0; k + 1 < m.pts.size(); ++k) out.push_back({m.pts[k], m.pts[k + 1], m.ws[k], m.ws[k + 1]});
+        return out;
+      }
+      for (size_t i = 0; i + 1 < s.pts.size(); ++i) {
+        const double w0 = s.ws[i], w1 = s.ws[i + 1];
+        bool kept = w0 >= 0 && w1 <= 1;
+        for (const StrokeInfo::Moved &m : s.moved) kept = kept && !(m.lo <= w0 && w1 <= m.hi);
+        if (kept) out.push_back({s.pts[i], s.pts[i + 1], w0, w1});
+      }
+      return out;
+    };
+    auto formerCuts = [&](const std::vector<Segment> &as, const std::vector<Segment> &bs) {
+      for (const Segment &x : as)
+        for (const Segment &y : bs) {
+          if (same && (x.w0 == y.w1 || x.w1 == y.w0 || (x.w0 == y.w0 && x.w1 == y.w1))) continue;
+          const TPointD r = x.q - x.p, t = y.q - y.p;
+          const double d = cross(r, t);
+          if (std::fabs(d) <= 1e-12 * std::sqrt(norm2(r) * norm2(t))) continue;
+          const double u = cross(y.p - x.p, t) / d, v = cross(y.p - x.p, r) / d;
+          if (u < 0 || u > 1 || v < 0 || v > 1) continue;
+          const TPointD p = x.p + u * r;
+          a.cuts.push_back({x.w0 + u * (x.w1 - x.w0), &b, p, false, true});
+          b.cuts.push_back({y.w0 + v * (y.w1 - y.w0), &a, p, false, true});
+        }
+    };
+    const std::vector<Segment> aMoved = segments(a, true), aKept = segments(a, false);
+    if (same) {
+      formerCuts(aMoved, aKept);
+    } else {
+      const std::vector<Segment> bMoved = segments(b, true), bKept = segments(b, false);
+      formerCuts(aMoved, bKept);
+      formerCuts(aMoved, bMoved);
+      formerCuts(aKept, bMoved);
+    }
+  }
   // Ends lying on the other stroke (within the snap distance).
   auto endsOn = [&](StrokeInfo &x, StrokeInfo &y, bool xIsA) {
     if (x.loop) return;
     int ny = int(y.pts.size()) - 1;
     for (int end = 0; end < 2; ++end) {
-      const TPointD &e = end == 0 ? x.pts.front() : x.pts.back();
+      const TPointD &e = x.pts[end == 0 ? x.first : x.last];
       double we = end == 0 ? 0.0 : 1.0;
       if (!y.box.enlarge(kSnap).contains(e)) continue;
       double best = kSnap * kSnap, bestW = -1;
@@ -205,50 +366,43 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
       if (xIsA) addCut(we, bestW, e); else addCut(bestW, we, e);
     }
   };
-  // An end closes its own stroke where the outlines meet: it lies within
-  // its thickness plus the path's thickness there (half widths) of the
-  // centre line, past the part of the path leaving the end. So a circle
-  // drawn round to its start, or on over its first part, bounds a region; an
-  // arc whose gap is wider than the two thicknesses stays open. An end within
-  // the snap distance of the path past its own segment touches it whatever
-  // the thickness.
-  auto endsOnItself = [&](StrokeInfo &x) {
-    if (x.loop) return;
-    const int n = int(x.pts.size()) - 1;
-    for (int end = 0; end < 2; ++end) {
-      const int at = end == 0 ? 0 : n, step = end == 0 ? 1 : -1;
-      const TPointD e = x.pts[at];
-      double best = kSnap * kSnap, bestW = -1;
-      for (int j = 0; j < n; ++j) {
-        if (j == (end == 0 ? 0 : n - 1)) continue;
-        double u, d2 = distanceToSegment2(e, x.pts[j], x.pts[j + 1], u);
-        if (d2 <= best) best = d2, bestW = wAt(x, j, u);
-      }
-      const double te = x.thick[at];
-      const bool byThickness = bestW < 0;
-      if (byThickness) {
-        auto reach = [&](double t) { return te + t; };
-        // The path near the end, up to where it first leaves the end's reach.
-        int k = at;
-        while (k != n - at && tdistance(x.pts[k], e) <= reach(x.thick[k])) k += step;
-        if (tdistance(x.pts[k], e) <= reach(x.thick[k])) continue;
-        const int j0 = end == 0 ? k : 0, j1 = end == 0 ? n : k;
-        best = 1e300;
-        for (int j = j0; j < j1; ++j) {
-          double u, d2 = distanceToSegment2(e, x.pts[j], x.pts[j + 1], u);
-          if (d2 >= best) continue;
-          double r = reach(x.thick[j] + u * (x.thick[j + 1] - x.thick[j]));
-          if (d2 <= r * r) best = d2, bestW = wAt(x, j, u);
-        }
-      }
-      if (bestW >= 0) addCut(end == 0 ? 0.0 : 1.0, bestW, e, byThickness);
-    }
-  };
   if (same) {
-    endsOnItself(a);
+    for (const Joint &j : a.joints) {
+      if (j.kind == Joint::kBridge) addCut(j.met, j.end == 0 ? -1.0 : 2.0, j.p, true);
+      else addCut(j.end, j.met, j.p, j.kind == Joint::kPull);
+    }
   } else {
     endsOn(a, b, true);
     endsOn(b, a, false);
+  }
+}
+
+// Drops the edges (node pairs) with an end no other edge reaches, until
+// none is left: what stays bounds faces.
+void pruneDangling(int nodes, const std::vector<std::pair<int, int>> &ends, std::vector<char> &alive) {
+  std::vector<std::vector<int>> incident(nodes);
+  std::vector<int> degree(nodes, 0);
+  for (int i = 0; i < int(ends.size()); ++i) {
+    if (!alive[i]) continue;
+    incident[ends[i].first].push_back(i);
+    incident[ends[i].second].push_back(i);
+    degree[ends[i].first]++, degree[ends[i].second]++;
+  }
+  std::vector<int> queue;
+  for (int v = 0; v < nodes; ++v)
+    if (degree[v] == 1) queue.push_back(v);
+  while (!queue.empty()) {
+    int v = queue.back();
+    queue.pop_back();
+    if (degree[v] != 1) continue;
+    for (int ei : incident[v]) {
+      if (!alive[ei]) continue;
+      alive[ei] = 0;
+      degree[ends[ei].first]--, degree[ends[ei].second]--;
+      int other = ends[ei].first == v ? ends[ei].second : ends[ei].first;
+      if (degree[other] == 1) queue.push_back(other);
+      break;
+    }
   }
 }
 
@@ -345,7 +499,7 @@ struct TRegionComputer::Imp {
 
 void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> &members) {
   // 1. Nodes: cut points merged within the snap distance.
-  struct CutRef { StrokeInfo *s; double w; TPointD p; int node; bool closing; };
+  struct CutRef { StrokeInfo *s; double w; TPointD p; int node; bool closing, former; };
   std::vector<CutRef> cuts;
   for (StrokeInfo *s : members) {
     // In an order of their own, not the order they were found in, so that
@@ -356,10 +510,10 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     std::sort(own.begin(), own.end(), [](const Cut *x, const Cut *y) {
       return std::tie(x->w, x->other->id, x->p.x, x->p.y) < std::tie(y->w, y->other->id, y->p.x, y->p.y);
     });
-    for (const Cut *c : own) cuts.push_back({s, c->w, c->p, -1, c->closing});
+    for (const Cut *c : own) cuts.push_back({s, c->w, c->p, -1, c->closing, c->former});
     if (s->loop) {
-      cuts.push_back({s, 0, s->pts.front(), -1, false});
-      cuts.push_back({s, 1, s->pts.front(), -1, false});
+      cuts.push_back({s, 0, s->pts.front(), -1, false, false});
+      cuts.push_back({s, 1, s->pts.front(), -1, false, false});
     }
   }
   int nc = int(cuts.size());
@@ -395,34 +549,38 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     int n0, n1;
     std::vector<TPointD> pts;
     bool alive = true;
-    bool closing = false;  // from an end closing by the thickness alone
+    // Not a piece of the arrangement without the closings by the thickness
+    // alone (a bridge, or a piece only they join).
+    bool closing = false;
   };
   std::vector<Edge> edges;
   std::map<StrokeInfo *, std::vector<CutRef *>> byStroke;
-  for (CutRef &c : cuts) byStroke[c.s].push_back(&c);
+  bool anyClosing = false;
+  for (CutRef &c : cuts) byStroke[c.s].push_back(&c), anyClosing = anyClosing || c.closing;
+  // The piece of s between two cuts, from node to node; empty when it is a
+  // point (the same node, no longer than a few snap distances).
+  auto piece = [&](StrokeInfo *s, const CutRef *a, const CutRef *b) {
+    std::vector<TPointD> pts{nodePos[a->node]};
+    size_t i0 = std::upper_bound(s->ws.begin(), s->ws.end(), a->w) - s->ws.begin();
+    for (size_t i = i0; i < s->ws.size() && s->ws[i] < b->w; ++i)
+      if (tdistance2(s->pts[i], pts.back()) > 0) pts.push_back(s->pts[i]);
+    if (pts.back() != nodePos[b->node]) pts.push_back(nodePos[b->node]);
+    double length = 0;
+    for (size_t i = 1; i < pts.size(); ++i) length += tdistance(pts[i - 1], pts[i]);
+    if ((a->node == b->node && length <= 3 * kSnap) || pts.size() < 2) pts.clear();
+    return pts;
+  };
   for (StrokeInfo *s : members) {
     std::vector<CutRef *> &list = byStroke[s];
     std::sort(list.begin(), list.end(), [](CutRef *a, CutRef *b) { return a->w < b->w; });
-    // Without the closings by the thickness alone the stroke's edges ran
-    // from its first other cut to its last: the pieces outside were none.
-    double firstCut = 2, lastCut = -1;
-    for (CutRef *c : list)
-      if (!c->closing) firstCut = std::min(firstCut, c->w), lastCut = std::max(lastCut, c->w);
-    for (size_t k = 0; k + 1 < list.size(); ++k) {
-      CutRef *a = list[k], *b = list[k + 1];
-      Edge e{s, a->w, b->w, a->node, b->node, {}};
-      e.closing = a->w < firstCut || b->w > lastCut ||
-                  ((a->closing || b->closing) && (b->w == firstCut || a->w == lastCut));
-      e.pts.push_back(nodePos[a->node]);
-      size_t i0 = std::upper_bound(s->ws.begin(), s->ws.end(), a->w) - s->ws.begin();
-      for (size_t i = i0; i < s->ws.size() && s->ws[i] < b->w; ++i)
-        if (tdistance2(s->pts[i], e.pts.back()) > 0) e.pts.push_back(s->pts[i]);
-      if (e.pts.back() != nodePos[b->node]) e.pts.push_back(nodePos[b->node]);
-      double length = 0;
-      for (size_t i = 1; i < e.pts.size(); ++i) length += tdistance(e.pts[i - 1], e.pts[i]);
-      if (a->node == b->node && length <= 3 * kSnap) continue;
-      if (e.pts.size() < 2) continue;
-      edges.push_back(std::move(e));
+    const CutRef *a = nullptr;
+    for (CutRef *b : list) {
+      if (b->former) continue;
+      if (a) {
+        Edge e{s, a->w, b->w, a->node, b->node, piece(s, a, b)};
+        if (!e.pts.empty()) edges.push_back(std::move(e));
+      }
+      a = b;
     }
   }
   // Coincident pieces of strokes (the same curve drawn twice) count once.
@@ -451,29 +609,40 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   }
   // 3. Prune dangling edges.
   int nn = int(nodePos.size());
-  std::vector<std::vector<int>> incident(nn);
-  std::vector<int> degree(nn, 0);
-  for (int i = 0; i < int(edges.size()); ++i) {
-    if (!edges[i].alive) continue;
-    incident[edges[i].n0].push_back(i);
-    incident[edges[i].n1].push_back(i);
-    degree[edges[i].n0]++, degree[edges[i].n1]++;
+  {
+    std::vector<std::pair<int, int>> ends;
+    std::vector<char> alive;
+    for (const Edge &e : edges) ends.push_back({e.n0, e.n1}), alive.push_back(e.alive);
+    pruneDangling(nn, ends, alive);
+    for (size_t i = 0; i < edges.size(); ++i) edges[i].alive = alive[i];
   }
-  std::vector<int> queue;
-  for (int v = 0; v < nn; ++v)
-    if (degree[v] == 1) queue.push_back(v);
-  while (!queue.empty()) {
-    int v = queue.back();
-    queue.pop_back();
-    if (degree[v] != 1) continue;
-    for (int ei : incident[v]) {
-      Edge &e = edges[ei];
-      if (!e.alive) continue;
-      e.alive = false;
-      degree[e.n0]--, degree[e.n1]--;
-      int other = e.n0 == v ? e.n1 : e.n0;
-      if (degree[other] == 1) queue.push_back(other);
-      break;
+  // The pieces the arrangement had without the closings by the thickness
+  // alone (their joints, the crossings of their bridges and of the path
+  // pulls moved, but the crossings of that path as it was): faces across
+  // any other piece were one face then.
+  if (anyClosing) {
+    std::vector<std::pair<int, int>> ends;
+    std::vector<std::tuple<StrokeInfo *, double, double>> spans;
+    for (StrokeInfo *s : members) {
+      const CutRef *a = nullptr;
+      for (const CutRef *b : byStroke[s]) {
+        if (b->closing) continue;
+        if (a && !piece(s, a, b).empty()) ends.push_back({a->node, b->node}), spans.push_back({s, a->w, b->w});
+        a = b;
+      }
+    }
+    std::vector<char> alive(ends.size(), 1);
+    pruneDangling(nn, ends, alive);
+    std::map<StrokeInfo *, std::vector<std::pair<double, double>>> former;
+    for (size_t i = 0; i < spans.size(); ++i)
+      if (alive[i]) former[std::get<0>(spans[i])].push_back({std::get<1>(spans[i]), std::get<2>(spans[i])});
+    // (A crossing of the path a pull moved lies a little off the crossing
+    // of the path as it was: pieces are matched by their middle.)
+    for (Edge &e : edges) {
+      const double mid = 0.5 * (e.w0 + e.w1);
+      const std::vector<std::pair<double, double>> &spans = former[e.s];  // in order of w
+      auto at = std::upper_bound(spans.begin(), spans.end(), mid, [](double w, const auto &x) { return w < x.first; });
+      e.closing = at == spans.begin() || mid > std::prev(at)->second;
     }
   }
   // 4. Half-edges sorted by angle around each node.
@@ -568,17 +737,19 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     double bestW = 0;
     for (int c : cycle) {
       const Edge &e = edges[c >> 1];
+      // A bridge lies at its end's w.
+      const double w0 = std::clamp(e.w0, 0.0, 1.0), w1 = std::clamp(e.w1, 0.0, 1.0);
       TEdge te;
       te.stroke = e.s->stroke;
       te.strokeId = e.s->id;
-      te.w0 = (c & 1) ? e.w1 : e.w0;
-      te.w1 = (c & 1) ? e.w0 : e.w1;
+      te.w0 = (c & 1) ? w1 : w0;
+      te.w1 = (c & 1) ? w0 : w1;
       region->m_edges.push_back(te);
-      double mid = 0.5 * (e.w0 + e.w1);
+      double mid = 0.5 * (w0 + w1);
       TRegionId id(e.s->id, float(mid), c & 1);
-      // Not a piece of no length in w (from an end to a point of the same w
-      // it closes on): its w is the end of the next piece too.
-      const bool point = e.w0 == e.w1;
+      // Not a piece of no length in w (a bridge): its w is the end of the
+      // next piece too.
+      const bool point = w0 == w1;
       if (!bestId.isValid() || (point ? bestIsPoint && id < bestId : bestIsPoint || id < bestId))
         bestId = id, bestW = mid, bestIsPoint = point;
     }
@@ -802,9 +973,11 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   // Former boundary pieces by stroke id and side, sorted (they never overlap).
   std::unordered_map<long long, std::vector<Piece>> pieces;
   auto pieceKey = [](int strokeId, bool forward) { return (long long)strokeId * 2 + (forward ? 1 : 0); };
+  // Bridges (pieces of no length in w) stand for no piece of stroke.
   for (int i = 0; i < int(dropped.size()); ++i)
     for (const TEdge &e : dropped[i].edges)
-      pieces[pieceKey(e.strokeId, e.w0 <= e.w1)].push_back({std::min(e.w0, e.w1), std::max(e.w0, e.w1), i});
+      if (e.w0 != e.w1)
+        pieces[pieceKey(e.strokeId, e.w0 <= e.w1)].push_back({std::min(e.w0, e.w1), std::max(e.w0, e.w1), i});
   for (auto &[key, list] : pieces)
     std::sort(list.begin(), list.end(), [](const Piece &x, const Piece &y) { return x.lo < y.lo; });
   for (Group *g : fresh)
@@ -812,6 +985,7 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
       TRegion *region = owned.get();
       std::unordered_map<int, int> votes;
       for (const TEdge &e : region->m_edges) {
+        if (e.w0 == e.w1) continue;
         bool forward = e.w0 <= e.w1;
         if (flipped.count(e.strokeId)) forward = !forward;
         auto it = pieces.find(pieceKey(e.strokeId, forward));

@@ -1,7 +1,8 @@
 // A head drawn in one pen stroke in the running program: circles whose end
 // comes back onto their start, or runs on over their first part, fill where
 // the fill tool clicks inside; an arc with a gap wider than the stroke
-// stays open.
+// stays open. A circle closed by its thickness across a gap another circle
+// passes through fills in every part the two make.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,11 +18,15 @@ constexpr int kWait = 10000;
 // Dark pixels in a 3 x 3 square around a window point.
 int inkAround(Program &p, Window w, int x, int y) { return darkIn(p.d, w, x - 1, y - 1, 3, 3); }
 
-// Mouse points every 10 degrees of a circle, from angle 0 to the end angle.
-std::vector<std::pair<int, int>> circlePoints(int cx, int cy, int r, int endDegrees) {
+// Mouse points every 10 degrees of a circle, from the start angle to the
+// end angle.
+std::vector<std::pair<int, int>> circlePoints(int cx, int cy, int r, double endDegrees, double startDegrees = 0) {
   std::vector<std::pair<int, int>> out;
-  for (int a = 0; a <= endDegrees; a += 10)
-    out.push_back({int(std::lround(cx + r * std::cos(a * M_PI / 180))), int(std::lround(cy - r * std::sin(a * M_PI / 180)))});
+  auto at = [&](double a) {
+    return std::pair<int, int>(int(std::lround(cx + r * std::cos(a * M_PI / 180))), int(std::lround(cy - r * std::sin(a * M_PI / 180))));
+  };
+  for (double a = startDegrees; a < endDegrees; a += 10) out.push_back(at(a));
+  out.push_back(at(endDegrees));
   return out;
 }
 
@@ -33,15 +38,21 @@ void press(Program &p, Window w, int x, int y) {
   p.button(1, false);
 }
 
+// The program started, its drawing room shown and the pen taken; 0 when
+// any of that fails.
+Window penInDrawingRoom(Program &p) {
+  Window w = p.startFocused();
+  if (!w || !p.showRoom(w, 2) || !p.waitStill(w, 120, 100, 580, 640)) return 0;
+  p.key(XK_b);
+  return w;
+}
+
 }  // namespace
 
 TEST(ClosingStrokeProgram, CirclesDrawnRoundToTheirStartFill) {
   Program p("closingstroke");
-  Window w = p.startFocused();
+  Window w = penInDrawingRoom(p);
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(p.showRoom(w, 2));
-  ASSERT_TRUE(p.waitStill(w, 120, 100, 580, 640));
-  p.key(XK_b);
   struct Head {
     int x, y, end;
     bool fills;
@@ -57,4 +68,24 @@ TEST(ClosingStrokeProgram, CirclesDrawnRoundToTheirStartFill) {
   // The open arc's inside stays empty (the fills before it were handled).
   EXPECT_EQ(inkAround(p, w, heads[3].x, heads[3].y), 0);
   EXPECT_EQ(inkAround(p, w, 380, 400), 0) << "outside the heads";
+}
+
+TEST(ClosingStrokeProgram, CirclesCrossingAnotherOnesClosedGapFill) {
+  Program p("closinggap");
+  Window w = penInDrawingRoom(p);
+  ASSERT_NE(w, 0u);
+  // One circle drawn on past its start; another whose gap, narrower than
+  // the stroke, lies on the first one's top at (310, 300).
+  p.drag(w, circlePoints(310, 380, 80, 380));
+  ASSERT_TRUE(p.waitUntil([&] { return inkAround(p, w, 230, 380) > 0; }, kWait));
+  p.drag(w, circlePoints(230, 300, 80, 358.5, 1.5));
+  ASSERT_TRUE(p.waitUntil([&] { return inkAround(p, w, 150, 300) > 0; }, kWait));
+  p.key(XK_f);
+  // Inside the first only, inside both, inside the second only.
+  const std::pair<int, int> parts[] = {{330, 430}, {280, 330}, {200, 280}};
+  for (auto [x, y] : parts) press(p, w, x, y);
+  for (const auto &at : parts)
+    EXPECT_TRUE(p.waitUntil([&] { return inkAround(p, w, at.first, at.second) == 9; }, kWait))
+        << "at " << at.first << ", " << at.second;
+  EXPECT_EQ(inkAround(p, w, 400, 250), 0) << "outside the circles";
 }

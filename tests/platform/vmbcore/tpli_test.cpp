@@ -336,7 +336,9 @@ TEST(TPli, RegionsOfStrokesClosingOnThemselvesKeepTheFillsOfFormerFiles) {
 
 // A region a closing stroke made, left unfilled inside a filled region on
 // purpose, stays unfilled through saving and loading: the file lists it
-// with style 0. Filled ones keep their own fill; the bytes round trip.
+// with style 0. Filled ones keep their own fill; the bytes round trip. A
+// region around a filled closing stroke, left unfilled, stays unfilled: only
+// the regions a closing divided take a fill no file names.
 TEST(TPli, UnfilledRegionsOfStrokesClosingOnThemselvesStayUnfilled) {
   struct Case {
     bool across;
@@ -346,6 +348,7 @@ TEST(TPli, UnfilledRegionsOfStrokesClosingOnThemselvesStayUnfilled) {
       {false, {0, 0}, {{50, 0}}, {{0, 0}, {100, 0}}},
       {true, {-70, 0}, {{0, 0}, {50, 0}}, {{-70, 0}, {-90, 0}, {100, 0}}},
       {true, {0, 0}, {{-70, 0}}, {{0, 0}, {50, 0}, {-90, 0}}},
+      {false, {50, 0}, {{0, 0}}, {{50, 0}, {100, 0}}},
   };
   for (const Case &c : cases) {
     TPliLevel level;

@@ -775,6 +775,103 @@ TEST(TVectorImageRegions, StrokesClosingOnThemselvesBoundRegions) {
   }
 }
 
+namespace {
+// An arc about c from `from` to `to` degrees as quadratic chunks; `looped`
+// closes it with a straight chunk across its gap.
+TStroke *arcStroke(TPointD c, double r, double from, double to, double thick, bool looped = false) {
+  const int chunks = 16;
+  const double h = (to - from) * M_PI / 180 / (2 * chunks), a0 = from * M_PI / 180;
+  std::vector<TThickPoint> cps;
+  for (int i = 0; i <= 2 * chunks; ++i) {
+    const double k = (i % 2) ? r / std::cos(h) : r;
+    cps.push_back(TThickPoint(c.x + k * std::cos(a0 + i * h), c.y + k * std::sin(a0 + i * h), thick));
+  }
+  if (looped) {
+    cps.push_back(TThickPoint(0.5 * (cps.back() + cps.front()), thick));
+    cps.push_back(cps.front());
+  }
+  TStroke *s = new TStroke(cps);
+  if (looped) s->setSelfLoop(true);
+  return s;
+}
+}  // namespace
+
+// A stroke closed by its thickness across a gap is closed there by a
+// straight joint that other strokes cross, end on or pass along like any
+// piece of stroke: the regions around are those of the same arc closed by
+// a straight piece as a loop. An arc of radius 20 from 5° to 355° (its gap
+// 3.5 wide at (19.9, 0)) with other strokes through its gap.
+TEST(TVectorImageRegions, AStrokeClosedAcrossAGapSplitsRegionsAsALoopDoes) {
+  const TPointD m(20 * std::cos(5 * M_PI / 180), 0);  // the middle of the gap
+  auto through = [&](TPointD at, double degrees, double out, double in) {
+    const TPointD d(std::cos(degrees * M_PI / 180), std::sin(degrees * M_PI / 180));
+    return line(at + out * d, at - in * d);
+  };
+  struct Case {
+    std::string what;
+    std::function<std::vector<TStroke *>()> others;
+    std::vector<TPointD> faces;  // a point in each region, one region each
+    std::vector<TPointD> outside;
+  };
+  std::vector<Case> cases = {
+      {"a ring through the gap",
+       [&] { return std::vector<TStroke *>{circle(m + TPointD(0, -20), 20)}; },
+       {{10, -10}, {-10, 5}, {30, -25}},
+       {{-30, 30}, {25, 5}}},
+      {"two lines through the gap",
+       [&] { return std::vector<TStroke *>{line({35, 0.8}, {-30, 0.8}), line({35, -0.8}, {-30, -0.8})}; },
+       {{0, 10}, {0, 0}, {0, -10}},
+       {{25, 0}, {0, 25}}},
+      {"two lines crossing in the gap",
+       [&] { return std::vector<TStroke *>{through({17, 0.3}, 20, 15, 45), through({17, 0.3}, -20, 15, 45)}; },
+       {{0, 0}, {0, 12}, {0, -12}, {18.95, 0.3}},
+       {{25, 0}, {0, 25}}},
+      {"a line ending in the gap",
+       [&] { return std::vector<TStroke *>{line({-30, 0}, m)}; },
+       {{0, 5}, {0, -5}},
+       {{25, 0}}},
+      {"a line ending in the gap from outside",
+       [&] { return std::vector<TStroke *>{line({40, 0}, m)}; },
+       {{0, 0}},
+       {{25, 0}}},
+      {"a line crossing the gap, ending inside",
+       [&] { return std::vector<TStroke *>{line({30, 0.5}, {10, 0.5})}; },
+       {{0, 0}},
+       {{25, 0}}},
+  };
+  for (double degrees : {0.0, 20.0, 45.0, -30.0}) {
+    // A line through the middle of the gap at an angle, across the arc's
+    // inside and out on the far side.
+    const TPointD d(std::cos(degrees * M_PI / 180), std::sin(degrees * M_PI / 180)), n(-d.y, d.x);
+    const double inside = dot(m, d) + std::sqrt(dot(m, d) * dot(m, d) - norm2(m) + 400);
+    const TPointD middle = m - 0.5 * inside * d;
+    cases.push_back({"a line through the gap at " + std::to_string(int(degrees)) + "°",
+                     [=] { return std::vector<TStroke *>{through(m, degrees, 15, inside + 10)}; },
+                     {middle + 1.5 * n, middle - 1.5 * n},
+                     {m + 4 * d + 2 * n, m + 4 * d - 2 * n}});
+  }
+  for (const Case &c : cases)
+    for (double thick : {0.0, 2.0, 3.0}) {  // 0: the arc closed as a loop
+      const std::string what = c.what + (thick > 0 ? ", thickness " + std::to_string(int(thick)) : ", looped");
+      std::vector<TStroke *> strokes = c.others();
+      strokes.insert(strokes.begin(), arcStroke({0, 0}, 20, 5, 355, thick > 0 ? thick : 1, thick == 0));
+      TVectorImage img, stepByStep;
+      for (TStroke *s : strokes) {
+        stepByStep.addStroke(new TStroke(*s));
+        stepByStep.findRegions();
+        img.addStroke(s, false);
+      }
+      img.findRegions();
+      EXPECT_EQ(totalRegions(img), int(c.faces.size())) << what;
+      EXPECT_TRUE(exactRegions(img) == exactRegions(stepByStep)) << what;
+      for (size_t k = 0; k < c.faces.size(); ++k)
+        EXPECT_TRUE(img.fill(c.faces[k], 10 + int(k))) << what << ", face " << k;
+      for (size_t k = 0; k < c.faces.size(); ++k)
+        EXPECT_EQ(img.getRegionStyle(c.faces[k]), 10 + int(k)) << what << ", face " << k;
+      for (TPointD p : c.outside) EXPECT_FALSE(img.getRegion(p)) << what << " at " << p.x << ", " << p.y;
+    }
+}
+
 // Several strokes changed at once, others removed and new ones put in, in
 // a drawing where strokes cross in clusters closer than the snap distance:
 // after each step the regions are, to the last bit, those a computation of
