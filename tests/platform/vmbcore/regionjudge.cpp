@@ -6,8 +6,10 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "tfilepath.h"
 #include "tiio.h"
@@ -63,7 +65,31 @@ void stampPolyline(std::vector<uint8_t> &cells, const Grid &grid, const std::vec
       }
   };
   if (points.size() == 1) stampPiece(points[0], points[0]);
-  for (size_t k = 1; k < points.size(); ++k) stampPiece(points[k - 1], points[k]);
+  // Runs of samples lying within a tenth of a cell of their chord (their
+  // thickness too) are one piece, at most as long as the stamp is wide.
+  const double tolerance = 0.1 * grid.pixel;
+  size_t from = 0;
+  while (from + 1 < points.size()) {
+    size_t to = from + 1;
+    for (size_t next = to + 1; next < points.size(); ++next) {
+      const TThickPoint &a = points[from], &b = points[next];
+      if (tdistance(a.point(), b.point()) > std::max(grid.pixel, std::min(reach(a), reach(b)))) break;
+      bool straight = true;
+      for (size_t k = from + 1; k < next && straight; ++k) {
+        double u, d2 = tdistance2(points[k].point(), a.point());
+        const TPointD d = b.point() - a.point();
+        const double dd = norm2(d);
+        u = dd > 0 ? std::clamp(dot(points[k].point() - a.point(), d) / dd, 0.0, 1.0) : 0.0;
+        d2 = tdistance2(points[k].point(), a.point() + u * d);
+        const double r = reach(a) + u * (reach(b) - reach(a));
+        straight = d2 <= tolerance * tolerance && std::fabs(reach(points[k]) - r) <= tolerance;
+      }
+      if (!straight) break;
+      to = next;
+    }
+    stampPiece(points[from], points[to]);
+    from = to;
+  }
 }
 
 std::vector<uint8_t> inkCells(const std::vector<const TStroke *> &strokes, const Grid &grid, double grow) {
@@ -72,32 +98,59 @@ std::vector<uint8_t> inkCells(const std::vector<const TStroke *> &strokes, const
   return cells;
 }
 
+namespace {
+// The judge's cell arrays, kept from one drawing to the next (fresh pages
+// for each drawing cost more than the judging under a sanitizer).
+struct Work {
+  std::vector<uint8_t> ink, nearInk, thin, doubt;
+  std::vector<int> inkAreas, faces, regionOf;
+};
+Work &work() {
+  static thread_local Work w;
+  return w;
+}
+}  // namespace
+
 int labelAreas(const std::vector<uint8_t> &blocked, const Grid &grid, std::vector<int> &labels) {
   labels.assign(size_t(grid.size()), -1);
-  std::vector<int> stack;
-  auto flood = [&](int start, int label) {
-    stack.push_back(start);
-    labels[start] = label;
-    while (!stack.empty()) {
-      const int c = stack.back();
-      stack.pop_back();
-      const int i = c % grid.lx, j = c / grid.lx;
-      const int next[4] = {i > 0 ? c - 1 : -1, i + 1 < grid.lx ? c + 1 : -1, j > 0 ? c - grid.lx : -1,
-                           j + 1 < grid.ly ? c + grid.lx : -1};
-      for (int n : next)
-        if (n >= 0 && labels[n] < 0 && !blocked[n]) labels[n] = label, stack.push_back(n);
+  const int lx = grid.lx, ly = grid.ly;
+  const uint8_t *free = blocked.data();
+  int *label = labels.data();
+  for (int c = 0; c < grid.size(); ++c)
+    if (free[c]) label[c] = 0;
+  // Span filling: a run of free cells on a row at a time, seeds for the
+  // rows above and below.
+  std::vector<std::pair<int, int>> seeds;
+  auto flood = [&](int i, int j, int value) {
+    seeds.assign(1, {i, j});
+    while (!seeds.empty()) {
+      auto [x, y] = seeds.back();
+      seeds.pop_back();
+      int *row = label + size_t(y) * lx;
+      if (row[x] != -1) continue;
+      int x0 = x, x1 = x;
+      while (x0 > 0 && row[x0 - 1] == -1) --x0;
+      while (x1 + 1 < lx && row[x1 + 1] == -1) ++x1;
+      for (int k = x0; k <= x1; ++k) row[k] = value;
+      for (int ny : {y - 1, y + 1}) {
+        if (ny < 0 || ny >= ly) continue;
+        const int *other = label + size_t(ny) * lx;
+        for (int k = x0; k <= x1; ++k)
+          if (other[k] == -1 && (k == x0 || other[k - 1] != -1)) seeds.push_back({k, ny});
+      }
     }
   };
-  for (int c = 0; c < grid.size(); ++c)
-    if (blocked[c]) labels[c] = 0;
-  for (int c = 0; c < grid.size(); ++c) {
-    const int i = c % grid.lx, j = c / grid.lx;
-    const bool border = i == 0 || j == 0 || i == grid.lx - 1 || j == grid.ly - 1;
-    if (border && labels[c] < 0) flood(c, 1);
+  for (int i = 0; i < lx; ++i) {
+    if (label[i] == -1) flood(i, 0, 1);
+    if (label[size_t(ly - 1) * lx + i] == -1) flood(i, ly - 1, 1);
+  }
+  for (int j = 0; j < ly; ++j) {
+    if (label[size_t(j) * lx] == -1) flood(0, j, 1);
+    if (label[size_t(j) * lx + lx - 1] == -1) flood(lx - 1, j, 1);
   }
   int next = 2;
   for (int c = 0; c < grid.size(); ++c)
-    if (labels[c] < 0) flood(c, next++);
+    if (label[c] == -1) flood(c % lx, c / lx, next++);
   return next;
 }
 
@@ -164,7 +217,7 @@ const double kNear = 3.5;
 const double kTouch = 0.03, kTouchDoubt = 0.075;
 // Ends whose distance to their own path is this close to the sum of the two
 // thicknesses may close either way.
-const double kClosingDoubt = 0.07;
+const double kClosingDoubt = 0.03;
 // Cells kept clear of the ink before the judge decides, and the fewest
 // such cells of an area it judges.
 const double kMargin = 2;
@@ -255,6 +308,13 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     bool closing = false;  // an end closing its own stroke by the thickness
   };
   std::vector<Meeting> meetings;
+  // Places where pixels cannot tell whether lines meet: the judge draws
+  // them meeting and leaves out the faces around them.
+  struct Doubt {
+    TPointD p0, p1;
+    const char *why;
+  };
+  std::vector<Doubt> doubts;
   auto arcAt = [&](const Segment &s, double u) {
     const Line &l = lines[s.line];
     return l.arc[s.index] + u * (l.arc[s.index + 1] - l.arc[s.index]);
@@ -267,8 +327,9 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   };
   // Pairs of segments that come near without crossing, by their pair of
   // segment numbers.
-  std::map<std::pair<int, int>, TPointD> nearPairs;
-  std::map<std::pair<int, int>, bool> crossPairs;
+  auto pairKey = [](int a, int b) { return uint64_t(uint32_t(std::min(a, b))) << 32 | uint32_t(std::max(a, b)); };
+  std::unordered_map<uint64_t, TPointD> nearPairs;
+  std::unordered_set<uint64_t> crossPairs;
   for (int bj = 0; bj < by; ++bj)
     for (int bi = 0; bi < bx; ++bi) {
       const std::vector<int> &list = buckets[size_t(bj) * bx + bi];
@@ -312,9 +373,9 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
           int wi, wj;
           bucketOf(where.x, where.y, wi, wj);
           if (wi != bi || wj != bj) continue;
-          const std::pair<int, int> key(std::min(list[x], list[y]), std::max(list[x], list[y]));
+          const uint64_t key = pairKey(list[x], list[y]);
           if (crossing) {
-            crossPairs[key] = true;
+            crossPairs.insert(key);
             meetings.push_back({s.line, t.line, arcAt(s, us), arcAt(t, ut), where, where});
           } else {
             nearPairs[key] = where;
@@ -344,10 +405,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         if (d2 < best) best = d2, bestArc = arcAt(s, u), bestLine = s.line, bestPoint = a_(s) + u * (b_(s) - a_(s));
       }
       if (bestLine >= 0 && best <= kTouchDoubt * kTouchDoubt) {
-        if (best > kTouch * kTouch) {
-          v.decided = false, v.undecided = "an end within a hair of another stroke's line at " + at(E);
-          return v;
-        }
+        if (best > kTouch * kTouch) doubts.push_back({E, bestPoint, "an end within a hair of another stroke's line"});
         meetings.push_back({k, bestLine, end == 0 ? 0.0 : l.arc.back(), bestArc, E, bestPoint});
         endMet[2 * k + end] = true;
       }
@@ -369,11 +427,9 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         const bool low = here <= q(n - 1) && (n + 1 == int(path.size()) || here <= q(n + 1));
         if ((low || here <= 1) && here < ratio) ratio = here, arc = l.arc[path[n]], P = l.pts[path[n]].point();
       }
-      if (std::fabs(ratio - 1) < kClosingDoubt) {
-        v.decided = false, v.undecided = "an end at the closing distance of its own path at " + at(E);
-        return v;
-      }
-      if (ratio < 1) {
+      const bool doubtful = std::fabs(ratio - 1) < kClosingDoubt;
+      if (doubtful) doubts.push_back({E, P, "an end at the closing distance of its own path"});
+      if (ratio < 1 || doubtful) {
         meetings.push_back({k, k, end == 0 ? 0.0 : l.arc.back(), arc, E, P, true});
         endMet[2 * k + end] = true;
       }
@@ -431,44 +487,54 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   // may meet in the judge's cells and not in the drawing: a run of near
   // segment pairs must reach a crossing pair or a meeting.
   {
-    std::vector<std::pair<int, int>> keys;
+    std::vector<uint64_t> keys;
     for (const auto &[key, where] : nearPairs)
-      if (kept(segments[key.first]) && kept(segments[key.second])) keys.push_back(key);
-    std::map<std::pair<int, int>, int> indexOf;
+      if (kept(segments[key >> 32]) && kept(segments[key & 0xffffffffu])) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    std::unordered_map<uint64_t, int> indexOf;
     for (int n = 0; n < int(keys.size()); ++n) indexOf[keys[n]] = n;
     std::vector<int> parent(keys.size());
     std::iota(parent.begin(), parent.end(), 0);
     std::function<int(int)> find = [&](int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+    // The meetings near each bucket.
+    std::vector<std::vector<const Meeting *>> meetingsNear(buckets.size());
+    for (const Meeting &m : meetings) {
+      int i0, j0, i1, j1;
+      bucketOf(std::min(m.p0.x, m.p1.x) - 2 * nearDistance, std::min(m.p0.y, m.p1.y) - 2 * nearDistance, i0, j0);
+      bucketOf(std::max(m.p0.x, m.p1.x) + 2 * nearDistance, std::max(m.p0.y, m.p1.y) + 2 * nearDistance, i1, j1);
+      for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) meetingsNear[size_t(j) * bx + i].push_back(&m);
+    }
     std::vector<bool> reaches(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n) {
-      const auto [s, t] = keys[n];
+      const int s = int(keys[n] >> 32), t = int(keys[n] & 0xffffffffu);
       for (int ds = -2; ds <= 2; ++ds)
         for (int dt = -2; dt <= 2; ++dt) {
-          const std::pair<int, int> other(std::min(s + ds, t + dt), std::max(s + ds, t + dt));
+          const uint64_t other = pairKey(s + ds, t + dt);
           if (crossPairs.count(other)) reaches[n] = true;
           auto it = indexOf.find(other);
           if (it != indexOf.end()) parent[find(n)] = find(it->second);
         }
       const TPointD where = nearPairs[keys[n]];
-      for (const Meeting &m : meetings)
-        if (tdistance(where, m.p0) < 2 * nearDistance || tdistance(where, m.p1) < 2 * nearDistance) reaches[n] = true;
+      int bi, bj;
+      bucketOf(where.x, where.y, bi, bj);
+      for (const Meeting *m : meetingsNear[size_t(bj) * bx + bi])
+        if (tdistance(where, m->p0) < 2 * nearDistance || tdistance(where, m->p1) < 2 * nearDistance) reaches[n] = true;
     }
     std::vector<bool> rootReaches(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)
       if (reaches[n]) rootReaches[find(n)] = true;
     for (int n = 0; n < int(keys.size()); ++n)
-      if (!rootReaches[find(n)]) {
-        const Segment &s = segments[keys[n].first], &t = segments[keys[n].second];
-        v.decided = false;
-        v.undecided = "centre lines pass within a pixel or two without meeting at " + at(nearPairs[keys[n]]) +
-                      " (strokes " + std::to_string(s.line) + " and " + std::to_string(t.line) + ")";
-        return v;
-      }
+      if (!rootReaches[find(n)])
+        doubts.push_back({nearPairs[keys[n]], nearPairs[keys[n]], "centre lines pass within a pixel or two without meeting"});
   }
 
   // The judge's lines: the kept centre lines and the bridges of the
   // meetings, thinner than any ink.
-  std::vector<uint8_t> thin(size_t(grid.size()), 0);
+  Work &w = work();
+  std::vector<uint8_t> &thin = w.thin, &ink = w.ink, &nearInk = w.nearInk, &doubtCells = w.doubt;
+  std::vector<int> &inkAreas = w.inkAreas, &faces = w.faces, &regionOf = w.regionOf;
+  thin.assign(size_t(grid.size()), 0);
   const double lineRadius = kLineRadius * pixel;
   for (const Line &l : lines) {
     std::vector<TThickPoint> piece;
@@ -480,12 +546,24 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
 
   std::vector<const TStroke *> strokes;
   for (const Line &l : lines) strokes.push_back(l.stroke);
-  const std::vector<uint8_t> ink = inkCells(strokes, grid), nearInk = inkCells(strokes, grid, kMargin * pixel);
-  std::vector<int> inkAreas, faces, regionOf;
+  ink.assign(size_t(grid.size()), 0);
+  nearInk.assign(size_t(grid.size()), 0);
+  for (const Line &l : lines) {
+    stampPolyline(nearInk, grid, l.pts, 1, kMargin * pixel);
+    stampPolyline(ink, grid, l.pts, 1, 0);
+  }
   const int inkCount = labelAreas(ink, grid, inkAreas);
   labelAreas(thin, grid, faces);
   std::vector<const TRegion *> regions;
   regionCells(image, grid, regions, regionOf);
+  doubtCells.assign(size_t(grid.size()), 0);
+  for (const Doubt &d : doubts) {
+    stampPolyline(doubtCells, grid, {TThickPoint(d.p0), TThickPoint(d.p1)}, 0, 0, 1, 3 * nearDistance);
+    v.doubts[d.why]++;
+  }
+  std::set<int> doubtfulFaces;
+  for (int c = 0; c < grid.size(); ++c)
+    if (doubtCells[c] && faces[c] > 0) doubtfulFaces.insert(faces[c]);
 
   // The painted cells are where getRegion finds the regions.
   for (int c = 0; c < grid.size(); c += 397) {
@@ -526,6 +604,10 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       continue;
     }
     const bool outside = n == 1;
+    if (!outside && doubtfulFaces.count(a.face)) {
+      v.doubtfulAreas++;
+      continue;
+    }
     if (outside || a.face == 1) {
       if (!outside) v.inkOnlyAreas++;
       for (const auto &[r, count] : a.regions) {

@@ -4,6 +4,7 @@
 // from dense samples of their centre lines, the ink-free areas flooded from
 // outside, and the regions' outlines painted into the same cells.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct Verdict {
   std::string undecided; // why
   std::vector<std::string> faults;
   int enclosedAreas = 0;   // areas the judge expects regions for
+  int doubtfulAreas = 0;   // areas beside a place pixels cannot decide
+  std::map<std::string, int> doubts;  // those places, by kind
   int inkOnlyAreas = 0;    // areas closed only by ink meeting, not by lines
   int closings = 0;        // ends closing their stroke by the thickness,
   int crossedClosings = 0; // across a gap that another line passes through

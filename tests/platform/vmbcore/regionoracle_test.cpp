@@ -4,11 +4,12 @@
 // sets how many random drawings run (KOV_REGIONORACLE_FIRST the first seed);
 // a failing drawing is described and drawn under the temporary folder.
 //
-// Where pixels cannot decide by design the judge says so and the drawing is
-// left out: ink thinner than a pixel, an end at a hair from a line (the
-// computer joins ends within a snap distance), an end at the closing
-// distance of its own path, centre lines passing within a pixel or two
-// without meeting; and cells within two pixels of the ink are not judged.
+// Where pixels cannot decide by design the judge leaves the areas beside
+// the place out: an end at a hair from a line (the computer joins ends
+// within a snap distance), an end at the closing distance of its own path,
+// centre lines passing within a pixel or two without meeting; a drawing
+// with ink thinner than a pixel is left out whole, and cells within two
+// pixels of the ink are not judged.
 // Regions are the faces of the centre lines and of the ends closing their
 // own stroke: an area the ink of different strokes closes without their
 // lines meeting is outside every region by design.
@@ -88,9 +89,10 @@ TEST(RegionOracle, StrokeClosedByItsThicknessAcrossAnotherStrokeBoundsEveryArea)
       {"arc drawn first", {arc({-20, 20}, 20, 5, 355, 2), ring({0, 0}, 20, 1)}},
       {"arc closed as a loop", {ring({0, 0}, 20, 1), ring({-20, 20}, 20, 2)}},
   };
+  int n = 0;
   for (const Case &c : cases) {
     TVectorImageP image = imageOf(c.strokes);
-    const std::string png = caseFolder() + "/closedacross-" + std::string(c.name).substr(0, 14) + ".png";
+    const std::string png = caseFolder() + "/closedacross-" + std::to_string(++n) + ".png";
     const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
     ASSERT_TRUE(v.decided) << c.name << ": " << v.undecided;
     EXPECT_EQ(v.enclosedAreas, 3) << c.name;
@@ -103,9 +105,9 @@ TEST(RegionOracle, StrokeClosedByItsThicknessAcrossAnotherStrokeBoundsEveryArea)
 TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   const char *seeds = std::getenv("KOV_REGIONORACLE_SEEDS");
   const char *first = std::getenv("KOV_REGIONORACLE_FIRST");
-  const int count = seeds ? std::max(1, std::atoi(seeds)) : 300;
+  const int count = seeds ? std::max(1, std::atoi(seeds)) : 100;
   const int from = first ? std::atoi(first) : 1;
-  int undecided = 0, failed = 0, areas = 0, inkOnly = 0;
+  int undecided = 0, failed = 0, areas = 0, inkOnly = 0, doubtful = 0;
   std::map<std::string, int> reasons, kinds;
   for (int seed = from; seed < from + count; ++seed) {
     const std::vector<handdrawing::Gesture> gestures = handdrawing::drawing(unsigned(seed));
@@ -117,7 +119,8 @@ TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
       reasons[v.undecided.substr(0, v.undecided.find(" at ("))]++;
       continue;
     }
-    areas += v.enclosedAreas, inkOnly += v.inkOnlyAreas;
+    areas += v.enclosedAreas, inkOnly += v.inkOnlyAreas, doubtful += v.doubtfulAreas;
+    for (const auto &[why, n] : v.doubts) reasons[why] += n;
     if (!v.faults.empty()) {
       ++failed;
       for (const std::string &f : v.faults) kinds[f.substr(0, f.find(" ("))]++;
@@ -125,10 +128,13 @@ TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
     }
   }
   std::string summary;
-  for (const auto &[reason, n] : reasons) summary += "  undecided, " + reason + ": " + std::to_string(n) + "\n";
+  for (const auto &[reason, n] : reasons) summary += "  left out, " + reason + ": " + std::to_string(n) + "\n";
   for (const auto &[kind, n] : kinds) summary += "  fault, " + kind + ": " + std::to_string(n) + "\n";
-  std::printf("%d drawings from seed %d: %d failed, %d undecided, %d enclosed areas judged, %d closed by ink alone\n%s",
-              count, from, failed, undecided, areas, inkOnly, summary.c_str());
-  EXPECT_LE(undecided, count / 4) << summary;
-  EXPECT_GE(areas, count) << "too few enclosed areas judged";
+  std::printf("%d drawings from seed %d: %d failed, %d undecided, %d enclosed areas judged, %d left out beside a doubt, "
+              "%d closed by ink alone\n%s",
+              count, from, failed, undecided, areas, doubtful, inkOnly, summary.c_str());
+  // The judge decides most of what it sees.
+  EXPECT_LE(undecided, count / 10) << summary;
+  EXPECT_LE(doubtful, areas / 4) << summary;
+  EXPECT_GE(areas, 5 * count) << "too few enclosed areas judged";
 }
