@@ -264,7 +264,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     for (const TThickPoint &p : l.pts) {
       box += TRectD(p.x - p.thick, p.y - p.thick, p.x + p.thick, p.y + p.thick);
       if (p.thick < pixel) {
-        v.decided = false, v.undecided = "ink thinner than a pixel";
+        v.decided = false, v.undecided = "ink less than two cells wide";
         return v;
       }
     }
@@ -313,6 +313,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   struct Doubt {
     TPointD p0, p1;
     const char *why;
+    bool counted = true;  // the first of its place
   };
   std::vector<Doubt> doubts;
   auto arcAt = [&](const Segment &s, double u) {
@@ -525,8 +526,11 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     for (int n = 0; n < int(keys.size()); ++n)
       if (reaches[n]) rootReaches[find(n)] = true;
     for (int n = 0; n < int(keys.size()); ++n)
-      if (!rootReaches[find(n)])
-        doubts.push_back({nearPairs[keys[n]], nearPairs[keys[n]], "centre lines pass within a pixel or two without meeting"});
+      if (!rootReaches[find(n)]) {
+        doubts.push_back({nearPairs[keys[n]], nearPairs[keys[n]], "centre lines pass within a pixel or two without meeting",
+                          !reaches[find(n)]});
+        reaches[find(n)] = true;  // its place is counted
+      }
   }
 
   // The judge's lines: the kept centre lines and the bridges of the
@@ -559,7 +563,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   doubtCells.assign(size_t(grid.size()), 0);
   for (const Doubt &d : doubts) {
     stampPolyline(doubtCells, grid, {TThickPoint(d.p0), TThickPoint(d.p1)}, 0, 0, 1, 3 * nearDistance);
-    v.doubts[d.why]++;
+    v.doubts[d.why] += d.counted;
   }
   std::set<int> doubtfulFaces;
   for (int c = 0; c < grid.size(); ++c)
@@ -584,7 +588,6 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   };
   std::vector<Area> areas(static_cast<size_t>(inkCount));
   std::vector<uint32_t> colours;
-  std::vector<int> badCells;
   for (int c = 0; c < grid.size(); ++c) {
     if (nearInk[c] || inkAreas[c] <= 0) continue;
     Area &a = areas[inkAreas[c]];
@@ -659,7 +662,6 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     }
     writePng(png, grid, colours);
   }
-  (void)badCells;
   return v;
 }
 

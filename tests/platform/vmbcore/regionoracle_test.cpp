@@ -8,7 +8,7 @@
 // the place out: an end at a hair from a line (the computer joins ends
 // within a snap distance), an end at the closing distance of its own path,
 // centre lines passing within a pixel or two without meeting; a drawing
-// with ink thinner than a pixel is left out whole, and cells within two
+// with ink less than two pixels wide is left out whole, and cells within two
 // pixels of the ink are not judged.
 // Regions are the faces of the centre lines and of the ends closing their
 // own stroke: an area the ink of different strokes closes without their
@@ -105,7 +105,7 @@ TEST(RegionOracle, StrokeClosedByItsThicknessAcrossAnotherStrokeBoundsEveryArea)
 TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   const char *seeds = std::getenv("KOV_REGIONORACLE_SEEDS");
   const char *first = std::getenv("KOV_REGIONORACLE_FIRST");
-  const int count = seeds ? std::max(1, std::atoi(seeds)) : 100;
+  const int count = seeds ? std::max(1, std::atoi(seeds)) : 200;
   const int from = first ? std::atoi(first) : 1;
   int undecided = 0, failed = 0, areas = 0, inkOnly = 0, doubtful = 0;
   std::map<std::string, int> reasons, kinds;
