@@ -123,8 +123,13 @@ TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
     for (const auto &[why, n] : v.doubts) reasons[why] += n;
     if (!v.faults.empty()) {
       ++failed;
-      for (const std::string &f : v.faults) kinds[f.substr(0, f.find(" ("))]++;
-      ADD_FAILURE() << "seed " << seed << " (drawn in " << png << "):\n" << faults(v) << describe(gestures, *image);
+      for (const std::string &f : v.faults) kinds[f.substr(0, std::min(f.find(" ("), f.find(':')))]++;
+      kinds[v.crossedClosings ? "drawings with an end closing its stroke across another line"
+            : v.closings      ? "drawings with ends closing their stroke, none across another line"
+                              : "drawings without ends closing their stroke"]++;
+      ADD_FAILURE() << "seed " << seed << " (drawn in " << png << "; " << v.closings
+                    << " ends closing their stroke by the thickness, " << v.crossedClosings
+                    << " of them across another line):\n" << faults(v) << describe(gestures, *image);
     }
   }
   std::string summary;
