@@ -3,6 +3,13 @@
 // region computer and the renderer: the strokes' ink stamped into a bitmap
 // from dense samples of their centre lines, the ink-free areas flooded from
 // outside, and the regions' outlines painted into the same cells.
+//
+// Which ink-free areas make regions is told by a second bitmap of thin
+// centre lines, with a bridge where an end closes its own stroke (within
+// its thickness plus the path's of its path, past the part leaving it) or
+// touches a line, and without the pieces from free ends to their first
+// meeting: every area enclosed there lies in a region of its own, one face
+// of the thin lines in one region, and the outside in none.
 #include <cstdint>
 #include <map>
 #include <string>
