@@ -1,0 +1,145 @@
+// The region computer against a judge made from pixels (regionjudge.h):
+// every area the ink encloses lies in a region, areas parted by lines in
+// different ones, and no region covers the outside. KOV_REGIONORACLE_SEEDS
+// sets how many random drawings run (KOV_REGIONORACLE_FIRST the first seed);
+// a failing drawing is described and drawn under the temporary folder.
+//
+// Where pixels cannot decide by design the judge leaves the areas beside
+// the place out: an end at a hair from a line (the computer joins ends
+// within a snap distance), an end at the closing distance of its own path,
+// centre lines passing within a pixel or two without meeting; a drawing
+// with ink less than two pixels wide is left out whole, and cells within two
+// pixels of the ink are not judged.
+// Regions are the faces of the centre lines and of the ends closing their
+// own stroke: an area the ink of different strokes closes without their
+// lines meeting is outside every region by design.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "handdrawing.h"
+#include "regionjudge.h"
+#include "tvectorimage.h"
+
+namespace {
+std::string caseFolder() {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kov-regionoracle";
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+TVectorImageP imageOf(const std::vector<handdrawing::Gesture> &gestures) {
+  TVectorImageP image(new TVectorImage());
+  for (const handdrawing::Gesture &g : gestures) image->addStroke(handdrawing::penStroke(g), false);
+  image->findRegions();
+  return image;
+}
+
+std::string describe(const std::vector<handdrawing::Gesture> &gestures, const TVectorImage &image) {
+  std::string out;
+  for (size_t k = 0; k < gestures.size(); ++k) {
+    out += "  stroke " + std::to_string(k) + ": " + gestures[k].describe() + ", control points";
+    const TStroke *s = image.getStroke(int(k));
+    for (int i = 0; i < s->getControlPointCount(); ++i) {
+      char buf[80];
+      const TThickPoint &p = s->getControlPoint(i);
+      std::snprintf(buf, sizeof buf, " %.4f,%.4f,%.4f", p.x, p.y, p.thick);
+      out += buf;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string faults(const regionjudge::Verdict &v) {
+  std::string out;
+  for (const std::string &f : v.faults) out += "  " + f + "\n";
+  return out;
+}
+
+// A pen arc round `c` from `a0` to `a1` degrees, points every 5 degrees.
+handdrawing::Gesture arc(TPointD c, double r, double a0, double a1, double thick) {
+  handdrawing::Gesture g;
+  g.kind = "arc";
+  g.centre = c, g.radius = r, g.thick = thick, g.zoom = 4, g.accuracy = 50;
+  for (double a = a0; a < a1; a += 5) g.points.push_back(c + r * TPointD(std::cos(a * M_PI / 180), std::sin(a * M_PI / 180)));
+  g.points.push_back(c + r * TPointD(std::cos(a1 * M_PI / 180), std::sin(a1 * M_PI / 180)));
+  return g;
+}
+handdrawing::Gesture ring(TPointD c, double r, double thick) {
+  handdrawing::Gesture g;
+  g.kind = "ring", g.ring = true, g.centre = c, g.radius = r, g.thick = thick;
+  return g;
+}
+}  // namespace
+
+// A ring crossing the gap of an arc that its thickness closes (the arc's
+// ends 3.5 units apart, its ink wider): the ring, the arc and their overlap
+// are three areas and three regions, as with the arc drawn closed.
+TEST(RegionOracle, StrokeClosedByItsThicknessAcrossAnotherStrokeBoundsEveryArea) {
+  struct Case {
+    const char *name;
+    std::vector<handdrawing::Gesture> strokes;
+  } cases[] = {
+      {"arc of thickness 2", {ring({0, 0}, 20, 1), arc({-20, 20}, 20, 5, 355, 2)}},
+      {"arc of thickness 3", {ring({0, 0}, 20, 1), arc({-20, 20}, 20, 5, 355, 3)}},
+      {"arc drawn first", {arc({-20, 20}, 20, 5, 355, 2), ring({0, 0}, 20, 1)}},
+      {"arc closed as a loop", {ring({0, 0}, 20, 1), ring({-20, 20}, 20, 2)}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    TVectorImageP image = imageOf(c.strokes);
+    const std::string png = caseFolder() + "/closedacross-" + std::to_string(++n) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+    ASSERT_TRUE(v.decided) << c.name << ": " << v.undecided;
+    EXPECT_EQ(v.enclosedAreas, 3) << c.name;
+    EXPECT_TRUE(v.faults.empty()) << c.name << " (drawn in " << png << "):\n" << faults(v) << describe(c.strokes, *image);
+  }
+}
+
+// Random hand-drawn drawings: the computer agrees with the judge on every
+// drawing the judge can decide, and the judge decides most of them.
+TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
+  const char *seeds = std::getenv("KOV_REGIONORACLE_SEEDS");
+  const char *first = std::getenv("KOV_REGIONORACLE_FIRST");
+  const int count = seeds ? std::max(1, std::atoi(seeds)) : 200;
+  const int from = first ? std::atoi(first) : 1;
+  int undecided = 0, failed = 0, areas = 0, inkOnly = 0, doubtful = 0;
+  std::map<std::string, int> reasons, kinds;
+  for (int seed = from; seed < from + count; ++seed) {
+    const std::vector<handdrawing::Gesture> gestures = handdrawing::drawing(unsigned(seed));
+    TVectorImageP image = imageOf(gestures);
+    const std::string png = caseFolder() + "/seed-" + std::to_string(seed) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+    if (!v.decided) {
+      ++undecided;
+      reasons[v.undecided.substr(0, v.undecided.find(" at ("))]++;
+      continue;
+    }
+    areas += v.enclosedAreas, inkOnly += v.inkOnlyAreas, doubtful += v.doubtfulAreas;
+    for (const auto &[why, n] : v.doubts) reasons[why] += n;
+    if (!v.faults.empty()) {
+      ++failed;
+      for (const std::string &f : v.faults) kinds[f.substr(0, std::min(f.find(" ("), f.find(':')))]++;
+      kinds[v.crossedClosings ? "drawings with an end closing its stroke across another line"
+            : v.closings      ? "drawings with ends closing their stroke, none across another line"
+                              : "drawings without ends closing their stroke"]++;
+      ADD_FAILURE() << "seed " << seed << " (drawn in " << png << "; " << v.closings
+                    << " ends closing their stroke by the thickness, " << v.crossedClosings
+                    << " of them across another line):\n" << faults(v) << describe(gestures, *image);
+    }
+  }
+  std::string summary;
+  for (const auto &[reason, n] : reasons) summary += "  left out, " + reason + ": " + std::to_string(n) + "\n";
+  for (const auto &[kind, n] : kinds) summary += "  fault, " + kind + ": " + std::to_string(n) + "\n";
+  std::printf("%d drawings from seed %d: %d failed, %d undecided, %d enclosed areas judged, %d left out beside a doubt, "
+              "%d closed by ink alone\n%s",
+              count, from, failed, undecided, areas, doubtful, inkOnly, summary.c_str());
+  // The judge decides most of what it sees.
+  EXPECT_LE(undecided, count / 10) << summary;
+  EXPECT_LE(doubtful, areas / 4) << summary;
+  EXPECT_GE(areas, 5 * count) << "too few enclosed areas judged";
+}
