@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,55 +41,61 @@ uint64_t bits(double v) {
 }  // namespace
 
 // Every region of one side, in the order saveAllRegionStyles lists them,
-// with its boundary pieces (sorted) and whether it must be kept whatever
-// the other side holds.
+// with its boundary pieces: those of every region before the edit (the
+// regions the edit drops are gone once it is done), those of the regions
+// the edit made after it. Regions are told apart by serial: the edit's
+// region updates make regions of serials above those before it.
 struct EditFills::Faces {
   struct Face {
-    uint64_t hash = 0, serial = 0;
+    uint64_t serial = 0, hash = 0;
     int style = 0;
-    size_t begin = 0, end = 0;  // its pieces in `pieces`
-    bool keep = false;
+    size_t begin = 0, end = 0;  // its pieces in `pieces`, sorted once compared
+    bool keep = false;          // kept on its side whatever the other holds
   };
   RegionStyles styles;
   std::vector<Face> faces;
   std::vector<Piece> pieces;
-  std::set<std::pair<int, double>> points;  // where pieces of no length lie
+  std::vector<std::pair<int, double>> points;  // where pieces of no length lie
+  uint64_t lastSerial = 0;
 
-  void take(const TVectorImageP &image) {
+  // Regions of serials up to `oldSerial` were there before: their pieces
+  // are not taken.
+  void take(const TVectorImageP &image, uint64_t oldSerial) {
     if (!image || !image->isComputedRegionAlmostOnce()) return;
     image->findRegions(false);
-    for (int i = 0; i < image->getRegionCount(); ++i) add(image->getRegion(i));
+    for (int i = 0; i < image->getRegionCount(); ++i) add(image->getRegion(i), oldSerial);
   }
 
-  void add(TRegion *region) {
+  void add(TRegion *region, uint64_t oldSerial) {
     addRegionStyle(region, &styles);
     Face face;
     face.style = styles.back().m_style;
     face.serial = region->getSerial();
+    lastSerial = std::max(lastSerial, face.serial);
     face.begin = pieces.size();
+    const bool old = face.serial <= oldSerial;
     for (int i = 0; i < region->getEdgeCount(); ++i) {
       const TEdge &e = region->getEdge(i);
-      pieces.push_back({e.strokeId, e.w0, e.w1});
-      if (e.w0 == e.w1) face.keep = true, points.insert({e.strokeId, e.w0});
+      if (e.w0 == e.w1) face.keep = true, points.push_back({e.strokeId, e.w0});
+      if (!old) pieces.push_back({e.strokeId, e.w0, e.w1});
     }
     face.end = pieces.size();
-    std::sort(pieces.begin() + face.begin, pieces.end());
-    uint64_t h = mix(0, uint64_t(face.style));
-    for (size_t k = face.begin; k < face.end; ++k)
-      h = mix(mix(mix(h, uint64_t(uint32_t(pieces[k].strokeId))), bits(pieces[k].w0)), bits(pieces[k].w1));
-    face.hash = h;
     faces.push_back(face);
-    for (int i = 0; i < region->getSubregionCount(); ++i) add(region->getSubregion(i));
+    for (int i = 0; i < region->getSubregionCount(); ++i) add(region->getSubregion(i), oldSerial);
   }
 
-  // Faces meeting a piece of no length of either side at an end of a piece.
-  void markNearPoints(const std::set<std::pair<int, double>> &all) {
-    if (all.empty()) return;
-    for (Face &face : faces)
-      for (size_t k = face.begin; k < face.end && !face.keep; ++k) {
-        const Piece &p = pieces[k];
-        face.keep = all.count({p.strokeId, p.w0}) || all.count({p.strokeId, p.w1});
-      }
+  // Sorts the face's pieces and hashes them with its fill; kept when it
+  // meets a piece of no length (of `points`) at an end of a piece.
+  void prepare(Face &face, const std::vector<std::pair<int, double>> &points) {
+    std::sort(pieces.begin() + face.begin, pieces.begin() + face.end);
+    uint64_t h = mix(0, uint64_t(face.style));
+    for (size_t k = face.begin; k < face.end; ++k) {
+      const Piece &p = pieces[k];
+      h = mix(mix(mix(h, uint64_t(uint32_t(p.strokeId))), bits(p.w0)), bits(p.w1));
+      for (double w : {p.w0, p.w1})
+        face.keep = face.keep || std::binary_search(points.begin(), points.end(), std::make_pair(p.strokeId, w));
+    }
+    face.hash = h;
   }
 
   bool samePieces(const Face &a, const Faces &other, const Face &b) const {
@@ -97,32 +103,48 @@ struct EditFills::Faces {
            std::equal(pieces.begin() + a.begin, pieces.begin() + a.end, other.pieces.begin() + b.begin);
   }
 
-  // For each face, whether the other side has it with the same fill: the
-  // same region, or the same pieces with neither kept.
-  std::vector<char> matchedIn(const Faces &other) const {
-    std::vector<std::pair<uint64_t, size_t>> byHash;
-    byHash.reserve(other.faces.size());
-    for (size_t i = 0; i < other.faces.size(); ++i) byHash.push_back({other.faces[i].hash, i});
-    std::sort(byHash.begin(), byHash.end());
-    std::vector<std::pair<uint64_t, int>> serials;
-    serials.reserve(other.faces.size());
-    for (const Face &face : other.faces) serials.push_back({face.serial, face.style});
-    std::sort(serials.begin(), serials.end());
-    std::vector<char> matched(faces.size(), 0);
-    for (size_t i = 0; i < faces.size(); ++i) {
-      const Face &a = faces[i];
-      if (std::binary_search(serials.begin(), serials.end(), std::make_pair(a.serial, a.style))) {
-        matched[i] = 1;
+  // The faces of each side the other has with the same fill: the regions
+  // the edit kept, and the regions it dropped and made again from the same
+  // pieces (neither kept whatever the other side holds). This side is the
+  // one before.
+  void match(Faces &after, std::vector<char> &matchedBefore, std::vector<char> &matchedAfter) {
+    matchedBefore.assign(faces.size(), 0);
+    matchedAfter.assign(after.faces.size(), 0);
+    // The regions there before, and the faces the edit made by hash.
+    std::vector<std::tuple<uint64_t, int, size_t>> kept;
+    std::vector<std::pair<uint64_t, size_t>> made;
+    std::vector<std::pair<int, double>> all(points);
+    all.insert(all.end(), after.points.begin(), after.points.end());
+    std::sort(all.begin(), all.end());
+    for (size_t i = 0; i < after.faces.size(); ++i) {
+      Face &b = after.faces[i];
+      if (b.serial <= lastSerial) {
+        kept.push_back({b.serial, b.style, i});
         continue;
       }
+      after.prepare(b, all);
+      if (!b.keep) made.push_back({b.hash, i});
+    }
+    std::sort(kept.begin(), kept.end());
+    std::sort(made.begin(), made.end());
+    for (size_t i = 0; i < faces.size(); ++i) {
+      Face &a = faces[i];
+      auto k = std::lower_bound(kept.begin(), kept.end(), std::make_tuple(a.serial, a.style, size_t(0)));
+      if (k != kept.end() && std::get<0>(*k) == a.serial && std::get<1>(*k) == a.style) {
+        matchedBefore[i] = matchedAfter[std::get<2>(*k)] = 1;
+        continue;
+      }
+      prepare(a, all);
       if (a.keep) continue;
-      auto it = std::lower_bound(byHash.begin(), byHash.end(), std::make_pair(a.hash, size_t(0)));
-      for (; it != byHash.end() && it->first == a.hash && !matched[i]; ++it) {
-        const Face &b = other.faces[it->second];
-        matched[i] = !b.keep && b.style == a.style && samePieces(a, other, b);
+      auto m = std::lower_bound(made.begin(), made.end(), std::make_pair(a.hash, size_t(0)));
+      for (; m != made.end() && m->first == a.hash; ++m) {
+        const Face &b = after.faces[m->second];
+        if (b.style == a.style && samePieces(a, after, b)) {
+          matchedBefore[i] = matchedAfter[m->second] = 1;
+          break;
+        }
       }
     }
-    return matched;
   }
 
   RegionStyles unmatched(const std::vector<char> &matched) const {
@@ -139,7 +161,7 @@ struct EditFills::Faces {
 EditFills::EditFills() = default;
 
 EditFills::EditFills(const TVectorImageP &image) : m_faces(std::make_unique<Faces>()) {
-  m_faces->take(image);
+  m_faces->take(image, 0);
   m_hadBefore = !m_faces->styles.empty();
 }
 
@@ -151,14 +173,12 @@ void EditFills::takeAfter(const TVectorImageP &image) {
   std::unique_ptr<Faces> before = std::move(m_faces);
   if (!before) before = std::make_unique<Faces>();
   Faces after;
-  after.take(image);
+  after.take(image, before->lastSerial);
   m_hadAfter = !after.styles.empty();
-  std::set<std::pair<int, double>> points(before->points);
-  points.insert(after.points.begin(), after.points.end());
-  before->markNearPoints(points);
-  after.markNearPoints(points);
-  m_before = before->unmatched(before->matchedIn(after));
-  m_after = after.unmatched(after.matchedIn(*before));
+  std::vector<char> matchedBefore, matchedAfter;
+  before->match(after, matchedBefore, matchedAfter);
+  m_before = before->unmatched(matchedBefore);
+  m_after = after.unmatched(matchedAfter);
 }
 
 const RegionStyles &EditFills::before() const { return m_faces ? m_faces->styles : m_before; }

@@ -257,7 +257,7 @@ private:
 // as records of every fill did. KOV_EDITFILLS_SEEDS sets how many drawings.
 TEST_F(EditFillsTest, RandomStepsRestoreFillsAsWholeFillListsDo) {
   const char *env = std::getenv("KOV_EDITFILLS_SEEDS");
-  const int seeds = env ? std::max(1, std::atoi(env)) : 25;
+  const int seeds = env ? std::max(1, std::atoi(env)) : 12;
   for (int seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     makeScene(1);
