@@ -4,13 +4,14 @@
 // keeps only the fills of the regions the edit changed, so that a record
 // stays as small as the edit however many regions the drawing has.
 //
-// A region that the other side has too, bounded by the same pieces of the
-// same strokes with the same fill, is left out on both sides: the region
-// update that undo or redo runs either keeps it or makes it again from
-// those pieces with the fill of the region they bounded. Regions with a
-// piece of no length (an end closed by its thickness onto a point of the
-// same parameter), or meeting one at an end of a piece, are always kept:
-// the region update can't tell their sides apart.
+// A region that the other side has too with the same fill is left out on
+// both sides: one the edit's region updates kept, or one they made again
+// from the same pieces of the same strokes. The region update that undo or
+// redo runs keeps it or makes it again from those pieces with the fill of
+// the region they bounded. Regions with a piece of no length (an end closed
+// by its thickness onto a point of the same parameter), or meeting one at
+// an end of a piece, stay in the record: the region update can't tell their
+// sides apart.
 #include <memory>
 
 #include "toolutils.h"
