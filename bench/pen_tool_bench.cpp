@@ -298,11 +298,12 @@ TPointD cellWave(int i, int n) {
 
 }  // namespace
 
-// What a drawn stroke keeps: 1,000 strokes drawn with the pen through its
-// tool path on an empty drawing, as a user draws them one after another.
-// Reported per stroke: everything, and the undo list's share.
+// What a drawn stroke keeps: 1,000 and 20,000 strokes drawn with the pen
+// through its tool path on an empty drawing, as a user draws them one after
+// another. Reported per stroke: everything, and the undo list's share; a
+// stroke keeps no more in a long session than in a short one.
 static void BM_PenStrokeMemory(benchmark::State &state) {
-  constexpr int Strokes = 1000;
+  const int Strokes = int(state.range(0));
   double perStroke = 0, undoPerStroke = 0;
   for (auto _ : state) {
     TTool *pen = penOn(0);
@@ -323,7 +324,7 @@ static void BM_PenStrokeMemory(benchmark::State &state) {
   state.counters["undo_bytes_per_stroke"] = undoPerStroke;
   benchsupport::reportGoal(state, perStroke / 1024, 8, "KB_per_stroke");
 }
-BENCHMARK(BM_PenStrokeMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenStrokeMemory)->Arg(1000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The first 500 of those strokes drawn in a level viewer on screen, each
 // shown before the next: the viewer's kept pictures and triangles count too

@@ -14,6 +14,7 @@
 #include "tistream.h"
 #include "tmouseevent.h"
 #include "tofflinegl.h"
+#include "editfills.h"
 #include "toolutils.h"
 #include "tscenemodel.h"
 #include "tstroke.h"
@@ -289,12 +290,11 @@ void PenTool::leftButtonUp(const TPointD &, const TMouseEvent &) {
       TUndoManager::manager()->add(undo);
       notifyStageChange();
     } else {
-      auto *styles = new ToolUtils::RegionStyles;
       TRectD box = stroke->getBBox(0, 1);
-      ToolUtils::saveAllRegionStyles(vi, styles);
+      ToolUtils::EditFills fills(vi);
       TStroke *added = stroke.release();
       vi->addStroke(added, true);
-      TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, styles, recorder.created()));
+      TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, std::move(fills), recorder.created()));
       ToolUtils::commitEdit();
       TRectD r = box.enlarge(2);
       if (r.isEmpty())

@@ -8,6 +8,7 @@
 #include "tcolorstyle.h"
 #include "tgl.h"
 #include "tmouseevent.h"
+#include "editfills.h"
 #include "toolutils.h"
 #include "tscenemodel.h"
 #include "tstringtable.h"
@@ -80,11 +81,10 @@ void Primitive::commit(const std::vector<TThickPoint> &points, bool closed, bool
     TColorStyle *style = currentStyle();
     if (style && style->isStrokeStyle()) stroke->setStyle(app->getCurrentStyleIndex());
     if (showSketch && stroke->isSketch()) m_tool->showSketches();
-    auto *styles = new ToolUtils::RegionStyles;
-    ToolUtils::saveAllRegionStyles(image, styles);
+    ToolUtils::EditFills fills(image);
     TStroke *added = stroke.release();
     image->addStroke(added, true);
-    TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, styles, std::move(created)));
+    TUndoManager::manager()->add(new ToolUtils::UndoPencil(added, std::move(fills), std::move(created)));
   }
   ToolUtils::commitEdit();
 }

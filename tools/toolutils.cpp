@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "editfills.h"
 #include "tapplication.h"
 #include "tobserverregistry.h"
 #include "tstroke.h"
@@ -21,20 +22,8 @@ std::vector<TThickPoint> controlPoints(const TStroke *stroke) {
   return points;
 }
 
-int regionStylesSize(const RegionStyles *styles) {
-  return styles ? int(styles->capacity() * sizeof(RegionStyle)) : 0;
-}
-
 bool touches(const TRectD &box, const TRectD &r) {
   return !r.isEmpty() && box.x0 <= r.x1 && box.x1 >= r.x0 && box.y0 <= r.y1 && box.y1 >= r.y0;
-}
-
-// Steps 1 and 2 of addRegionStyles for one region.
-void addOneRegionStyle(TRegion *region, RegionStyles *out) {
-  int style = 0;
-  for (int i = 0; i < region->getEdgeCount() && !style; ++i) style = region->getEdge(i).styleId;
-  region->setStyle(style);
-  out->push_back({region->getId(), style});
 }
 
 }  // namespace
@@ -104,49 +93,62 @@ int UndoModifyStroke::getSize() const {
 
 // --- UndoModifyStrokeAndPaint
 
-UndoModifyStrokeAndPaint::UndoModifyStrokeAndPaint(TStroke *stroke) : UndoModifyStroke(stroke) {
-  saveAllRegionStyles(TVectorImageP(TTool::getCurrentImage()), &m_beforeStyles);
+namespace {
+
+// Gives the image the fills one side of the record kept, where the drawing
+// had regions on that side.
+void restoreFills(const TVectorImageP &image, const EditFills &fills, bool after) {
+  if (after ? fills.hadAfter() : fills.hadBefore()) restoreRegionStyles(image, after ? fills.after() : fills.before());
 }
+
+}  // namespace
+
+UndoModifyStrokeAndPaint::UndoModifyStrokeAndPaint(TStroke *stroke)
+    : UndoModifyStroke(stroke), m_fills(std::make_unique<EditFills>(TVectorImageP(TTool::getCurrentImage()))) {}
+
+UndoModifyStrokeAndPaint::~UndoModifyStrokeAndPaint() = default;
 
 void UndoModifyStrokeAndPaint::onAdd() {
   TVectorImageP image = imageAt(m_position);
   if (!image) return;
   UndoModifyStroke::onAdd();
-  saveAllRegionStyles(image, &m_afterStyles);
+  m_fills->takeAfter(image);
 }
 
 void UndoModifyStrokeAndPaint::undo() const {
   UndoModifyStroke::undo();
-  if (!m_beforeStyles.empty())
-    if (TVectorImageP image = imageAt(m_position)) restoreRegionStyles(image, m_beforeStyles);
+  if (m_fills->hadBefore())
+    if (TVectorImageP image = imageAt(m_position)) restoreFills(image, *m_fills, false);
   commitEdit();
 }
 
 void UndoModifyStrokeAndPaint::redo() const {
   UndoModifyStroke::redo();
-  if (!m_afterStyles.empty())
-    if (TVectorImageP image = imageAt(m_position)) restoreRegionStyles(image, m_afterStyles);
+  if (m_fills->hadAfter())
+    if (TVectorImageP image = imageAt(m_position)) restoreFills(image, *m_fills, true);
 }
 
 int UndoModifyStrokeAndPaint::getSize() const {
-  return UndoModifyStroke::getSize() + int(sizeof(*this) - sizeof(UndoModifyStroke)) +
-         regionStylesSize(&m_afterStyles) + regionStylesSize(&m_beforeStyles);
+  return UndoModifyStroke::getSize() + int(sizeof(*this) - sizeof(UndoModifyStroke)) + m_fills->getSize();
 }
 
 // --- UndoModifyListStroke
 
-UndoModifyListStroke::UndoModifyListStroke(const std::vector<TStroke *> &strokes) {
+UndoModifyListStroke::UndoModifyListStroke(const std::vector<TStroke *> &strokes)
+    : m_fills(std::make_unique<EditFills>()) {
   for (TStroke *stroke : strokes)
     if (stroke) m_records.push_back(std::make_unique<UndoModifyStroke>(stroke));
-  if (!m_records.empty()) saveAllRegionStyles(TVectorImageP(TTool::getCurrentImage()), &m_beforeStyles);
+  if (!m_records.empty()) *m_fills = EditFills(TVectorImageP(TTool::getCurrentImage()));
 }
+
+UndoModifyListStroke::~UndoModifyListStroke() = default;
 
 void UndoModifyListStroke::onAdd() {
   if (m_records.empty()) return;
   TVectorImageP image = imageAt(m_records.front()->getPosition());
   if (!image) return;
   for (const auto &record : m_records) record->onAdd();
-  saveAllRegionStyles(image, &m_afterStyles);
+  m_fills->takeAfter(image);
 }
 
 void UndoModifyListStroke::put(bool after) const {
@@ -154,15 +156,14 @@ void UndoModifyListStroke::put(bool after) const {
   TVectorImageP image = imageAt(m_records.front()->getPosition());
   if (!image) return;
   // Every stroke first, then one region update: the fills are given back
-  // whole afterwards.
+  // afterwards.
   std::vector<int> indices;
   for (const auto &record : m_records) {
     const int index = after ? record->reshapeAfter(image) : record->reshapeBefore(image);
     if (index >= 0) indices.push_back(index);
   }
   if (!indices.empty()) image->notifyChangedStrokes(indices);
-  const RegionStyles &styles = after ? m_afterStyles : m_beforeStyles;
-  if (!styles.empty()) restoreRegionStyles(image, styles);
+  restoreFills(image, *m_fills, after);
   commitEdit();
 }
 
@@ -170,19 +171,21 @@ void UndoModifyListStroke::undo() const { put(false); }
 void UndoModifyListStroke::redo() const { put(true); }
 
 int UndoModifyListStroke::getSize() const {
-  int size = int(sizeof(*this)) + regionStylesSize(&m_afterStyles) + regionStylesSize(&m_beforeStyles);
+  int size = int(sizeof(*this)) + m_fills->getSize();
   for (const auto &record : m_records) size += record->getSize();
   return size;
 }
 
 // --- UndoPencil
 
-UndoPencil::UndoPencil(TStroke *stroke, RegionStyles *regionStyles, std::vector<CreatedFrame> created)
-    : m_strokeId(stroke->getId()), m_stroke(new TStroke(*stroke)), m_regionStyles(regionStyles),
-      m_created(std::move(created)) {
+UndoPencil::UndoPencil(TStroke *stroke, EditFills fillsBefore, std::vector<CreatedFrame> created)
+    : m_strokeId(stroke->getId()), m_stroke(new TStroke(*stroke)),
+      m_fills(std::make_unique<EditFills>(std::move(fillsBefore))), m_created(std::move(created)) {
   app()->getEditPosition(m_position);
-  saveAllRegionStyles(TVectorImageP(TTool::getCurrentImage()), &m_afterStyles);
+  m_fills->takeAfter(TVectorImageP(TTool::getCurrentImage()));
 }
+
+UndoPencil::~UndoPencil() = default;
 
 void UndoPencil::undo() const {
   TVectorImageP image = imageAt(m_position);
@@ -190,7 +193,7 @@ void UndoPencil::undo() const {
   TStroke *stroke = image->getStrokeById(m_strokeId);
   if (!stroke) return;
   image->deleteStroke(stroke);
-  if (m_regionStyles && !m_regionStyles->empty()) restoreRegionStyles(image, *m_regionStyles);
+  restoreFills(image, *m_fills, false);
   commitEdit();
   if (!m_created.empty()) removeCreatedFrames(m_created);
 }
@@ -203,13 +206,12 @@ void UndoPencil::redo() const {
   // Redone twice (an undo that found nothing) must not add a second copy.
   if (image->getStrokeById(m_strokeId)) return;
   image->addStroke(new TStroke(*m_stroke), true);
-  if (!m_afterStyles.empty() || image->isComputedRegionAlmostOnce()) restoreRegionStyles(image, m_afterStyles);
+  if (m_fills->hadAfter() || image->isComputedRegionAlmostOnce()) restoreRegionStyles(image, m_fills->after());
   commitEdit();
 }
 
 int UndoPencil::getSize() const {
-  return int(sizeof(*this) + m_created.capacity() * sizeof(CreatedFrame)) + regionStylesSize(m_regionStyles.get()) +
-         regionStylesSize(&m_afterStyles);
+  return int(sizeof(*this) + m_created.capacity() * sizeof(CreatedFrame)) + m_fills->getSize();
 }
 
 // --- UndoPath
@@ -248,14 +250,21 @@ void UndoPath::redo() const { put(m_after.get()); }
 
 // --- region styles
 
+void addRegionStyle(TRegion *region, RegionStyles *out) {
+  int style = 0;
+  for (int i = 0; i < region->getEdgeCount() && !style; ++i) style = region->getEdge(i).styleId;
+  region->setStyle(style);
+  out->push_back({region->getId(), style});
+}
+
 void addRegionStyles(TRegion *region, RegionStyles *out) {
-  addOneRegionStyle(region, out);
+  addRegionStyle(region, out);
   for (int i = 0; i < region->getSubregionCount(); ++i) addRegionStyles(region->getSubregion(i), out);
 }
 
 void addRegionStylesInRect(TRegion *region, RegionStyles *out, const TRectD &r) {
   TRectD box = region->getBBox();
-  if (r.x0 <= box.x0 && r.x1 >= box.x1 && r.y0 <= box.y0 && r.y1 >= box.y1) addOneRegionStyle(region, out);
+  if (r.x0 <= box.x0 && r.x1 >= box.x1 && r.y0 <= box.y0 && r.y1 >= box.y1) addRegionStyle(region, out);
   if (!touches(box, r)) return;
   for (int i = 0; i < region->getSubregionCount(); ++i) addRegionStylesInRect(region->getSubregion(i), out, r);
 }

@@ -25,6 +25,8 @@ class TStroke;
 
 namespace ToolUtils {
 
+class EditFills;
+
 struct RegionStyle {
   TRegionId m_regionId;
   int m_style = 0;
@@ -73,19 +75,21 @@ protected:
   int m_strokeId = -1;
 };
 
-// A reshaped stroke and the fills of the drawing: those before the change
-// are kept at construction and given back by undo, those after it (at
-// onAdd) by redo, whatever the regions inherited on the way.
+// A reshaped stroke and the fills of the drawing it changed (EditFills):
+// those before the change are taken at construction and given back by
+// undo, those after it (at onAdd) by redo, whatever the regions inherited
+// on the way.
 class UndoModifyStrokeAndPaint final : public UndoModifyStroke {
 public:
   explicit UndoModifyStrokeAndPaint(TStroke *stroke);
+  ~UndoModifyStrokeAndPaint() override;
   int getSize() const override;
   void undo() const override;
   void redo() const override;
   void onAdd() override;
 
 private:
-  RegionStyles m_beforeStyles, m_afterStyles;
+  std::unique_ptr<EditFills> m_fills;
 };
 
 // Several reshaped strokes, undone as one step with one region update;
@@ -93,6 +97,7 @@ private:
 class UndoModifyListStroke final : public TUndo {
 public:
   explicit UndoModifyListStroke(const std::vector<TStroke *> &strokes);
+  ~UndoModifyListStroke() override;
   int getSize() const override;
   void undo() const override;
   void redo() const override;
@@ -102,17 +107,18 @@ private:
   void put(bool after) const;
 
   std::vector<std::unique_ptr<UndoModifyStroke>> m_records;
-  RegionStyles m_beforeStyles, m_afterStyles;
+  std::unique_ptr<EditFills> m_fills;
 };
 
-// A stroke added by drawing. Built after the stroke was added; takes the
-// fills of every region saved before it was added (saveAllRegionStyles),
-// keeps those after it, and takes the cells and frames the edit changed and
-// made for the drawing it went into: undo gives the cells back and takes the
-// frames away with the stroke, redo makes them again.
+// A stroke added by drawing. Built after the stroke was added, with the
+// fills taken before it was added (EditFills of the image then); keeps
+// those the stroke changed, and takes the cells and frames the edit changed
+// and made for the drawing it went into: undo gives the cells back and
+// takes the frames away with the stroke, redo makes them again.
 class UndoPencil final : public TUndo {
 public:
-  UndoPencil(TStroke *stroke, RegionStyles *regionStyles, std::vector<CreatedFrame> created = {});
+  UndoPencil(TStroke *stroke, EditFills fillsBefore, std::vector<CreatedFrame> created = {});
+  ~UndoPencil() override;
   int getSize() const override;
   void undo() const override;
   void redo() const override;
@@ -121,8 +127,7 @@ private:
   EditPosition m_position;
   int m_strokeId;
   std::unique_ptr<TStroke> m_stroke;
-  std::unique_ptr<RegionStyles> m_regionStyles;
-  RegionStyles m_afterStyles;
+  std::unique_ptr<EditFills> m_fills;
   std::vector<CreatedFrame> m_created;
 };
 
@@ -150,9 +155,11 @@ void saveRegionStyles(const TVectorImageP &image, RegionStyles *out, const TRect
 void saveRegionStylesInRect(const TVectorImageP &image, RegionStyles *out, const TRectD &r);
 // Keeps the fills of every region of the drawing.
 void saveAllRegionStyles(const TVectorImageP &image, RegionStyles *out);
-// The recursive parts: a region's style is the first non-zero style of its
-// edges (0 when none), and all its edges are set to it; then the same for
-// its sub-regions, depth first.
+// One region's fill: its style is the first non-zero style of its edges
+// (0 when none), and all its edges are set to it.
+void addRegionStyle(TRegion *region, RegionStyles *out);
+// The recursive parts: addRegionStyle, then the same for its sub-regions,
+// depth first.
 void addRegionStyles(TRegion *region, RegionStyles *out);
 void addRegionStylesInRect(TRegion *region, RegionStyles *out, const TRectD &r);
 // Gives the saved regions, found by id, their styles back (after

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editfills.h"
 #include "editposition.h"
 #include "tobserverregistry.h"
 #include "tooltest.h"
@@ -231,12 +232,15 @@ TEST_F(RecordTest, PathUndoneWithoutBeforeTakesThePegbarsPath) {
   app->enterCellMode();
 }
 
-TEST_F(RecordTest, PencilRecordSizeCountsTheFillListCapacity) {
+TEST_F(RecordTest, PencilRecordSizeCountsTheFillsItKeeps) {
   TVectorImageP image = currentVectorImage();
-  image->addStroke(segment(0, 0, 10, 0));
-  auto *styles = new RegionStyles;
-  styles->reserve(40);
-  UndoPencil undo(image->getStroke(0), styles);
-  EXPECT_GE(undo.getSize(), int(40 * sizeof(RegionStyle)));
-  EXPECT_LT(undo.getSize(), int(40 * sizeof(RegionStyle) + 1024));
+  image->addStroke(square(0, 0, 10, 10));
+  image->findRegions();
+  ASSERT_TRUE(image->fill(TPointD(5, 5), 4));
+  // Split in two: the square's fill before, its halves' after.
+  EditFills fills(image);
+  image->addStroke(segment(5, -5, 5, 15));
+  UndoPencil undo(image->getStroke(1), std::move(fills));
+  EXPECT_GE(undo.getSize(), int(3 * sizeof(RegionStyle)));
+  EXPECT_LT(undo.getSize(), int(3 * sizeof(RegionStyle) + 1024));
 }
