@@ -6,7 +6,7 @@ switches, window resizes, Ctrl+S every 500 events) and samples the
 program's resident memory every 500 events. Among them: wheel zooms in the
 viewer (the grid shown now and then), playing for a few seconds, windows up
 to the whole 1920 x 1200 screen, the Make Movie form, the load and cast
-dialogs and the export pane's options.
+dialogs and the export pane's format menu.
 
 Goal: a high-water mark (VmHWM) of at most 350 MB, and flat after the
 first 1,000 events (the resting memory at most 32 MB more at the end than
@@ -183,10 +183,12 @@ class Session:
 
     # Answers any message box or dialog left open (its default button, else
     # Escape) so that the events reach the main window again.
+    def visible_windows(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.env,
+                              capture_output=True, text=True).stdout.split()
+
     def dismiss(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.env,
-                             capture_output=True, text=True).stdout.split()
-        for w in out:
+        for w in self.visible_windows():
             if w == self.window:
                 continue
             geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", w], env=self.env,
@@ -197,6 +199,11 @@ class Session:
             x, y, lx, ly = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
             self.click(x + lx // 2, y + ly - 23)
             self.idle(2)
+            # A form whose buttons stand apart (an export's options): its
+            # Cancel, at the right.
+            if w in self.visible_windows():
+                self.click(x + lx - 50, y + ly - 25)
+                self.idle(2)
             self.run("windowfocus", w)
             self.run("key", "Escape")
 
@@ -262,6 +269,7 @@ GRID = (581, 32)
 # The File menu and its Make Movie row; the compositing room's button.
 FILE_MENU, MAKE_MOVIE_ROW = (20, 10), 124
 COMPOSITING = 116
+EXPORT_FORMAT = (189, 381)  # the export pane's format menu, from the right edge
 
 
 def viewer_point(rng, size):
@@ -373,13 +381,15 @@ def main():
                 s.idle(3)
                 s.dismiss()
             else:
-                # The export pane's options popup and its Export button,
-                # then back to the sheet room.
+                # The export pane's room and its format menu opened and
+                # closed, then back to the sheet room. (Its options popup,
+                # Ctrl+E, is left out: the driver does not find it to close
+                # it, and a popup left open takes every later event.)
                 s.click(w - COMPOSITING, 10)
                 s.idle(3)
-                s.key("ctrl+e")
-                s.idle(3)
-                s.dismiss()
+                s.click(w - EXPORT_FORMAT[0], EXPORT_FORMAT[1])
+                s.idle(2)
+                s.key("Escape")
                 s.click(w - ROOMS[3], 10)
             if n % 10 == 0:
                 s.idle()
