@@ -139,10 +139,13 @@ public:
   // Playing keeps the rows of a loop up to a bound, dropped once it stops:
   // as many pictures as fit in PlayingBytes, PlayingPictures at most (a
   // 4-second loop at 12 frames a second), so a small viewer playing a long
-  // scene does not hold the whole of PlayingBytes.
+  // scene does not hold the whole of PlayingBytes. The bytes hold the 48
+  // pictures of a 1000 x 700 viewer; a larger one keeps fewer, so that a
+  // program playing in a window as large as the screen stays within its
+  // memory.
   static constexpr int RestingPictures = 4;
   static constexpr int PlayingPictures = 48;
-  static constexpr std::size_t PlayingBytes = std::size_t(192) << 20;
+  static constexpr std::size_t PlayingBytes = std::size_t(140) << 20;
   // A picture moved with the view is drawn whole once the view has rested
   // this long.
   static constexpr int SettleMs = 150;

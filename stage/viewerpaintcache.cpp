@@ -4,22 +4,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 
 namespace {
 
 std::size_t bytesOf(const TDimension &size) { return std::size_t(size.lx) * size.ly * 4; }
-
-// The renderer keeps its pictures in the heap: once some are deleted the
-// allocator gives the free pages back, or they stay in the process for good.
-void returnFreedMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
 
 // Restores the framebuffer bindings of the caller.
 struct FramebufferBindings {
@@ -55,7 +45,6 @@ void TViewerPaintCache::setBudget(std::size_t bytes) {
     destroy(m_entries.back());
     m_entries.pop_back();
   }
-  returnFreedMemory();
 }
 
 bool TViewerPaintCache::contains(std::uint64_t fingerprint, const TDimension &size) const {
@@ -94,22 +83,18 @@ bool TViewerPaintCache::acquire(const TDimension &size, Entry &entry, const Entr
   while (glGetError() != GL_NO_ERROR) {
   }
   // Pictures of another window size are never shown again.
-  bool dropped = false;
   if (hasOpenPicture() && m_open.size != size) dropPicture();
   for (auto it = m_entries.begin(); it != m_entries.end();)
     if (it->size != size) {
       destroy(*it);
       it = m_entries.erase(it);
-      dropped = true;
     } else {
       ++it;
     }
-  const bool resized = m_depthStencil && m_depthStencilSize != size;
   if (!ensureDepthStencil(size)) {
     m_unsupported = true;
     return false;
   }
-  if (dropped || resized) returnFreedMemory();
   // Room for one more: the least recently used picture is drawn over.
   const std::size_t each = bytesOf(size);
   entry = Entry();
@@ -305,7 +290,6 @@ void TViewerPaintCache::release() {
   if (m_depthStencil) glDeleteRenderbuffers(1, &m_depthStencil);
   m_depthStencil = 0;
   m_depthStencilSize = TDimension();
-  returnFreedMemory();
 }
 
 void TViewerPaintCache::forget() {

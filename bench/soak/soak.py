@@ -3,10 +3,14 @@
 copy of the bundled root, sends a seeded series of user events (pen clicks
 and drags in the viewer, cell clicks in the sheet, tool picks, room
 switches, window resizes, Ctrl+S every 500 events) and samples the
-program's resident memory every 500 events.
+program's resident memory every 500 events. Among them: wheel zooms in the
+viewer (the grid shown now and then), playing for a few seconds, windows up
+to the whole 1920 x 1200 screen, the Make Movie form, the load and cast
+dialogs and the export pane's format menu.
 
-Goal: at most 350 MB, and flat after the first 1,000 events (at most
-32 MB more at the end than at event 1,000).
+Goal: a high-water mark (VmHWM) of at most 350 MB, and flat after the
+first 1,000 events (the resting memory at most 32 MB more at the end than
+at event 1,000).
 
   bench/soak/soak.py [--events N] [--seed S] [--program PATH] [--every N]
                     [--shots DIR] [--trace FILE] [--heap] [--only KINDS]
@@ -18,7 +22,7 @@ every event sent, with the resident memory each time the program is idle
 allocator's figures to it (live heap, free memory kept in the arenas),
 from bench/soak/heapprobe.c preloaded into the program. --only sends just
 the kinds of events named (comma-separated: click, drag, cell, tool, room,
-resize, key) to replay one kind alone.
+resize, key, zoom, play, dialog, export) to replay one kind alone.
 """
 import argparse
 import os
@@ -60,7 +64,7 @@ class Session:
         if probe:
             self.probe = os.path.join(base, "heap")
             self.env.update(LD_PRELOAD=probe, KOV_HEAPPROBE=self.probe)
-        self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24",
+        self.xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
                                       "+extension", "GLX"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.log = open(os.path.join(base, "kovstudio.log"), "w")
@@ -121,12 +125,19 @@ class Session:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])
 
-    def rss_mb(self):
+    def status_mb(self, field):
         with open(f"/proc/{self.pid}/status") as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1]) / 1024.0
         return 0.0
+
+    def rss_mb(self):
+        return self.status_mb("VmRSS")
+
+    # The most the program has held resident, playing and exporting included.
+    def hwm_mb(self):
+        return self.status_mb("VmHWM")
 
     # Resident MB by kind of mapping: the main heap, other anonymous memory
     # (thread arenas, large blocks, GL buffers), files and the rest.
@@ -172,10 +183,12 @@ class Session:
 
     # Answers any message box or dialog left open (its default button, else
     # Escape) so that the events reach the main window again.
+    def visible_windows(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.env,
+                              capture_output=True, text=True).stdout.split()
+
     def dismiss(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.env,
-                             capture_output=True, text=True).stdout.split()
-        for w in out:
+        for w in self.visible_windows():
             if w == self.window:
                 continue
             geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", w], env=self.env,
@@ -186,6 +199,11 @@ class Session:
             x, y, lx, ly = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
             self.click(x + lx // 2, y + ly - 23)
             self.idle(2)
+            # A form whose buttons stand apart (an export's options): its
+            # Cancel, at the right.
+            if w in self.visible_windows():
+                self.click(x + lx - 50, y + ly - 25)
+                self.idle(2)
             self.run("windowfocus", w)
             self.run("key", "Escape")
 
@@ -241,8 +259,17 @@ ROOMS = [161, 116, 71, 27]  # room buttons, from the right edge; the sheet room 
 
 
 # The kinds of events, each with the top of its share of [0, 1).
-KINDS = {"click": 0.30, "drag": 0.55, "cell": 0.70, "tool": 0.80, "room": 0.90, "resize": 0.95,
-         "key": 1.0}
+KINDS = {"click": 0.28, "drag": 0.51, "cell": 0.65, "tool": 0.74, "room": 0.83, "resize": 0.88,
+         "key": 0.92, "zoom": 0.97, "play": 0.98, "dialog": 0.995, "export": 1.0}
+SCREEN = (1920, 1200)
+# The viewer's VCR buttons (play, loop, pause), from its left edge and the
+# window's bottom; the grid's toggle from the window's right edge.
+VCR_Y, PLAY_X, LOOP_X, PAUSE_X = 41, 226, 275, 324
+GRID = (581, 32)
+# The File menu and its Make Movie row; the compositing room's button.
+FILE_MENU, MAKE_MOVIE_ROW = (20, 10), 124
+COMPOSITING = 116
+EXPORT_FORMAT = (189, 381)  # the export pane's format menu, from the right edge
 
 
 def viewer_point(rng, size):
@@ -260,7 +287,7 @@ def main():
     parser.add_argument("--shots", help="folder for a screenshot at each sample")
     parser.add_argument("--trace", help="file for the events sent and the memory")
     parser.add_argument("--heap", action="store_true", help="trace the allocator's figures too")
-    parser.add_argument("--only", help="kinds of events to send (click,drag,cell,tool,room,resize,key)")
+    parser.add_argument("--only", help="kinds of events to send (" + ",".join(KINDS) + ")")
     parser.add_argument("--displays", default="140-399", help="X display numbers to pick from")
     args = parser.parse_args()
     only = set(args.only.split(",")) if args.only else set(KINDS)
@@ -302,9 +329,10 @@ def main():
             r = rng.random()
             while next(k for k, limit in KINDS.items() if r < limit) not in only:
                 r = rng.random()
-            if r < 0.30:
+            kind = next(k for k, limit in KINDS.items() if r < limit)
+            if kind == "click":
                 s.click(*viewer_point(rng, s.size))
-            elif r < 0.55:
+            elif kind == "drag":
                 x, y = viewer_point(rng, s.size)
                 pts = [(x, y)]
                 for _ in range(rng.randint(3, 12)):
@@ -312,22 +340,57 @@ def main():
                     y = min(max(60, y + rng.randint(-40, 40)), h - 100)
                     pts.append((x, y))
                 s.drag(pts)
-            elif r < 0.70:
+            elif kind == "cell":
                 # A cell of the sheet: another drawing or frame to work on.
                 s.click(w - 332 + 60 * rng.randint(0, 3), 135 + 12 * rng.randint(0, 30))
-            elif r < 0.80:
+            elif kind == "tool":
                 s.click(*(PEN if rng.random() < 0.5 else rng.choice(TOOLS)))
-            elif r < 0.90:
+            elif kind == "room":
                 # Another room, a few clicks there, back to the sheet room.
                 s.click(w - rng.choice(ROOMS[:3]), 10)
                 for _ in range(rng.randint(0, 3)):
                     s.click(rng.randint(110, w * 3 // 5), rng.randint(80, h - 60))
                 s.click(w - ROOMS[3], 10)
-            elif r < 0.95:
-                s.size = (rng.randint(900, 1270), rng.randint(700, 1000))
+            elif kind == "resize":
+                s.size = (rng.randint(900, SCREEN[0]), rng.randint(700, SCREEN[1]))
                 s.run("windowsize", s.window, *map(str, s.size))
-            else:
+            elif kind == "key":
                 s.key(rng.choice(["Escape", "Down", "Up", "ctrl+z", "ctrl+y"]))
+            elif kind == "zoom":
+                # Wheel steps in the viewer, in or out; now and then the grid
+                # shown or hidden first.
+                if rng.random() < 0.2:
+                    s.click(w - GRID[0], GRID[1])
+                s.run("mousemove", *map(str, viewer_point(rng, s.size)))
+                button = str(rng.choice([4, 5]))
+                for _ in range(rng.randint(1, 8)):
+                    s.run("click", button)
+            elif kind == "play":
+                # Played once or in a loop for a few seconds, then paused.
+                s.click(rng.choice([PLAY_X, LOOP_X]), h - VCR_Y)
+                time.sleep(rng.uniform(1, 5))
+                s.click(PAUSE_X, h - VCR_Y)
+            elif kind == "dialog":
+                choice = rng.randint(0, 2)
+                if choice == 0:
+                    s.click(*FILE_MENU)
+                    s.idle(2)
+                    s.click(FILE_MENU[0] + 20, MAKE_MOVIE_ROW)
+                else:
+                    s.key("ctrl+l" if choice == 1 else "F11")
+                s.idle(3)
+                s.dismiss()
+            else:
+                # The export pane's room and its format menu opened and
+                # closed, then back to the sheet room. (Its options popup,
+                # Ctrl+E, is left out: the driver does not find it to close
+                # it, and a popup left open takes every later event.)
+                s.click(w - COMPOSITING, 10)
+                s.idle(3)
+                s.click(w - EXPORT_FORMAT[0], EXPORT_FORMAT[1])
+                s.idle(2)
+                s.key("Escape")
+                s.click(w - ROOMS[3], 10)
             if n % 10 == 0:
                 s.idle()
                 if s.trace:
@@ -341,22 +404,25 @@ def main():
             if n % args.every == 0:
                 samples.append((n, s.rss_mb()))
                 note = " (still busy: playing?)" if busy else ""
-                print(f"events {n}: {samples[-1][1]:.0f} MB{note}", flush=True)
+                print(f"events {n}: {samples[-1][1]:.0f} MB (high-water {s.hwm_mb():.0f}){note}",
+                      flush=True)
                 if args.shots:
                     s.screenshot(os.path.join(args.shots, f"events-{n}.png"))
     finally:
         alive = s.alive()
+        peak = s.hwm_mb() if alive else 0.0
         if s.trace:
             s.trace.close()
         s.close()
         shutil.rmtree(base, ignore_errors=True)
     if not alive:
         raise SystemExit("kovstudio ended during the session")
-    peak = max(mb for _, mb in samples)
     after = [mb for n, mb in samples if n >= 1000]
     growth = after[-1] - after[0] if after else 0.0
     met = peak <= GOAL_MB and growth <= FLAT_MB
-    print(f"peak {peak:.0f} MB (goal <= {GOAL_MB}); after 1,000 events grew {growth:.0f} MB "
+    at1000 = f"{after[0]:.0f}" if after else "-"
+    print(f"seed {args.seed}: peak (VmHWM) {peak:.0f} MB (goal <= {GOAL_MB}); resting at 1,000 "
+          f"events {at1000} MB, at the end {samples[-1][1]:.0f} MB, grew {growth:.0f} MB "
           f"(goal <= {FLAT_MB}): {'met' if met else 'missed'}")
     return 0 if met else 1
 

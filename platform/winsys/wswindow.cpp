@@ -737,6 +737,16 @@ double nowMilliseconds() {
 bool open() {
   State &s = state();
   if (s.display) return true;
+#ifdef __GLIBC__
+  // Blocks of 64 KB and more (pictures, triangle sets, the GL driver's
+  // buffers, among them the 64 KB blocks of what it draws in a frame) get
+  // pages of their own, given back to the system as they are freed. Left
+  // to itself the allocator raises this threshold to the largest block
+  // freed, and such blocks then come from the heaps, whose free pages stay
+  // in the process: giving them back later (malloc_trim) walks every free
+  // block of a large heap and stalls the program.
+  mallopt(M_MMAP_THRESHOLD, 64 << 10);
+#endif
   XInitThreads();
   endWhenDisplayLost();
   s.display = XOpenDisplay(nullptr);
@@ -1336,32 +1346,6 @@ void completeComposition(WinId window) {
   if (m.charCount) queueInput(m);
 }
 
-namespace {
-
-// Memory freed while the program worked goes back to the system once it
-// rests a moment (at most once a second): the allocator keeps the free
-// pages of its heaps otherwise, between blocks still in use.
-constexpr double RestMs = 100, TrimSpacingMs = 1000;
-bool g_busySinceTrim = false;
-double g_lastMessageMs = 0, g_lastTrimMs = 0;
-
-// The wait before the trim is due, 0 when it is, -1 when none is.
-int untilTrim() {
-  if (!g_busySinceTrim) return -1;
-  const double at = std::max(g_lastMessageMs + RestMs, g_lastTrimMs + TrimSpacingMs);
-  return std::max(0, int(at - nowMilliseconds()) + 1);
-}
-
-void returnFreedMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-  g_lastTrimMs = nowMilliseconds();
-  g_busySinceTrim = false;
-}
-
-}  // namespace
-
 bool getMessage(Message &message) {
   State &s = state();
   answerDropInProgress();
@@ -1371,12 +1355,6 @@ bool getMessage(Message &message) {
     double due = nextDue();
     int timeout = -1;
     if (due > 0) timeout = std::max(0, int(due - nowMilliseconds()) + 1);
-    const int trim = untilTrim();
-    if (trim == 0) {
-      returnFreedMemory();
-      continue;
-    }
-    if (trim > 0) timeout = timeout < 0 ? trim : std::min(timeout, trim);
     XFlush(s.display);
     // Events read meanwhile (by a round trip after the last look) wait in
     // the client's queue, where the connection's descriptor does not show them.
@@ -1388,8 +1366,6 @@ bool getMessage(Message &message) {
       [[maybe_unused]] ssize_t n = read(s.wakeFd, &value, sizeof value);
     }
   }
-  g_busySinceTrim = true;
-  g_lastMessageMs = nowMilliseconds();
   // Pointer messages first ask the window for its cursor.
   if (message.kind >= MsgMouseMove && message.kind <= MsgMButtonUp && !s.capture &&
       isWindow(message.window))

@@ -2,12 +2,14 @@
 // (tests/data/vmbcore/*.pam; KOV_UPDATE_REFERENCES=1 rewrites them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "testpaths.h"
 #include "tcolorstyle.h"
@@ -753,34 +755,42 @@ TEST(TglDraw, AnImageKeepsTrianglesOfAFewScalesOnly) {
   tglReleaseKeptTriangles();
 }
 
-// A long session draws many drawings it then drops (strokes undone, levels
-// closed): their triangles stay within a fixed cap whatever the machine's
-// memory, the least recently drawn going first, while the drawing shown
-// all along stays kept.
+// A long session draws many drawings that stay open at once (the levels
+// of a scene, its sheet's cells): their triangles stay within a fixed 64 MB
+// whatever the machine's memory, the least recently drawn going first,
+// while the drawing shown all along stays kept. The drawings are all alive
+// so that none takes a dropped one's place (and kept triangles) in memory.
 TEST(TglDraw, KeptTrianglesStayWithinTheirCap) {
+  constexpr size_t cap = size_t(64) << 20;
   tglReleaseKeptTriangles();
   auto dots = [] {
-    Drawing d;
+    auto d = std::make_unique<Drawing>();
     for (int i = 0; i < 100; ++i)
-      d.add(circle({double(i % 10) * 8 - 40, double(i / 10) * 8 - 40}, 3, 1), d.red);
+      d->add(circle({double(i % 10) * 8 - 40, double(i / 10) * 8 - 40}, 3, 1), d->red);
     return d;
   };
   auto paint = [](const Drawing &d) {
     render(d.image, d.palette.getPointer(), TDimension(96, 96), kCentre96 * TScale(1000));
   };
-  Drawing shown = dots();
-  paint(shown);
+  std::unique_ptr<Drawing> shown = dots();
+  paint(*shown);
   const size_t each = tglKeptTriangleBytes();
   ASSERT_GT(each, size_t(0));
-  const size_t drawn = tglKeptTrianglesCap + tglKeptTrianglesCap / 2;
+  const size_t drawn = cap + cap / 2;
+  std::vector<std::unique_ptr<Drawing>> open;
+  size_t most = 0;
   for (size_t bytes = 0; bytes < drawn; bytes += each) {
-    paint(dots());
-    paint(shown);
-    ASSERT_LE(tglKeptTriangleBytes(), tglKeptTrianglesCap);
+    open.push_back(dots());
+    paint(*open.back());
+    paint(*shown);
+    most = std::max(most, tglKeptTriangleBytes());
+    ASSERT_LE(most, cap);
   }
+  // The cache did fill: past three quarters of the cap, short of all drawn.
+  EXPECT_GT(most, cap - cap / 4);
   const int kept = tglKeptTriangleSets();
   EXPECT_LT(size_t(kept), drawn / each);
-  paint(shown);
+  paint(*shown);
   EXPECT_EQ(tglKeptTriangleSets(), kept);
   tglReleaseKeptTriangles();
   EXPECT_EQ(tglKeptTriangleBytes(), size_t(0));
