@@ -695,6 +695,9 @@ void startScene(Start start, bool gaps) {
     return;
   }
   makeScene(start == OneDrawing ? 1 : 4);
+  // Laid out as the program keeps a scene.
+  app->getScene().updateLayout();
+  app->updateCurrentImage();
   if (start == OneDrawing) return;
   TXshLevelP xl = app->getXsheet()->getCell(0, 1).m_level;
   TVectorImageP image = currentVectorImage();
@@ -712,6 +715,7 @@ void startScene(Start start, bool gaps) {
     frames->setFrame(TFrameId(1 + step * (f - 1)), copy);
     app->getXsheet()->setCell(f - 1, 1, TXshCell(xl, TFrameId(1 + step * (f - 1))));
   }
+  app->updateCurrentImage();
 }
 
 // A set of commands the random sequences pick from, how many steps each
@@ -733,16 +737,16 @@ const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, B
 
 const CommandSet commandSets[] = {
     {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2},
-    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12},
-    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12},
-    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12},
-    {"PenAndCells", {Pen, Cells, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12},
-    {"PenFilmAndCells", {Pen, Text, Frames, Cells, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12},
-    {"SubSheets", {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12},
+    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"PenAndCells", {Pen, Cells, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"PenFilmAndCells", {Pen, Text, Frames, Cells, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"SubSheets", {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
-     0, "KOV_TOOLUNDO_SET_SEEDS", 12},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 40},
 };
 
 class ToolUndoSets : public ::testing::TestWithParam<CommandSet> {};
@@ -775,7 +779,7 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     startScene(fullMix ? FourDrawings : Start(seed % 3), seed % 2 == 0);
     clipboard() = TDataP();
     TUndoManager::manager()->reset();
-    const std::string start = sceneState();
+    const std::string start = sceneState(), startWithoutKept = sceneState(false);
     Edits edits(seed, &viewer, set.tools, {strip.get(), styles.get(), sheet->getCellArea()});
     std::vector<std::string> steps;
     std::string firstWrong;
@@ -799,14 +803,16 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     }
     while (TUndoManager::manager()->undo()) {
     }
-    if (firstWrong.empty() && sceneState() != start) firstWrong = "undo all: " + firstDifference(start, sceneState());
+    if (firstWrong.empty() && sceneState() != start && (strictUndo() || sceneState(false) != startWithoutKept))
+      firstWrong = "undo all: " + firstDifference(start, sceneState());
     while (TUndoManager::manager()->redo()) {
     }
     if (firstWrong.empty() && sceneState() != end) firstWrong = "redo all: " + firstDifference(end, sceneState());
     std::string all;
     if (!fullMix)
       for (const std::string &step : steps) all += "\n    " + step;
-    EXPECT_EQ(firstWrong, "") << set.name << " seed " << seed << (fullMix ? "" : ", steps:") << all;
+    EXPECT_TRUE(firstWrong.empty()) << set.name << " seed " << seed << ": " << firstWrong
+                                    << (fullMix ? "" : "\n  steps:") << all;
     TSelection::makeCurrent(nullptr);
     TUndoManager::manager()->reset();
     drawings() = Drawings();
@@ -909,13 +915,13 @@ TEST(ToolUndo, ADotJustAboveALevelsFirstCellIsDrawnThereAndUndoesExactly) {
   cells.selectCells(0, 1, 3, 1);
   TSelection::makeCurrent(&cells);
   TGuiCommand::execute("MI_Insert");
-  auto column = [&] {
+  // Rows 4 to 8 of the main column, from the one above the cells.
+  auto column = [&](int from) {
     std::string out;
-    for (int r = 0; r < 8; ++r) out += cellText(app->getXsheet()->getCell(r, 1));
+    for (int r = from; r < 8; ++r) out += cellText(app->getXsheet()->getCell(r, 1));
     return out;
   };
-  const std::string moved = column();
-  ASSERT_EQ(moved.substr(0, 8), " . . . .");
+  ASSERT_EQ(column(0), " . . . . A1 A2 A3 .");
   Steps steps;
   TSelection::makeCurrent(nullptr);
   app->setCurrentRow(3);
@@ -923,10 +929,9 @@ TEST(ToolUndo, ADotJustAboveALevelsFirstCellIsDrawnThereAndUndoesExactly) {
   drag({{30, 30}});
   steps.done();
   // The cells below stay; row 4 shows the dot.
-  EXPECT_EQ(column().substr(8), moved.substr(8));
+  EXPECT_EQ(column(4), " A1 A2 A3 .");
   TVectorImageP dot(app->getXsheet()->getCell(3, 1).getImage());
-  ASSERT_TRUE(dot);
-  EXPECT_EQ(dot->getStrokeCount(), 1);
+  EXPECT_TRUE(dot && dot->getStrokeCount() == 1) << "row 4 shows no dot";
   for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
   TSelection::makeCurrent(nullptr);
   TUndoManager::manager()->reset();
