@@ -849,21 +849,25 @@ struct Steps {
 }  // namespace
 
 // A new scene, a stroke (or a letter) making frame 1, another in row 2
-// making frame 2, frames 1 and 2 selected in the strip and one of its
-// commands: two undos and two redos give back each scene, frame 2 with its
-// stroke.
+// making frame 2 (and one in row 3 making frame 3 for Each), the frames
+// selected in the strip and one of its commands: two undos and two redos
+// give back each scene, the last frame made with its stroke.
 TEST(ToolUndo, AFilmCommandRedoneAfterTheStepThatMadeItsDrawingKeepsThatDrawing) {
   useDejaVuOnly();
   FakeViewer viewer;
   setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
-  const std::pair<const char *, void (*)(FilmStripSelection &)> commands[] = {
-      {"swing", [](FilmStripSelection &s) { s.swingFrames(); }},
-      {"reverse", [](FilmStripSelection &s) { s.reverseFrames(); }},
-      {"step 2", [](FilmStripSelection &s) { s.stepFrames(2); }},
-      {"each 2", [](FilmStripSelection &s) { s.eachFrames(2); }},
-      {"duplicate", [](FilmStripSelection &s) { s.duplicateCurrentFrame(); }}};
+  struct Command {
+    const char *name;
+    void (*run)(FilmStripSelection &);
+    int frames;
+  };
+  const Command commands[] = {{"swing", [](FilmStripSelection &s) { s.swingFrames(); }, 2},
+                              {"reverse", [](FilmStripSelection &s) { s.reverseFrames(); }, 2},
+                              {"step 2", [](FilmStripSelection &s) { s.stepFrames(2); }, 2},
+                              {"each 2", [](FilmStripSelection &s) { s.eachFrames(2); }, 3},
+                              {"duplicate", [](FilmStripSelection &s) { s.duplicateCurrentFrame(); }, 2}};
   for (const bool text : {false, true})
-    for (const auto &[name, command] : commands) {
+    for (const auto &[name, command, frames] : commands) {
       const std::string what = std::string(name) + (text ? " after letters" : " after strokes");
       startScene(NewScene, false);
       TApplication *app = TApplication::instance();
@@ -871,7 +875,7 @@ TEST(ToolUndo, AFilmCommandRedoneAfterTheStepThatMadeItsDrawingKeepsThatDrawing)
       strip.setGeometry(TRect(0, 0, 109, 999));
       strip.configureNotify(TDimension(110, 1000));
       Steps steps;
-      for (int row = 0; row < 2; ++row) {
+      for (int row = 0; row < frames; ++row) {
         app->setCurrentRow(row);
         if (text) {
           ASSERT_TRUE(write(&viewer, TPointD(-20, 10 * row), char('A' + row)));
@@ -883,10 +887,10 @@ TEST(ToolUndo, AFilmCommandRedoneAfterTheStepThatMadeItsDrawingKeepsThatDrawing)
       }
       strip.setLevel(app->getXsheet()->getCell(0, 1).getLevel());
       clickFrame(&strip, 0, 0);
-      clickFrame(&strip, 1, TMouseEvent::ShiftKey);
+      clickFrame(&strip, size_t(frames - 1), TMouseEvent::ShiftKey);
       command(strip.getFrameSelection());
       steps.done();
-      ASSERT_NE(steps.states[3], steps.states[2]) << what;
+      ASSERT_NE(steps.states.back(), steps.states[steps.states.size() - 2]) << what;
       steps.undoAndRedo(2, what);
       TSelection::makeCurrent(nullptr);
       TUndoManager::manager()->reset();
