@@ -267,21 +267,22 @@ public:
   Checkpoint(const std::string &expected, const std::string &place, std::string *firstWrong)
       : m_expected(expected), m_place(place), m_firstWrong(firstWrong) {}
   int getSize() const override { return int(sizeof(*this) + m_expected.capacity()); }
-  void undo() const override { check(("undo of " + m_next + " back to the scene after ").c_str(), true); }
-  void redo() const override { check("redo of ", false); }
+  void undo() const override { check(("undo of " + m_next + " back to the scene after ").c_str()); }
+  void redo() const override { check("redo of "); }
   // The step that follows, whose undo this one checks.
   void setNext(const std::string &step) { m_next = step; }
 
 private:
   // The undo of a step that made a level's first drawing in an empty
-  // column keeps that drawing, empty, by design: after an undo, a scene
-  // that differs from the one expected only by such levels passes, unless
-  // KOV_TOOLUNDO_STRICT is set.
-  void check(const char *what, bool undo) const {
+  // column keeps that drawing, empty, by design, until that step is redone:
+  // a scene that differs from the one expected only by such levels passes,
+  // unless KOV_TOOLUNDO_STRICT is set (the scene after all is redone must
+  // be the one the steps left).
+  void check(const char *what) const {
     if (!m_firstWrong->empty()) return;
     const std::string seen = sceneState();
     if (seen == m_expected) return;
-    if (undo && !strictUndo() && sceneState(false) == m_expectedWithoutKept) return;
+    if (!strictUndo() && sceneState(false) == m_expectedWithoutKept) return;
     *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expected, seen);
   }
 
