@@ -803,8 +803,12 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     }
     while (TUndoManager::manager()->undo()) {
     }
-    if (firstWrong.empty() && sceneState() != start && (strictUndo() || sceneState(false) != startWithoutKept))
-      firstWrong = "undo all: " + firstDifference(start, sceneState());
+    if (firstWrong.empty() && sceneState() != start) {
+      if (strictUndo())
+        firstWrong = "undo all: " + firstDifference(start, sceneState());
+      else if (sceneState(false) != startWithoutKept)
+        firstWrong = "undo all: " + firstDifference(startWithoutKept, sceneState(false));
+    }
     while (TUndoManager::manager()->redo()) {
     }
     if (firstWrong.empty() && sceneState() != end) firstWrong = "redo all: " + firstDifference(end, sceneState());

@@ -282,8 +282,14 @@ private:
     if (!m_firstWrong->empty()) return;
     const std::string seen = sceneState();
     if (seen == m_expected) return;
-    if (!strictUndo() && sceneState(false) == m_expectedWithoutKept) return;
-    *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expected, seen);
+    if (strictUndo()) {
+      *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expected, seen);
+      return;
+    }
+    // Named by the difference that does not pass.
+    const std::string seenWithoutKept = sceneState(false);
+    if (seenWithoutKept != m_expectedWithoutKept)
+      *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expectedWithoutKept, seenWithoutKept);
   }
 
   std::string m_expected, m_expectedWithoutKept = sceneState(false), m_place, m_next = "nothing";
