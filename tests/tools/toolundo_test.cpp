@@ -687,6 +687,9 @@ enum Start { NewScene, OneDrawing, FourDrawings };
 
 void startScene(Start start, bool gaps) {
   TApplication *app = TApplication::instance();
+  // The style a sequence's fills left current does not reach the next.
+  static const int style = app->getCurrentStyleIndex();
+  app->setCurrentStyleIndex(style);
   if (start == NewScene) {
     app->resetScene();
     TUndoManager::manager()->reset();
