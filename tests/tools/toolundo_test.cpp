@@ -687,9 +687,6 @@ enum Start { NewScene, OneDrawing, FourDrawings };
 
 void startScene(Start start, bool gaps) {
   TApplication *app = TApplication::instance();
-  // The style a sequence's fills left current does not reach the next.
-  static const int style = app->getCurrentStyleIndex();
-  app->setCurrentStyleIndex(style);
   if (start == NewScene) {
     app->resetScene();
     TUndoManager::manager()->reset();
@@ -768,18 +765,20 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
   ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
   FakeViewer viewer;
   setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
-  auto strip = std::make_unique<FilmStripPanel>(nullptr, "filmstripPanel");
-  strip->setGeometry(TRect(0, 0, 109, 1999));
-  strip->configureNotify(TDimension(110, 2000));
-  auto styles = std::make_unique<palettetest::Pane>();
-  auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
-  sheet->setGeometry(TRect(0, 0, 499, 399));
-  sheet->configureNotify(sheet->getSize());
-  sheet->activate();
   const auto [firstSeed, lastSeed] = seedRange(set.seedVariable, set.seeds);
   for (int seed = firstSeed; seed <= lastSeed; ++seed) {
     const bool fullMix = set.steps > 0;
     startScene(fullMix ? FourDrawings : Start(seed % 3), seed % 2 == 0);
+    // Panes of the sequence's own, as a strip scrolled by another would
+    // take the clicks elsewhere.
+    auto strip = std::make_unique<FilmStripPanel>(nullptr, "filmstripPanel");
+    strip->setGeometry(TRect(0, 0, 109, 1999));
+    strip->configureNotify(TDimension(110, 2000));
+    auto styles = std::make_unique<palettetest::Pane>();
+    auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
+    sheet->setGeometry(TRect(0, 0, 499, 399));
+    sheet->configureNotify(sheet->getSize());
+    sheet->activate();
     clipboard() = TDataP();
     TUndoManager::manager()->reset();
     const std::string start = sceneState(), startWithoutKept = sceneState(false);
