@@ -343,18 +343,21 @@ void TSceneModel::updateLayout() {
   });
 
   // The pegbars keep their animation across the rebuild; a column pegbar
-  // follows its column.
+  // follows its column, and that of an empty column stays in its place
+  // unless a column moves there.
   struct Snapshot {
     TPegbarId id, parent;
     TPegbarParams *params;
   };
+  std::set<int> taken;
+  for (const auto &entry : newIndex) taken.insert(entry.second);
   auto mapId = [&](const TPegbarId &id, bool &ok) {
     ok = true;
     if (!id.isColumn()) return id;
     auto it = newIndex.find(id.getIndex());
     if (it == newIndex.end()) {
-      ok = false;
-      return TPegbarId();
+      ok = !taken.count(id.getIndex());
+      return ok ? id : TPegbarId();
     }
     return TPegbarId::getColumnId(it->second);
   };

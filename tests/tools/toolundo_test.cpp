@@ -829,30 +829,6 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
 INSTANTIATE_TEST_SUITE_P(CommandSets, ToolUndoSets, ::testing::ValuesIn(commandSets),
                          [](const ::testing::TestParamInfo<CommandSet> &info) { return std::string(info.param.name); });
 
-namespace {
-
-// States after each step of a fixed sequence, checked against every undo
-// and redo of a given order.
-struct Steps {
-  std::vector<std::string> states{sceneState()};
-  void done() { states.push_back(sceneState()); }
-  // Undoes `back` steps then redoes them, each compared.
-  void undoAndRedo(size_t back, const std::string &what) {
-    size_t at = states.size() - 1;
-    for (size_t k = 0; k < back; ++k, --at) {
-      ASSERT_TRUE(TUndoManager::manager()->undo()) << what;
-      EXPECT_TRUE(sceneState() == states[at - 1])
-          << what << ", undo " << k + 1 << ": " << firstDifference(states[at - 1], sceneState());
-    }
-    for (size_t k = 0; k < back; ++k, ++at) {
-      ASSERT_TRUE(TUndoManager::manager()->redo()) << what;
-      EXPECT_TRUE(sceneState() == states[at + 1])
-          << what << ", redo " << k + 1 << ": " << firstDifference(states[at + 1], sceneState());
-    }
-  }
-};
-
-}  // namespace
 
 // A new scene, a stroke (or a letter) making frame 1, another in row 2
 // making frame 2 (and one in row 3 making frame 3 for Each), the frames

@@ -20,6 +20,7 @@
 #include "tpegbar.h"
 #include "tpegbarid.h"
 #include "tpegbarimp.h"
+#include "tpegbartree.h"
 #include "tregion.h"
 #include "tvectorpalette.h"
 #include "txshchildcolumn.h"
@@ -151,7 +152,8 @@ inline std::string keysOf(TXsheet *sheet, const TPegbarId &id) {
 
 // A sheet's columns (each cell of a level column to its last one, a sound
 // column's rows, a child column's offset and sheet; empty columns after the
-// last are left out) and the keys of its camera and column pegbars, then
+// last are left out) and the keys of its camera and column pegbars (those
+// of empty columns past the last included), then
 // its child sheets in the order their columns come; "*" marks the sheet
 // open for editing.
 inline void addSheetState(std::string &out, TXsheet *sheet, const std::string &name, TXsheet *current,
@@ -182,7 +184,13 @@ inline void addSheetState(std::string &out, TXsheet *sheet, const std::string &n
   while (!columns.empty() && columns.back().empty()) columns.pop_back();
   for (const std::string &column : columns) out += "|" + column;
   out += "\nsheet " + name + " keys|camera:" + keysOf(sheet, TPegbarId::CameraId);
-  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+  // Every column pegbar's, past the last column too: the sheet shows the
+  // keys of empty columns, whatever its column count.
+  std::set<int> keyed;
+  sheet->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
+    if (pegbar->getId().isColumn()) keyed.insert(pegbar->getId().getIndex());
+  });
+  for (int c : keyed) {
     const std::string keys = keysOf(sheet, TPegbarId::getColumnId(c));
     if (!keys.empty()) out += "|" + std::to_string(c) + ":" + keys;
   }
@@ -294,6 +302,27 @@ private:
 
   std::string m_expected, m_expectedWithoutKept = sceneState(false), m_place, m_next = "nothing";
   std::string *m_firstWrong;
+};
+
+// States after each step of a fixed sequence, checked against every undo
+// and redo of a given order.
+struct Steps {
+  std::vector<std::string> states{sceneState()};
+  void done() { states.push_back(sceneState()); }
+  // Undoes `back` steps then redoes them, each compared.
+  void undoAndRedo(size_t back, const std::string &what) {
+    size_t at = states.size() - 1;
+    for (size_t k = 0; k < back; ++k, --at) {
+      ASSERT_TRUE(TUndoManager::manager()->undo()) << what;
+      EXPECT_TRUE(sceneState() == states[at - 1])
+          << what << ", undo " << k + 1 << ": " << firstDifference(states[at - 1], sceneState());
+    }
+    for (size_t k = 0; k < back; ++k, ++at) {
+      ASSERT_TRUE(TUndoManager::manager()->redo()) << what;
+      EXPECT_TRUE(sceneState() == states[at + 1])
+          << what << ", redo " << k + 1 << ": " << firstDifference(states[at + 1], sceneState());
+    }
+  }
 };
 
 }  // namespace undotest

@@ -1,0 +1,70 @@
+// Fixed sequences of the sheet's cell commands among strokes, each undo and
+// redo compared with the whole scene.
+#include <gtest/gtest.h>
+
+#include "pentool.h"
+#include "tguicommand.h"
+#include "tooltest.h"
+#include "undostate.h"
+#include "xshcellarea.h"
+#include "xshcellselection.h"
+#include "xshviewer.h"
+
+using namespace tooltest;
+using namespace edittest;
+using namespace undotest;
+
+namespace {
+
+// A new scene with the sheet's pane open, the main column current.
+struct CellScene {
+  FakeViewer viewer;
+  TXshViewer sheet{nullptr, "P_XshView", 0};
+  TApplication *app = TApplication::instance();
+
+  CellScene() {
+    app->resetScene();
+    TUndoManager::manager()->reset();
+    app->setCurrentCell(0, 1);
+    app->updateCurrentImage();
+    sheet.setGeometry(TRect(0, 0, 499, 399));
+    sheet.configureNotify(sheet.getSize());
+    sheet.activate();
+  }
+  ~CellScene() {
+    TSelection::makeCurrent(nullptr);
+    TUndoManager::manager()->reset();
+    drawings() = Drawings();
+  }
+  // A stroke in a row of the main column.
+  void stroke(int row) {
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentRow(row);
+    selectTool<PenTool>("T_Pen", &viewer);
+    drag({{-20, 10.0 * row}, {0, 10.0 * row + 10}, {20, 10.0 * row}});
+  }
+  // A command of the sheet on the cells selected.
+  void cells(const char *command, int r0, int c0, int r1, int c1) {
+    XshCellSelection &selection = sheet.getCellArea()->getCellSelection();
+    selection.selectCells(r0, c0, r1, c1);
+    TSelection::makeCurrent(&selection);
+    TGuiCommand::execute(command);
+  }
+};
+
+}  // namespace
+
+// A key set on an empty column after the fixed ones, then a stroke that
+// makes a drawing (the layout rebuilt): the key stays, and both steps undo
+// and redo exactly.
+TEST(CellUndo, AKeyOnAnEmptyColumnOutlivesTheLayoutRebuild) {
+  CellScene scene;
+  scene.stroke(0);
+  Steps steps;
+  scene.cells("MI_SetKeyframes", 1, 4, 1, 4);
+  steps.done();
+  scene.stroke(1);
+  steps.done();
+  EXPECT_TRUE(keysOf(scene.app->getXsheet(), TPegbarId::getColumnId(4)) == " 1") << expanded(steps.states.back());
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(2, "round " + std::to_string(round + 1));
+}
