@@ -444,13 +444,30 @@ void TSceneModel::updateCountsAndLevels() {
   // 7. Frame count, with the sound counted at the scene's frame rate.
   followFrameRate(this);
 
-  // 8. Levels no sheet of the scene uses any more leave the set.
+  // 8. Levels no sheet of the scene uses any more leave the set, and those
+  // the sheets show are in it.
   std::vector<TXshLevelP> unused;
   for (int i = 0; i < imp.levels->getLevelCount(); ++i) {
     TXshLevel *level = imp.levels->getLevel(i);
     if (!imp.isUsedInScene(level)) unused.push_back(TXshLevelP(level));
   }
   for (const TXshLevelP &level : unused) imp.levels->removeLevel(level.getPointer());
+  keepShownLevels();
+}
+
+void TSceneModel::keepShownLevels() {
+  Imp &imp = *m_imp;
+  std::vector<TXshLevel *> used;
+  imp.root->getUsedLevels(used);
+  for (TXshLevel *level : used) {
+    bool inSet = false;
+    for (int i = 0; i < imp.levels->getLevelCount() && !inSet; ++i) inSet = imp.levels->getLevel(i) == level;
+    if (inSet) continue;
+    if (!imp.levels->insertLevel(level)) {
+      level->setName(imp.levels->getUniqueName(level->getName()));
+      imp.levels->insertLevel(level);
+    }
+  }
 }
 
 // ------------------------------------------------------------------ child sheets

@@ -11,6 +11,7 @@
 #include "xshcellselection.h"
 
 void notifyCellsEdited() {
+  TApplication::instance()->getScene().keepShownLevels();
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
   registry->notify(TStageChange());

@@ -2,7 +2,10 @@
 // redo compared with the whole scene.
 #include <gtest/gtest.h>
 
+#include "imagedata.h"
+#include "levelset.h"
 #include "pentool.h"
+#include "selectioncommands.h"
 #include "tguicommand.h"
 #include "tooltest.h"
 #include "undostate.h"
@@ -15,6 +18,11 @@ using namespace edittest;
 using namespace undotest;
 
 namespace {
+
+TDataP &pasted() {
+  static TDataP data;
+  return data;
+}
 
 // A new scene with the sheet's pane open, the main column current.
 struct CellScene {
@@ -67,4 +75,22 @@ TEST(CellUndo, AKeyOnAnEmptyColumnOutlivesTheLayoutRebuild) {
   steps.done();
   EXPECT_TRUE(keysOf(scene.app->getXsheet(), TPegbarId::getColumnId(4)) == " 1") << expanded(steps.states.back());
   for (int round = 0; round < 2; ++round) steps.undoAndRedo(2, "round " + std::to_string(round + 1));
+}
+
+// Strokes pasted into an empty cell of a column after the fixed ones make
+// a level of one drawing: the undo takes it out of the cast, the redo puts
+// that same level back.
+TEST(CellUndo, StrokesPastedIntoACellUndoAndRedoTheirLevel) {
+  CellScene scene;
+  scene.stroke(0);
+  TVectorImageP drawn(scene.app->getXsheet()->getCell(0, 1).getImage());
+  ASSERT_TRUE(drawn);
+  setClipboardAccess({[] { return pasted(); }, [](const TDataP &d) { pasted() = d; }});
+  pasted() = TDataP(new ImageData(TVectorImageP(drawn->clone())));
+  Steps steps;
+  scene.cells("MI_Paste", 0, 3, 0, 3);
+  steps.done();
+  EXPECT_EQ(scene.app->getScene().getLevelSet()->getLevelCount(), 2) << expanded(steps.states.back());
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  pasted() = TDataP();
 }
