@@ -2,6 +2,8 @@
 // redo compared with the whole scene.
 #include <gtest/gtest.h>
 
+#include "filmstrippanel.h"
+#include "filmstripselection.h"
 #include "imagedata.h"
 #include "levelset.h"
 #include "pentool.h"
@@ -93,4 +95,26 @@ TEST(CellUndo, StrokesPastedIntoACellUndoAndRedoTheirLevel) {
   EXPECT_EQ(scene.app->getScene().getLevelSet()->getLevelCount(), 2) << expanded(steps.states.back());
   for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
   pasted() = TDataP();
+}
+
+// A cell of the main column cloned into a level of its own, then a blank
+// frame inserted in the main level's strip (the layout rebuilt without the
+// clone's cell): the undo gives the clone back to the cast with its cell.
+TEST(CellUndo, AFilmCommandUndoneAfterACloneGivesBackTheClonesLevel) {
+  CellScene scene;
+  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
+  ASSERT_TRUE(main);
+  scene.cells("MI_CloneLevel", 1, 1, 1, 1);
+  TSelection::makeCurrent(nullptr);
+  Steps steps;
+  FilmStripPanel strip(nullptr, "filmstripPanel");
+  strip.setGeometry(TRect(0, 0, 109, 999));
+  strip.configureNotify(TDimension(110, 1000));
+  strip.setLevel(main);
+  strip.getFrameSelection().select(TFrameId(2), true);
+  strip.getFrameSelection().insertFrame();
+  steps.done();
+  ASSERT_NE(steps.states[0], steps.states[1]);
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
 }
