@@ -11,7 +11,6 @@
 #include "xshcellselection.h"
 
 void notifyCellsEdited() {
-  TApplication::instance()->getScene().keepShownLevels();
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
   registry->notify(TStageChange());

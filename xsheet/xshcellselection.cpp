@@ -405,6 +405,7 @@ void XshCellSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {
     return;
   }
   // The level the paste made, back with its cell.
+  TApplication::instance()->getScene().insertLevel(made->m_level.getPointer());
   TXsheet *sheet = getCurrentXsheet();
   sheet->insertCells(row, col, 1);
   sheet->setCell(row, col, TXshCell(made->m_level, TFrameId(1)));
