@@ -371,18 +371,21 @@ void TSceneModel::updateLayout() {
   });
 
   // The pegbars keep their animation across the rebuild; a column pegbar
-  // follows its column.
+  // follows its column, and that of an empty column stays in its place
+  // unless a column moves there.
   struct Snapshot {
     TPegbarId id, parent;
     TPegbarParams *params;
   };
+  std::set<int> taken;
+  for (const auto &entry : newIndex) taken.insert(entry.second);
   auto mapId = [&](const TPegbarId &id, bool &ok) {
     ok = true;
     if (!id.isColumn()) return id;
     auto it = newIndex.find(id.getIndex());
     if (it == newIndex.end()) {
-      ok = false;
-      return TPegbarId();
+      ok = !taken.count(id.getIndex());
+      return ok ? id : TPegbarId();
     }
     return TPegbarId::getColumnId(it->second);
   };
@@ -469,7 +472,8 @@ void TSceneModel::updateCountsAndLevels() {
   // 7. Frame count, with the sound counted at the scene's frame rate.
   followFrameRate(this);
 
-  // 8. Levels no sheet of the scene uses any more leave the set.
+  // 8. Levels no sheet of the scene uses any more leave the set, and those
+  // the sheets show are in it.
   const std::vector<TXshLevel *> used = imp.usedLevels();
   std::vector<TXshLevelP> unused;
   for (int i = 0; i < imp.levels->getLevelCount(); ++i) {
@@ -477,6 +481,22 @@ void TSceneModel::updateCountsAndLevels() {
     if (!std::binary_search(used.begin(), used.end(), level)) unused.push_back(TXshLevelP(level));
   }
   for (const TXshLevelP &level : unused) imp.levels->removeLevel(level.getPointer());
+  keepShownLevels();
+}
+
+void TSceneModel::keepShownLevels() {
+  Imp &imp = *m_imp;
+  std::vector<TXshLevel *> used;
+  imp.root->getUsedLevels(used);
+  for (TXshLevel *level : used) {
+    bool inSet = false;
+    for (int i = 0; i < imp.levels->getLevelCount() && !inSet; ++i) inSet = imp.levels->getLevel(i) == level;
+    if (inSet) continue;
+    if (!imp.levels->insertLevel(level)) {
+      level->setName(imp.levels->getUniqueName(level->getName()));
+      imp.levels->insertLevel(level);
+    }
+  }
 }
 
 // ------------------------------------------------------------------ child sheets

@@ -123,9 +123,12 @@ public:
   // in an open child sheet, only that: the fixed columns are the root's.
   void updateLayout();
   // The frame counts follow the columns (the sound at the scene's frame
-  // rate) and the levels no sheet uses any more leave the set; the columns
-  // stay as they are.
+  // rate), the levels no sheet uses any more leave the set and those shown
+  // are in it (keepShownLevels); the columns stay as they are.
   void updateCountsAndLevels();
+  // The levels the sheets show that the set let go of (cells put back by
+  // an undo) come back to it.
+  void keepShownLevels();
 
   // Loading files into the layout. The row is never used; the column only
   // for a scene file.

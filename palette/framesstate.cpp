@@ -1,5 +1,7 @@
 #include "framesstate.h"
 
+#include <algorithm>
+
 #include "filmstripcommands.h"
 #include "levelset.h"
 #include "tapplication.h"
@@ -13,6 +15,8 @@ FramesState::FramesState(const TXshLevelP &level) : m_level(level) {
   TApplication *app = TApplication::instance();
   m_row = app->getCurrentRow();
   if (level && level->getLevel()) m_frames = level->getLevel()->getTable();
+  LevelSet *cast = app->getScene().getLevelSet();
+  for (int i = 0; i < cast->getLevelCount(); ++i) m_cast.push_back(TXshLevelP(cast->getLevel(i)));
   TXsheet *sheet = app->getXsheet();
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
     TXshColumn *column = sheet->getColumn(c);
@@ -49,6 +53,20 @@ void FramesState::restore(bool row) const {
       sheet->setCells(0, kept.index, int(kept.cells.size()), kept.cells.data());
   }
   sheet->updateFrameCount();
+  // The cast as it was: levels a rebuild let go of come back, those made
+  // since that no cell shows go.
+  for (const TXshLevelP &level : m_cast)
+    if (cast->getLevelByName(level->getName()) != level.getPointer()) cast->insertLevel(level.getPointer());
+  std::vector<TXshLevel *> used;
+  app->getScene().getParentXsheet()->getUsedLevels(used);
+  std::vector<TXshLevelP> gone;
+  for (int i = 0; i < cast->getLevelCount(); ++i) {
+    TXshLevel *level = cast->getLevel(i);
+    if (level != m_level.getPointer() && std::find(m_cast.begin(), m_cast.end(), TXshLevelP(level)) == m_cast.end() &&
+        std::find(used.begin(), used.end(), level) == used.end())
+      gone.push_back(TXshLevelP(level));
+  }
+  for (const TXshLevelP &level : gone) cast->removeLevel(level.getPointer());
   if (row) app->setCurrentRow(m_row);
   app->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();

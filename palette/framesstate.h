@@ -21,7 +21,9 @@ public:
 
   bool isEmpty() const { return !m_level; }
   // Puts the frames and the cells back (the level back into the scene's
-  // cast when it left it), the current row too when asked; the current image
+  // cast when it left it, and the cast's other levels as they were, those
+  // since added that no cell shows taken out), the current row too when
+  // asked; the current image
   // follows and the panes are told.
   void restore(bool row = false) const;
 
@@ -33,6 +35,7 @@ private:
   TXshLevelP m_level;
   TLevel::Table m_frames;
   std::vector<Column> m_columns;
+  std::vector<TXshLevelP> m_cast;
   int m_row = 0;
 };
 

@@ -330,6 +330,18 @@ TDataP XshCellSelection::deleteContent() {
   return data;
 }
 
+namespace {
+
+// The level a paste of strokes made, for its redo.
+class PastedLevel final : public TData {
+public:
+  explicit PastedLevel(const TXshLevelP &level) : m_level(level) {}
+  TData *clone() const override { return new PastedLevel(m_level); }
+  TXshLevelP m_level;
+};
+
+}  // namespace
+
 TDataP XshCellSelection::paste(const TDataP &data) {
   int row = m_r0, col = m_c0;
   if (isEmpty()) {
@@ -344,6 +356,7 @@ TDataP XshCellSelection::paste(const TDataP &data) {
   };
   if (col < 0 || row < 0) return nothing();
   TXsheet *sheet = getCurrentXsheet();
+  TDataP made;
   if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
     int rows = buffer->getRowCount(), cols = buffer->getColumnCount();
     if (rows <= 0 || cols <= 0) return nothing();
@@ -365,6 +378,7 @@ TDataP XshCellSelection::paste(const TDataP &data) {
     image->notifyChangedStrokes(all);
     TXshLevelP level(TApplication::instance()->getScene().createLevel());
     level->getLevel()->setFrame(TFrameId(1), TImageP(image.getPointer()));
+    made = TDataP(new PastedLevel(level));
     sheet->insertCells(row, col, 1);
     sheet->setCell(row, col, TXshCell(level, TFrameId(1)));
     TObserverRegistry::instance()->notify(TCastChange());
@@ -376,10 +390,44 @@ TDataP XshCellSelection::paste(const TDataP &data) {
   sheet->updateFrameCount();
   notifyCellsEdited();
   notifyOwner();
-  return TDataP();
+  return made;
+}
+
+void XshCellSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {
+  auto *made = dynamic_cast<PastedLevel *>(replaced.getPointer());
+  int row = m_r0, col = m_c0;
+  if (isEmpty()) {
+    TApplication *app = TApplication::instance();
+    row = app->getCurrentRow(), col = app->getCurrentColumn();
+  }
+  if (!made || col < 0 || row < 0) {
+    paste(data);
+    return;
+  }
+  // The level the paste made, back with its cell.
+  TApplication::instance()->getScene().insertLevel(made->m_level.getPointer());
+  TXsheet *sheet = getCurrentXsheet();
+  sheet->insertCells(row, col, 1);
+  sheet->setCell(row, col, TXshCell(made->m_level, TFrameId(1)));
+  selectCell(row, col);
+  sheet->updateFrameCount();
+  notifyCellsEdited();
+  TObserverRegistry::instance()->notify(TCastChange());
+  notifyOwner();
 }
 
 void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
+  // The undo of a paste of strokes: the level it made leaves the cast.
+  if (auto *made = dynamic_cast<PastedLevel *>(data.getPointer())) {
+    std::vector<TXshLevel *> used;
+    TSceneModel &scene = TApplication::instance()->getScene();
+    scene.getParentXsheet()->getUsedLevels(used);
+    if (std::find(used.begin(), used.end(), made->m_level.getPointer()) == used.end()) {
+      scene.removeLevel(made->m_level.getPointer());
+      TObserverRegistry::instance()->notify(TCastChange());
+    }
+    return;
+  }
   auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());
   if (!buffer || isEmpty()) return;
   TXsheet *sheet = getCurrentXsheet();

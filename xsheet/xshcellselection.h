@@ -29,8 +29,10 @@ public:
   TDataP deleteContent() override;
   // Pastes at the top-left cell (the current cell when empty): copied
   // cells, film-strip frames (cells of their level) or strokes (a new level
-  // of one drawing); the selection becomes what was inserted.
+  // of one drawing); the selection becomes what was inserted. Strokes
+  // answer the level made, which their redo puts back.
   TDataP paste(const TDataP &data) override;
+  void pasteAgain(const TDataP &data, const TDataP &replaced) override;
   void restoreContent(const TDataP &data, bool insert) override;
 
   // "MI_Reverse", "MI_Swing", "MI_Step2/3", "MI_Each2/3": each one undo

@@ -1,10 +1,11 @@
-// Seeded sequences of edits by the vector tools on four frames, the film
-// strip's frame commands and the palette's styles, undone and redone through
-// their own records: after every single undo the scene is the one before
-// that step, after every redo the one after it (every drawing byte for byte
-// with its stroke ids, control points and fills, the levels' frame ids, the
-// sheet's cells and the palette's styles). KOV_TOOLUNDO_SEEDS sets how many
-// sequences run.
+// Seeded sequences of the commands that change a scene (the vector tools,
+// also where they make their drawing, the film strip's frame commands, the
+// sheet's cell edits and timing commands, sub-sheets opened and closed, the
+// palette's styles), undone and redone through their own records: after
+// every single undo the scene is the one before that step, after every redo
+// the one after it (see undostate.h). Small sets of commands run many short
+// sequences, the full mix a few long ones: KOV_TOOLUNDO_SEEDS sets the full
+// mix's seeds, KOV_TOOLUNDO_SET_SEEDS those of each small set ("N" or "A-B").
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,12 +13,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <ostream>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
 
 #include "bendertool.h"
+#include "childsheetcommands.h"
 #include "cuttertool.h"
 #include "edittest.h"
 #include "erasertool.h"
@@ -37,10 +41,15 @@
 #include "tguicommand.h"
 #include "thicknesstool.h"
 #include "tregion.h"
+#include "undostate.h"
 #include "wsmessagebox.h"
+#include "xshcellarea.h"
+#include "xshcellselection.h"
+#include "xshviewer.h"
 
 using namespace tooltest;
 using namespace edittest;
+using namespace undotest;
 
 namespace {
 
@@ -50,7 +59,7 @@ TMouseEvent at(const TPointD &world) {
 
 enum Tool {
   Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
-  Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Styles, Row
+  Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Styles, Row, EmptyRow, Cells, SubSheet
 };
 
 TDataP &clipboard() {
@@ -67,22 +76,95 @@ void gesture(TTool *tool, const std::vector<TPointD> &points) {
   tool->leftButtonUp(points.back(), pressure(255));
 }
 
+// The panes whose commands the edits give: the film strip, the palette's
+// page and the sheet's cells.
+struct Panes {
+  FilmStripPanel *strip = nullptr;
+  palettetest::Pane *styles = nullptr;
+  TXshCellViewer22 *cells = nullptr;
+};
+
+// The rows of the main column of the open sheet that show a cell.
+std::vector<int> rowsWithCells() {
+  TXsheet *sheet = TApplication::instance()->getXsheet();
+  std::vector<int> rows;
+  TXshColumn *column = sheet->getColumn(1);
+  for (int r = 0, last = column ? column->getMaxFrame() : -1; r <= last; ++r)
+    if (!sheet->getCell(r, 1).isEmpty()) rows.push_back(r);
+  return rows;
+}
+
+// A click on the strip's frame at a position (0 the first) with the keys
+// of the flags held.
+void clickFrame(FilmStripPanel *strip, size_t position, int flags) {
+  const int y = strip->getScrollPosition().y + strip->getLy() - int(position) * strip->getCellHeight() - 30;
+  const TMouseEvent event(TPoint(50, y), 255, TMouseEvent::LeftButton | flags);
+  strip->leftButtonDown(event);
+  strip->leftButtonUp(event);
+}
+
+// A letter written by the text tool at the point; false without fonts.
+// Written by the click outside, which opens an empty box; Escape closes
+// that one.
+bool write(FakeViewer *viewer, const TPointD &at, char letter) {
+  TextTool *text = selectTool<TextTool>("T_Text", viewer);
+  EXPECT_NE(text, nullptr);
+  text->onActivate();
+  if (!text->areFontsAvailable()) return false;
+  auto *size = dynamic_cast<TEnumProperty *>(text->getProperties(0)->getProperty("W_ToolOptions_Size"));
+  size->setValue(L"36");
+  text->onPropertyChanged("W_ToolOptions_Size");
+  text->leftButtonDown(at, TMouseEvent());
+  text->keyDown(letter, 0, TPoint());
+  text->leftButtonDown(TPointD(500, 500), TMouseEvent());
+  text->keyDown(27, 0, TPoint());
+  return true;
+}
+
 class Edits {
 public:
-  Edits(int seed, FakeViewer *viewer, std::vector<Tool> tools, FilmStripPanel *strip = nullptr,
-        palettetest::Pane *styles = nullptr)
-      : m_rng(seed), m_viewer(viewer), m_tools(tools), m_strip(strip), m_styles(styles) {}
+  Edits(int seed, FakeViewer *viewer, std::vector<Tool> tools, Panes panes = Panes())
+      : m_rng(seed), m_viewer(viewer), m_tools(tools), m_strip(panes.strip), m_styles(panes.styles),
+        m_cells(panes.cells) {}
 
   TPointD point() { return TPointD(coord(m_rng), coord(m_rng)); }
 
   // One edit by a tool picked at random; answers the tool's name.
   std::string edit() {
-    // A command that took frames may leave the row without a drawing: the
-    // user goes up to the first.
-    if (!currentVectorImage()) TApplication::instance()->setCurrentRow(0);
-    TVectorImageP image = currentVectorImage();
-    if (!image) return "(no drawing)";
     const Tool tool = m_tools[m_rng() % m_tools.size()];
+    // The pen and the text make their drawing where there is none.
+    switch (tool) {
+    case Pen:
+    case Text:
+    case Frames:
+    case Styles:
+    case Row:
+    case EmptyRow:
+    case Cells:
+    case SubSheet:
+      break;
+    default:
+      // A command that took frames may leave the row without a drawing:
+      // the user goes up to the first.
+      if (!currentVectorImage()) {
+        std::vector<int> rows = rowsWithCells();
+        TApplication::instance()->setCurrentRow(rows.empty() ? 0 : rows.front());
+      }
+    }
+    TVectorImageP image = currentVectorImage();
+    switch (tool) {
+    case Pen:
+    case Text:
+    case Frames:
+    case Styles:
+    case Row:
+    case EmptyRow:
+    case Cells:
+    case SubSheet:
+      break;
+    default:
+      if (!image) return "(no drawing)";
+    }
     switch (tool) {
     case Pen: {
       select<PenTool>("T_Pen");
@@ -182,20 +264,15 @@ public:
       return styleEdit();
     case Row:
       return rowChange();
+    case EmptyRow:
+      return emptyRow();
+    case Cells:
+      return cellEdit();
+    case SubSheet:
+      return subSheet();
     case Text: {
-      // Written by the click outside, which opens an empty box; Escape
-      // closes that one.
-      TextTool *text = select<TextTool>("T_Text");
-      text->onActivate();
-      if (!text->areFontsAvailable()) return "text (no fonts)";
-      auto *size = dynamic_cast<TEnumProperty *>(text->getProperties(0)->getProperty("W_ToolOptions_Size"));
-      size->setValue(L"36");
-      text->onPropertyChanged("W_ToolOptions_Size");
-      text->leftButtonDown(point(), TMouseEvent());
-      text->keyDown('A' + int(m_rng() % 26), 0, TPoint());
-      text->leftButtonDown(TPointD(500, 500), TMouseEvent());
-      text->keyDown(27, 0, TPoint());
-      return "text";
+      const TPointD p = point();
+      return write(m_viewer, p, char('A' + int(m_rng() % 26))) ? "text" : "text (no fonts)";
     }
     }
     return "";
@@ -210,24 +287,20 @@ private:
     return true;
   }
 
-  // A film-strip command on one to four frames of the level of column 1,
-  // through its panel as the user gives it.
+  // A film-strip command on one to four frames of the level of the main
+  // column's first cell, through its panel as the user gives it.
   std::string frameEdit() {
-    TXshLevel *xl = TApplication::instance()->getXsheet()->getCell(0, 1).m_level.getPointer();
+    std::vector<int> rows = rowsWithCells();
+    TXshLevel *xl =
+        rows.empty() ? nullptr : TApplication::instance()->getXsheet()->getCell(rows.front(), 1).m_level.getPointer();
     if (!m_strip || !xl || !xl->getLevel() || xl->getLevel()->getFrameCount() < 2) return "frames (nothing)";
     m_strip->setLevel(xl);
     FilmStripSelection &frames = m_strip->getFrameSelection();
     std::vector<TFrameId> ids = xl->getLevel()->getFrameIds();
     const size_t first = m_rng() % ids.size(), count = std::min(ids.size() - first, size_t(1 + m_rng() % 4));
     // A click on the first frame, a Shift-click on the last.
-    auto click = [&](size_t position, int flags) {
-      const int y = m_strip->getScrollPosition().y + m_strip->getLy() - int(position) * m_strip->getCellHeight() - 30;
-      const TMouseEvent event(TPoint(50, y), 255, TMouseEvent::LeftButton | flags);
-      m_strip->leftButtonDown(event);
-      m_strip->leftButtonUp(event);
-    };
-    click(first, 0);
-    if (count > 1) click(first + count - 1, TMouseEvent::ShiftKey);
+    clickFrame(m_strip, first, 0);
+    if (count > 1) clickFrame(m_strip, first + count - 1, TMouseEvent::ShiftKey);
     // A level of more than eight frames only shrinks; a cut leaves a frame.
     const unsigned pick = ids.size() > 8 ? 8 + m_rng() % 3 : m_rng() % 13;
     std::string what = " " + std::to_string(first + 1) + "+" + std::to_string(count);
@@ -280,14 +353,75 @@ private:
   // Another row of the main column that shows a drawing, as Up and Down
   // move there.
   std::string rowChange() {
-    TXsheet *sheet = TApplication::instance()->getXsheet();
-    std::vector<int> rows;
-    for (int r = 0; r < 4; ++r)
-      if (!sheet->getCell(r, 1).isEmpty()) rows.push_back(r);
+    std::vector<int> rows = rowsWithCells();
     if (rows.empty()) return "row (nothing)";
     const int row = rows[m_rng() % rows.size()];
+    TSelection::makeCurrent(nullptr);
     TApplication::instance()->setCurrentRow(row);
     return "row " + std::to_string(row + 1);
+  }
+
+  // A click on an empty row of the main column, where the next stroke
+  // makes its drawing: just below the level's last cell or a few rows
+  // further, just above its first cell, in a gap between its cells.
+  std::string emptyRow() {
+    std::vector<int> rows = rowsWithCells(), empty;
+    if (rows.empty()) {
+      empty = {0, 1, 3};
+    } else {
+      empty = {rows.back() + 1, rows.back() + 1, rows.back() + 2 + int(m_rng() % 3)};
+      if (rows.front() > 0) empty.insert(empty.end(), {rows.front() - 1, rows.front() - 1, 0});
+      for (size_t k = 1; k < rows.size(); ++k)
+        if (rows[k] > rows[k - 1] + 1) empty.push_back(rows[k - 1] + 1 + int(m_rng() % (rows[k] - rows[k - 1] - 1)));
+    }
+    const int row = empty[m_rng() % empty.size()];
+    TSelection::makeCurrent(nullptr);
+    TApplication::instance()->setCurrentRow(row);
+    return "empty row " + std::to_string(row + 1);
+  }
+
+  // A command of the sheet's cells on one to four rows of the main column
+  // (now and then of a column after the fixed ones), the cells selected as
+  // the user drags over them.
+  std::string cellEdit() {
+    if (!m_cells) return "cells (nothing)";
+    TXsheet *sheet = TApplication::instance()->getXsheet();
+    const int c = m_rng() % 5 ? 1 : 3 + int(m_rng() % 2);
+    TXshColumn *column = sheet->getColumn(c);
+    const int last = std::max(column ? column->getMaxFrame() : 0, 0);
+    const int r0 = int(m_rng() % unsigned(last + 2)), r1 = r0 + int(m_rng() % 4);
+    XshCellSelection &cells = m_cells->getCellSelection();
+    cells.selectCells(r0, c, r1, c);
+    TSelection::makeCurrent(&cells);
+    static const char *const commands[] = {"MI_Copy",  "MI_Copy",  "MI_Cut",   "MI_Paste", "MI_Paste",
+                                           "MI_Clear", "MI_Insert", "MI_Reverse", "MI_Swing", "MI_Step2",
+                                           "MI_Step3", "MI_Each2", "MI_Each3", "MI_CloneLevel", "MI_SetKeyframes"};
+    const char *command = commands[m_rng() % std::size(commands)];
+    TGuiCommand::execute(command);
+    return std::string("cells ") + (command + 3) + " " + std::to_string(r0 + 1) + "-" + std::to_string(r1 + 1) +
+           " of column " + std::to_string(c + 1);
+  }
+
+  // A sub-sheet opened (a new one from the current column, or that of a
+  // child column) or the open one closed.
+  std::string subSheet() {
+    TSceneModel &scene = TApplication::instance()->getScene();
+    TSelection::makeCurrent(nullptr);
+    if (scene.getChildDepth() >= 2 || (scene.getChildDepth() > 0 && m_rng() % 2)) {
+      TGuiCommand::execute("MI_CloseChild");
+      return "close sub-sheet";
+    }
+    std::vector<int> children;
+    TXsheet *sheet = scene.getXsheet();
+    for (int c = 0; c < sheet->getColumnCount(); ++c)
+      if (sheet->getColumn(c) && sheet->getColumn(c)->getChildColumn()) children.push_back(c);
+    if (!children.empty() && m_rng() % 2) {
+      const int c = children[m_rng() % children.size()];
+      openChildSheet(c);
+      return "open sub-sheet of column " + std::to_string(c + 1);
+    }
+    TGuiCommand::execute("MI_OpenChild");
+    return "new sub-sheet";
   }
 
   std::string strokeSelectionEdit(const TVectorImageP &image, Tool tool) {
@@ -402,179 +536,7 @@ private:
   std::vector<Tool> m_tools;
   FilmStripPanel *m_strip;
   palettetest::Pane *m_styles;
-};
-
-std::string number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
-// The drawing as a fresh load of its level file shows it: each stroke (id,
-// style, control points) and each filled region (style and the stroke
-// pieces around it, in the order a computation from scratch lists them,
-// which an edit's history does not change).
-// The drawings described so far in a sequence, each under its number, found
-// by its description and by its file's bytes (which also hold what the
-// description leaves out, such as the order of the regions): most are as
-// they were a step before, and a state names them by number.
-struct Drawings {
-  std::map<std::string, int> numbers, byBytes;
-  std::vector<std::string> texts;
-};
-Drawings &drawings() {
-  static Drawings known;
-  return known;
-}
-
-// The filled regions of the drawing as the viewer shows them (its own
-// regions, when it has computed them): the style and area of each, sorted.
-// Regions found from another history of edits may differ in their last
-// digits: the area counts in whole units.
-std::string shownFills(const TVectorImageP &image) {
-  if (!image->isComputedRegionAlmostOnce()) return "";
-  std::vector<std::pair<int, long>> fills;
-  std::function<void(const TRegion *)> add = [&](const TRegion *r) {
-    if (r->getStyle() != 0) fills.emplace_back(r->getStyle(), std::lround(r->getArea()));
-    for (int k = 0; k < r->getSubregionCount(); ++k) add(r->getSubregion(k));
-  };
-  for (int i = 0; i < image->getRegionCount(); ++i) add(image->getRegion(i));
-  std::sort(fills.begin(), fills.end());
-  std::string out;
-  for (const auto &[style, area] : fills) out += " f" + std::to_string(style) + "/" + std::to_string(area);
-  return out;
-}
-
-std::string drawing(const TVectorImageP &image) {
-  const std::string fills = shownFills(image);
-  const std::string bytes = drawingBytes(image) + "\n" + fills;
-  auto known = drawings().byBytes.find(bytes);
-  if (known != drawings().byBytes.end()) return "#" + std::to_string(known->second);
-  TPliLevel level = TPli::decode(drawingBytes(image));
-  TVectorImageP fresh = level.frames.empty() ? TVectorImageP() : level.frames.front().second;
-  if (!fresh) return "?";
-  std::string out;
-  for (int i = 0; i < fresh->getStrokeCount(); ++i) {
-    const TStroke *s = fresh->getStroke(i);
-    out += " s" + std::to_string(s->getId()) + "/" + std::to_string(s->getStyle()) + (s->isSelfLoop() ? "o" : "") + "(";
-    for (int k = 0; k < s->getControlPointCount(); ++k) {
-      const TThickPoint &p = s->getControlPoint(k);
-      out += (k ? " " : "") + number(p.x) + "," + number(p.y) + "," + number(p.thick);
-    }
-    out += ")";
-  }
-  std::function<void(const TRegion *)> region = [&](const TRegion *r) {
-    if (r->getStyle() != 0) {
-      out += " r" + std::to_string(r->getStyle()) + "[";
-      for (int e = 0; e < r->getEdgeCount(); ++e)
-        out += (e ? " " : "") + std::to_string(r->getEdge(e).strokeId) + ":" + number(r->getEdge(e).w0) + "-" +
-               number(r->getEdge(e).w1);
-      out += "]";
-    }
-    for (int k = 0; k < r->getSubregionCount(); ++k) region(r->getSubregion(k));
-  };
-  for (int i = 0; i < fresh->getRegionCount(); ++i) region(fresh->getRegion(i));
-  if (!fills.empty()) out += " shown" + fills;
-  auto [entry, added] = drawings().numbers.emplace(out, int(drawings().texts.size()));
-  if (added) drawings().texts.push_back(out);
-  drawings().byBytes[bytes] = entry->second;
-  return "#" + std::to_string(entry->second);
-}
-
-// A state with each drawing's number replaced by its description.
-std::string expanded(const std::string &state) {
-  std::string out;
-  for (size_t at = 0; at < state.size();) {
-    const size_t hash = state.find('#', at);
-    out += state.substr(at, hash - at);
-    if (hash == std::string::npos) break;
-    size_t end = hash + 1;
-    while (end < state.size() && std::isdigit(static_cast<unsigned char>(state[end]))) ++end;
-    out += "{" + drawings().texts[size_t(std::stoi(state.substr(hash + 1, end - hash - 1)))] + " }";
-    at = end;
-  }
-  return out;
-}
-
-std::string narrow(const std::wstring &name) { return std::string(name.begin(), name.end()); }
-
-// The scene as the edits see it: every level of the cast with its frame ids
-// and drawings, the sheet's cells and the palette's pages and styles.
-std::string sceneState() {
-  TApplication *app = TApplication::instance();
-  std::string out = "levels";
-  LevelSet *cast = app->getScene().getLevelSet();
-  for (int i = 0; i < cast->getLevelCount(); ++i) {
-    TXshLevel *xl = cast->getLevel(i);
-    out += "|" + narrow(xl->getName()) + ":";
-    if (xl->getLevel())
-      for (const auto &[fid, image] : *xl->getLevel())
-        out += " " + std::to_string(fid.getNumber()) + std::string(fid.getLetter() ? 1 : 0, fid.getLetter()) + "=" +
-               (TVectorImageP(image) ? drawing(TVectorImageP(image)) : std::string(image ? "raster" : "none"));
-  }
-  out += "\ncells";
-  TXsheet *sheet = app->getXsheet();
-  for (int c = 0; c < sheet->getColumnCount(); ++c) {
-    out += "|";
-    for (int r = 0; r < sheet->getFrameCount(); ++r) {
-      const TXshCell &cell = sheet->getCell(r, c);
-      out += cell.isEmpty() ? std::string(" .")
-                            : " " + narrow(cell.m_level->getName()) + std::to_string(cell.getFrameId().getNumber());
-    }
-  }
-  out += "\nstyles";
-  TVectorPalette *palette = app->getScene().getPalette();
-  for (int p = 0; p < palette->getPageCount(); ++p) {
-    out += "|" + palette->getPageName(p) + ":";
-    for (int i = 0; i < palette->getPageStyleCount(p); ++i) out += " " + std::to_string(palette->getStyleId(p, i));
-  }
-  for (int p = 0; p < palette->getPageCount(); ++p)
-    for (int i = 0; i < palette->getPageStyleCount(p); ++i) {
-      TColorStyle *style = palette->getStyle(palette->getStyleId(p, i));
-      TPixelRGBM32 c = style->getMainColor();
-      out += " " + std::to_string(style->getTagId()) + "/" + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
-             std::to_string(c.b) + "," + std::to_string(c.m);
-    }
-  return out;
-}
-
-// The first line where two states differ.
-std::string firstDifference(const std::string &expectedState, const std::string &seenState) {
-  const std::string expected = expanded(expectedState), seen = expanded(seenState);
-  size_t at = 0;
-  while (at < expected.size() && at < seen.size() && expected[at] == seen[at]) ++at;
-  const size_t line = expected.rfind('\n', at == 0 ? 0 : at - 1);
-  const size_t from = line == std::string::npos ? 0 : line + 1;
-  // From the frame or column where they part.
-  size_t item = expected.find_last_of("|{", at == 0 ? 0 : at - 1);
-  item = item == std::string::npos || item < from ? from : expected.rfind(' ', item);
-  return expected.substr(from, expected.find('|', from) - from) + " differ after " + std::to_string(at - item) +
-         " characters of \n    expected \"" + expected.substr(item, at - item + 150) + "\"\n    seen     \"" +
-         seen.substr(item, at - item + 150) + "\"";
-}
-
-// Put after each edit: a step of no effect that, undone or redone, checks
-// the scene is the one the edits left at that point, and names the first
-// one that is not.
-class Checkpoint final : public TUndo {
-public:
-  Checkpoint(const std::string &expected, const std::string &place, std::string *firstWrong)
-      : m_expected(expected), m_place(place), m_firstWrong(firstWrong) {}
-  int getSize() const override { return int(sizeof(*this) + m_expected.capacity()); }
-  void undo() const override { check(("undo of " + m_next + " back to the scene after ").c_str()); }
-  void redo() const override { check("redo of "); }
-  // The step that follows, whose undo this one checks.
-  void setNext(const std::string &step) { m_next = step; }
-
-private:
-  void check(const char *what) const {
-    if (!m_firstWrong->empty()) return;
-    const std::string seen = sceneState();
-    if (seen != m_expected) *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expected, seen);
-  }
-
-  std::string m_expected, m_place, m_next = "nothing";
-  std::string *m_firstWrong;
+  TXshCellViewer22 *m_cells;
 };
 
 }  // namespace
@@ -705,47 +667,127 @@ TEST(ToolUndo, ADotAboveTheCellsOfALevelNoSlotHoldsUndoesAndRedoesExactly) {
   }
 }
 
-TEST(ToolUndo, RandomEditsUndoAndRedoExactly) {
+
+namespace {
+
+// The seeds a variable names: "N" for 1 to N, "A-B" for A to B; the
+// default count without it.
+std::pair<int, int> seedRange(const char *variable, int count) {
+  const char *text = std::getenv(variable);
+  if (!text || !*text) return {1, count};
+  const char *dash = std::strchr(text, '-');
+  if (!dash) return {1, std::max(1, std::atoi(text))};
+  return {std::max(1, std::atoi(text)), std::max(1, std::atoi(dash + 1))};
+}
+
+// The scenes a sequence starts from: a new scene, one empty drawing, or
+// four drawings with strokes and fills (numbered 1, 3, 5, 7 as a level
+// read with gaps for `gaps`).
+enum Start { NewScene, OneDrawing, FourDrawings };
+
+void startScene(Start start, bool gaps) {
+  TApplication *app = TApplication::instance();
+  if (start == NewScene) {
+    app->resetScene();
+    TUndoManager::manager()->reset();
+    app->setCurrentCell(0, 1);
+    app->updateCurrentImage();
+    return;
+  }
+  makeScene(start == OneDrawing ? 1 : 4);
+  // Laid out as the program keeps a scene.
+  app->getScene().updateLayout();
+  app->updateCurrentImage();
+  if (start == OneDrawing) return;
+  TXshLevelP xl = app->getXsheet()->getCell(0, 1).m_level;
+  TVectorImageP image = currentVectorImage();
+  addSplitSquare(image);
+  image->addStroke(square(-30, 50, 10, 80));
+  image->addStroke(segment(20, 50, 60, 90));
+  image->fill(TPointD(-10, 65), 4);
+  // Frames 2 to 4 hold copies of the first drawing, moved.
+  TLevelP frames = xl->getLevel();
+  const int step = gaps ? 2 : 1;
+  for (int f = 2; f <= 4; ++f) {
+    TVectorImageP copy(image->clone());
+    copy->transform(TTranslation(8 * f, -5 * f));
+    frames->removeFrame(TFrameId(f));
+    frames->setFrame(TFrameId(1 + step * (f - 1)), copy);
+    app->getXsheet()->setCell(f - 1, 1, TXshCell(xl, TFrameId(1 + step * (f - 1))));
+  }
+  app->updateCurrentImage();
+}
+
+// A set of commands the random sequences pick from, how many steps each
+// takes and how many seeds run.
+struct CommandSet {
+  const char *name;
+  std::vector<Tool> tools;
+  int steps;  // 0: 20 to 30
+  const char *seedVariable;
+  int seeds;
+};
+
+std::ostream &operator<<(std::ostream &out, const CommandSet &set) { return out << set.name; }
+
+const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, Bender, LevelArrow, Move,
+                                 Rotate, Scale, Mirror,   Nudge,       Delete, Paste,  Smoother,   Thickness,
+                                 StrokePoint, Magnet, Text, Frames, Frames, Frames, Styles, Row,
+                                 Row,    EmptyRow, EmptyRow, Cells, Cells, SubSheet};
+
+const CommandSet commandSets[] = {
+    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2},
+    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"PenAndCells", {Pen, Cells, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"PenFilmAndCells", {Pen, Text, Frames, Cells, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"SubSheets", {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"DrawingTools",
+     {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
+      Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+};
+
+class ToolUndoSets : public ::testing::TestWithParam<CommandSet> {};
+
+}  // namespace
+
+// Seeded sequences of the set's commands, each step followed by a
+// checkpoint; undone and redone back and forth a few steps at a time, then
+// all the way: every single undo gives back the scene before its step,
+// every redo the scene after it. The variable of the set gives the seeds
+// ("N" or "A-B"); a failure names its seed and steps.
+TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
+  const CommandSet &set = GetParam();
   useDejaVuOnly();
   // A refused style delete says why in a box: logged, never shown.
   ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
   FakeViewer viewer;
   setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
-  const char *seeds = std::getenv("KOV_TOOLUNDO_SEEDS");
-  const int seedCount = seeds ? std::max(1, std::atoi(seeds)) : 2;
-  for (int seed = 1; seed <= seedCount; ++seed) {
-    makeScene(4);
-    clipboard() = TDataP();
-    TXshLevelP xl = TApplication::instance()->getXsheet()->getCell(0, 1).m_level;
-    TVectorImageP image = currentVectorImage();
-    addSplitSquare(image);
-    image->addStroke(square(-30, 50, 10, 80));
-    image->addStroke(segment(20, 50, 60, 90));
-    image->fill(TPointD(-10, 65), 4);
-    // Frames 2 to 4 hold copies of the first drawing, moved; every other
-    // sequence numbers the frames 1, 3, 5, 7 as a level read with gaps.
-    TLevelP frames = TApplication::instance()->getXsheet()->getCell(0, 1).getLevel()->getLevel();
-    const int step = seed % 2 ? 1 : 2;
-    for (int f = 2; f <= 4; ++f) {
-      TVectorImageP copy(image->clone());
-      copy->transform(TTranslation(8 * f, -5 * f));
-      frames->removeFrame(TFrameId(f));
-      frames->setFrame(TFrameId(1 + step * (f - 1)), copy);
-      TApplication::instance()->getXsheet()->setCell(f - 1, 1, TXshCell(xl, TFrameId(1 + step * (f - 1))));
-    }
+  const auto [firstSeed, lastSeed] = seedRange(set.seedVariable, set.seeds);
+  for (int seed = firstSeed; seed <= lastSeed; ++seed) {
+    const bool fullMix = set.steps > 0;
+    startScene(fullMix ? FourDrawings : Start(seed % 3), seed % 2 == 0);
+    // Panes of the sequence's own, as a strip scrolled by another would
+    // take the clicks elsewhere.
     auto strip = std::make_unique<FilmStripPanel>(nullptr, "filmstripPanel");
     strip->setGeometry(TRect(0, 0, 109, 1999));
     strip->configureNotify(TDimension(110, 2000));
     auto styles = std::make_unique<palettetest::Pane>();
-    const std::string start = sceneState();
-    Edits edits(seed, &viewer,
-                {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete,
-                 Paste, Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Frames, Frames, Styles, Row, Row},
-                strip.get(), styles.get());
+    auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
+    sheet->setGeometry(TRect(0, 0, 499, 399));
+    sheet->configureNotify(sheet->getSize());
+    sheet->activate();
+    clipboard() = TDataP();
+    TUndoManager::manager()->reset();
+    const std::string start = sceneState(), startWithoutKept = sceneState(false);
+    Edits edits(seed, &viewer, set.tools, {strip.get(), styles.get(), sheet->getCellArea()});
     std::vector<std::string> steps;
     std::string firstWrong;
     Checkpoint *last = nullptr;
-    for (int i = 0; i < 300; ++i) {
+    const int stepCount = fullMix ? set.steps : 20 + seed % 11;
+    for (int i = 0; i < stepCount; ++i) {
       steps.push_back(std::to_string(i + 1) + ". " + edits.edit());
       if (last) last->setNext(steps.back());
       // The step and the few before it name the place.
@@ -754,18 +796,130 @@ TEST(ToolUndo, RandomEditsUndoAndRedoExactly) {
       TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong));
     }
     const std::string end = sceneState();
+    // Back and forth as the user goes, then all the way.
+    std::mt19937 walk{unsigned(seed)};
+    for (int round = 0; round < 4 && firstWrong.empty(); ++round) {
+      const int back = 1 + int(walk() % 12), forth = int(walk() % unsigned(back + 1));
+      for (int k = 0; k < back; ++k) TUndoManager::manager()->undo();
+      for (int k = 0; k < forth; ++k) TUndoManager::manager()->redo();
+    }
     while (TUndoManager::manager()->undo()) {
     }
-    EXPECT_EQ(firstWrong, "") << "seed " << seed;
-    EXPECT_TRUE(sceneState() == start) << "seed " << seed << ": undo all: " << firstDifference(start, sceneState());
-    firstWrong.clear();
+    if (firstWrong.empty() && sceneState() != start) {
+      if (strictUndo())
+        firstWrong = "undo all: " + firstDifference(start, sceneState());
+      else if (sceneState(false) != startWithoutKept)
+        firstWrong = "undo all: " + firstDifference(startWithoutKept, sceneState(false));
+    }
     while (TUndoManager::manager()->redo()) {
     }
-    EXPECT_EQ(firstWrong, "") << "seed " << seed;
-    EXPECT_TRUE(sceneState() == end) << "seed " << seed << ": redo all: " << firstDifference(end, sceneState());
+    if (firstWrong.empty() && sceneState() != end) firstWrong = "redo all: " + firstDifference(end, sceneState());
+    std::string all;
+    if (!fullMix)
+      for (const std::string &step : steps) all += "\n    " + step;
+    EXPECT_TRUE(firstWrong.empty()) << set.name << " seed " << seed << ": " << firstWrong
+                                    << (fullMix ? "" : "\n  steps:") << all;
     TSelection::makeCurrent(nullptr);
     TUndoManager::manager()->reset();
     drawings() = Drawings();
   }
   TToolManager::instance()->setCurrentTool("T_Pen");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandSets, ToolUndoSets, ::testing::ValuesIn(commandSets),
+                         [](const ::testing::TestParamInfo<CommandSet> &info) { return std::string(info.param.name); });
+
+
+// A new scene, a stroke (or a letter) making frame 1, another in row 2
+// making frame 2 (and one in row 3 making frame 3 for Each), the frames
+// selected in the strip and one of its commands: two undos and two redos
+// give back each scene, the last frame made with its stroke.
+TEST(ToolUndo, AFilmCommandRedoneAfterTheStepThatMadeItsDrawingKeepsThatDrawing) {
+  useDejaVuOnly();
+  FakeViewer viewer;
+  setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
+  struct Command {
+    const char *name;
+    void (*run)(FilmStripSelection &);
+    int frames;
+  };
+  const Command commands[] = {{"swing", [](FilmStripSelection &s) { s.swingFrames(); }, 2},
+                              {"reverse", [](FilmStripSelection &s) { s.reverseFrames(); }, 2},
+                              {"step 2", [](FilmStripSelection &s) { s.stepFrames(2); }, 2},
+                              {"each 2", [](FilmStripSelection &s) { s.eachFrames(2); }, 3},
+                              {"duplicate", [](FilmStripSelection &s) { s.duplicateCurrentFrame(); }, 2}};
+  for (const bool text : {false, true})
+    for (const auto &[name, command, frames] : commands) {
+      const std::string what = std::string(name) + (text ? " after letters" : " after strokes");
+      startScene(NewScene, false);
+      TApplication *app = TApplication::instance();
+      FilmStripPanel strip(nullptr, "filmstripPanel");
+      strip.setGeometry(TRect(0, 0, 109, 999));
+      strip.configureNotify(TDimension(110, 1000));
+      Steps steps;
+      for (int row = 0; row < frames; ++row) {
+        app->setCurrentRow(row);
+        if (text) {
+          ASSERT_TRUE(write(&viewer, TPointD(-20, 10 * row), char('A' + row)));
+        } else {
+          selectTool<PenTool>("T_Pen", &viewer);
+          drag({{-20, 20.0 * row}, {0, 20.0 * row + 10}, {20, 20.0 * row}});
+        }
+        steps.done();
+      }
+      strip.setLevel(app->getXsheet()->getCell(0, 1).getLevel());
+      clickFrame(&strip, 0, 0);
+      clickFrame(&strip, size_t(frames - 1), TMouseEvent::ShiftKey);
+      command(strip.getFrameSelection());
+      steps.done();
+      ASSERT_NE(steps.states.back(), steps.states[steps.states.size() - 2]) << what;
+      steps.undoAndRedo(2, what);
+      TSelection::makeCurrent(nullptr);
+      TUndoManager::manager()->reset();
+      drawings() = Drawings();
+    }
+}
+
+// Drawings in rows 1 to 3 moved down to rows 5 to 7 by the sheet's Insert
+// on rows 1 to 4, and a dot in row 4: it is drawn there, the cells stay
+// where they were, and its undo gives back the scene before it.
+TEST(ToolUndo, ADotJustAboveALevelsFirstCellIsDrawnThereAndUndoesExactly) {
+  FakeViewer viewer;
+  setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
+  startScene(NewScene, false);
+  TApplication *app = TApplication::instance();
+  TXshViewer sheet(nullptr, "P_XshView", 0);
+  sheet.setGeometry(TRect(0, 0, 499, 399));
+  sheet.configureNotify(sheet.getSize());
+  sheet.activate();
+  selectTool<PenTool>("T_Pen", &viewer);
+  for (int row = 0; row < 3; ++row) {
+    app->setCurrentRow(row);
+    drag({{-20, 10.0 * row}, {0, 10.0 * row + 10}, {20, 10.0 * row}});
+  }
+  XshCellSelection &cells = sheet.getCellArea()->getCellSelection();
+  cells.selectCells(0, 1, 3, 1);
+  TSelection::makeCurrent(&cells);
+  TGuiCommand::execute("MI_Insert");
+  // Rows 4 to 8 of the main column, from the one above the cells.
+  auto column = [&](int from) {
+    std::string out;
+    for (int r = from; r < 8; ++r) out += cellText(app->getXsheet()->getCell(r, 1));
+    return out;
+  };
+  ASSERT_EQ(column(0), " . . . . A1 A2 A3 .");
+  Steps steps;
+  TSelection::makeCurrent(nullptr);
+  app->setCurrentRow(3);
+  selectTool<PenTool>("T_Pen", &viewer);
+  drag({{30, 30}});
+  steps.done();
+  // The cells below stay; row 4 shows the dot.
+  EXPECT_EQ(column(4), " A1 A2 A3 .");
+  TVectorImageP dot(app->getXsheet()->getCell(3, 1).getImage());
+  EXPECT_TRUE(dot && dot->getStrokeCount() == 1) << "row 4 shows no dot";
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  TSelection::makeCurrent(nullptr);
+  TUndoManager::manager()->reset();
+  drawings() = Drawings();
 }

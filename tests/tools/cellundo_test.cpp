@@ -1,0 +1,120 @@
+// Fixed sequences of the sheet's cell commands among strokes, each undo and
+// redo compared with the whole scene.
+#include <gtest/gtest.h>
+
+#include "filmstrippanel.h"
+#include "filmstripselection.h"
+#include "imagedata.h"
+#include "levelset.h"
+#include "pentool.h"
+#include "selectioncommands.h"
+#include "tguicommand.h"
+#include "tooltest.h"
+#include "undostate.h"
+#include "xshcellarea.h"
+#include "xshcellselection.h"
+#include "xshviewer.h"
+
+using namespace tooltest;
+using namespace edittest;
+using namespace undotest;
+
+namespace {
+
+TDataP &pasted() {
+  static TDataP data;
+  return data;
+}
+
+// A new scene with the sheet's pane open, the main column current.
+struct CellScene {
+  FakeViewer viewer;
+  TXshViewer sheet{nullptr, "P_XshView", 0};
+  TApplication *app = TApplication::instance();
+
+  CellScene() {
+    app->resetScene();
+    TUndoManager::manager()->reset();
+    app->setCurrentCell(0, 1);
+    app->updateCurrentImage();
+    sheet.setGeometry(TRect(0, 0, 499, 399));
+    sheet.configureNotify(sheet.getSize());
+    sheet.activate();
+  }
+  ~CellScene() {
+    TSelection::makeCurrent(nullptr);
+    TUndoManager::manager()->reset();
+    drawings() = Drawings();
+  }
+  // A stroke in a row of the main column.
+  void stroke(int row) {
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentRow(row);
+    selectTool<PenTool>("T_Pen", &viewer);
+    drag({{-20, 10.0 * row}, {0, 10.0 * row + 10}, {20, 10.0 * row}});
+  }
+  // A command of the sheet on the cells selected.
+  void cells(const char *command, int r0, int c0, int r1, int c1) {
+    XshCellSelection &selection = sheet.getCellArea()->getCellSelection();
+    selection.selectCells(r0, c0, r1, c1);
+    TSelection::makeCurrent(&selection);
+    TGuiCommand::execute(command);
+  }
+};
+
+}  // namespace
+
+// A key set on an empty column after the fixed ones, then a stroke that
+// makes a drawing (the layout rebuilt): the key stays, and both steps undo
+// and redo exactly.
+TEST(CellUndo, AKeyOnAnEmptyColumnOutlivesTheLayoutRebuild) {
+  CellScene scene;
+  scene.stroke(0);
+  Steps steps;
+  scene.cells("MI_SetKeyframes", 1, 4, 1, 4);
+  steps.done();
+  scene.stroke(1);
+  steps.done();
+  EXPECT_TRUE(keysOf(scene.app->getXsheet(), TPegbarId::getColumnId(4)) == " 1") << expanded(steps.states.back());
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(2, "round " + std::to_string(round + 1));
+}
+
+// Strokes pasted into an empty cell of a column after the fixed ones make
+// a level of one drawing: the undo takes it out of the cast, the redo puts
+// that same level back.
+TEST(CellUndo, StrokesPastedIntoACellUndoAndRedoTheirLevel) {
+  CellScene scene;
+  scene.stroke(0);
+  TVectorImageP drawn(scene.app->getXsheet()->getCell(0, 1).getImage());
+  ASSERT_TRUE(drawn);
+  setClipboardAccess({[] { return pasted(); }, [](const TDataP &d) { pasted() = d; }});
+  pasted() = TDataP(new ImageData(TVectorImageP(drawn->clone())));
+  Steps steps;
+  scene.cells("MI_Paste", 0, 3, 0, 3);
+  steps.done();
+  EXPECT_EQ(scene.app->getScene().getLevelSet()->getLevelCount(), 2) << expanded(steps.states.back());
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  pasted() = TDataP();
+}
+
+// A cell of the main column cloned into a level of its own, then a blank
+// frame inserted in the main level's strip (the layout rebuilt without the
+// clone's cell): the undo gives the clone back to the cast with its cell.
+TEST(CellUndo, AFilmCommandUndoneAfterACloneGivesBackTheClonesLevel) {
+  CellScene scene;
+  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
+  ASSERT_TRUE(main);
+  scene.cells("MI_CloneLevel", 1, 1, 1, 1);
+  TSelection::makeCurrent(nullptr);
+  Steps steps;
+  FilmStripPanel strip(nullptr, "filmstripPanel");
+  strip.setGeometry(TRect(0, 0, 109, 999));
+  strip.configureNotify(TDimension(110, 1000));
+  strip.setLevel(main);
+  strip.getFrameSelection().select(TFrameId(2), true);
+  strip.getFrameSelection().insertFrame();
+  steps.done();
+  ASSERT_NE(steps.states[0], steps.states[1]);
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+}

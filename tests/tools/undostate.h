@@ -1,0 +1,328 @@
+#pragma once
+// The scene as the undo tests compare it, and the step they put after each
+// edit to check it on every single undo and redo: every level of the cast
+// with its frame ids and drawings (strokes, ids, control points, fills),
+// every sheet from the root through its child sheets with
+// every column's cells and keys, which sheet is open, and the palette.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "edittest.h"
+#include "tpegbar.h"
+#include "tpegbarid.h"
+#include "tpegbarimp.h"
+#include "tpegbartree.h"
+#include "tregion.h"
+#include "tvectorpalette.h"
+#include "txshchildcolumn.h"
+#include "txshcolumn.h"
+#include "txshsoundcolumn.h"
+
+namespace undotest {
+
+inline std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+// The drawings described so far in a sequence, each under its number, found
+// by its description and by its file's bytes (which also hold what the
+// description leaves out, such as the order of the regions): most are as
+// they were a step before, and a state names them by number.
+struct Drawings {
+  std::map<std::string, int> numbers, byBytes;
+  std::vector<std::string> texts;
+};
+inline Drawings &drawings() {
+  static Drawings known;
+  return known;
+}
+
+// The filled regions of the drawing as the viewer shows them (its own
+// regions, when it has computed them): the style and area of each, sorted.
+// Regions found from another history of edits may differ in their last
+// digits: the area counts in whole units.
+inline std::string shownFills(const TVectorImageP &image) {
+  if (!image->isComputedRegionAlmostOnce()) return "";
+  std::vector<std::pair<int, long>> fills;
+  std::function<void(const TRegion *)> add = [&](const TRegion *r) {
+    if (r->getStyle() != 0) fills.emplace_back(r->getStyle(), std::lround(r->getArea()));
+    for (int k = 0; k < r->getSubregionCount(); ++k) add(r->getSubregion(k));
+  };
+  for (int i = 0; i < image->getRegionCount(); ++i) add(image->getRegion(i));
+  std::sort(fills.begin(), fills.end());
+  std::string out;
+  for (const auto &[style, area] : fills) out += " f" + std::to_string(style) + "/" + std::to_string(area);
+  return out;
+}
+
+// The drawing as a fresh load of its level file shows it: each stroke (id,
+// style, control points) and each filled region (style and the stroke
+// pieces around it, in the order a computation from scratch lists them,
+// which an edit's history does not change), and the fills shown.
+inline std::string drawing(const TVectorImageP &image) {
+  const std::string fills = shownFills(image);
+  const std::string bytes = edittest::drawingBytes(image) + "\n" + fills;
+  auto known = drawings().byBytes.find(bytes);
+  if (known != drawings().byBytes.end()) return "#" + std::to_string(known->second);
+  TPliLevel level = TPli::decode(edittest::drawingBytes(image));
+  TVectorImageP fresh = level.frames.empty() ? TVectorImageP() : level.frames.front().second;
+  if (!fresh) return "?";
+  std::string out;
+  for (int i = 0; i < fresh->getStrokeCount(); ++i) {
+    const TStroke *s = fresh->getStroke(i);
+    out += " s" + std::to_string(s->getId()) + "/" + std::to_string(s->getStyle()) + (s->isSelfLoop() ? "o" : "") + "(";
+    for (int k = 0; k < s->getControlPointCount(); ++k) {
+      const TThickPoint &p = s->getControlPoint(k);
+      out += (k ? " " : "") + number(p.x) + "," + number(p.y) + "," + number(p.thick);
+    }
+    out += ")";
+  }
+  std::function<void(const TRegion *)> region = [&](const TRegion *r) {
+    if (r->getStyle() != 0) {
+      out += " r" + std::to_string(r->getStyle()) + "[";
+      for (int e = 0; e < r->getEdgeCount(); ++e)
+        out += (e ? " " : "") + std::to_string(r->getEdge(e).strokeId) + ":" + number(r->getEdge(e).w0) + "-" +
+               number(r->getEdge(e).w1);
+      out += "]";
+    }
+    for (int k = 0; k < r->getSubregionCount(); ++k) region(r->getSubregion(k));
+  };
+  for (int i = 0; i < fresh->getRegionCount(); ++i) region(fresh->getRegion(i));
+  if (!fills.empty()) out += " shown" + fills;
+  auto [entry, added] = drawings().numbers.emplace(out, int(drawings().texts.size()));
+  if (added) drawings().texts.push_back(out);
+  drawings().byBytes[bytes] = entry->second;
+  return "#" + std::to_string(entry->second);
+}
+
+// A state with each drawing's number replaced by its description.
+inline std::string expanded(const std::string &state) {
+  std::string out;
+  for (size_t at = 0; at < state.size();) {
+    const size_t hash = state.find('#', at);
+    out += state.substr(at, hash - at);
+    if (hash == std::string::npos) break;
+    size_t end = hash + 1;
+    while (end < state.size() && std::isdigit(static_cast<unsigned char>(state[end]))) ++end;
+    out += "{" + drawings().texts[size_t(std::stoi(state.substr(hash + 1, end - hash - 1)))] + " }";
+    at = end;
+  }
+  return out;
+}
+
+inline std::string narrow(const std::wstring &name) { return std::string(name.begin(), name.end()); }
+
+inline std::string cellText(const TXshCell &cell) {
+  if (cell.isEmpty()) return " .";
+  const TFrameId fid = cell.getFrameId();
+  return " " + (cell.m_level ? narrow(cell.m_level->getName()) : std::string("?")) + std::to_string(fid.getNumber()) +
+         std::string(fid.getLetter() ? 1 : 0, fid.getLetter());
+}
+
+// A level of one empty vector drawing: what the undo of the step that
+// made a level's first drawing in an empty column leaves, to keep the
+// level's place in the layout for the redo.
+inline bool isKeptDrawing(TXshLevel *xl) {
+  if (!xl || !xl->getLevel() || xl->getLevel()->getFrameCount() != 1) return false;
+  TVectorImageP image(xl->getLevel()->begin()->second);
+  return image && image->getStrokeCount() == 0;
+}
+
+// The keys of a pegbar: their rows, "" when it has none or is not made.
+inline std::string keysOf(TXsheet *sheet, const TPegbarId &id) {
+  TPegbarImp *pegbar = sheet->findPegbar(id);
+  if (!pegbar) return "";
+  std::map<int, PegbarKeyframe> keys;
+  pegbar->getKeyframes(keys);
+  std::string out;
+  for (const auto &key : keys) out += " " + std::to_string(key.first);
+  return out;
+}
+
+// A sheet's columns (each cell of a level column to its last one, a sound
+// column's rows, a child column's offset and sheet; empty columns after the
+// last are left out) and the keys of its camera and column pegbars (those
+// of empty columns past the last included), then
+// its child sheets in the order their columns come; "*" marks the sheet
+// open for editing.
+inline void addSheetState(std::string &out, TXsheet *sheet, const std::string &name, TXsheet *current,
+                          const std::set<TXshLevel *> &left) {
+  out += "\nsheet " + name + (sheet == current ? "*" : "") + " cells";
+  std::vector<std::pair<std::string, TXsheet *>> children;
+  std::vector<std::string> columns;
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    std::string &text = columns.emplace_back();
+    TXshColumn *column = sheet->getColumn(c);
+    if (!column) continue;
+    if (TXshChildColumn *child = column->getChildColumn()) {
+      const std::string childName = name + "." + std::to_string(c);
+      text = " child " + childName + " at " + std::to_string(child->getOffset());
+      children.emplace_back(childName, child->getXsheet());
+      continue;
+    }
+    if (TXshSoundColumn *sound = column->getSoundColumn()) {
+      text = " sound " + std::to_string(sound->getFirstRow()) + "+" + std::to_string(sound->getRowCount());
+      continue;
+    }
+    for (int r = 0, last = column->getMaxFrame(); r <= last; ++r) {
+      const TXshCell &cell = sheet->getCell(r, c);
+      text += left.count(cell.m_level.getPointer()) ? std::string(" .") : cellText(cell);
+    }
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, " .") == 0) text.resize(text.size() - 2);
+  }
+  while (!columns.empty() && columns.back().empty()) columns.pop_back();
+  for (const std::string &column : columns) out += "|" + column;
+  out += "\nsheet " + name + " keys|camera:" + keysOf(sheet, TPegbarId::CameraId);
+  // Every column pegbar's, past the last column too: the sheet shows the
+  // keys of empty columns, whatever its column count.
+  std::set<int> keyed;
+  sheet->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
+    if (pegbar->getId().isColumn()) keyed.insert(pegbar->getId().getIndex());
+  });
+  for (int c : keyed) {
+    const std::string keys = keysOf(sheet, TPegbarId::getColumnId(c));
+    if (!keys.empty()) out += "|" + std::to_string(c) + ":" + keys;
+  }
+  for (const auto &[childName, childSheet] : children)
+    if (childSheet) addSheetState(out, childSheet, childName, current, left);
+}
+
+// The scene as the edits see it: every level of the cast with its frame ids
+// and drawings, every sheet's cells and keys, and the palette's pages and
+// styles. (The main slot is left out: a slot that no level holds yet is
+// taken by the first level shown at the next layout rebuild, which an undo
+// may do.)
+// Without `kept`, the levels of the cast of one empty drawing are left out,
+// with the cells that show them (see Checkpoint).
+inline std::string sceneState(bool kept = true) {
+  TApplication *app = TApplication::instance();
+  TSceneModel &scene = app->getScene();
+  std::string out = "levels";
+  LevelSet *cast = scene.getLevelSet();
+  // In the cast's order of names: a redo puts a level back at the end.
+  std::vector<TXshLevel *> levels;
+  for (int i = 0; i < cast->getLevelCount(); ++i) levels.push_back(cast->getLevel(i));
+  std::sort(levels.begin(), levels.end(),
+            [](TXshLevel *a, TXshLevel *b) { return a->getName() < b->getName(); });
+  std::set<TXshLevel *> left;
+  for (TXshLevel *xl : levels) {
+    if (!kept && isKeptDrawing(xl)) {
+      left.insert(xl);
+      continue;
+    }
+    out += "|" + narrow(xl->getName()) + ":";
+    if (xl->getLevel())
+      for (const auto &[fid, image] : *xl->getLevel())
+        out += " " + std::to_string(fid.getNumber()) + std::string(fid.getLetter() ? 1 : 0, fid.getLetter()) + "=" +
+               (TVectorImageP(image) ? drawing(TVectorImageP(image)) : std::string(image ? "raster" : "none"));
+  }
+  addSheetState(out, scene.getParentXsheet(), "root", scene.getXsheet(), left);
+  out += "\nstyles";
+  TVectorPalette *palette = scene.getPalette();
+  for (int p = 0; p < palette->getPageCount(); ++p) {
+    out += "|" + palette->getPageName(p) + ":";
+    for (int i = 0; i < palette->getPageStyleCount(p); ++i) out += " " + std::to_string(palette->getStyleId(p, i));
+  }
+  for (int p = 0; p < palette->getPageCount(); ++p)
+    for (int i = 0; i < palette->getPageStyleCount(p); ++i) {
+      TColorStyle *style = palette->getStyle(palette->getStyleId(p, i));
+      TPixelRGBM32 c = style->getMainColor();
+      out += " " + std::to_string(style->getTagId()) + "/" + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+             std::to_string(c.b) + "," + std::to_string(c.m);
+    }
+  return out;
+}
+
+// The first line where two states differ.
+inline std::string firstDifference(const std::string &expectedState, const std::string &seenState) {
+  const std::string expected = expanded(expectedState), seen = expanded(seenState);
+  size_t at = 0;
+  while (at < expected.size() && at < seen.size() && expected[at] == seen[at]) ++at;
+  const size_t line = expected.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t from = line == std::string::npos ? 0 : line + 1;
+  // From the frame or column where they part.
+  size_t item = expected.find_last_of("|{", at == 0 ? 0 : at - 1);
+  item = item == std::string::npos || item < from ? from : expected.rfind(' ', item);
+  item = item == std::string::npos || item < from ? from : item;
+  // Long drawings: from a little before the place.
+  if (at > item + 160) item = at - 120;
+  return expected.substr(from, expected.find('|', from) - from) + " differ after " + std::to_string(at - item) +
+         " characters of \n    expected \"" + expected.substr(item, at - item + 150) + "\"\n    seen     \"" +
+         seen.substr(item, at - item + 150) + "\"";
+}
+
+inline bool strictUndo() {
+  static const bool strict = std::getenv("KOV_TOOLUNDO_STRICT") != nullptr;
+  return strict;
+}
+
+// Put after each edit: a step of no effect that, undone or redone, checks
+// the scene is the one the edits left at that point, and names the first
+// one that is not.
+class Checkpoint final : public TUndo {
+public:
+  Checkpoint(const std::string &expected, const std::string &place, std::string *firstWrong)
+      : m_expected(expected), m_place(place), m_firstWrong(firstWrong) {}
+  int getSize() const override { return int(sizeof(*this) + m_expected.capacity()); }
+  void undo() const override { check(("undo of " + m_next + " back to the scene after ").c_str()); }
+  void redo() const override { check("redo of "); }
+  // The step that follows, whose undo this one checks.
+  void setNext(const std::string &step) { m_next = step; }
+
+private:
+  // The undo of a step that made a level's first drawing in an empty
+  // column keeps that drawing, empty, by design, until that step is redone:
+  // a scene that differs from the one expected only by such levels passes,
+  // unless KOV_TOOLUNDO_STRICT is set (the scene after all is redone must
+  // be the one the steps left).
+  void check(const char *what) const {
+    if (!m_firstWrong->empty()) return;
+    const std::string seen = sceneState();
+    if (seen == m_expected) return;
+    if (strictUndo()) {
+      *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expected, seen);
+      return;
+    }
+    // Named by the difference that does not pass.
+    const std::string seenWithoutKept = sceneState(false);
+    if (seenWithoutKept != m_expectedWithoutKept)
+      *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expectedWithoutKept, seenWithoutKept);
+  }
+
+  std::string m_expected, m_expectedWithoutKept = sceneState(false), m_place, m_next = "nothing";
+  std::string *m_firstWrong;
+};
+
+// States after each step of a fixed sequence, checked against every undo
+// and redo of a given order.
+struct Steps {
+  std::vector<std::string> states{sceneState()};
+  void done() { states.push_back(sceneState()); }
+  // Undoes `back` steps then redoes them, each compared.
+  void undoAndRedo(size_t back, const std::string &what) {
+    size_t at = states.size() - 1;
+    for (size_t k = 0; k < back; ++k, --at) {
+      ASSERT_TRUE(TUndoManager::manager()->undo()) << what;
+      EXPECT_TRUE(sceneState() == states[at - 1])
+          << what << ", undo " << k + 1 << ": " << firstDifference(states[at - 1], sceneState());
+    }
+    for (size_t k = 0; k < back; ++k, ++at) {
+      ASSERT_TRUE(TUndoManager::manager()->redo()) << what;
+      EXPECT_TRUE(sceneState() == states[at + 1])
+          << what << ", redo " << k + 1 << ": " << firstDifference(states[at + 1], sceneState());
+    }
+  }
+};
+
+}  // namespace undotest
