@@ -107,9 +107,7 @@ TEST(RegionOracle, StrokeClosedByItsThicknessAcrossAnotherStrokeBoundsEveryArea)
 namespace {
 const std::map<int, int> &knownDisagreements() {
   static const std::map<int, int> known = {
-      {8, 1},
       {9, 1},
-      {10, 1},
       {168, 1},
   };
   return known;
