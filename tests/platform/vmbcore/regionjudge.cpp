@@ -519,8 +519,13 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       const TPointD where = nearPairs[keys[n]];
       int bi, bj;
       bucketOf(where.x, where.y, bi, bj);
+      // A line meeting itself (an end closing its own stroke) joins no
+      // other line passing near it.
+      const int ls = segments[s].line, lt = segments[t].line;
       for (const Meeting *m : meetingsNear[size_t(bj) * bx + bi])
-        if (tdistance(where, m->p0) < 2 * nearDistance || tdistance(where, m->p1) < 2 * nearDistance) reaches[n] = true;
+        if ((m->line0 != m->line1 || (ls == m->line0 && lt == m->line0)) &&
+            (tdistance(where, m->p0) < 2 * nearDistance || tdistance(where, m->p1) < 2 * nearDistance))
+          reaches[n] = true;
     }
     std::vector<bool> rootReaches(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)
