@@ -470,9 +470,11 @@ TImageP TApplication::getOrCreateCurrentImage() {
       TXshLevelP level = sheet->getCell(m, imp.column).m_level;
       if (level->isRaster() || !level->getLevel()) return TImageP();
       for (int i = m + 1; i <= imp.row; ++i) {
-        int n = level->getLevel()->getFrameCount();
-        level->getLevel()->setFrame(TFrameId(n + 1), newDrawing(level->getLevel()));
-        sheet->setCell(i, imp.column, TXshCell(level, TFrameId(n + 1)));
+        // After the last drawing: a level numbered with gaps has a drawing
+        // at its count plus one.
+        const TFrameId fid(level->getLevel()->getFrameIds().back().getNumber() + 1);
+        level->getLevel()->setFrame(fid, newDrawing(level->getLevel()));
+        sheet->setCell(i, imp.column, TXshCell(level, fid));
       }
     } else if (below) {
       const TFrameId fid(below->getLevel()->getFrameIds().back().getNumber() + 1);
@@ -497,8 +499,9 @@ TImageP TApplication::getOrCreateCurrentImage() {
   }
   if (isLevelMode() && imp.level && imp.level->getLevel() && !(imp.levelFrame == TFrameId(0))) {
     TLevelP level = imp.level->getLevel();
+    // Drawings a level numbered with gaps already has stay.
     for (int i = level->getFrameCount() + 1; !(TFrameId(i) > imp.levelFrame); ++i)
-      level->setFrame(TFrameId(i), newDrawing(level));
+      if (!level->getTable().count(TFrameId(i))) level->setFrame(TFrameId(i), newDrawing(level));
     imp.image = level->frame(imp.levelFrame);
     notifyLevel();
     return imp.image;

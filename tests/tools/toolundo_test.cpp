@@ -728,10 +728,9 @@ struct CommandSet {
   const char *seedVariable;
   int seeds;
   // Seeds of the default range whose undo still goes wrong, kinds not yet
-  // mended: a drawing made in an empty row of a level numbered with gaps,
-  // then undone, leaves its neighbours renumbered or empty; sub-sheets
-  // closed and cut around pen steps lose empty levels of the cast. Each must
-  // still fail, so the list shrinks as they are mended.
+  // mended (sub-sheets closed and cut around pen steps lose empty levels of
+  // the cast; cells cleared, cut or retimed around drawings made in empty
+  // rows). Each must still fail, so the list shrinks as they are mended.
   std::set<int> knownWrong = {};
 };
 
@@ -744,31 +743,31 @@ const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, B
 
 const CommandSet commandSets[] = {
     {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2},
-    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {2, 8, 14, 26, 38}},
-    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {8, 14, 26}},
-    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {8, 14, 26}},
+    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
     {"PenAndCells",
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {2, 8, 14, 15, 17, 19, 22, 24, 25, 32, 37, 38, 39}},
+     {15, 17, 19, 22, 24, 25, 32, 37, 39}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {1, 12, 13, 14, 18, 19, 20, 26, 32, 38}},
+     {1, 12, 13, 18, 19, 26}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {2, 6, 7, 8, 9, 10, 11, 12, 17, 21, 22, 26, 31, 32, 33, 36, 37, 38}},
+     {6, 7, 8, 9, 10, 11, 12, 17, 21, 22, 26, 31, 32, 33, 36, 37, 38}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
-     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {32}},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
 };
 
 class ToolUndoSets : public ::testing::TestWithParam<CommandSet> {};
@@ -946,6 +945,31 @@ TEST(ToolUndo, ADotJustAboveALevelsFirstCellIsDrawnThereAndUndoesExactly) {
   EXPECT_TRUE(dot && dot->getStrokeCount() == 1) << "row 4 shows no dot";
   for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
   TSelection::makeCurrent(nullptr);
+  TUndoManager::manager()->reset();
+  drawings() = Drawings();
+}
+
+// A stroke in an empty row below a level numbered with gaps (1, 5, 7) never
+// makes its drawing over the one numbered with the level's count plus one:
+// every drawing keeps its strokes, and undoing gives back the scene.
+TEST(ToolUndo, AStrokeBelowALevelNumberedWithGapsKeepsItsDrawings) {
+  FakeViewer viewer;
+  startScene(FourDrawings, true);
+  TApplication *app = TApplication::instance();
+  TUndoManager::manager()->reset();
+  app->setCurrentCell(7, 1);
+  app->updateCurrentImage();
+  const std::string before = sceneState();
+  selectTool<PenTool>("T_Pen", &viewer);
+  drag({{0, 0}, {10, 10}, {20, 0}});
+  TLevelP level = app->getXsheet()->getCell(0, 1).getLevel()->getLevel();
+  std::string frames;
+  for (const auto &[fid, image] : *level)
+    frames += " " + std::to_string(fid.getNumber()) + ":" + std::to_string(TVectorImageP(image)->getStrokeCount());
+  EXPECT_EQ(frames.substr(0, 12), " 1:4 5:4 7:4");
+  while (TUndoManager::manager()->undo()) {
+  }
+  EXPECT_TRUE(sceneState() == before) << firstDifference(before, sceneState());
   TUndoManager::manager()->reset();
   drawings() = Drawings();
 }
