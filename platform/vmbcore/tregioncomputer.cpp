@@ -649,14 +649,13 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   int ne = int(edges.size());
   std::vector<double> angle(2 * ne, 0);
   std::vector<std::vector<int>> around(nn);
-  // The direction to where the edge first lies twice the snap distance from
-  // the node (its far end when it never does): every edge at a node measured
-  // at the same distance, so that pieces crossing at a shallow angle keep
-  // their order.
-  auto direction = [](const std::vector<TPointD> &pts, bool forward) {
+  // The direction to where the edge first lies `far` from the node (its far
+  // end when it never does): every edge at a node measured at twice the
+  // snap distance, so that pieces crossing at a shallow angle keep their
+  // order.
+  auto direction = [](const std::vector<TPointD> &pts, bool forward, double far) {
     const int n = int(pts.size());
     const TPointD &from = forward ? pts.front() : pts.back();
-    const double far = 2 * kSnap;
     TPointD prev = from;
     for (int k = 1; k < n; ++k) {
       const TPointD &q = forward ? pts[k] : pts[n - 1 - k];
@@ -671,19 +670,91 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     }
     return prev - from;
   };
+  std::vector<TPointD> towards(2 * ne);
   for (int i = 0; i < ne; ++i) {
     if (!edges[i].alive) continue;
-    TPointD d0 = direction(edges[i].pts, true), d1 = direction(edges[i].pts, false);
-    angle[2 * i] = std::atan2(d0.y, d0.x);
-    angle[2 * i + 1] = std::atan2(d1.y, d1.x);
+    towards[2 * i] = direction(edges[i].pts, true, 2 * kSnap);
+    towards[2 * i + 1] = direction(edges[i].pts, false, 2 * kSnap);
+    angle[2 * i] = std::atan2(towards[2 * i].y, towards[2 * i].x);
+    angle[2 * i + 1] = std::atan2(towards[2 * i + 1].y, towards[2 * i + 1].x);
     around[edges[i].n0].push_back(2 * i);
     around[edges[i].n1].push_back(2 * i + 1);
   }
   std::vector<int> position(2 * ne, -1);
+  // Pieces still within the snap distance of each other where they are
+  // measured (the same curve drawn twice, lines crossing at a hair's angle)
+  // are ordered by the side one lies on where they part: near the node
+  // their order is that of the node's place, up to the snap distance off
+  // their own crossing.
+  auto outward = [&](int h) {
+    const std::vector<TPointD> &pts = edges[h >> 1].pts;
+    return (h & 1) ? std::vector<TPointD>(pts.rbegin(), pts.rend()) : pts;
+  };
+  // 1 when g lies left of f where it parts from it, -1 right, 0 never
+  // (past the end of f it does not part).
+  auto side = [](const std::vector<TPointD> &f, const std::vector<TPointD> &g) {
+    for (size_t k = 1; k < g.size(); ++k) {
+      double best = 1e300, u, bestU = 0;
+      size_t at = 0;
+      for (size_t j = 0; j + 1 < f.size(); ++j) {
+        const double d2 = distanceToSegment2(g[k], f[j], f[j + 1], u);
+        if (d2 < best) best = d2, at = j, bestU = u;
+      }
+      if (best <= kSnap * kSnap) continue;
+      if (at + 2 == f.size() && bestU >= 1) return 0;
+      const double c = cross(f[at + 1] - f[at], g[k] - f[at]);
+      return c > 0 ? 1 : -1;
+    }
+    return 0;
+  };
+  auto orderWhereTheyPart = [&](std::vector<int> &list) {
+    const int n = int(list.size());
+    if (n < 3) return;
+    auto together = [&](int k) { return tdistance2(towards[list[k]], towards[list[(k + 1) % n]]) <= kSnap * kSnap; };
+    int start = 0;  // the first of a run, after a pair that is apart
+    while (start < n && together((start + n - 1) % n)) ++start;
+    if (start == n) return;
+    for (int k = start; k < start + n;) {
+      int end = k;
+      while (end + 1 < start + n && together(end % n)) ++end;
+      if (end > k) {
+        std::vector<int> run;
+        std::vector<std::vector<TPointD>> pts;
+        for (int m = k; m <= end; ++m) run.push_back(list[m % n]), pts.push_back(outward(run.back()));
+        // g after f (counter-clockwise) when it lies left of f.
+        auto after = [&](int f, int g) {
+          int s = side(pts[f], pts[g]);
+          if (s == 0) s = -side(pts[g], pts[f]);
+          if (s != 0) return s > 0;
+          // Neither parts from the other before it ends: where they lie
+          // apart at the same distance from the node.
+          const TPointD ref = towards[run[f]];
+          for (double far = 4 * kSnap; far < 1e9; far *= 2) {
+            const TPointD a = direction(pts[f], true, far), b = direction(pts[g], true, far);
+            if (tdistance2(a, b) > kSnap * kSnap)
+              return std::atan2(cross(ref, b), dot(ref, b)) > std::atan2(cross(ref, a), dot(ref, a));
+            if (norm2(a) < far * far * 0.99 && norm2(b) < far * far * 0.99) break;
+          }
+          return f < g;  // else as near the node
+        };
+        std::vector<int> order{0};
+        for (int m = 1; m < int(run.size()); ++m) {
+          int at = int(order.size());
+          while (at > 0 && !after(order[at - 1], m)) --at;
+          order.insert(order.begin() + at, m);
+        }
+        for (int m = k; m <= end; ++m) list[m % n] = run[order[m - k]];
+      }
+      k = end + 1;
+    }
+  };
   for (int v = 0; v < nn; ++v) {
     std::sort(around[v].begin(), around[v].end(), [&](int a, int b) {
       return angle[a] != angle[b] ? angle[a] < angle[b] : a < b;
     });
+    // (Where no end closes its stroke by the thickness the order near the
+    // node is kept: those drawings keep the regions they always had.)
+    if (anyClosing) orderWhereTheyPart(around[v]);
     for (int k = 0; k < int(around[v].size()); ++k) position[around[v][k]] = k;
   }
   auto head = [&](int h) { return (h & 1) ? edges[h >> 1].n0 : edges[h >> 1].n1; };

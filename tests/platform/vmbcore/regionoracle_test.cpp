@@ -108,7 +108,6 @@ namespace {
 const std::map<int, int> &knownDisagreements() {
   static const std::map<int, int> known = {
       {9, 1},
-      {168, 1},
   };
   return known;
 }

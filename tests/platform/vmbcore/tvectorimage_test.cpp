@@ -910,3 +910,51 @@ TEST(TVectorImageRegions, ManyChangesAtOnceMatchAFullComputation) {
     ASSERT_TRUE(exactRegions(img) == exactRegions(fresh)) << "step " << step;
   }
 }
+
+namespace {
+TStroke *pointsStroke(const std::vector<TThickPoint> &cps) { return new TStroke(cps); }
+}  // namespace
+
+// Pen strokes whose ends close them by their thickness, with the strokes
+// around them as they were drawn: every face the lines bound is a region,
+// the outside none.
+TEST(TVectorImageRegions, PenStrokesClosedByTheirThicknessKeepEveryFace) {
+  struct Case {
+    const char *name;
+    std::function<std::vector<TStroke *>()> strokes;
+    std::vector<TPointD> inside, outside;
+  };
+  const std::vector<Case> cases = {
+      // A loop drawn on over its first part, both ends closing on it; a
+      // figure eight ends on one copy and crosses the other 0.12 away, and
+      // a ring crosses both where they cross each other at a hair's angle.
+      {"a loop closed at both ends over its own path, its copies cut apart",
+       [] {
+         return std::vector<TStroke *>{
+             circle({37.9677, -17.7773}, 24.677),
+             pointsStroke({{7.5, -44.5, 1.78961}, {20.1493, -23.792, 1.93131}, {21, 0.25, 2.02684},
+                           {20.5558, 6.0827, 2.05196}, {19, 11.75, 2.06921}, {14.1326, 25.6002, 2.12758},
+                           {0.25, 30.25, 2.1673}, {-13.7587, 33.1675, 2.21004}, {-27.5054, 28.767, 2.24103},
+                           {-37.6997, 25.5037, 2.26143}, {-45.75, 18.5, 2.27311}, {-51.5067, 12.8477, 2.28091},
+                           {-55.25, 5.75, 2.28653}, {-57.3063, 0.975906, 2.28931}, {-58.75, -4, 2.28959},
+                           {-59.4658, -8.49874, 2.29009}, {-60, -13, 2.2888}, {-59.3076, -38.1754, 2.28643},
+                           {-42.5, -57, 2.22886}, {-38.5673, -60.531, 2.21581}, {-34, -63.25, 2.20442},
+                           {-26.5966, -66.7266, 2.1817}, {-18.5316, -65.3215, 2.15821}, {-11.9682, -64.1779, 2.12647},
+                           {-6.54944, -60.1833, 2.10295}, {-2.61771, -57.2848, 2.09043}, {0.75, -53.75, 2.06921},
+                           {19.6619, -30.1705, 1.96937}, {21, -0.25, 1.78961}}),
+             pointsStroke({{9, -42, 3.14886}, {10.8383, -49.02, 3.14886}, {2, -49, 3.14886}, {0.1012, -41.8549, 3.14886},
+                           {0, -34, 3.14886}, {-2.5, -33, 3.14886}, {-5, -32, 3.14886}, {-6.5, -34, 3.14886},
+                           {-8, -36, 3.14886}, {-1.99527, -43.317, 3.14886}, {8, -41, 3.14886}, {9, -42, 3.14886},
+                           {10, -43, 3.14886}})};
+       },
+       {{-20, -15}, {-40, -40}, {0, 20}, {40, -20}},
+       {{-70, -15}, {-20, 40}}},
+  };
+  for (const Case &c : cases) {
+    TVectorImage img;
+    for (TStroke *s : c.strokes()) img.addStroke(s, false);
+    img.findRegions();
+    for (TPointD p : c.inside) EXPECT_TRUE(img.getRegion(p)) << c.name << ": no region at " << p.x << ", " << p.y;
+    for (TPointD p : c.outside) EXPECT_FALSE(img.getRegion(p)) << c.name << ": a region at " << p.x << ", " << p.y;
+  }
+}
