@@ -134,19 +134,61 @@ void findJoints(StrokeInfo &x) {
   }
   // The path through the ends that pull it, then the bridges.
   x.moved.clear();
+  // The path runs straight from its neighbouring points to the end, unless
+  // that line leaves the ink of the two (a long straight stretch): then it
+  // leaves its course only within half its thickness of the point met.
   for (const Joint &j : x.joints) {
     if (j.kind != Joint::kPull) continue;
     size_t at = std::upper_bound(x.ws.begin(), x.ws.end(), j.met) - x.ws.begin();
-    if (x.ws[at - 1] == j.met) {
-      // On a point of the path: that point moves.
-      x.moved.push_back({x.ws[at - 2], x.ws[at], {x.pts[at - 2], x.pts[at - 1], x.pts[at]}, {x.ws[at - 2], j.met, x.ws[at]}});
-      x.pts[at - 1] = j.p;
-    } else {
-      x.moved.push_back({x.ws[at - 1], x.ws[at], {x.pts[at - 1], x.pts[at]}, {x.ws[at - 1], x.ws[at]}});
-      x.pts.insert(x.pts.begin() + at, j.p);
-      x.ws.insert(x.ws.begin() + at, j.met);
-      x.thick.insert(x.thick.begin() + at, x.thick[at - 1]);
-    }
+    const bool onPoint = x.ws[at - 1] == j.met;
+    const size_t before = onPoint ? at - 2 : at - 1;  // the points the path keeps either side
+    const double u = onPoint ? 1 : (j.met - x.ws[at - 1]) / (x.ws[at] - x.ws[at - 1]);
+    const TPointD met = onPoint ? x.pts[at - 1] : x.pts[at - 1] + u * (x.pts[at] - x.pts[at - 1]);
+    const double thick = onPoint ? x.thick[at - 1] : x.thick[at - 1] + u * (x.thick[at] - x.thick[at - 1]);
+    const double endThick = j.end == 0 ? x.thick.front() : x.thick.back();
+    // Whether the line from the end to p leaves the ink: a point of it out
+    // of the end's reach and further from the path than its thickness.
+    auto leavesInk = [&](size_t p) {
+      for (int k = 1; k < 8; ++k) {
+        const TPointD q = j.p + (k / 8.0) * (x.pts[p] - j.p);
+        if (tdistance(q, j.p) <= endThick) continue;
+        double v, d2 = distanceToSegment2(q, met, x.pts[p], v);
+        const double t = thick + v * (x.thick[p] - thick);
+        if (d2 > t * t) return true;
+      }
+      return false;
+    };
+    // Where the path leaves its course towards p: half the thickness (not
+    // under the snap distance) from the point met, or p itself.
+    auto leave = [&](size_t p, TPointD &q, double &w) {
+      const double length = tdistance(x.pts[p], met), reach = std::max(0.5 * thick, kSnap);
+      if (length <= reach || !leavesInk(p)) return false;
+      q = met + (reach / length) * (x.pts[p] - met);
+      w = j.met + (reach / length) * (x.ws[p] - j.met);
+      return true;
+    };
+    TPointD q0, q1;
+    double w0 = x.ws[before], w1 = x.ws[at];
+    const bool from = leave(before, q0, w0), to = leave(at, q1, w1);
+    // The path as it was over the segments the pull touches: the crossings
+    // there are the closing's (the arrangement without the closings is
+    // that of the whole segments).
+    if (onPoint)
+      x.moved.push_back({x.ws[before], x.ws[at], {x.pts[before], met, x.pts[at]}, {x.ws[before], j.met, x.ws[at]}});
+    else
+      x.moved.push_back({x.ws[before], x.ws[at], {x.pts[before], x.pts[at]}, {x.ws[before], x.ws[at]}});
+    std::vector<TPointD> pts{j.p};
+    std::vector<double> ws{j.met}, th{thick};
+    if (from) pts.insert(pts.begin(), q0), ws.insert(ws.begin(), w0), th.insert(th.begin(), thick);
+    if (to) pts.push_back(q1), ws.push_back(w1), th.push_back(thick);
+    // Replaces the point met (when the path has one there) by those.
+    const size_t first = before + 1, last = onPoint ? at : first;  // [first, last) goes
+    x.pts.erase(x.pts.begin() + first, x.pts.begin() + last);
+    x.ws.erase(x.ws.begin() + first, x.ws.begin() + last);
+    x.thick.erase(x.thick.begin() + first, x.thick.begin() + last);
+    x.pts.insert(x.pts.begin() + first, pts.begin(), pts.end());
+    x.ws.insert(x.ws.begin() + first, ws.begin(), ws.end());
+    x.thick.insert(x.thick.begin() + first, th.begin(), th.end());
   }
   for (const Joint &j : x.joints) {
     if (j.kind != Joint::kBridge) continue;

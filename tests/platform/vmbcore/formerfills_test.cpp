@@ -75,7 +75,6 @@ struct Known {
 };
 const std::map<int, Known> &knownDifferences() {
   static const std::map<int, Known> known = {
-      {10, {0, 0, 2}},
       {11, {0, 6, 0}},
       {24, {0, 0, 3441}},
       {26, {0, 0, 652}},

@@ -106,9 +106,7 @@ TEST(RegionOracle, StrokeClosedByItsThicknessAcrossAnotherStrokeBoundsEveryArea)
 // the list shrinks as the computer is mended.
 namespace {
 const std::map<int, int> &knownDisagreements() {
-  static const std::map<int, int> known = {
-      {9, 1},
-  };
+  static const std::map<int, int> known = {};
   return known;
 }
 }  // namespace

@@ -949,6 +949,17 @@ TEST(TVectorImageRegions, PenStrokesClosedByTheirThicknessKeepEveryFace) {
        },
        {{-20, -15}, {-40, -40}, {0, 20}, {40, -20}},
        {{-70, -15}, {-20, 40}}},
+      // A loop whose end pulls a long straight stretch of its start: the
+      // path bends to the end only within the ink, so that the region
+      // beside it takes in nothing outside.
+      {"a loop pulling a long straight stretch of its path",
+       [] {
+         return std::vector<TStroke *>{pointsStroke({{20, -18, 1.35413}, {15, -12, 1.47061}, {10, -6, 1.58709},
+                                                     {6, -9, 1.65146}, {2, -12, 1.71583}, {14.5439, -40.8177, 1.86813},
+                                                     {20, -14, 1.35413}})};
+       },
+       {{11, -16}},
+       {{18.125, -12.625}, {17.875, -12.375}}},
   };
   for (const Case &c : cases) {
     TVectorImage img;
