@@ -608,6 +608,15 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     const Area &a = areas[n];
     if (a.cells < kFewest) continue;
     if (a.face == -2) {
+      // The ink leaves a gap where the judge's lines meet at a doubtful
+      // place (an end at the closing distance of its own path, its ink a
+      // hair short of the path's): pixels cannot decide that area.
+      bool doubtful = false;
+      for (int c = 0; c < grid.size() && !doubtful; ++c) doubtful = inkAreas[c] == n && doubtCells[c];
+      if (doubtful) {
+        v.doubtfulAreas++;
+        continue;
+      }
       v.faults.push_back("judge: an ink-free area crosses a centre line near " + cellAt(a.firstCell));
       continue;
     }

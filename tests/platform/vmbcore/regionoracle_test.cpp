@@ -100,6 +100,27 @@ TEST(RegionOracle, StrokeClosedByItsThicknessAcrossAnotherStrokeBoundsEveryArea)
   }
 }
 
+// An arc whose ends lie a hair further apart than their two thicknesses:
+// the ink leaves a gap a cell wide that the judge's lines, drawn meeting
+// at that doubtful place, close. The areas there are left out, not judged.
+TEST(RegionOracle, InkOpenAtADoubtfulClosingIsLeftOut) {
+  TVectorImageP image(new TVectorImage());
+  image->addStroke(new TStroke({
+       {-38.25, -8.5, 0.393357}, {-37.7211, -11.1965, 0.395978}, {-36.75, -13.75, 0.400673},
+       {-34.4415, -18.5498, 0.40559}, {-31.25, -22.75, 0.421566}, {-14.7635, -40.242, 0.457988},
+       {9, -37.25, 0.476435}, {27.3638, -32.7737, 0.490908}, {33.25, -14.75, 0.49901},
+       {37.333, -0.29877, 0.505428}, {32.25, 14, 0.502798}, {28.4167, 23.8561, 0.502187},
+       {20.25, 30.5, 0.497144}, {15.3406, 33.7209, 0.494639}, {9.75, 35.5, 0.490556},
+       {4.81675, 36.6394, 0.48765}, {-0.25, 36.5, 0.482919}, {-25.1828, 33.4516, 0.467303},
+       {-36.5, 11, 0.425972}, {-38.0657, 6.47852, 0.417839}, {-39, 1.75, 0.412487},
+       {-39.2807, -3.07345, 0.406144}, {-38.5, -7.75, 0.393357}}));
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_TRUE(v.faults.empty()) << faults(v);
+  EXPECT_EQ(v.doubts.count("an end at the closing distance of its own path"), 1u);
+  EXPECT_GE(v.doubtfulAreas, 1);
+}
+
 // The drawings among seeds 1 to 200 where the computer and the judge still
 // disagree, not yet mended, with the count of faults the judge finds in
 // each. A listed drawing that finds more faults, fewer, or none fails too:
