@@ -712,13 +712,13 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     }
     return prev - from;
   };
-  std::vector<TPointD> towards(2 * ne);
+  std::vector<TPointD> towards(anyClosing ? 2 * ne : 0);  // kept for the pieces that part late
   for (int i = 0; i < ne; ++i) {
     if (!edges[i].alive) continue;
-    towards[2 * i] = direction(edges[i].pts, true, 2 * kSnap);
-    towards[2 * i + 1] = direction(edges[i].pts, false, 2 * kSnap);
-    angle[2 * i] = std::atan2(towards[2 * i].y, towards[2 * i].x);
-    angle[2 * i + 1] = std::atan2(towards[2 * i + 1].y, towards[2 * i + 1].x);
+    const TPointD d0 = direction(edges[i].pts, true, 2 * kSnap), d1 = direction(edges[i].pts, false, 2 * kSnap);
+    angle[2 * i] = std::atan2(d0.y, d0.x);
+    angle[2 * i + 1] = std::atan2(d1.y, d1.x);
+    if (anyClosing) towards[2 * i] = d0, towards[2 * i + 1] = d1;
     around[edges[i].n0].push_back(2 * i);
     around[edges[i].n1].push_back(2 * i + 1);
   }
