@@ -147,6 +147,18 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
                        made ? imageOf(cell.m_level, cell.getFrameId()) : TImageP()});
       }
     }
+    // Frames made whose cells the layout update let go of.
+    const size_t cells = out.size();
+    for (const auto &known : m_frames) {
+      const TXshLevelP &level = known.first;
+      if (!level->getLevel()) continue;
+      for (const auto &frame : *level->getLevel()) {
+        if (std::binary_search(known.second.begin(), known.second.end(), frame.first)) continue;
+        auto shows = [&](const CreatedFrame &made) { return made.m_level == level && made.m_frameId == frame.first; };
+        if (std::none_of(out.begin(), out.begin() + long(cells), shows))
+          out.push_back({-1, -1, level, frame.first, TXshCell(), true, frame.second});
+      }
+    }
   } else if (m_level && m_level->getLevel()) {
     for (const TFrameId &fid : m_level->getLevel()->getFrameIds())
       if (isNew(m_level, fid)) out.push_back({-1, -1, m_level, fid, TXshCell(), true, imageOf(m_level, fid)});
@@ -154,11 +166,11 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
   // Levels of the cast an undo would let go of: those the making's update
   // let go of, and those only the cells it changed may show.
   LevelSet *cast = app()->getScene().getLevelSet();
-  const size_t cells = out.size();
+  const size_t changes = out.size();
   for (const TXshLevelP &level : m_cast) {
     bool kept = false;
     for (int i = 0; i < cast->getLevelCount() && !kept; ++i) kept = cast->getLevel(i) == level.getPointer();
-    for (size_t k = 0; k < cells && kept; ++k) kept = out[k].m_level != level;
+    for (size_t k = 0; k < changes && kept; ++k) kept = out[k].m_row < 0 || out[k].m_level != level;
     if (!kept) out.push_back({-1, -1, level, TFrameId(), TXshCell(), false, TImageP()});
   }
   return out;

@@ -806,13 +806,13 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {15, 17, 19, 22, 32, 39}},
+     {15}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {1, 18, 26}},
+     {}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
@@ -939,6 +939,10 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // again: its undo empties the column, the level stays in the cast.
       {"a stroke in a main column the sheet emptied", NewScene, false,
        {"pen dot", "cells Clear 1-1 of column 2", "pen"}},
+      // The layout update lets go of the cloned level's cells the stroke
+      // made below it, and the stroke makes nothing: nor do its frames stay.
+      {"a stroke below a level cloned in the main column", OneDrawing, false,
+       {"cells CloneLevel 1-3 of column 2", "empty row 3", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
