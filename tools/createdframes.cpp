@@ -33,12 +33,17 @@ TXshCell cellOf(TXshColumn *column, int row) {
   return cells ? cells->getCell(row) : TXshCell();
 }
 
-// The sheet and the cast follow cells and frames put back.
-void notifyPutBack() {
+// The sheet and the cast follow cells and frames put back; on an undo the
+// levels of the cast before the edit come back to it.
+void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   app()->getXsheet()->updateFrameCount();
   // The cells are those of one side of the edit: no layout rebuild, only
   // the counts and the levels no sheet uses any more.
-  app()->getScene().updateCountsAndLevels();
+  TSceneModel &scene = app()->getScene();
+  scene.updateCountsAndLevels();
+  if (undo)
+    for (const CreatedFrame &made : created)
+      if (made.m_row < 0 && !made.m_made && made.m_level) scene.insertLevel(made.m_level.getPointer());
   app()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
   registry->notify(TXsheetChange());
@@ -53,9 +58,10 @@ CreationRecorder::CreationRecorder() {
   m_active = true;
   TSceneModel &scene = app()->getScene();
   LevelSet *cast = scene.getLevelSet();
-  for (int i = 0; i < cast->getLevelCount(); ++i) m_cast.push_back(cast->getLevel(i));
+  for (int i = 0; i < cast->getLevelCount(); ++i) m_cast.push_back(TXshLevelP(cast->getLevel(i)));
   std::vector<TXshLevelP> levels;
   if (app()->isCellMode()) {
+    m_row = app()->getCurrentRow();
     m_column = app()->getCurrentColumn();
     if (m_column < 0) return;
     TXsheet *sheet = app()->getXsheet();
@@ -94,6 +100,10 @@ CreationRecorder::CreationRecorder() {
     if (level) m_frames.push_back({level, framesOf(level)});
 }
 
+bool CreationRecorder::inCast(const TXshLevel *level) const {
+  return std::any_of(m_cast.begin(), m_cast.end(), [&](const TXshLevelP &known) { return known.getPointer() == level; });
+}
+
 std::vector<CreatedFrame> CreationRecorder::created() const {
   std::vector<CreatedFrame> out;
   if (!m_active) return out;
@@ -102,16 +112,19 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
   auto isNew = [&](const TXshLevelP &level, const TFrameId &fid) {
     for (const auto &[known, fids] : m_frames)
       if (known == level) return std::find(fids.begin(), fids.end(), fid) == fids.end();
-    return std::find(m_cast.begin(), m_cast.end(), level.getPointer()) == m_cast.end();
+    return !inCast(level.getPointer());
   };
   auto imageOf = [](const TXshLevelP &level, const TFrameId &fid) {
     return level && level->getLevel() ? level->getLevel()->frame(fid) : TImageP();
   };
   if (m_column >= 0) {
     // A new level's first drawing in an empty column stays, holding the
-    // level's place in the scene's layout for a redo.
-    if (m_emptyColumn) return out;
+    // level's place in the scene's layout for a redo. A drawing of a level
+    // the cast had (the main level's, the new one let go by the layout
+    // update) is counted as any other.
     TXsheet *sheet = app()->getXsheet();
+    const TXshLevelP drawn = sheet->getCell(m_row, m_column).m_level;
+    if (m_emptyColumn && drawn && !inCast(drawn.getPointer())) return out;
     const int columns = std::max(sheet->getColumnCount(), int(m_columns.size()));
     for (int c = 0; c < columns; ++c) {
       TXshColumn *now = c < sheet->getColumnCount() ? sheet->getColumn(c) : nullptr;
@@ -134,9 +147,31 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
                        made ? imageOf(cell.m_level, cell.getFrameId()) : TImageP()});
       }
     }
+    // Frames made whose cells the layout update let go of.
+    const size_t cells = out.size();
+    for (const auto &known : m_frames) {
+      const TXshLevelP &level = known.first;
+      if (!level->getLevel()) continue;
+      for (const auto &frame : *level->getLevel()) {
+        if (std::binary_search(known.second.begin(), known.second.end(), frame.first)) continue;
+        auto shows = [&](const CreatedFrame &made) { return made.m_level == level && made.m_frameId == frame.first; };
+        if (std::none_of(out.begin(), out.begin() + long(cells), shows))
+          out.push_back({-1, -1, level, frame.first, TXshCell(), true, frame.second});
+      }
+    }
   } else if (m_level && m_level->getLevel()) {
     for (const TFrameId &fid : m_level->getLevel()->getFrameIds())
       if (isNew(m_level, fid)) out.push_back({-1, -1, m_level, fid, TXshCell(), true, imageOf(m_level, fid)});
+  }
+  // Levels of the cast an undo would let go of: those the making's update
+  // let go of, and those only the cells it changed may show.
+  LevelSet *cast = app()->getScene().getLevelSet();
+  const size_t changes = out.size();
+  for (const TXshLevelP &level : m_cast) {
+    bool kept = false;
+    for (int i = 0; i < cast->getLevelCount() && !kept; ++i) kept = cast->getLevel(i) == level.getPointer();
+    for (size_t k = 0; k < changes && kept; ++k) kept = out[k].m_row < 0 || out[k].m_level != level;
+    if (!kept) out.push_back({-1, -1, level, TFrameId(), TXshCell(), false, TImageP()});
   }
   return out;
 }
@@ -167,7 +202,7 @@ void removeCreatedFrames(const std::vector<CreatedFrame> &created) {
     if (made.m_made) level->removeFrame(made.m_frameId);
     changed = true;
   }
-  if (changed) notifyPutBack();
+  if (changed) notifyPutBack(created, true);
 }
 
 void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
@@ -196,7 +231,7 @@ void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
     }
     changed = true;
   }
-  if (changed) notifyPutBack();
+  if (changed) notifyPutBack(created, false);
 }
 
 }  // namespace ToolUtils

@@ -16,7 +16,8 @@ namespace ToolUtils {
 
 // A cell (row >= 0) the edit changed from m_before to (m_level, m_frameId),
 // or a level frame alone (row -1) it made. m_made: the frame is new, its
-// drawing m_image.
+// drawing m_image. A level alone (row -1, not m_made) is one of the cast
+// that the undo keeps there.
 struct CreatedFrame {
   int m_row = -1;
   int m_column = -1;
@@ -29,7 +30,7 @@ struct CreatedFrame {
 
 // Watches the sheet or the current level while an edit makes a drawing at
 // the current cell or level frame: built before, asked after. The first
-// drawing of a level made in an empty column is not counted: it stays.
+// drawing of a new level made in an empty column is not counted: it stays.
 // It keeps what the making can change: the cells of the drawn column and,
 // at the root, of the three the layout rebuilds; of the other columns only
 // which column is where.
@@ -46,12 +47,14 @@ private:
     std::vector<TXshCell> cells;  // when copied
   };
   bool m_active = false;
-  int m_column = -1;
+  int m_row = -1, m_column = -1;
   bool m_emptyColumn = false;
   std::vector<Column> m_columns;
-  // The frames of the levels the making can add to, and the cast.
+  // The frames of the levels the making can add to, and the cast (held:
+  // the making's update may let go of a level).
   std::vector<std::pair<TXshLevelP, std::vector<TFrameId>>> m_frames;
-  std::vector<TXshLevel *> m_cast;
+  std::vector<TXshLevelP> m_cast;
+  bool inCast(const TXshLevel *level) const;
   TXshLevelP m_level;
 };
 
@@ -60,7 +63,8 @@ bool isEmptyDrawing(const TImageP &image);
 
 // Gives the cells their state before the edit where they still show what
 // it left, and takes away the frames it made while they are empty; a cell
-// showing a made frame that is not empty stays.
+// showing a made frame that is not empty stays. The levels of the cast
+// before the edit stay in it.
 void removeCreatedFrames(const std::vector<CreatedFrame> &created);
 
 // The other way, for a redo: the frames made come back with the same

@@ -279,6 +279,47 @@ public:
     return "";
   }
 
+  // A step named as edit() names it, given again: pen strokes, dots and
+  // letters (at points of the sequence's own), rows, the sheet's cell
+  // commands and the strip's frame commands.
+  std::string replay(const std::string &step) {
+    if (step.find("(nothing)") != std::string::npos) return step;
+    if (step == "pen" || step == "pen dot") {
+      select<PenTool>("T_Pen");
+      TPointD p = point(), d(coord(m_rng) / 4, coord(m_rng) / 4);
+      if (step == "pen dot")
+        drag({p});
+      else
+        drag({p, p + d, p + 2 * d + TPointD(d.y, -d.x) * 0.5, p + 3 * d});
+      return step;
+    }
+    if (step == "text") return write(m_viewer, point(), 'K') ? "text" : "text (no fonts)";
+    int r0 = 0, r1 = 0, c = 0, n = 0;
+    char name[32] = {};
+    if (std::sscanf(step.c_str(), "row %d", &r0) == 1 || std::sscanf(step.c_str(), "empty row %d", &r0) == 1) {
+      TSelection::makeCurrent(nullptr);
+      TApplication::instance()->setCurrentRow(r0 - 1);
+      return step;
+    }
+    if (std::sscanf(step.c_str(), "cells %31s %d-%d of column %d", name, &r0, &r1, &c) == 4)
+      return cellCommand(name, r0 - 1, r1 - 1, c - 1);
+    if (step == "duplicate") return stripFrameCount() ? frameCommand(step, 0, 1, 0) : "frames (nothing)";
+    // "<name>[by] <first>+<count>", the name of one or two words.
+    const size_t space = step.rfind(' ');
+    if (space == std::string::npos || std::sscanf(step.c_str() + space, " %d+%d", &r0, &n) != 2) {
+      ADD_FAILURE() << "no such step: " << step;
+      return step;
+    }
+    std::string command = step.substr(0, space);
+    int by = 0;
+    if (std::isdigit(static_cast<unsigned char>(command.back()))) {
+      by = command.back() - '0';
+      command.pop_back();
+    }
+    if (!stripFrameCount()) return "frames (nothing)";
+    return frameCommand(command, size_t(r0 - 1), size_t(n), by);
+  }
+
 private:
   // A stroke's point picked at random; false when the drawing has none.
   bool pointOnStroke(const TVectorImageP &image, TPointD &p) {
@@ -291,42 +332,52 @@ private:
   // A film-strip command on one to four frames of the level of the main
   // column's first cell, through its panel as the user gives it.
   std::string frameEdit() {
+    const size_t frameCount = stripFrameCount();
+    if (!frameCount) return "frames (nothing)";
+    const size_t first = m_rng() % frameCount, count = std::min(frameCount - first, size_t(1 + m_rng() % 4));
+    // A level of more than eight frames only shrinks; a cut leaves a frame.
+    static const char *const names[] = {"reverse", "swing",  "step",        "insert", "inbetween",
+                                        "duplicate", "copy frames", "paste frames", "each", "cut frames"};
+    const unsigned pick = frameCount > 8 ? 8 + m_rng() % 3 : m_rng() % 13;
+    if (pick >= std::size(names)) return frameCommand("delete frames", first, count, 0);
+    const std::string name = names[pick];
+    const int by = name == "step" || name == "each" ? 2 + int(m_rng() % 2) : 0;
+    return frameCommand(name, first, count, by);
+  }
+
+  // The frames of the level the strip shows for frameEdit; 0 without one
+  // of two frames or more.
+  size_t stripFrameCount() {
     std::vector<int> rows = rowsWithCells();
     TXshLevel *xl =
         rows.empty() ? nullptr : TApplication::instance()->getXsheet()->getCell(rows.front(), 1).m_level.getPointer();
-    if (!m_strip || !xl || !xl->getLevel() || xl->getLevel()->getFrameCount() < 2) return "frames (nothing)";
+    if (!m_strip || !xl || !xl->getLevel() || xl->getLevel()->getFrameCount() < 2) return 0;
     m_strip->setLevel(xl);
+    return size_t(xl->getLevel()->getFrameCount());
+  }
+
+  // The strip's command of that name on `count` frames from `first` (0 the
+  // first): a click on the first frame, a Shift-click on the last.
+  std::string frameCommand(const std::string &name, size_t first, size_t count, int by) {
     FilmStripSelection &frames = m_strip->getFrameSelection();
-    std::vector<TFrameId> ids = xl->getLevel()->getFrameIds();
-    const size_t first = m_rng() % ids.size(), count = std::min(ids.size() - first, size_t(1 + m_rng() % 4));
-    // A click on the first frame, a Shift-click on the last.
+    const size_t ids = size_t(stripFrameCount());
     clickFrame(m_strip, first, 0);
     if (count > 1) clickFrame(m_strip, first + count - 1, TMouseEvent::ShiftKey);
-    // A level of more than eight frames only shrinks; a cut leaves a frame.
-    const unsigned pick = ids.size() > 8 ? 8 + m_rng() % 3 : m_rng() % 13;
-    std::string what = " " + std::to_string(first + 1) + "+" + std::to_string(count);
-    switch (pick) {
-    case 0: frames.reverseFrames(); return "reverse" + what;
-    case 1: frames.swingFrames(); return "swing" + what;
-    case 2: frames.stepFrames(2 + int(m_rng() % 2)); return "step" + what;
-    case 3: frames.insertFrame(); return "insert" + what;
-    case 4: frames.inbetweenFrames(); return "inbetween" + what;
-    case 5: frames.duplicateCurrentFrame(); return "duplicate";
-    case 6:
-      CopyCommand().execute();
-      return "copy frames" + what;
-    case 7:
-      PasteCommand().execute();
-      return "paste frames" + what;
-    case 8: frames.eachFrames(2 + int(m_rng() % 2)); return "each" + what;
-    case 9:
-      if (count == ids.size()) return "cut (nothing)";
-      CutCommand().execute();
-      return "cut frames" + what;
-    default:
-      DeleteCommand().execute();
-      return "delete frames" + what;
-    }
+    const std::string what = " " + std::to_string(first + 1) + "+" + std::to_string(count);
+    if (name == "reverse") frames.reverseFrames();
+    else if (name == "swing") frames.swingFrames();
+    else if (name == "step") frames.stepFrames(by);
+    else if (name == "insert") frames.insertFrame();
+    else if (name == "inbetween") frames.inbetweenFrames();
+    else if (name == "duplicate") frames.duplicateCurrentFrame();
+    else if (name == "copy frames") CopyCommand().execute();
+    else if (name == "paste frames") PasteCommand().execute();
+    else if (name == "each") frames.eachFrames(by);
+    else if (name == "cut frames" && count == ids) return "cut (nothing)";
+    else if (name == "cut frames") CutCommand().execute();
+    else DeleteCommand().execute();
+    if (name == "duplicate") return name;
+    return name + (by ? std::to_string(by) : "") + what;
   }
 
   // A style added on the palette's page, or one copied over another, or
@@ -391,16 +442,20 @@ private:
     TXshColumn *column = sheet->getColumn(c);
     const int last = std::max(column ? column->getMaxFrame() : 0, 0);
     const int r0 = int(m_rng() % unsigned(last + 2)), r1 = r0 + int(m_rng() % 4);
+    static const char *const commands[] = {"Copy", "Copy",  "Cut",   "Paste", "Paste",      "Clear",      "Insert",
+                                           "Reverse", "Swing", "Step2", "Step3", "Each2", "Each3", "CloneLevel",
+                                           "SetKeyframes"};
+    return cellCommand(commands[m_rng() % std::size(commands)], r0, r1, c);
+  }
+
+  // The sheet's command MI_<command> on rows r0 to r1 of column c.
+  std::string cellCommand(const std::string &command, int r0, int r1, int c) {
     XshCellSelection &cells = m_cells->getCellSelection();
     cells.selectCells(r0, c, r1, c);
     TSelection::makeCurrent(&cells);
-    static const char *const commands[] = {"MI_Copy",  "MI_Copy",  "MI_Cut",   "MI_Paste", "MI_Paste",
-                                           "MI_Clear", "MI_Insert", "MI_Reverse", "MI_Swing", "MI_Step2",
-                                           "MI_Step3", "MI_Each2", "MI_Each3", "MI_CloneLevel", "MI_SetKeyframes"};
-    const char *command = commands[m_rng() % std::size(commands)];
-    TGuiCommand::execute(command);
-    return std::string("cells ") + (command + 3) + " " + std::to_string(r0 + 1) + "-" + std::to_string(r1 + 1) +
-           " of column " + std::to_string(c + 1);
+    TGuiCommand::execute("MI_" + command);
+    return "cells " + command + " " + std::to_string(r0 + 1) + "-" + std::to_string(r1 + 1) + " of column " +
+           std::to_string(c + 1);
   }
 
   // A sub-sheet opened (a new one from the current column, or that of a
@@ -751,13 +806,13 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {15, 17, 19, 22, 24, 25, 32, 37, 39}},
+     {15}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {1, 12, 13, 18, 19, 26}},
+     {}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
@@ -770,6 +825,71 @@ const CommandSet commandSets[] = {
      0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
 };
 
+// A sequence of `count` steps, each given by `step` from the scene of the
+// start, a checkpoint after each; undone and redone back and forth a few
+// steps at a time (in the walk of the seed), then all the way. Answers the
+// first undo or redo that does not give back its scene, "" when none; the
+// steps' names go to `steps`.
+std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool gaps, int count,
+                                const std::function<std::string(Edits &)> &step, const std::vector<Tool> &tools,
+                                std::vector<std::string> &steps) {
+  startScene(start, gaps);
+  // Panes of the sequence's own, as a strip scrolled by another would
+  // take the clicks elsewhere.
+  auto strip = std::make_unique<FilmStripPanel>(nullptr, "filmstripPanel");
+  strip->setGeometry(TRect(0, 0, 109, 1999));
+  strip->configureNotify(TDimension(110, 2000));
+  auto styles = std::make_unique<palettetest::Pane>();
+  auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
+  sheet->setGeometry(TRect(0, 0, 499, 399));
+  sheet->configureNotify(sheet->getSize());
+  sheet->activate();
+  clipboard() = TDataP();
+  TUndoManager::manager()->reset();
+  const std::string first = sceneState(), firstWithoutKept = sceneState(false);
+  Edits edits(seed, &viewer, tools, {strip.get(), styles.get(), sheet->getCellArea()});
+  std::string firstWrong;
+  Checkpoint *last = nullptr;
+  for (int i = 0; i < count; ++i) {
+    steps.push_back(std::to_string(i + 1) + ". " + step(edits));
+    if (last) last->setNext(steps.back());
+    // The step and the few before it name the place.
+    std::string place;
+    for (size_t k = steps.size() > 6 ? steps.size() - 6 : 0; k < steps.size(); ++k) place += steps[k] + ", ";
+    TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong));
+  }
+  const std::string end = sceneState();
+  // Back and forth as the user goes, then all the way.
+  std::mt19937 walk{unsigned(seed)};
+  for (int round = 0; round < 4 && firstWrong.empty(); ++round) {
+    const int back = 1 + int(walk() % 12), forth = int(walk() % unsigned(back + 1));
+    for (int k = 0; k < back; ++k) TUndoManager::manager()->undo();
+    for (int k = 0; k < forth; ++k) TUndoManager::manager()->redo();
+  }
+  while (TUndoManager::manager()->undo()) {
+  }
+  if (firstWrong.empty() && sceneState() != first) {
+    if (strictUndo())
+      firstWrong = "undo all: " + firstDifference(first, sceneState());
+    else if (sceneState(false) != firstWithoutKept)
+      firstWrong = "undo all: " + firstDifference(firstWithoutKept, sceneState(false));
+  }
+  while (TUndoManager::manager()->redo()) {
+  }
+  if (firstWrong.empty() && sceneState() != end) firstWrong = "redo all: " + firstDifference(end, sceneState());
+  TSelection::makeCurrent(nullptr);
+  TUndoManager::manager()->reset();
+  drawings() = Drawings();
+  return firstWrong;
+}
+
+void setUpSequences() {
+  useDejaVuOnly();
+  // A refused style delete says why in a box: logged, never shown.
+  ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
+  setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
+}
+
 class ToolUndoSets : public ::testing::TestWithParam<CommandSet> {};
 
 }  // namespace
@@ -781,60 +901,16 @@ class ToolUndoSets : public ::testing::TestWithParam<CommandSet> {};
 // ("N" or "A-B"); a failure names its seed and steps.
 TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
   const CommandSet &set = GetParam();
-  useDejaVuOnly();
-  // A refused style delete says why in a box: logged, never shown.
-  ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
+  setUpSequences();
   FakeViewer viewer;
-  setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
   const auto [firstSeed, lastSeed] = seedRange(set.seedVariable, set.seeds);
   for (int seed = firstSeed; seed <= lastSeed; ++seed) {
     const bool fullMix = set.steps > 0;
-    startScene(fullMix ? FourDrawings : Start(seed % 3), seed % 2 == 0);
-    // Panes of the sequence's own, as a strip scrolled by another would
-    // take the clicks elsewhere.
-    auto strip = std::make_unique<FilmStripPanel>(nullptr, "filmstripPanel");
-    strip->setGeometry(TRect(0, 0, 109, 1999));
-    strip->configureNotify(TDimension(110, 2000));
-    auto styles = std::make_unique<palettetest::Pane>();
-    auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
-    sheet->setGeometry(TRect(0, 0, 499, 399));
-    sheet->configureNotify(sheet->getSize());
-    sheet->activate();
-    clipboard() = TDataP();
-    TUndoManager::manager()->reset();
-    const std::string start = sceneState(), startWithoutKept = sceneState(false);
-    Edits edits(seed, &viewer, set.tools, {strip.get(), styles.get(), sheet->getCellArea()});
     std::vector<std::string> steps;
-    std::string firstWrong;
-    Checkpoint *last = nullptr;
-    const int stepCount = fullMix ? set.steps : 20 + seed % 11;
-    for (int i = 0; i < stepCount; ++i) {
-      steps.push_back(std::to_string(i + 1) + ". " + edits.edit());
-      if (last) last->setNext(steps.back());
-      // The step and the few before it name the place.
-      std::string place;
-      for (size_t k = steps.size() > 6 ? steps.size() - 6 : 0; k < steps.size(); ++k) place += steps[k] + ", ";
-      TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong));
-    }
-    const std::string end = sceneState();
-    // Back and forth as the user goes, then all the way.
-    std::mt19937 walk{unsigned(seed)};
-    for (int round = 0; round < 4 && firstWrong.empty(); ++round) {
-      const int back = 1 + int(walk() % 12), forth = int(walk() % unsigned(back + 1));
-      for (int k = 0; k < back; ++k) TUndoManager::manager()->undo();
-      for (int k = 0; k < forth; ++k) TUndoManager::manager()->redo();
-    }
-    while (TUndoManager::manager()->undo()) {
-    }
-    if (firstWrong.empty() && sceneState() != start) {
-      if (strictUndo())
-        firstWrong = "undo all: " + firstDifference(start, sceneState());
-      else if (sceneState(false) != startWithoutKept)
-        firstWrong = "undo all: " + firstDifference(startWithoutKept, sceneState(false));
-    }
-    while (TUndoManager::manager()->redo()) {
-    }
-    if (firstWrong.empty() && sceneState() != end) firstWrong = "redo all: " + firstDifference(end, sceneState());
+    const std::string firstWrong =
+        undoAndRedoSequence(viewer, seed, fullMix ? FourDrawings : Start(seed % 3), seed % 2 == 0,
+                            fullMix ? set.steps : 20 + seed % 11, [](Edits &edits) { return edits.edit(); },
+                            set.tools, steps);
     std::string all;
     if (!fullMix)
       for (const std::string &step : steps) all += "\n    " + step;
@@ -844,9 +920,39 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     else
       EXPECT_TRUE(firstWrong.empty()) << set.name << " seed " << seed << ": " << firstWrong
                                       << (fullMix ? "" : "\n  steps:") << all;
-    TSelection::makeCurrent(nullptr);
-    TUndoManager::manager()->reset();
-    drawings() = Drawings();
+  }
+  TToolManager::instance()->setCurrentTool("T_Pen");
+}
+
+// Steps named as the sets name them, around the sheet's cell commands, each
+// list the least that showed its fault: every single undo gives back the
+// scene before its step, every redo the scene after it.
+TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
+  struct Case {
+    const char *what;
+    Start start;
+    bool gaps;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      // The stroke goes into the main level's drawing the layout shows
+      // again: its undo empties the column, the level stays in the cast.
+      {"a stroke in a main column the sheet emptied", NewScene, false,
+       {"pen dot", "cells Clear 1-1 of column 2", "pen"}},
+      // The layout update lets go of the cloned level's cells the stroke
+      // made below it, and the stroke makes nothing: nor do its frames stay.
+      {"a stroke below a level cloned in the main column", OneDrawing, false,
+       {"cells CloneLevel 1-3 of column 2", "empty row 3", "pen"}},
+  };
+  setUpSequences();
+  FakeViewer viewer;
+  for (const Case &c : cases) {
+    std::vector<std::string> steps;
+    size_t next = 0;
+    const std::string wrong = undoAndRedoSequence(
+        viewer, 1, c.start, c.gaps, int(c.steps.size()), [&](Edits &edits) { return edits.replay(c.steps[next++]); },
+        {}, steps);
+    EXPECT_TRUE(wrong.empty()) << c.what << ": " << wrong;
   }
   TToolManager::instance()->setCurrentTool("T_Pen");
 }
