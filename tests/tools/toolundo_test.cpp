@@ -763,7 +763,7 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {6, 7, 8, 9, 10, 11, 12, 17, 21, 22, 26, 31, 32, 33, 36, 37, 38}},
+     {12, 22}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
