@@ -17,6 +17,7 @@
 #include <ostream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -102,6 +103,15 @@ void clickFrame(FilmStripPanel *strip, size_t position, int flags) {
   const TMouseEvent event(TPoint(50, y), 255, TMouseEvent::LeftButton | flags);
   strip->leftButtonDown(event);
   strip->leftButtonUp(event);
+}
+
+// The sheet's pane, whose cell area takes the cell commands.
+std::unique_ptr<TXshViewer> sheetPane() {
+  auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
+  sheet->setGeometry(TRect(0, 0, 499, 399));
+  sheet->configureNotify(sheet->getSize());
+  sheet->activate();
+  return sheet;
 }
 
 // A letter written by the text tool at the point; false without fonts.
@@ -796,10 +806,7 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     strip->setGeometry(TRect(0, 0, 109, 1999));
     strip->configureNotify(TDimension(110, 2000));
     auto styles = std::make_unique<palettetest::Pane>();
-    auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
-    sheet->setGeometry(TRect(0, 0, 499, 399));
-    sheet->configureNotify(sheet->getSize());
-    sheet->activate();
+    auto sheet = sheetPane();
     clipboard() = TDataP();
     TUndoManager::manager()->reset();
     const std::string start = sceneState(), startWithoutKept = sceneState(false);
@@ -913,16 +920,13 @@ TEST(ToolUndo, ADotJustAboveALevelsFirstCellIsDrawnThereAndUndoesExactly) {
   setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
   startScene(NewScene, false);
   TApplication *app = TApplication::instance();
-  TXshViewer sheet(nullptr, "P_XshView", 0);
-  sheet.setGeometry(TRect(0, 0, 499, 399));
-  sheet.configureNotify(sheet.getSize());
-  sheet.activate();
+  auto sheet = sheetPane();
   selectTool<PenTool>("T_Pen", &viewer);
   for (int row = 0; row < 3; ++row) {
     app->setCurrentRow(row);
     drag({{-20, 10.0 * row}, {0, 10.0 * row + 10}, {20, 10.0 * row}});
   }
-  XshCellSelection &cells = sheet.getCellArea()->getCellSelection();
+  XshCellSelection &cells = sheet->getCellArea()->getCellSelection();
   cells.selectCells(0, 1, 3, 1);
   TSelection::makeCurrent(&cells);
   TGuiCommand::execute("MI_Insert");
@@ -984,10 +988,7 @@ TEST(ToolUndo, StrokesInAChildSheetAfterItsCellsWereClearedUndoAndRedoExactly) {
   FakeViewer viewer;
   startScene(NewScene, false);
   TApplication *app = TApplication::instance();
-  TXshViewer sheet(nullptr, "P_XshView", 0);
-  sheet.setGeometry(TRect(0, 0, 499, 399));
-  sheet.configureNotify(sheet.getSize());
-  sheet.activate();
+  auto sheet = sheetPane();
   TGuiCommand::execute("MI_OpenChild");
   ASSERT_EQ(app->getScene().getChildDepth(), 1);
   TUndoManager::manager()->reset();
@@ -1005,7 +1006,7 @@ TEST(ToolUndo, StrokesInAChildSheetAfterItsCellsWereClearedUndoAndRedoExactly) {
     done();
   };
   stroke(0);
-  XshCellSelection &cells = sheet.getCellArea()->getCellSelection();
+  XshCellSelection &cells = sheet->getCellArea()->getCellSelection();
   cells.selectCells(0, 1, 0, 1);
   TSelection::makeCurrent(&cells);
   TGuiCommand::execute("MI_Clear");
