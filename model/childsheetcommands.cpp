@@ -1,5 +1,6 @@
 #include "childsheetcommands.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "levelset.h"
@@ -43,18 +44,21 @@ public:
       sheet->removeColumn(m_column);
       // Opening past the last column filled the gap with empty columns.
       sheet->trimEmptyColumns(m_columnCount);
-      // Levels that only the child used leave the cast with it.
-      std::vector<TXshLevel *> used;
+      // Levels that only the child used leave the cast with it; the cast
+      // keeps the others, used or not, as the opening left them.
+      std::vector<TXshLevel *> used, stillUsed;
       if (TXshChildColumn *child = m_made ? m_made->getChildColumn() : nullptr)
         child->getXsheet()->getUsedLevels(used);
+      scene().getParentXsheet()->getUsedLevels(stillUsed);
       LevelSet *levels = scene().getLevelSet();
-      std::vector<TXshLevelP> inCast;
-      for (TXshLevel *level : used)
-        if (levels->getLevelByName(level->getName()) == level) inCast.push_back(TXshLevelP(level));
-      scene().updateCountsAndLevels();
       m_levels.clear();
-      for (const TXshLevelP &level : inCast)
-        if (levels->getLevelByName(level->getName()) != level.getPointer()) m_levels.push_back(level);
+      for (TXshLevel *level : used)
+        if (levels->getLevelByName(level->getName()) == level &&
+            std::find(stillUsed.begin(), stillUsed.end(), level) == stillUsed.end()) {
+          m_levels.push_back(TXshLevelP(level));
+          levels->removeLevel(level);
+        }
+      scene().updateFrameCounts();
     }
     refreshCurrentSheet(m_column);
   }

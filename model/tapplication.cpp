@@ -458,6 +458,9 @@ TImageP TApplication::getOrCreateCurrentImage() {
   if (TImageP image = getCurrentImage()) return image;
   if (isCellMode() && imp.column >= 0) {
     TXsheet *sheet = getXsheet();
+    // A child, sound or locked column takes no cell: no level is made.
+    TXshColumn *target = sheet->getColumn(imp.column);
+    if (target && (!target->getLevelColumn() || target->isLocked())) return TImageP();
     TXshCell cell = sheet->getCell(imp.row, imp.column);
     if (cell.getLevel()) {
       if (cell.getLevel()->isRaster()) return TImageP();

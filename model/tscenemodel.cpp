@@ -467,10 +467,12 @@ void TSceneModel::updateLayout() {
   updateCountsAndLevels();
 }
 
+void TSceneModel::updateFrameCounts() { followFrameRate(this); }
+
 void TSceneModel::updateCountsAndLevels() {
   Imp &imp = *m_imp;
   // 7. Frame count, with the sound counted at the scene's frame rate.
-  followFrameRate(this);
+  updateFrameCounts();
 
   // 8. Levels no sheet of the scene uses any more leave the set, and those
   // the sheets show are in it.

@@ -126,6 +126,8 @@ public:
   // rate), the levels no sheet uses any more leave the set and those shown
   // are in it (keepShownLevels); the columns stay as they are.
   void updateCountsAndLevels();
+  // Only the frame counts of the sheets, inner sheets first.
+  void updateFrameCounts();
   // The levels the sheets show that the set let go of (cells put back by
   // an undo) come back to it.
   void keepShownLevels();

@@ -38,12 +38,23 @@ TXshCell cellOf(TXshColumn *column, int row) {
 void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   app()->getXsheet()->updateFrameCount();
   // The cells are those of one side of the edit: no layout rebuild, only
-  // the counts and the levels no sheet uses any more.
+  // the counts, and the levels of the cells put back (those of the frames
+  // made, those the cells showed before) that no sheet uses any more leave
+  // the cast; it keeps the others as they are.
   TSceneModel &scene = app()->getScene();
-  scene.updateCountsAndLevels();
+  scene.updateFrameCounts();
+  std::vector<TXshLevel *> used;
+  scene.getParentXsheet()->getUsedLevels(used);
+  LevelSet *cast = scene.getLevelSet();
+  for (const CreatedFrame &made : created)
+    for (TXshLevel *level : {made.m_made ? made.m_level.getPointer() : nullptr, made.m_before.getLevel()})
+      if (level && std::find(used.begin(), used.end(), level) == used.end() &&
+          cast->getLevelByName(level->getName()) == level)
+        cast->removeLevel(level);
   if (undo)
     for (const CreatedFrame &made : created)
       if (made.m_row < 0 && !made.m_made && made.m_level) scene.insertLevel(made.m_level.getPointer());
+  scene.keepShownLevels();
   app()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
   registry->notify(TXsheetChange());
@@ -119,12 +130,22 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
   };
   if (m_column >= 0) {
     // A new level's first drawing in an empty column stays, holding the
-    // level's place in the scene's layout for a redo. A drawing of a level
-    // the cast had (the main level's, the new one let go by the layout
-    // update) is counted as any other.
+    // level's place in the scene's layout for a redo; an undo before it
+    // that gives the column other cells takes its cell, which the redo
+    // puts back. A drawing of a level the cast had (the main level's, the
+    // new one let go by the layout update) is counted as any other.
     TXsheet *sheet = app()->getXsheet();
     const TXshLevelP drawn = sheet->getCell(m_row, m_column).m_level;
-    if (m_emptyColumn && drawn && !inCast(drawn.getPointer())) return out;
+    if (m_emptyColumn && drawn && !inCast(drawn.getPointer())) {
+      TXshColumn *column = sheet->getColumn(m_column);
+      for (int r = 0, rows = rowsOf(column); r < rows; ++r) {
+        const TXshCell cell = cellOf(column, r);
+        if (!cell.isEmpty() && isNew(cell.m_level, cell.getFrameId()))
+          out.push_back({r, m_column, cell.m_level, cell.getFrameId(), TXshCell(), true,
+                         imageOf(cell.m_level, cell.getFrameId()), true});
+      }
+      return out;
+    }
     const int columns = std::max(sheet->getColumnCount(), int(m_columns.size()));
     for (int c = 0; c < columns; ++c) {
       TXshColumn *now = c < sheet->getColumnCount() ? sheet->getColumn(c) : nullptr;
@@ -187,7 +208,7 @@ void removeCreatedFrames(const std::vector<CreatedFrame> &created) {
   bool changed = false;
   for (const CreatedFrame &made : created) {
     TLevelP level = made.m_level ? made.m_level->getLevel() : TLevelP();
-    if (made.m_made && (!level || !isEmptyDrawing(level->frame(made.m_frameId)))) continue;
+    if (made.m_kept || (made.m_made && (!level || !isEmptyDrawing(level->frame(made.m_frameId))))) continue;
     if (made.m_row >= 0) {
       const TXshCell after = made.m_level ? TXshCell(made.m_level, made.m_frameId) : TXshCell();
       if (sheet->getCell(made.m_row, made.m_column) != after) continue;

@@ -17,7 +17,8 @@ namespace ToolUtils {
 // A cell (row >= 0) the edit changed from m_before to (m_level, m_frameId),
 // or a level frame alone (row -1) it made. m_made: the frame is new, its
 // drawing m_image. A level alone (row -1, not m_made) is one of the cast
-// that the undo keeps there.
+// that the undo keeps there. m_kept: the first drawing of a level made in an
+// empty column, which the undo leaves and the redo puts back where missing.
 struct CreatedFrame {
   int m_row = -1;
   int m_column = -1;
@@ -26,11 +27,12 @@ struct CreatedFrame {
   TXshCell m_before;
   bool m_made = true;
   TImageP m_image;
+  bool m_kept = false;
 };
 
 // Watches the sheet or the current level while an edit makes a drawing at
 // the current cell or level frame: built before, asked after. The first
-// drawing of a new level made in an empty column is not counted: it stays.
+// drawing of a new level made in an empty column is kept: it stays.
 // It keeps what the making can change: the cells of the drawn column and,
 // at the root, of the three the layout rebuilds; of the other columns only
 // which column is where.
@@ -63,8 +65,8 @@ bool isEmptyDrawing(const TImageP &image);
 
 // Gives the cells their state before the edit where they still show what
 // it left, and takes away the frames it made while they are empty; a cell
-// showing a made frame that is not empty stays. The levels of the cast
-// before the edit stay in it.
+// showing a made frame that is not empty stays, and so does a kept one.
+// The levels of the cast before the edit stay in it.
 void removeCreatedFrames(const std::vector<CreatedFrame> &created);
 
 // The other way, for a redo: the frames made come back with the same

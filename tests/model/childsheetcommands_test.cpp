@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "childsheetcommands.h"
 #include "scenetestutil.h"
 #include "tapplication.h"
@@ -334,4 +337,38 @@ TEST_F(ChildSheetCommands, RedoOverAChildSheetBringsBackItsLevel) {
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_EQ(contentOf(*scene), states[3]);
   EXPECT_EQ(scene->getLevelSet()->getLevelCount(), 2);
+}
+
+// A level of the cast that no cell shows (cells cut, kept for a paste)
+// when a new child sheet is opened and drawn in: undoing the opening takes
+// the child's level out of the cast and leaves that one, and the redo
+// brings the child's level back beside it.
+TEST_F(ChildSheetCommands, UndoingANewChildLeavesTheCastsOtherLevels) {
+  TXshLevelP unshown(scene->getLevelSet()->createLevelNamed(L"cut", makeVectorLevel(1)));
+  auto cast = [&] {
+    std::set<std::wstring> names;
+    for (int i = 0; i < scene->getLevelSet()->getLevelCount(); ++i)
+      names.insert(scene->getLevelSet()->getLevel(i)->getName());
+    return names;
+  };
+  const std::set<std::wstring> before = cast();
+  ASSERT_EQ(before, (std::set<std::wstring>{L"cut", L"main"}));
+  TGuiCommand::execute("MI_OpenChild");
+  app->setCurrentRow(0);
+  drawStroke();
+  TXshLevelP drawn(scene->getXsheet()->getCell(0, 1).getLevel());
+  ASSERT_TRUE(drawn);
+  const std::set<std::wstring> after = cast();
+  ASSERT_EQ(after.size(), 3u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(TUndoManager::manager()->undo());  // the stroke; its drawing stays
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(cast(), before);
+    EXPECT_EQ(scene->getLevelByName(L"cut"), unshown.getPointer());
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(cast(), after);
+    EXPECT_EQ(scene->getLevelByName(drawn->getName()), drawn.getPointer());
+  }
 }

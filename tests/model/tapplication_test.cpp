@@ -233,6 +233,41 @@ TEST_F(TApplicationTest, GetOrCreateCurrentImageAppendsDrawings) {
   EXPECT_EQ(app->getCurrentLevel(), app->getScene().getLevelByName(L"A"));
 }
 
+// Drawing in the current column where it takes no cell (a child column of
+// an open child sheet, the locked main column below its last cell) makes
+// nothing: no level joins the cast, no drawing its level, no cell changes.
+TEST_F(TApplicationTest, NoDrawingIsMadeInAColumnThatTakesNoCell) {
+  struct Case {
+    const char *what;
+    void (*setUp)(TApplication *);
+    int rows;  // of the open sheet
+  };
+  const Case cases[] = {{"child column",
+                         [](TApplication *app) {
+                           app->getScene().openChild(3);
+                           app->getXsheet()->insertChildColumn(1);
+                           app->setCurrentCell(2, 1);
+                         },
+                         0},
+                        {"locked column", [](TApplication *app) {
+                           TXshColumn *column = app->getXsheet()->getColumn(1);
+                           column->setStatus(column->getStatus() | TXshColumn::Locked);
+                           app->setCurrentCell(5, 1);
+                         },
+                         4}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.setUp(app);
+    ASSERT_FALSE(app->getCurrentImage());
+    const int levels = app->getScene().getLevelSet()->getLevelCount();
+    EXPECT_FALSE(app->getOrCreateCurrentImage());
+    EXPECT_EQ(app->getScene().getLevelSet()->getLevelCount(), levels);
+    EXPECT_EQ(main->getLevel()->getFrameCount(), 4);
+    EXPECT_EQ(app->getXsheet()->getFrameCount(), c.rows);
+  }
+}
+
 // Raster cells pasted into a new scene below the row drawn in: the drawing
 // makes a vector level, the main one; the raster level never takes the
 // main slot.

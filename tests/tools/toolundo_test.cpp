@@ -17,6 +17,7 @@
 #include <ostream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -102,6 +103,15 @@ void clickFrame(FilmStripPanel *strip, size_t position, int flags) {
   const TMouseEvent event(TPoint(50, y), 255, TMouseEvent::LeftButton | flags);
   strip->leftButtonDown(event);
   strip->leftButtonUp(event);
+}
+
+// The sheet's pane, whose cell area takes the cell commands.
+std::unique_ptr<TXshViewer> sheetPane() {
+  auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
+  sheet->setGeometry(TRect(0, 0, 499, 399));
+  sheet->configureNotify(sheet->getSize());
+  sheet->activate();
+  return sheet;
 }
 
 // A letter written by the text tool at the point; false without fonts.
@@ -783,9 +793,7 @@ struct CommandSet {
   const char *seedVariable;
   int seeds;
   // Seeds of the default range whose undo still goes wrong, kinds not yet
-  // mended (sub-sheets closed and cut around pen steps lose empty levels of
-  // the cast; cells cleared, cut or retimed around drawings made in empty
-  // rows). Each must still fail, so the list shrinks as they are mended.
+  // mended. Each must still fail, so the list shrinks as they are mended.
   std::set<int> knownWrong = {};
 };
 
@@ -806,7 +814,7 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {15}},
+     {}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
@@ -818,7 +826,7 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {6, 7, 8, 9, 10, 11, 12, 17, 21, 22, 26, 31, 32, 33, 36, 37, 38}},
+     {}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
@@ -840,10 +848,7 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   strip->setGeometry(TRect(0, 0, 109, 1999));
   strip->configureNotify(TDimension(110, 2000));
   auto styles = std::make_unique<palettetest::Pane>();
-  auto sheet = std::make_unique<TXshViewer>(nullptr, "P_XshView", 0);
-  sheet->setGeometry(TRect(0, 0, 499, 399));
-  sheet->configureNotify(sheet->getSize());
-  sheet->activate();
+  auto sheet = sheetPane();
   clipboard() = TDataP();
   TUndoManager::manager()->reset();
   const std::string first = sceneState(), firstWithoutKept = sceneState(false);
@@ -1019,16 +1024,13 @@ TEST(ToolUndo, ADotJustAboveALevelsFirstCellIsDrawnThereAndUndoesExactly) {
   setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
   startScene(NewScene, false);
   TApplication *app = TApplication::instance();
-  TXshViewer sheet(nullptr, "P_XshView", 0);
-  sheet.setGeometry(TRect(0, 0, 499, 399));
-  sheet.configureNotify(sheet.getSize());
-  sheet.activate();
+  auto sheet = sheetPane();
   selectTool<PenTool>("T_Pen", &viewer);
   for (int row = 0; row < 3; ++row) {
     app->setCurrentRow(row);
     drag({{-20, 10.0 * row}, {0, 10.0 * row + 10}, {20, 10.0 * row}});
   }
-  XshCellSelection &cells = sheet.getCellArea()->getCellSelection();
+  XshCellSelection &cells = sheet->getCellArea()->getCellSelection();
   cells.selectCells(0, 1, 3, 1);
   TSelection::makeCurrent(&cells);
   TGuiCommand::execute("MI_Insert");
@@ -1076,6 +1078,65 @@ TEST(ToolUndo, AStrokeBelowALevelNumberedWithGapsKeepsItsDrawings) {
   while (TUndoManager::manager()->undo()) {
   }
   EXPECT_TRUE(sceneState() == before) << firstDifference(before, sceneState());
+  TUndoManager::manager()->reset();
+  drawings() = Drawings();
+}
+
+// In a child sheet: a stroke in row 1 making level A, its cell cleared (A
+// stays in the cast, no cell showing it), a stroke in row 1 again making
+// level B there, one in row 2. Undone and redone back and forth, each undo
+// gives back the scene before its step, A in the cast (B's first drawing
+// stays, empty, for the redo), each redo the scene after it, and all redone
+// the scene the steps left, B in its cells with its strokes.
+TEST(ToolUndo, StrokesInAChildSheetAfterItsCellsWereClearedUndoAndRedoExactly) {
+  FakeViewer viewer;
+  startScene(NewScene, false);
+  TApplication *app = TApplication::instance();
+  auto sheet = sheetPane();
+  TGuiCommand::execute("MI_OpenChild");
+  ASSERT_EQ(app->getScene().getChildDepth(), 1);
+  TUndoManager::manager()->reset();
+  // Each step's scene, and as it shows (levels kept empty left out).
+  std::vector<std::string> states{sceneState()}, shown{sceneState(false)};
+  auto done = [&] {
+    states.push_back(sceneState());
+    shown.push_back(sceneState(false));
+  };
+  auto stroke = [&](int row) {
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentRow(row);
+    selectTool<PenTool>("T_Pen", &viewer);
+    drag({{-20, 10.0 * row}, {0, 10.0 * row + 10}, {20, 10.0 * row}});
+    done();
+  };
+  stroke(0);
+  XshCellSelection &cells = sheet->getCellArea()->getCellSelection();
+  cells.selectCells(0, 1, 0, 1);
+  TSelection::makeCurrent(&cells);
+  TGuiCommand::execute("MI_Clear");
+  done();
+  stroke(0);
+  stroke(1);
+  LevelSet *cast = app->getScene().getLevelSet();
+  ASSERT_EQ(cast->getLevelCount(), 2);
+  ASSERT_EQ(app->getXsheet()->getCell(1, 1).getLevel(), cast->getLevelByName(L"B"));
+  for (int round = 0; round < 2; ++round)
+    for (const size_t back : {1u, 3u, 4u}) {
+      const std::string what = "round " + std::to_string(round + 1) + ", " + std::to_string(back) + " back";
+      size_t at = states.size() - 1;
+      for (size_t k = 0; k < back; ++k, --at) {
+        ASSERT_TRUE(TUndoManager::manager()->undo()) << what;
+        EXPECT_TRUE(sceneState(false) == shown[at - 1])
+            << what << ", undo " << k + 1 << ": " << firstDifference(shown[at - 1], sceneState(false));
+      }
+      for (size_t k = 0; k < back; ++k, ++at) {
+        ASSERT_TRUE(TUndoManager::manager()->redo()) << what;
+        EXPECT_TRUE(sceneState(false) == shown[at + 1])
+            << what << ", redo " << k + 1 << ": " << firstDifference(shown[at + 1], sceneState(false));
+      }
+      EXPECT_TRUE(sceneState() == states.back()) << what << ": " << firstDifference(states.back(), sceneState());
+    }
+  TSelection::makeCurrent(nullptr);
   TUndoManager::manager()->reset();
   drawings() = Drawings();
 }
