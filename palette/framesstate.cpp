@@ -33,9 +33,7 @@ void FramesState::restore(bool row) const {
   if (!m_level) return;
   TApplication *app = TApplication::instance();
   if (TLevelP level = m_level->getLevel()) replaceFrames(level.getPointer(), m_frames);
-  // A level left without cells leaves the cast; it comes back with them.
   LevelSet *cast = app->getScene().getLevelSet();
-  if (cast->getLevelByName(m_level->getName()) != m_level.getPointer()) cast->insertLevel(m_level.getPointer());
   // The cells go back as they were, locked columns too.
   TXsheet *sheet = app->getXsheet();
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
@@ -53,8 +51,9 @@ void FramesState::restore(bool row) const {
       sheet->setCells(0, kept.index, int(kept.cells.size()), kept.cells.data());
   }
   sheet->updateFrameCount();
-  // The cast as it was: levels a rebuild let go of come back, those made
-  // since that no cell shows go.
+  // The cast as it was: levels a rebuild let go of come back (the strip's
+  // own level with its cells), those that left it since or were made since
+  // and no cell shows go.
   for (const TXshLevelP &level : m_cast)
     if (cast->getLevelByName(level->getName()) != level.getPointer()) cast->insertLevel(level.getPointer());
   std::vector<TXshLevel *> used;
@@ -62,7 +61,7 @@ void FramesState::restore(bool row) const {
   std::vector<TXshLevelP> gone;
   for (int i = 0; i < cast->getLevelCount(); ++i) {
     TXshLevel *level = cast->getLevel(i);
-    if (level != m_level.getPointer() && std::find(m_cast.begin(), m_cast.end(), TXshLevelP(level)) == m_cast.end() &&
+    if (std::find(m_cast.begin(), m_cast.end(), TXshLevelP(level)) == m_cast.end() &&
         std::find(used.begin(), used.end(), level) == used.end())
       gone.push_back(TXshLevelP(level));
   }

@@ -98,23 +98,29 @@ TEST(CellUndo, StrokesPastedIntoACellUndoAndRedoTheirLevel) {
 }
 
 // A cell of the main column cloned into a level of its own, then a blank
-// frame inserted in the main level's strip (the layout rebuilt without the
-// clone's cell): the undo gives the clone back to the cast with its cell.
+// frame inserted in the strip of the main level or of the clone (either
+// way the layout is rebuilt without the clone's cell): the undo gives the
+// clone back to the cast with its cell, the redo lets it go again.
 TEST(CellUndo, AFilmCommandUndoneAfterACloneGivesBackTheClonesLevel) {
-  CellScene scene;
-  for (int row = 0; row < 3; ++row) scene.stroke(row);
-  TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
-  ASSERT_TRUE(main);
-  scene.cells("MI_CloneLevel", 1, 1, 1, 1);
-  TSelection::makeCurrent(nullptr);
-  Steps steps;
-  FilmStripPanel strip(nullptr, "filmstripPanel");
-  strip.setGeometry(TRect(0, 0, 109, 999));
-  strip.configureNotify(TDimension(110, 1000));
-  strip.setLevel(main);
-  strip.getFrameSelection().select(TFrameId(2), true);
-  strip.getFrameSelection().insertFrame();
-  steps.done();
-  ASSERT_NE(steps.states[0], steps.states[1]);
-  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  for (const bool onClone : {false, true}) {
+    SCOPED_TRACE(onClone ? "strip on the clone" : "strip on the main level");
+    CellScene scene;
+    for (int row = 0; row < 3; ++row) scene.stroke(row);
+    TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
+    ASSERT_TRUE(main);
+    scene.cells("MI_CloneLevel", 1, 1, 1, 1);
+    TSelection::makeCurrent(nullptr);
+    TXshLevel *clone = scene.app->getXsheet()->getCell(1, 1).getLevel();
+    ASSERT_NE(clone, main);
+    Steps steps;
+    FilmStripPanel strip(nullptr, "filmstripPanel");
+    strip.setGeometry(TRect(0, 0, 109, 999));
+    strip.configureNotify(TDimension(110, 1000));
+    strip.setLevel(onClone ? clone : main);
+    strip.getFrameSelection().select(onClone ? TFrameId(1) : TFrameId(2), true);
+    strip.getFrameSelection().insertFrame();
+    steps.done();
+    ASSERT_NE(steps.states[0], steps.states[1]);
+    for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  }
 }
