@@ -4,6 +4,7 @@
 
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
+#include "childsheetcommands.h"
 #include "imagedata.h"
 #include "levelset.h"
 #include "pentool.h"
@@ -122,5 +123,56 @@ TEST(CellUndo, AFilmCommandUndoneAfterACloneGivesBackTheClonesLevel) {
     steps.done();
     ASSERT_NE(steps.states[0], steps.states[1]);
     for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  }
+}
+
+// A clone the layout rebuild of a film command lets go of, then a stroke
+// making a new level in a sub-sheet's empty column (which takes the clone's
+// name): undone back past the film command, the clone comes back under its
+// own name (the new level, kept empty for the redo, gives it up), and
+// redone the new level has its name again.
+TEST(CellUndo, AFilmCommandUndoneAfterANewLevelGivesBackTheClonesLevel) {
+  CellScene scene;
+  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
+  TGuiCommand::execute("MI_OpenChild");
+  TGuiCommand::execute("MI_CloseChild");
+  const int child = scene.app->getXsheet()->getColumnCount() - 1;
+  ASSERT_TRUE(scene.app->getXsheet()->getColumn(child)->getChildColumn());
+  scene.cells("MI_CloneLevel", 1, 1, 1, 1);
+  TSelection::makeCurrent(nullptr);
+  TXshLevel *clone = scene.app->getXsheet()->getCell(1, 1).getLevel();
+  ASSERT_NE(clone, main);
+  std::vector<std::string> states{sceneState(false)};
+  {
+    FilmStripPanel strip(nullptr, "filmstripPanel");
+    strip.setGeometry(TRect(0, 0, 109, 999));
+    strip.configureNotify(TDimension(110, 1000));
+    strip.setLevel(main);
+    strip.getFrameSelection().select(TFrameId(2), true);
+    strip.getFrameSelection().insertFrame();
+  }
+  states.push_back(sceneState(false));
+  ASSERT_NE(states[0], states[1]);
+  openChildSheet(child);
+  scene.stroke(0);
+  TGuiCommand::execute("MI_CloseChild");
+  states.push_back(sceneState(false));
+  ASSERT_TRUE(scene.app->getScene().getLevelByName(clone->getName())) << expanded(states.back());
+  // The records of each step: the film command; the sub-sheet opened, the
+  // stroke, the sub-sheet closed. The level kept empty is left out of the
+  // states compared.
+  const size_t records[] = {1, 3};
+  for (int round = 0; round < 2; ++round) {
+    for (size_t k = 2; k-- > 0;) {
+      for (size_t n = 0; n < records[k]; ++n) ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_TRUE(sceneState(false) == states[k])
+          << "round " << round + 1 << ", undo to " << k << ": " << firstDifference(states[k], sceneState(false));
+    }
+    for (size_t k = 1; k <= 2; ++k) {
+      for (size_t n = 0; n < records[k - 1]; ++n) ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_TRUE(sceneState(false) == states[k])
+          << "round " << round + 1 << ", redo to " << k << ": " << firstDifference(states[k], sceneState(false));
+    }
   }
 }
