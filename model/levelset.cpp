@@ -9,6 +9,7 @@ LevelSet::~LevelSet() { clear(); }
 void LevelSet::clear() {
   m_byName.clear();
   m_levels.clear();
+  m_yielded.clear();
 }
 
 TXshLevel *LevelSet::getLevelByName(const std::wstring &name) const {
@@ -76,6 +77,32 @@ void LevelSet::removeLevel(TXshLevel *level) {
   for (auto it = m_byName.begin(); it != m_byName.end();)
     it = it->second == level ? m_byName.erase(it) : std::next(it);
   std::erase_if(m_levels, [level](const TXshLevelP &l) { return l.getPointer() == level; });
+  // A level that gave up a name now free takes it back.
+  std::erase_if(m_yielded, [&](const std::pair<TXshLevelP, std::wstring> &entry) {
+    if (entry.first.getPointer() == level || entry.first->getRefCount() == 1) return true;
+    if (m_byName.count(entry.second)) return false;
+    rename(entry.first.getPointer(), entry.second);
+    return true;
+  });
+}
+
+void LevelSet::rename(TXshLevel *level, const std::wstring &name) {
+  auto it = m_byName.find(level->getName());
+  if (it != m_byName.end() && it->second == level) m_byName.erase(it);
+  level->setName(name);
+  if (std::any_of(m_levels.begin(), m_levels.end(), [level](const TXshLevelP &l) { return l.getPointer() == level; }))
+    m_byName[name] = level;
+}
+
+bool LevelSet::putBackLevel(TXshLevel *level) {
+  if (!level) return false;
+  auto it = m_byName.find(level->getName());
+  if (it != m_byName.end() && it->second != level) {
+    TXshLevelP holder(it->second);
+    m_yielded.push_back({holder, holder->getName()});
+    rename(holder.getPointer(), getUniqueName(holder->getName()));
+  }
+  return insertLevel(level);
 }
 
 void LevelSet::makeNamesStorable() {

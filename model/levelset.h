@@ -36,8 +36,13 @@ public:
   // added and the answer is whether it is taken by this very level.
   bool insertLevel(TXshLevel *level);
   // Removes the level and releases the set's reference (which may delete
-  // it: hold a TXshLevelP across a rename).
+  // it: hold a TXshLevelP across a rename). A level that gave up the name
+  // takes it back.
   void removeLevel(TXshLevel *level);
+  // Puts back a level whose name a level of the set took meanwhile: that
+  // one gives it up for a unique name until the name is free again. False
+  // when the level is already in the set or is refused.
+  bool putBackLevel(TXshLevel *level);
 
   // Gives every level with a valid name that cannot be stored under it
   // (TXshLevel::hasStorableName) a free name that can, keeping its place in
@@ -51,4 +56,7 @@ public:
 private:
   std::map<std::wstring, TXshLevel *> m_byName;
   std::vector<TXshLevelP> m_levels;
+  // Levels that gave up a name to a level put back, with that name.
+  std::vector<std::pair<TXshLevelP, std::wstring>> m_yielded;
+  void rename(TXshLevel *level, const std::wstring &name);
 };

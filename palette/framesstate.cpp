@@ -11,6 +11,19 @@
 #include "txsheet.h"
 #include "txshlevelcolumn.h"
 
+namespace {
+
+bool hasOnlyEmptyDrawings(TXshLevel *xl) {
+  if (!xl->getLevel()) return false;
+  for (const auto &[fid, image] : *xl->getLevel()) {
+    TVectorImageP drawing(image);
+    if (!drawing || drawing->getStrokeCount() > 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 FramesState::FramesState(const TXshLevelP &level) : m_level(level) {
   TApplication *app = TApplication::instance();
   m_row = app->getCurrentRow();
@@ -33,9 +46,7 @@ void FramesState::restore(bool row) const {
   if (!m_level) return;
   TApplication *app = TApplication::instance();
   if (TLevelP level = m_level->getLevel()) replaceFrames(level.getPointer(), m_frames);
-  // A level left without cells leaves the cast; it comes back with them.
   LevelSet *cast = app->getScene().getLevelSet();
-  if (cast->getLevelByName(m_level->getName()) != m_level.getPointer()) cast->insertLevel(m_level.getPointer());
   // The cells go back as they were, locked columns too.
   TXsheet *sheet = app->getXsheet();
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
@@ -53,16 +64,25 @@ void FramesState::restore(bool row) const {
       sheet->setCells(0, kept.index, int(kept.cells.size()), kept.cells.data());
   }
   sheet->updateFrameCount();
-  // The cast as it was: levels a rebuild let go of come back, those made
-  // since that no cell shows go.
-  for (const TXshLevelP &level : m_cast)
-    if (cast->getLevelByName(level->getName()) != level.getPointer()) cast->insertLevel(level.getPointer());
+  // The cast as it was: levels a rebuild let go of come back (the strip's
+  // own level with its cells), those that left it since or were made since
+  // and no cell shows go.
+  for (const TXshLevelP &level : m_cast) {
+    TXshLevel *holder = cast->getLevelByName(level->getName());
+    if (holder == level.getPointer()) continue;
+    // A level made since whose drawings are empty (kept for a redo that
+    // puts its first drawing back) gives up the name for now.
+    if (holder && hasOnlyEmptyDrawings(holder))
+      cast->putBackLevel(level.getPointer());
+    else
+      cast->insertLevel(level.getPointer());
+  }
   std::vector<TXshLevel *> used;
   app->getScene().getParentXsheet()->getUsedLevels(used);
   std::vector<TXshLevelP> gone;
   for (int i = 0; i < cast->getLevelCount(); ++i) {
     TXshLevel *level = cast->getLevel(i);
-    if (level != m_level.getPointer() && std::find(m_cast.begin(), m_cast.end(), TXshLevelP(level)) == m_cast.end() &&
+    if (std::find(m_cast.begin(), m_cast.end(), TXshLevelP(level)) == m_cast.end() &&
         std::find(used.begin(), used.end(), level) == used.end())
       gone.push_back(TXshLevelP(level));
   }

@@ -20,10 +20,10 @@ public:
   explicit FramesState(const TXshLevelP &level);
 
   bool isEmpty() const { return !m_level; }
-  // Puts the frames and the cells back (the level back into the scene's
-  // cast when it left it, and the cast's other levels as they were, those
-  // since added that no cell shows taken out), the current row too when
-  // asked; the current image
+  // Puts the frames and the cells back (the scene's cast as it was: its
+  // levels, the strip's own among them, back when they left it, those since
+  // added that no cell shows taken out), the current row too when asked;
+  // the current image
   // follows and the panes are told.
   void restore(bool row = false) const;
 

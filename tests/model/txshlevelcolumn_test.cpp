@@ -257,3 +257,23 @@ TEST(LevelSet, CreatingALevelTellsTheCastAndRemovingARenamedLevelDropsItsKey) {
   EXPECT_EQ(set.getLevelCount(), 1);
   EXPECT_EQ(set.getUniqueName(L"walk"), L"walk");
 }
+
+// A level put back whose name another took meanwhile gets it; the other
+// takes a name of its own and gets its name back once the first leaves.
+TEST(LevelSet, ALevelPutBackTakesItsNameBackFromTheLevelThatTookIt) {
+  LevelSet set;
+  TXshLevelP first = makeLevel(L"A"), holder = makeLevel(L"A"), other = makeLevel(L"B");
+  ASSERT_TRUE(set.insertLevel(holder.getPointer()));
+  ASSERT_TRUE(set.insertLevel(other.getPointer()));
+  EXPECT_TRUE(set.putBackLevel(first.getPointer()));
+  EXPECT_EQ(set.getLevelByName(L"A"), first.getPointer());
+  EXPECT_NE(holder->getName(), L"A");
+  EXPECT_EQ(set.getLevelByName(holder->getName()), holder.getPointer());
+  EXPECT_EQ(set.getLevelCount(), 3);
+  set.removeLevel(other.getPointer());
+  EXPECT_NE(holder->getName(), L"A") << "the name is not free yet";
+  set.removeLevel(first.getPointer());
+  EXPECT_EQ(holder->getName(), L"A");
+  EXPECT_EQ(set.getLevelByName(L"A"), holder.getPointer());
+  EXPECT_EQ(set.getLevelCount(), 1);
+}

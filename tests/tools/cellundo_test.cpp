@@ -4,6 +4,7 @@
 
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
+#include "childsheetcommands.h"
 #include "imagedata.h"
 #include "levelset.h"
 #include "pentool.h"
@@ -98,23 +99,80 @@ TEST(CellUndo, StrokesPastedIntoACellUndoAndRedoTheirLevel) {
 }
 
 // A cell of the main column cloned into a level of its own, then a blank
-// frame inserted in the main level's strip (the layout rebuilt without the
-// clone's cell): the undo gives the clone back to the cast with its cell.
+// frame inserted in the strip of the main level or of the clone (either
+// way the layout is rebuilt without the clone's cell): the undo gives the
+// clone back to the cast with its cell, the redo lets it go again.
 TEST(CellUndo, AFilmCommandUndoneAfterACloneGivesBackTheClonesLevel) {
+  for (const bool onClone : {false, true}) {
+    SCOPED_TRACE(onClone ? "strip on the clone" : "strip on the main level");
+    CellScene scene;
+    for (int row = 0; row < 3; ++row) scene.stroke(row);
+    TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
+    ASSERT_TRUE(main);
+    scene.cells("MI_CloneLevel", 1, 1, 1, 1);
+    TSelection::makeCurrent(nullptr);
+    TXshLevel *clone = scene.app->getXsheet()->getCell(1, 1).getLevel();
+    ASSERT_NE(clone, main);
+    Steps steps;
+    FilmStripPanel strip(nullptr, "filmstripPanel");
+    strip.setGeometry(TRect(0, 0, 109, 999));
+    strip.configureNotify(TDimension(110, 1000));
+    strip.setLevel(onClone ? clone : main);
+    strip.getFrameSelection().select(onClone ? TFrameId(1) : TFrameId(2), true);
+    strip.getFrameSelection().insertFrame();
+    steps.done();
+    ASSERT_NE(steps.states[0], steps.states[1]);
+    for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  }
+}
+
+// A clone the layout rebuild of a film command lets go of, then a stroke
+// making a new level in a sub-sheet's empty column (which takes the clone's
+// name): undone back past the film command, the clone comes back under its
+// own name (the new level, kept empty for the redo, gives it up), and
+// redone the new level has its name again.
+TEST(CellUndo, AFilmCommandUndoneAfterANewLevelGivesBackTheClonesLevel) {
   CellScene scene;
   for (int row = 0; row < 3; ++row) scene.stroke(row);
   TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
-  ASSERT_TRUE(main);
+  TGuiCommand::execute("MI_OpenChild");
+  TGuiCommand::execute("MI_CloseChild");
+  const int child = scene.app->getXsheet()->getColumnCount() - 1;
+  ASSERT_TRUE(scene.app->getXsheet()->getColumn(child)->getChildColumn());
   scene.cells("MI_CloneLevel", 1, 1, 1, 1);
   TSelection::makeCurrent(nullptr);
-  Steps steps;
-  FilmStripPanel strip(nullptr, "filmstripPanel");
-  strip.setGeometry(TRect(0, 0, 109, 999));
-  strip.configureNotify(TDimension(110, 1000));
-  strip.setLevel(main);
-  strip.getFrameSelection().select(TFrameId(2), true);
-  strip.getFrameSelection().insertFrame();
-  steps.done();
-  ASSERT_NE(steps.states[0], steps.states[1]);
-  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  TXshLevel *clone = scene.app->getXsheet()->getCell(1, 1).getLevel();
+  ASSERT_NE(clone, main);
+  std::vector<std::string> states{sceneState(false)};
+  {
+    FilmStripPanel strip(nullptr, "filmstripPanel");
+    strip.setGeometry(TRect(0, 0, 109, 999));
+    strip.configureNotify(TDimension(110, 1000));
+    strip.setLevel(main);
+    strip.getFrameSelection().select(TFrameId(2), true);
+    strip.getFrameSelection().insertFrame();
+  }
+  states.push_back(sceneState(false));
+  ASSERT_NE(states[0], states[1]);
+  openChildSheet(child);
+  scene.stroke(0);
+  TGuiCommand::execute("MI_CloseChild");
+  states.push_back(sceneState(false));
+  ASSERT_TRUE(scene.app->getScene().getLevelByName(clone->getName())) << expanded(states.back());
+  // The records of each step: the film command; the sub-sheet opened, the
+  // stroke, the sub-sheet closed. The level kept empty is left out of the
+  // states compared.
+  const size_t records[] = {1, 3};
+  for (int round = 0; round < 2; ++round) {
+    for (size_t k = 2; k-- > 0;) {
+      for (size_t n = 0; n < records[k]; ++n) ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_TRUE(sceneState(false) == states[k])
+          << "round " << round + 1 << ", undo to " << k << ": " << firstDifference(states[k], sceneState(false));
+    }
+    for (size_t k = 1; k <= 2; ++k) {
+      for (size_t n = 0; n < records[k - 1]; ++n) ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_TRUE(sceneState(false) == states[k])
+          << "round " << round + 1 << ", redo to " << k << ": " << firstDifference(states[k], sceneState(false));
+    }
+  }
 }

@@ -1057,9 +1057,11 @@ TEST(ToolUndo, ADotJustAboveALevelsFirstCellIsDrawnThereAndUndoesExactly) {
   drawings() = Drawings();
 }
 
-// A stroke in an empty row below a level numbered with gaps (1, 5, 7) never
-// makes its drawing over the one numbered with the level's count plus one:
-// every drawing keeps its strokes, and undoing gives back the scene.
+// A stroke in an empty row below a level numbered with gaps (1, 5, 7), one
+// of its cells showing the frame 3 it lacks: the drawing is never made over
+// one numbered with the level's count plus one, and the stroke is kept in
+// the drawing the current cell shows when the layout rebuild lays the
+// column out one drawing a row; its undo and redo give back each scene.
 TEST(ToolUndo, AStrokeBelowALevelNumberedWithGapsKeepsItsDrawings) {
   FakeViewer viewer;
   startScene(FourDrawings, true);
@@ -1067,17 +1069,19 @@ TEST(ToolUndo, AStrokeBelowALevelNumberedWithGapsKeepsItsDrawings) {
   TUndoManager::manager()->reset();
   app->setCurrentCell(7, 1);
   app->updateCurrentImage();
-  const std::string before = sceneState();
+  Steps steps;
   selectTool<PenTool>("T_Pen", &viewer);
   drag({{0, 0}, {10, 10}, {20, 0}});
+  steps.done();
   TLevelP level = app->getXsheet()->getCell(0, 1).getLevel()->getLevel();
   std::string frames;
   for (const auto &[fid, image] : *level)
     frames += " " + std::to_string(fid.getNumber()) + ":" + std::to_string(TVectorImageP(image)->getStrokeCount());
   EXPECT_EQ(frames.substr(0, 12), " 1:4 5:4 7:4");
-  while (TUndoManager::manager()->undo()) {
-  }
-  EXPECT_TRUE(sceneState() == before) << firstDifference(before, sceneState());
+  TVectorImageP drawn(currentVectorImage());
+  ASSERT_TRUE(drawn) << "no drawing at the current cell:" << frames;
+  EXPECT_EQ(drawn->getStrokeCount(), 1) << frames;
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
   TUndoManager::manager()->reset();
   drawings() = Drawings();
 }
