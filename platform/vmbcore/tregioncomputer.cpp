@@ -119,12 +119,15 @@ void findJoints(StrokeInfo &x) {
       while (k != n - at && tdistance(x.pts[k], e) <= reach(x.thick[k])) k += step;
       if (tdistance(x.pts[k], e) <= reach(x.thick[k])) continue;
       const int j0 = end == 0 ? k : 0, j1 = end == 0 ? n : k;
+      // Where the outlines overlap deepest: the least distance over the
+      // reach there (two passes of the path may both lie within it).
       best = 1e300;
       for (int j = j0; j < j1; ++j) {
         double u, d2 = distanceToSegment2(e, x.pts[j], x.pts[j + 1], u);
-        if (d2 >= best) continue;
         double r = reach(x.thick[j] + u * (x.thick[j + 1] - x.thick[j]));
-        if (d2 <= r * r) best = d2, bestW = wAt(x, j, u), met = x.pts[j] + u * (x.pts[j + 1] - x.pts[j]);
+        if (d2 > r * r) continue;
+        const double ratio = r > 0 ? d2 / (r * r) : 0;
+        if (ratio < best) best = ratio, bestW = wAt(x, j, u), met = x.pts[j] + u * (x.pts[j + 1] - x.pts[j]);
       }
     }
     if (bestW < 0) continue;
