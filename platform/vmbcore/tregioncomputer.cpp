@@ -119,12 +119,15 @@ void findJoints(StrokeInfo &x) {
       while (k != n - at && tdistance(x.pts[k], e) <= reach(x.thick[k])) k += step;
       if (tdistance(x.pts[k], e) <= reach(x.thick[k])) continue;
       const int j0 = end == 0 ? k : 0, j1 = end == 0 ? n : k;
+      // Where the outlines overlap deepest: the least distance over the
+      // reach there (two passes of the path may both lie within it).
       best = 1e300;
       for (int j = j0; j < j1; ++j) {
         double u, d2 = distanceToSegment2(e, x.pts[j], x.pts[j + 1], u);
-        if (d2 >= best) continue;
         double r = reach(x.thick[j] + u * (x.thick[j + 1] - x.thick[j]));
-        if (d2 <= r * r) best = d2, bestW = wAt(x, j, u), met = x.pts[j] + u * (x.pts[j + 1] - x.pts[j]);
+        if (d2 > r * r) continue;
+        const double ratio = r > 0 ? d2 / (r * r) : 0;
+        if (ratio < best) best = ratio, bestW = wAt(x, j, u), met = x.pts[j] + u * (x.pts[j + 1] - x.pts[j]);
       }
     }
     if (bestW < 0) continue;
@@ -625,55 +628,68 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       a = b;
     }
   }
-  // Coincident pieces of strokes (the same curve drawn twice) count once.
-  {
-    auto midpoint = [](const std::vector<TPointD> &pts) {
-      double total = 0;
-      for (size_t i = 1; i < pts.size(); ++i) total += tdistance(pts[i - 1], pts[i]);
-      double half = 0.5 * total;
-      for (size_t i = 1; i < pts.size(); ++i) {
-        double l = tdistance(pts[i - 1], pts[i]);
-        if (l >= half && l > 0) return pts[i - 1] + (half / l) * (pts[i] - pts[i - 1]);
-        half -= l;
-      }
-      return pts.back();
-    };
-    std::map<std::pair<int, int>, std::vector<std::pair<int, TPointD>>> between;
-    for (int i = 0; i < int(edges.size()); ++i) {
-      Edge &e = edges[i];
-      TPointD m = midpoint(e.pts);
-      auto &list = between[{std::min(e.n0, e.n1), std::max(e.n0, e.n1)}];
-      bool duplicate = false;
-      for (auto &[j, mj] : list) duplicate |= tdistance2(m, mj) <= 4 * kSnap * kSnap;
-      if (duplicate) e.alive = false;
-      else list.push_back({i, m});
+  // The middle of a piece, halfway along it.
+  auto midpoint = [](const std::vector<TPointD> &pts) {
+    double total = 0;
+    for (size_t i = 1; i < pts.size(); ++i) total += tdistance(pts[i - 1], pts[i]);
+    double half = 0.5 * total;
+    for (size_t i = 1; i < pts.size(); ++i) {
+      double l = tdistance(pts[i - 1], pts[i]);
+      if (l >= half && l > 0) return pts[i - 1] + (half / l) * (pts[i] - pts[i - 1]);
+      half -= l;
     }
-  }
-  // 3. Prune dangling edges.
+    return pts.back();
+  };
+  // Coincident pieces of strokes (the same curve drawn twice: between the
+  // same nodes, their middles close) count once. For each piece, the first
+  // piece it coincides with (itself when none).
+  auto coincident = [](const std::vector<std::pair<int, int>> &ends, const std::vector<TPointD> &middles) {
+    std::vector<int> first(ends.size());
+    std::map<std::pair<int, int>, std::vector<int>> between;
+    for (int i = 0; i < int(ends.size()); ++i) {
+      first[i] = i;
+      auto &list = between[{std::min(ends[i].first, ends[i].second), std::max(ends[i].first, ends[i].second)}];
+      for (int j : list)
+        if (tdistance2(middles[i], middles[j]) <= 4 * kSnap * kSnap) {
+          first[i] = j;
+          break;
+        }
+      if (first[i] == i) list.push_back(i);
+    }
+    return first;
+  };
   int nn = int(nodePos.size());
+  std::vector<int> sameAs;
   {
     std::vector<std::pair<int, int>> ends;
-    std::vector<char> alive;
-    for (const Edge &e : edges) ends.push_back({e.n0, e.n1}), alive.push_back(e.alive);
-    pruneDangling(nn, ends, alive);
-    for (size_t i = 0; i < edges.size(); ++i) edges[i].alive = alive[i];
+    std::vector<TPointD> middles;
+    for (const Edge &e : edges) ends.push_back({e.n0, e.n1}), middles.push_back(midpoint(e.pts));
+    sameAs = coincident(ends, middles);
   }
   // The pieces the arrangement had without the closings by the thickness
   // alone (their joints, the crossings of their bridges and of the path
-  // pulls moved, but the crossings of that path as it was): faces across
-  // any other piece were one face then.
+  // pulls moved, but the crossings of that path as it was; a curve drawn
+  // twice once, dangling pieces pruned): faces across any other piece were
+  // one face then.
   if (anyClosing) {
     std::vector<std::pair<int, int>> ends;
+    std::vector<TPointD> middles;
     std::vector<std::tuple<StrokeInfo *, double, double>> spans;
     for (StrokeInfo *s : members) {
       const CutRef *a = nullptr;
       for (const CutRef *b : byStroke[s]) {
         if (b->closing) continue;
-        if (a && !piece(s, a, b).empty()) ends.push_back({a->node, b->node}), spans.push_back({s, a->w, b->w});
+        if (a) {
+          const std::vector<TPointD> pts = piece(s, a, b);
+          if (!pts.empty())
+            ends.push_back({a->node, b->node}), middles.push_back(midpoint(pts)), spans.push_back({s, a->w, b->w});
+        }
         a = b;
       }
     }
-    std::vector<char> alive(ends.size(), 1);
+    const std::vector<int> first = coincident(ends, middles);
+    std::vector<char> alive(ends.size());
+    for (size_t i = 0; i < ends.size(); ++i) alive[i] = first[i] == int(i);
     pruneDangling(nn, ends, alive);
     std::map<StrokeInfo *, std::vector<std::pair<double, double>>> former;
     for (size_t i = 0; i < spans.size(); ++i)
@@ -686,6 +702,21 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       auto at = std::upper_bound(spans.begin(), spans.end(), mid, [](double w, const auto &x) { return w < x.first; });
       e.closing = at == spans.begin() || mid > std::prev(at)->second;
     }
+  }
+  // Of a curve drawn twice the first piece counts; it was a piece of the
+  // arrangement without the closings when any of its copies was.
+  for (int i = 0; i < int(edges.size()); ++i) {
+    if (sameAs[i] == i) continue;
+    edges[i].alive = false;
+    if (!edges[i].closing) edges[sameAs[i]].closing = false;
+  }
+  // 3. Prune dangling edges.
+  {
+    std::vector<std::pair<int, int>> ends;
+    std::vector<char> alive;
+    for (const Edge &e : edges) ends.push_back({e.n0, e.n1}), alive.push_back(e.alive);
+    pruneDangling(nn, ends, alive);
+    for (size_t i = 0; i < edges.size(); ++i) edges[i].alive = alive[i];
   }
   // 4. Half-edges sorted by angle around each node.
   int ne = int(edges.size());

@@ -437,7 +437,8 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     }
   }
 
-  // Closings by the thickness that another line crosses.
+  // Closings by the thickness that another line crosses, and where.
+  std::vector<std::pair<int, double>> bridgeCrossings;  // (line, arc)
   for (const Meeting &m : meetings) {
     if (!m.closing) continue;
     v.closings++;
@@ -456,7 +457,9 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       const double den = cross(r, d);
       if (std::fabs(den) < 1e-14) continue;
       const double us = cross(q - p, d) / den, ut = cross(q - p, r) / den;
-      crossed = crossed || (us >= 0 && us <= 1 && ut >= 0 && ut <= 1);
+      if (us < 0 || us > 1 || ut < 0 || ut > 1) continue;
+      crossed = true;
+      bridgeCrossings.push_back({s.line, arcAt(s, us)});
     }
     v.crossedClosings += crossed;
   }
@@ -466,6 +469,10 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   // nothing), keeping a stub past the meeting.
   std::vector<std::vector<double>> cuts(lines.size());
   for (const Meeting &m : meetings) cuts[m.line0].push_back(m.arc0), cuts[m.line1].push_back(m.arc1);
+  // A bridge is one of the judge's lines: a line crossing it meets a line
+  // there (its piece through the gap of a stroke closed by the thickness
+  // parts the areas either side as its ink does).
+  for (const auto &[line, arc] : bridgeCrossings) cuts[line].push_back(arc);
   const double stub = 3 * pixel;
   for (int k = 0; k < int(lines.size()); ++k) {
     Line &l = lines[k];

@@ -8,8 +8,9 @@
 // centre lines, with a bridge where an end closes its own stroke (within
 // its thickness plus the path's of its path, past the part leaving it) or
 // touches a line, and without the pieces from free ends to their first
-// meeting: every area enclosed there lies in a region of its own, one face
-// of the thin lines in one region, and the outside in none.
+// meeting (a crossing of a line or of a bridge): every area enclosed there
+// lies in a region of its own, one face of the thin lines in one region,
+// and the outside in none.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -69,6 +69,14 @@ handdrawing::Gesture arc(TPointD c, double r, double a0, double a1, double thick
   g.points.push_back(c + r * TPointD(std::cos(a1 * M_PI / 180), std::sin(a1 * M_PI / 180)));
   return g;
 }
+// A pen line from `a` to `b`, points a unit apart.
+handdrawing::Gesture line(TPointD a, TPointD b, double thick) {
+  handdrawing::Gesture g;
+  g.kind = "line", g.thick = thick, g.zoom = 4, g.accuracy = 50;
+  const int n = std::max(1, int(std::ceil(tdistance(a, b))));
+  for (int i = 0; i <= n; ++i) g.points.push_back(a + (double(i) / n) * (b - a));
+  return g;
+}
 handdrawing::Gesture ring(TPointD c, double r, double thick) {
   handdrawing::Gesture g;
   g.kind = "ring", g.ring = true, g.centre = c, g.radius = r, g.thick = thick;
@@ -98,6 +106,20 @@ TEST(RegionOracle, StrokeClosedByItsThicknessAcrossAnotherStrokeBoundsEveryArea)
     EXPECT_EQ(v.enclosedAreas, 3) << c.name;
     EXPECT_TRUE(v.faults.empty()) << c.name << " (drawn in " << png << "):\n" << faults(v) << describe(c.strokes, *image);
   }
+}
+
+// A thin line crossing an arc and leaving through the gap the arc's
+// thickness closes, to end outside: its ink and its piece up to the bridge
+// part the arc's inside in two, two areas and two regions.
+TEST(RegionOracle, LineLeavingThroughAGapClosedByTheThicknessPartsTheInside) {
+  const std::vector<handdrawing::Gesture> strokes = {arc({0, 0}, 20, 5, 355, 2), line({-2, 24}, {23, -3.25}, 0.3)};
+  TVectorImageP image = imageOf(strokes);
+  const std::string png = caseFolder() + "/throughgap.png";
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_EQ(v.enclosedAreas, 2);
+  EXPECT_GT(v.crossedClosings, 0);
+  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
 }
 
 // An arc whose ends lie a hair further apart than their two thicknesses:

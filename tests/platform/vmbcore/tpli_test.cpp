@@ -334,6 +334,30 @@ TEST(TPli, RegionsOfStrokesClosingOnThemselvesKeepTheFillsOfFormerFiles) {
   }
 }
 
+// A stroke drawn round a square and back along its first side, its end
+// touching that side and its start beside the way back by its thickness
+// alone, drawn twice there: the square was a region of its own, and files
+// of that time left it unfilled inside a filled ring. It stays unfilled.
+TEST(TPli, ASquareDrawnBackOverItsStartKeepsTheFillItShowed) {
+  const std::vector<TPointD> corners = {{0, 0.1}, {10, 0.1}, {10, 10}, {-1, 10}, {-1, 0}, {5, 0.06}};
+  std::vector<TThickPoint> cps;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    if (i > 0) cps.push_back(TThickPoint(0.5 * (corners[i - 1] + corners[i]), 1));
+    cps.push_back(TThickPoint(corners[i], 1));
+  }
+  TStroke *background = ring({0, 0}, 80, 16), *square = new TStroke(cps);
+  background->setId(1), square->setId(2);
+  const std::string bytes = oldFile({background, square}, {{1, 0.25, 0, 7}});
+  const TPliLevel level = TPli::decode(bytes);
+  const TPliLevel again = TPli::decode(TPli::encode(level));
+  for (const TPliLevel *l : {&level, &again}) {
+    const TVectorImage &img = *l->frames.at(0).second;
+    ASSERT_TRUE(img.getRegion(TPointD(5, 5)));
+    EXPECT_EQ(img.getRegionStyle({5, 5}), 0) << (l == &level ? "loaded" : "saved again");
+    EXPECT_EQ(img.getRegionStyle({40, 0}), 7) << (l == &level ? "loaded" : "saved again");
+  }
+}
+
 // A region a closing stroke made, left unfilled inside a filled region on
 // purpose, stays unfilled through saving and loading: the file lists it
 // with style 0. Filled ones keep their own fill; the bytes round trip. A

@@ -960,6 +960,19 @@ TEST(TVectorImageRegions, PenStrokesClosedByTheirThicknessKeepEveryFace) {
        },
        {{11, -16}},
        {{18.125, -12.625}, {17.875, -12.375}}},
+      // An end within the reach of two passes of its path: the nearer,
+      // thinner one overlaps its ink less than the thicker one further
+      // off. It closes on the thicker, so that the hollow the three inks
+      // enclose is a region.
+      {"an end within the reach of two passes of its path",
+       [] {
+         return std::vector<TStroke *>{pointsStroke({{-7.2, 15, 4.2}, {-7.2, 0, 4.2}, {-7.2, -15, 4.2},
+                                                     {-11.1, -15, 3.9}, {-15, -15, 3.65}, {-15, -10.9, 3.65},
+                                                     {-15, -6.8, 3.65}, {2.5, -6.8, 3.65}, {20, -6.8, 3.65},
+                                                     {20, -3.4, 3.5}, {20, 0, 3.4}, {10, 0, 3.4}, {0, 0, 3.4}})};
+       },
+       {{-2.8, -2.9}},
+       {{-2, 8}, {10, 3}}},
   };
   for (const Case &c : cases) {
     TVectorImage img;
