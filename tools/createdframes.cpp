@@ -40,14 +40,16 @@ void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   // The cells are those of one side of the edit: no layout rebuild, only
   // the counts, and the levels of the cells put back (those of the frames
   // made, those the cells showed before) that no sheet uses any more leave
-  // the cast; it keeps the others as they are.
+  // the cast; it keeps the others as they are. On a redo so do the levels
+  // the edit's update let go of.
   TSceneModel &scene = app()->getScene();
   scene.updateFrameCounts();
   std::vector<TXshLevel *> used;
   scene.getParentXsheet()->getUsedLevels(used);
   LevelSet *cast = scene.getLevelSet();
   for (const CreatedFrame &made : created)
-    for (TXshLevel *level : {made.m_made ? made.m_level.getPointer() : nullptr, made.m_before.getLevel()})
+    for (TXshLevel *level : {made.m_made || (!undo && made.m_row < 0) ? made.m_level.getPointer() : nullptr,
+                             made.m_before.getLevel()})
       if (level && std::find(used.begin(), used.end(), level) == used.end() &&
           cast->getLevelByName(level->getName()) == level)
         cast->removeLevel(level);
