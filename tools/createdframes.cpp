@@ -5,6 +5,8 @@
 #include "levelset.h"
 #include "tapplication.h"
 #include "tobserverregistry.h"
+#include "tpegbarimp.h"
+#include "tpegbartree.h"
 #include "tscenemodel.h"
 #include "ttool.h"
 #include "tvectorimage.h"
@@ -13,9 +15,42 @@
 
 namespace ToolUtils {
 
+struct PegbarKeys {
+  std::shared_ptr<TPegbarParams> before, after;  // none: no keys
+};
+
 namespace {
 
 TApplication *app() { return TApplication::instance(); }
+
+using Keyed = std::map<int, std::pair<std::map<int, PegbarKeyframe>, std::shared_ptr<TPegbarParams>>>;
+
+// The root's column pegbars that have keys.
+Keyed keyedPegbars() {
+  Keyed keyed;
+  app()->getScene().getParentXsheet()->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
+    std::map<int, PegbarKeyframe> keys;
+    pegbar->getKeyframes(keys);
+    if (pegbar->getId().isColumn() && !keys.empty())
+      keyed[pegbar->getId().getIndex()] = {
+          keys, std::shared_ptr<TPegbarParams>(pegbar->getParams(), deletePegbarParams)};
+  });
+  return keyed;
+}
+
+// Column `column`'s pegbar of the root given the snapshot's settings, or
+// without keys.
+void putKeys(int column, const std::shared_ptr<TPegbarParams> &params) {
+  TXsheet *root = app()->getScene().getParentXsheet();
+  TPegbarImp *pegbar = root->findPegbar(TPegbarId::getColumnId(column));
+  if (params) {
+    root->getPegbar(TPegbarId::getColumnId(column))->setParams(params.get());
+  } else if (pegbar) {
+    std::map<int, PegbarKeyframe> keys;
+    pegbar->getKeyframes(keys);
+    for (const auto &key : keys) pegbar->removeKeyframe(key.first);
+  }
+}
 
 std::vector<TFrameId> framesOf(const TXshLevelP &level) {
   return level && level->getLevel() ? level->getLevel()->getFrameIds() : std::vector<TFrameId>();
@@ -40,14 +75,16 @@ void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   // The cells are those of one side of the edit: no layout rebuild, only
   // the counts, and the levels of the cells put back (those of the frames
   // made, those the cells showed before) that no sheet uses any more leave
-  // the cast; it keeps the others as they are.
+  // the cast; it keeps the others as they are. On a redo so do the levels
+  // the edit's update let go of.
   TSceneModel &scene = app()->getScene();
   scene.updateFrameCounts();
   std::vector<TXshLevel *> used;
   scene.getParentXsheet()->getUsedLevels(used);
   LevelSet *cast = scene.getLevelSet();
   for (const CreatedFrame &made : created)
-    for (TXshLevel *level : {made.m_made ? made.m_level.getPointer() : nullptr, made.m_before.getLevel()})
+    for (TXshLevel *level : {made.m_made || (!undo && made.m_row < 0) ? made.m_level.getPointer() : nullptr,
+                             made.m_before.getLevel()})
       if (level && std::find(used.begin(), used.end(), level) == used.end() &&
           cast->getLevelByName(level->getName()) == level)
         cast->removeLevel(level);
@@ -77,8 +114,9 @@ CreationRecorder::CreationRecorder() {
     if (m_column < 0) return;
     TXsheet *sheet = app()->getXsheet();
     // The making writes the drawn column; at the root the layout update
-    // rebuilds the first three and moves others whole.
+    // rebuilds the first three and moves others whole, with their pegbars.
     const int rebuilt = scene.getChildDepth() == 0 ? 3 : 0;
+    if (rebuilt) m_keyed = keyedPegbars();
     m_columns.resize(size_t(std::max(sheet->getColumnCount(), m_column + 1)));
     for (int c = 0; c < int(m_columns.size()); ++c) {
       Column &kept = m_columns[size_t(c)];
@@ -184,6 +222,21 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
     for (const TFrameId &fid : m_level->getLevel()->getFrameIds())
       if (isNew(m_level, fid)) out.push_back({-1, -1, m_level, fid, TXshCell(), true, imageOf(m_level, fid)});
   }
+  // Keys of the root's column pegbars the layout update changed.
+  if (m_column >= 0 && app()->getScene().getChildDepth() == 0) {
+    Keyed after = keyedPegbars(), all = m_keyed;
+    all.insert(after.begin(), after.end());
+    for (const auto &entry : all) {
+      const int c = entry.first;
+      const auto was = m_keyed.find(c);
+      const auto now = after.find(c);
+      if (was != m_keyed.end() && now != after.end() && was->second.first == now->second.first) continue;
+      auto keys = std::make_shared<PegbarKeys>();
+      if (was != m_keyed.end()) keys->before = was->second.second;
+      if (now != after.end()) keys->after = now->second.second;
+      out.push_back({-1, c, TXshLevelP(), TFrameId(), TXshCell(), false, TImageP(), false, keys});
+    }
+  }
   // Levels of the cast an undo would let go of: those the making's update
   // let go of, and those only the cells it changed may show.
   LevelSet *cast = app()->getScene().getLevelSet();
@@ -209,6 +262,7 @@ void removeCreatedFrames(const std::vector<CreatedFrame> &created) {
   for (const CreatedFrame &made : created) {
     TLevelP level = made.m_level ? made.m_level->getLevel() : TLevelP();
     if (made.m_kept || (made.m_made && (!level || !isEmptyDrawing(level->frame(made.m_frameId))))) continue;
+    if (made.m_keys) putKeys(made.m_column, made.m_keys->before);
     if (made.m_row >= 0) {
       const TXshCell after = made.m_level ? TXshCell(made.m_level, made.m_frameId) : TXshCell();
       if (sheet->getCell(made.m_row, made.m_column) != after) continue;
@@ -232,6 +286,7 @@ void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
   bool changed = false;
   for (const CreatedFrame &made : created) {
     TLevelP level = made.m_level ? made.m_level->getLevel() : TLevelP();
+    if (made.m_keys) putKeys(made.m_column, made.m_keys->after);
     if (made.m_made) {
       if (!level || !made.m_image) continue;
       const TLevel::Table &frames = level->getTable();

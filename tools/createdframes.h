@@ -3,14 +3,19 @@
 // no drawing (TTool::getOrCreateCurrentImage), so that its undo gives back
 // the cells before it and takes away the frames it made, nothing else, and
 // its redo puts back the same drawings.
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "tfilepath.h"
 #include "timage.h"
+#include "tpegbar.h"
 #include "txshcell.h"
 #include "txshcolumn.h"
 #include "txshlevel.h"
+
+struct TPegbarParams;
 
 namespace ToolUtils {
 
@@ -19,6 +24,9 @@ namespace ToolUtils {
 // drawing m_image. A level alone (row -1, not m_made) is one of the cast
 // that the undo keeps there. m_kept: the first drawing of a level made in an
 // empty column, which the undo leaves and the redo puts back where missing.
+// m_keys: the keys of column m_column's pegbar (row -1, no level) that the
+// layout update changed, before and after.
+struct PegbarKeys;
 struct CreatedFrame {
   int m_row = -1;
   int m_column = -1;
@@ -28,6 +36,7 @@ struct CreatedFrame {
   bool m_made = true;
   TImageP m_image;
   bool m_kept = false;
+  std::shared_ptr<const PegbarKeys> m_keys;
 };
 
 // Watches the sheet or the current level while an edit makes a drawing at
@@ -56,6 +65,8 @@ private:
   // the making's update may let go of a level).
   std::vector<std::pair<TXshLevelP, std::vector<TFrameId>>> m_frames;
   std::vector<TXshLevelP> m_cast;
+  // The root's column pegbars with keys, by column: the keys and a snapshot.
+  std::map<int, std::pair<std::map<int, PegbarKeyframe>, std::shared_ptr<TPegbarParams>>> m_keyed;
   bool inCast(const TXshLevel *level) const;
   TXshLevelP m_level;
 };

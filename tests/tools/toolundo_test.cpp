@@ -948,6 +948,16 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // made below it, and the stroke makes nothing: nor do its frames stay.
       {"a stroke below a level cloned in the main column", OneDrawing, false,
        {"cells CloneLevel 1-3 of column 2", "empty row 3", "pen"}},
+      // The layout update lets go of the clone the sheet emptied and shows
+      // the main level again: the redo lets go of the clone again.
+      {"a stroke after the cells of a clone were cleared", NewScene, false,
+       {"pen dot", "cells CloneLevel 1-1 of column 2", "cells Clear 1-1 of column 2", "pen"}},
+      // The layout update makes the column of the main level's cells the
+      // main column, and the keyed one showing the clone goes: the undo
+      // gives back its keys.
+      {"a stroke that moves a keyed column away", NewScene, false,
+       {"pen dot", "cells Copy 1-1 of column 2", "cells CloneLevel 1-1 of column 2", "cells Paste 2-2 of column 4",
+        "cells SetKeyframes 1-1 of column 2", "empty row 3", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
