@@ -39,15 +39,17 @@ void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   app()->getXsheet()->updateFrameCount();
   // The cells are those of one side of the edit: no layout rebuild, only
   // the counts, and the levels of the cells put back (those of the frames
-  // made, those the cells showed before) that no sheet uses any more leave
-  // the cast; it keeps the others as they are.
+  // made, those the cells showed before, on a redo those the edit's update
+  // let go of) that no sheet uses any more leave the cast; it keeps the
+  // others as they are.
   TSceneModel &scene = app()->getScene();
   scene.updateFrameCounts();
   std::vector<TXshLevel *> used;
   scene.getParentXsheet()->getUsedLevels(used);
   LevelSet *cast = scene.getLevelSet();
   for (const CreatedFrame &made : created)
-    for (TXshLevel *level : {made.m_made ? made.m_level.getPointer() : nullptr, made.m_before.getLevel()})
+    for (TXshLevel *level : {made.m_made || (!undo && made.m_row < 0) ? made.m_level.getPointer() : nullptr,
+                             made.m_before.getLevel()})
       if (level && std::find(used.begin(), used.end(), level) == used.end() &&
           cast->getLevelByName(level->getName()) == level)
         cast->removeLevel(level);
@@ -136,7 +138,8 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
     // new one let go by the layout update) is counted as any other.
     TXsheet *sheet = app()->getXsheet();
     const TXshLevelP drawn = sheet->getCell(m_row, m_column).m_level;
-    if (m_emptyColumn && drawn && !inCast(drawn.getPointer())) {
+    const bool keptOnly = m_emptyColumn && drawn && !inCast(drawn.getPointer());
+    if (keptOnly) {
       TXshColumn *column = sheet->getColumn(m_column);
       for (int r = 0, rows = rowsOf(column); r < rows; ++r) {
         const TXshCell cell = cellOf(column, r);
@@ -144,9 +147,9 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
           out.push_back({r, m_column, cell.m_level, cell.getFrameId(), TXshCell(), true,
                          imageOf(cell.m_level, cell.getFrameId()), true});
       }
-      return out;
     }
-    const int columns = std::max(sheet->getColumnCount(), int(m_columns.size()));
+    // Nothing else then but the levels of the cast below.
+    const int columns = keptOnly ? 0 : std::max(sheet->getColumnCount(), int(m_columns.size()));
     for (int c = 0; c < columns; ++c) {
       TXshColumn *now = c < sheet->getColumnCount() ? sheet->getColumn(c) : nullptr;
       const Column *was = c < int(m_columns.size()) ? &m_columns[size_t(c)] : nullptr;
@@ -172,6 +175,7 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
     const size_t cells = out.size();
     for (const auto &known : m_frames) {
       const TXshLevelP &level = known.first;
+      if (keptOnly) break;
       if (!level->getLevel()) continue;
       for (const auto &frame : *level->getLevel()) {
         if (std::binary_search(known.second.begin(), known.second.end(), frame.first)) continue;
