@@ -3,6 +3,20 @@
 #include <algorithm>
 
 #include "tobserverregistry.h"
+#include "tvectorimage.h"
+
+namespace {
+
+bool hasOnlyEmptyDrawings(TXshLevel *xl) {
+  if (!xl->getLevel()) return false;
+  for (const auto &[fid, image] : *xl->getLevel()) {
+    TVectorImageP drawing(image);
+    if (!drawing || drawing->getStrokeCount() > 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 LevelSet::~LevelSet() { clear(); }
 
@@ -102,6 +116,12 @@ bool LevelSet::putBackLevel(TXshLevel *level) {
     m_yielded.push_back({holder, holder->getName()});
     rename(holder.getPointer(), getUniqueName(holder->getName()));
   }
+  return insertLevel(level);
+}
+
+bool LevelSet::insertOverEmptyLevel(TXshLevel *level) {
+  TXshLevel *holder = level ? getLevelByName(level->getName()) : nullptr;
+  if (holder && holder != level && hasOnlyEmptyDrawings(holder)) return putBackLevel(level);
   return insertLevel(level);
 }
 

@@ -43,6 +43,10 @@ public:
   // one gives it up for a unique name until the name is free again. False
   // when the level is already in the set or is refused.
   bool putBackLevel(TXshLevel *level);
+  // Adds the level under its own name; a level holding the name whose
+  // drawings are all empty (kept for a redo that puts its first drawing
+  // back) gives it up as putBackLevel has it.
+  bool insertOverEmptyLevel(TXshLevel *level);
 
   // Gives every level with a valid name that cannot be stored under it
   // (TXshLevel::hasStorableName) a free name that can, keeping its place in

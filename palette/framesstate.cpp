@@ -11,19 +11,6 @@
 #include "txsheet.h"
 #include "txshlevelcolumn.h"
 
-namespace {
-
-bool hasOnlyEmptyDrawings(TXshLevel *xl) {
-  if (!xl->getLevel()) return false;
-  for (const auto &[fid, image] : *xl->getLevel()) {
-    TVectorImageP drawing(image);
-    if (!drawing || drawing->getStrokeCount() > 0) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 FramesState::FramesState(const TXshLevelP &level) : m_level(level) {
   TApplication *app = TApplication::instance();
   m_row = app->getCurrentRow();
@@ -68,14 +55,8 @@ void FramesState::restore(bool row) const {
   // own level with its cells), those that left it since or were made since
   // and no cell shows go.
   for (const TXshLevelP &level : m_cast) {
-    TXshLevel *holder = cast->getLevelByName(level->getName());
-    if (holder == level.getPointer()) continue;
-    // A level made since whose drawings are empty (kept for a redo that
-    // puts its first drawing back) gives up the name for now.
-    if (holder && hasOnlyEmptyDrawings(holder))
-      cast->putBackLevel(level.getPointer());
-    else
-      cast->insertLevel(level.getPointer());
+    // A level made since, kept empty for a redo, gives up the name for now.
+    if (cast->getLevelByName(level->getName()) != level.getPointer()) cast->insertOverEmptyLevel(level.getPointer());
   }
   std::vector<TXshLevel *> used;
   app->getScene().getParentXsheet()->getUsedLevels(used);

@@ -174,7 +174,8 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
     // new one let go by the layout update) is counted as any other.
     TXsheet *sheet = app()->getXsheet();
     const TXshLevelP drawn = sheet->getCell(m_row, m_column).m_level;
-    if (m_emptyColumn && drawn && !inCast(drawn.getPointer())) {
+    const bool keptOnly = m_emptyColumn && drawn && !inCast(drawn.getPointer());
+    if (keptOnly) {
       TXshColumn *column = sheet->getColumn(m_column);
       for (int r = 0, rows = rowsOf(column); r < rows; ++r) {
         const TXshCell cell = cellOf(column, r);
@@ -182,9 +183,9 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
           out.push_back({r, m_column, cell.m_level, cell.getFrameId(), TXshCell(), true,
                          imageOf(cell.m_level, cell.getFrameId()), true});
       }
-      return out;
     }
-    const int columns = std::max(sheet->getColumnCount(), int(m_columns.size()));
+    // Nothing else then but the levels of the cast below.
+    const int columns = keptOnly ? 0 : std::max(sheet->getColumnCount(), int(m_columns.size()));
     for (int c = 0; c < columns; ++c) {
       TXshColumn *now = c < sheet->getColumnCount() ? sheet->getColumn(c) : nullptr;
       const Column *was = c < int(m_columns.size()) ? &m_columns[size_t(c)] : nullptr;
@@ -210,6 +211,7 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
     const size_t cells = out.size();
     for (const auto &known : m_frames) {
       const TXshLevelP &level = known.first;
+      if (keptOnly) break;
       if (!level->getLevel()) continue;
       for (const auto &frame : *level->getLevel()) {
         if (std::binary_search(known.second.begin(), known.second.end(), frame.first)) continue;

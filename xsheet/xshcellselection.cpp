@@ -5,6 +5,7 @@
 
 #include "imagedata.h"
 #include "imagesset.h"
+#include "levelset.h"
 #include "tapplication.h"
 #include "tlevel.h"
 #include "tobserverregistry.h"
@@ -222,8 +223,9 @@ public:
     changed();
   }
   void redo() const override {
-    TSceneModel &scene = TApplication::instance()->getScene();
-    for (const TXshLevelP &level : m_levels) scene.insertLevel(level.getPointer());
+    // A level made since, kept empty for its redo, gives up a clone's name.
+    LevelSet *cast = TApplication::instance()->getScene().getLevelSet();
+    for (const TXshLevelP &level : m_levels) cast->insertOverEmptyLevel(level.getPointer());
     TXsheet *sheet = getCurrentXsheet();
     for (const CellChange &c : m_changes) sheet->setCell(c.row, c.col, c.after);
     changed();

@@ -176,3 +176,57 @@ TEST(CellUndo, AFilmCommandUndoneAfterANewLevelGivesBackTheClonesLevel) {
     }
   }
 }
+
+// A clone, a film command whose layout rebuild lets go of it, and a stroke
+// making a new level in a sub-sheet's empty column (which takes the clone's
+// name): undone back past the clone and redone, the clone comes back under
+// its own name (the new level, kept empty for its redo, gives it up), and
+// all redone the new level has its name again.
+TEST(CellUndo, ACloneRedoneAfterANewLevelTookItsNameGetsItBack) {
+  CellScene scene;
+  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
+  TGuiCommand::execute("MI_OpenChild");
+  TGuiCommand::execute("MI_CloseChild");
+  const int child = scene.app->getXsheet()->getColumnCount() - 1;
+  ASSERT_TRUE(scene.app->getXsheet()->getColumn(child)->getChildColumn());
+  TUndoManager::manager()->reset();
+  // Each step's scene, levels kept empty for a redo left out.
+  std::vector<std::string> states{sceneState(false)};
+  scene.cells("MI_CloneLevel", 1, 1, 1, 1);
+  TSelection::makeCurrent(nullptr);
+  const std::wstring cloneName = scene.app->getXsheet()->getCell(1, 1).getLevel()->getName();
+  states.push_back(sceneState(false));
+  {
+    FilmStripPanel strip(nullptr, "filmstripPanel");
+    strip.setGeometry(TRect(0, 0, 109, 999));
+    strip.configureNotify(TDimension(110, 1000));
+    strip.setLevel(main);
+    strip.getFrameSelection().select(TFrameId(2), true);
+    strip.getFrameSelection().insertFrame();
+  }
+  states.push_back(sceneState(false));
+  openChildSheet(child);
+  scene.stroke(0);
+  TGuiCommand::execute("MI_CloseChild");
+  states.push_back(sceneState(false));
+  const std::string last = sceneState();
+  ASSERT_TRUE(scene.app->getScene().getLevelByName(cloneName)) << expanded(last);
+  // The records of each step: the clone; the film command; the sub-sheet
+  // opened, the stroke, the sub-sheet closed.
+  const size_t records[] = {1, 1, 3};
+  for (int round = 0; round < 2; ++round) {
+    const std::string what = "round " + std::to_string(round + 1);
+    for (size_t k = 3; k-- > 0;) {
+      for (size_t n = 0; n < records[k]; ++n) ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_TRUE(sceneState(false) == states[k])
+          << what << ", undo to " << k << ": " << firstDifference(states[k], sceneState(false));
+    }
+    for (size_t k = 1; k <= 3; ++k) {
+      for (size_t n = 0; n < records[k - 1]; ++n) ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_TRUE(sceneState(false) == states[k])
+          << what << ", redo to " << k << ": " << firstDifference(states[k], sceneState(false));
+    }
+    EXPECT_TRUE(sceneState() == last) << what << ": " << firstDifference(last, sceneState());
+  }
+}

@@ -290,8 +290,8 @@ public:
   }
 
   // A step named as edit() names it, given again: pen strokes, dots and
-  // letters (at points of the sequence's own), rows, the sheet's cell
-  // commands and the strip's frame commands.
+  // letters (at points of the sequence's own), rows, sub-sheets, the
+  // sheet's cell commands and the strip's frame commands.
   std::string replay(const std::string &step) {
     if (step.find("(nothing)") != std::string::npos) return step;
     if (step == "pen" || step == "pen dot") {
@@ -304,7 +304,17 @@ public:
       return step;
     }
     if (step == "text") return write(m_viewer, point(), 'K') ? "text" : "text (no fonts)";
+    if (step == "new sub-sheet" || step == "close sub-sheet") {
+      TSelection::makeCurrent(nullptr);
+      TGuiCommand::execute(step == "new sub-sheet" ? "MI_OpenChild" : "MI_CloseChild");
+      return step;
+    }
     int r0 = 0, r1 = 0, c = 0, n = 0;
+    if (std::sscanf(step.c_str(), "open sub-sheet of column %d", &c) == 1) {
+      TSelection::makeCurrent(nullptr);
+      openChildSheet(c - 1);
+      return step;
+    }
     char name[32] = {};
     if (std::sscanf(step.c_str(), "row %d", &r0) == 1 || std::sscanf(step.c_str(), "empty row %d", &r0) == 1) {
       TSelection::makeCurrent(nullptr);
@@ -958,6 +968,14 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a stroke that moves a keyed column away", NewScene, false,
        {"pen dot", "cells Copy 1-1 of column 2", "cells CloneLevel 1-1 of column 2", "cells Paste 2-2 of column 4",
         "cells SetKeyframes 1-1 of column 2", "empty row 3", "pen"}},
+      // In a sub-sheet a stroke makes a level whose cell is cut: the level
+      // stays in the cast until a dot in the main column makes the layout
+      // update let go of it. The dot's undo gives it back, its redo lets it
+      // go again.
+      {"a dot after a sub-sheet's level was cut", NewScene, false,
+       {"new sub-sheet", "pen", "cells Cut 1-1 of column 2", "empty row 4", "close sub-sheet", "pen dot"}},
+      {"a dot after a sub-sheet's level was cut, the sheet with gaps", NewScene, true,
+       {"new sub-sheet", "pen", "cells Cut 1-1 of column 2", "empty row 4", "close sub-sheet", "pen dot"}},
   };
   setUpSequences();
   FakeViewer viewer;
