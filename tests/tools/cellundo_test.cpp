@@ -63,6 +63,25 @@ struct CellScene {
   }
 };
 
+// A frame inserted before `frame` of `level` through the film strip.
+void insertFrameInStrip(TXshLevel *level, const TFrameId &frame) {
+  FilmStripPanel strip(nullptr, "filmstripPanel");
+  strip.setGeometry(TRect(0, 0, 109, 999));
+  strip.configureNotify(TDimension(110, 1000));
+  strip.setLevel(level);
+  strip.getFrameSelection().select(frame, true);
+  strip.getFrameSelection().insertFrame();
+}
+
+// Three strokes in rows 1-3 and a sub-sheet's column made and closed:
+// answers that column.
+int strokesAndAChildColumn(CellScene &scene) {
+  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  TGuiCommand::execute("MI_OpenChild");
+  TGuiCommand::execute("MI_CloseChild");
+  return scene.app->getXsheet()->getColumnCount() - 1;
+}
+
 }  // namespace
 
 // A key set on an empty column after the fixed ones, then a stroke that
@@ -114,12 +133,7 @@ TEST(CellUndo, AFilmCommandUndoneAfterACloneGivesBackTheClonesLevel) {
     TXshLevel *clone = scene.app->getXsheet()->getCell(1, 1).getLevel();
     ASSERT_NE(clone, main);
     Steps steps;
-    FilmStripPanel strip(nullptr, "filmstripPanel");
-    strip.setGeometry(TRect(0, 0, 109, 999));
-    strip.configureNotify(TDimension(110, 1000));
-    strip.setLevel(onClone ? clone : main);
-    strip.getFrameSelection().select(onClone ? TFrameId(1) : TFrameId(2), true);
-    strip.getFrameSelection().insertFrame();
+    insertFrameInStrip(onClone ? clone : main, onClone ? TFrameId(1) : TFrameId(2));
     steps.done();
     ASSERT_NE(steps.states[0], steps.states[1]);
     for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
@@ -133,25 +147,15 @@ TEST(CellUndo, AFilmCommandUndoneAfterACloneGivesBackTheClonesLevel) {
 // redone the new level has its name again.
 TEST(CellUndo, AFilmCommandUndoneAfterANewLevelGivesBackTheClonesLevel) {
   CellScene scene;
-  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  const int child = strokesAndAChildColumn(scene);
   TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
-  TGuiCommand::execute("MI_OpenChild");
-  TGuiCommand::execute("MI_CloseChild");
-  const int child = scene.app->getXsheet()->getColumnCount() - 1;
   ASSERT_TRUE(scene.app->getXsheet()->getColumn(child)->getChildColumn());
   scene.cells("MI_CloneLevel", 1, 1, 1, 1);
   TSelection::makeCurrent(nullptr);
   TXshLevel *clone = scene.app->getXsheet()->getCell(1, 1).getLevel();
   ASSERT_NE(clone, main);
   std::vector<std::string> states{sceneState(false)};
-  {
-    FilmStripPanel strip(nullptr, "filmstripPanel");
-    strip.setGeometry(TRect(0, 0, 109, 999));
-    strip.configureNotify(TDimension(110, 1000));
-    strip.setLevel(main);
-    strip.getFrameSelection().select(TFrameId(2), true);
-    strip.getFrameSelection().insertFrame();
-  }
+  insertFrameInStrip(main, TFrameId(2));
   states.push_back(sceneState(false));
   ASSERT_NE(states[0], states[1]);
   openChildSheet(child);
@@ -184,11 +188,8 @@ TEST(CellUndo, AFilmCommandUndoneAfterANewLevelGivesBackTheClonesLevel) {
 // all redone the new level has its name again.
 TEST(CellUndo, ACloneRedoneAfterANewLevelTookItsNameGetsItBack) {
   CellScene scene;
-  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  const int child = strokesAndAChildColumn(scene);
   TXshLevel *main = scene.app->getXsheet()->getCell(0, 1).getLevel();
-  TGuiCommand::execute("MI_OpenChild");
-  TGuiCommand::execute("MI_CloseChild");
-  const int child = scene.app->getXsheet()->getColumnCount() - 1;
   ASSERT_TRUE(scene.app->getXsheet()->getColumn(child)->getChildColumn());
   TUndoManager::manager()->reset();
   // Each step's scene, levels kept empty for a redo left out.
@@ -197,14 +198,7 @@ TEST(CellUndo, ACloneRedoneAfterANewLevelTookItsNameGetsItBack) {
   TSelection::makeCurrent(nullptr);
   const std::wstring cloneName = scene.app->getXsheet()->getCell(1, 1).getLevel()->getName();
   states.push_back(sceneState(false));
-  {
-    FilmStripPanel strip(nullptr, "filmstripPanel");
-    strip.setGeometry(TRect(0, 0, 109, 999));
-    strip.configureNotify(TDimension(110, 1000));
-    strip.setLevel(main);
-    strip.getFrameSelection().select(TFrameId(2), true);
-    strip.getFrameSelection().insertFrame();
-  }
+  insertFrameInStrip(main, TFrameId(2));
   states.push_back(sceneState(false));
   openChildSheet(child);
   scene.stroke(0);
