@@ -194,7 +194,9 @@ private:
           int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts != AV_NOPTS_VALUE ? pkt->dts : order;
           m_frames.push_back({pts, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
           ++order;
-          m_bytesLeft = kMaxBytesBeforeAFrame;
+          // Packets found in junk bring no picture: until one is decoded
+          // the bytes run down whatever the packets.
+          if (pictureSeen) m_bytesLeft = kMaxBytesBeforeAFrame;
           if (!pictureSeen) {
             avcodec_send_packet(m_decoder, pkt);  // damaged packets are skipped
             receive();
@@ -212,8 +214,9 @@ private:
         m_first = picture;
       else
         av_frame_free(&picture);
-      // Time ran out before a picture: the reading stopped short of the end.
-      if (!pictureSeen && probeTimeIsUp()) fail("Bad file format");
+      // Time or bytes ran out before a picture: the reading stopped short of
+      // the end.
+      if (!pictureSeen && (probeTimeIsUp() || m_bytesLeft <= 0)) fail("Bad file format");
       m_probeDeadline = std::chrono::steady_clock::time_point::max();
       m_bytesLeft = INT64_MAX;
       if (m_frames.empty()) fail("No video frames");

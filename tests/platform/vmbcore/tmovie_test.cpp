@@ -322,9 +322,9 @@ TEST(TMovieReader, SpecialAndJunkFilesAreRefusedWithBoundedWork) {
 }
 
 // A movie's headers followed by a gigabyte of junk (random, then a sparse
-// run of zeros) are refused after reading a small part, within a bounded
-// wait, and the reading stops with them.
-TEST(TMovieReader, HeadersFollowedByAGigabyteOfJunkAreRefusedQuickly) {
+// run of zeros) are refused after reading a small part, whatever the clock
+// allows, and the reading stops with them.
+TEST(TMovieReader, HeadersFollowedByAGigabyteOfJunkAreRefusedAfterReadingLittle) {
   std::string dir = kovtest::makeTempDir("moviejunk");
   setCodec("avi", "MPEG-4");
   for (const char *type : {"avi", "mov"}) {
@@ -352,7 +352,6 @@ TEST(TMovieReader, HeadersFollowedByAGigabyteOfJunkAreRefusedQuickly) {
       }
       std::filesystem::resize_file(junk, 1ull << 30);
       long long before = kovtest::bytesReadSoFar();
-      const auto start = std::chrono::steady_clock::now();
       auto refused = std::async(std::launch::async, [&] {
         try {
           TLevelReaderP reader{TFilePath(junk)};
@@ -363,16 +362,60 @@ TEST(TMovieReader, HeadersFollowedByAGigabyteOfJunkAreRefusedQuickly) {
         }
         return false;
       });
-      ASSERT_EQ(refused.wait_for(std::chrono::seconds(20)), std::future_status::ready) << what << ": no answer";
-      // The probe's time (1.5 s) runs until a picture decodes: the packets
-      // found in the noise are not decoded on for seconds.
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_LT(seconds, 5.0) << what;
+      ASSERT_EQ(refused.wait_for(std::chrono::seconds(60)), std::future_status::ready) << what << ": no answer";
       EXPECT_TRUE(refused.get()) << what;
-      EXPECT_LT(kovtest::bytesReadSoFar() - before, 64ll << 20) << what << ": the junk was read far";
+      // The headers' 32 MiB and 16 MiB that bring no picture.
+      EXPECT_LT(kovtest::bytesReadSoFar() - before, 49ll << 20) << what << ": the junk was read far";
     }
   }
   setCodec("avi", "MPEG-4");
+}
+
+// Packets of the movie's video stream that hold no picture: the reading
+// stops after as many bytes as any other junk, however many such packets
+// the clock lets through.
+TEST(TMovieReader, PacketsOfJunkAreReadNoFurtherThanOtherJunk) {
+  std::string dir = kovtest::makeTempDir("moviepackets");
+  setCodec("avi", "MPEG-4");
+  TFilePath good(dir + "/good.avi");
+  writeMovie(good, 64, 48, false, 12, TSoundTrackP());
+  std::string bytes;
+  {
+    std::ifstream in(good.getString(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t movi = bytes.find("movi");
+  ASSERT_NE(movi, std::string::npos);
+  auto putSize = [](std::string &b, size_t at, uint32_t size) {
+    for (int k = 0; k < 4; ++k) b[at + k] = char(size >> (8 * k));
+  };
+  // The headers up to the packets' list, which now runs for 200 MiB of
+  // 1 MiB video packets of zeros.
+  std::string junk = bytes.substr(0, movi + 4);
+  const uint32_t total = 200u << 20;
+  putSize(junk, 4, total + uint32_t(movi));
+  putSize(junk, movi - 4, total + 4);
+  const std::string path = dir + "/packets.avi";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << junk;
+    std::string chunk(8 + (1 << 20), '\0');
+    chunk.replace(0, 4, "00dc");
+    putSize(chunk, 4, 1u << 20);
+    for (uint32_t written = 0; written < total; written += uint32_t(chunk.size())) out << chunk;
+  }
+  long long before = kovtest::bytesReadSoFar();
+  auto refused = std::async(std::launch::async, [&] {
+    try {
+      TLevelReaderP(TFilePath(path))->loadInfo();
+    } catch (const TImageException &) {
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(refused.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "no answer";
+  EXPECT_TRUE(refused.get());
+  EXPECT_LT(kovtest::bytesReadSoFar() - before, 49ll << 20) << "the junk was read far";
 }
 
 namespace {
