@@ -11,7 +11,7 @@
 #include "txsheet.h"
 #include "txshlevelcolumn.h"
 
-FramesState::FramesState(const TXshLevelP &level) : m_level(level) {
+FramesState::FramesState(const TXshLevelP &level) : m_level(level), m_keys(ColumnKeys::read()) {
   TApplication *app = TApplication::instance();
   m_row = app->getCurrentRow();
   if (level && level->getLevel()) m_frames = level->getLevel()->getTable();
@@ -51,6 +51,7 @@ void FramesState::restore(bool row) const {
       sheet->setCells(0, kept.index, int(kept.cells.size()), kept.cells.data());
   }
   sheet->updateFrameCount();
+  m_keys.restore();
   // The cast as it was: levels a rebuild let go of come back (the strip's
   // own level with its cells), those that left it since or were made since
   // and no cell shows go.

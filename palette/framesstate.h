@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "columnkeys.h"
 #include "editposition.h"
 #include "tlevel.h"
 #include "tundo.h"
@@ -22,9 +23,9 @@ public:
   bool isEmpty() const { return !m_level; }
   // Puts the frames and the cells back (the scene's cast as it was: its
   // levels, the strip's own among them, back when they left it, those since
-  // added that no cell shows taken out), the current row too when asked;
-  // the current image
-  // follows and the panes are told.
+  // added that no cell shows taken out; the keys of the root's column
+  // pegbars a layout update moved), the current row too when asked; the
+  // current image follows and the panes are told.
   void restore(bool row = false) const;
 
 private:
@@ -36,6 +37,7 @@ private:
   TLevel::Table m_frames;
   std::vector<Column> m_columns;
   std::vector<TXshLevelP> m_cast;
+  ColumnKeys m_keys;
   int m_row = 0;
 };
 

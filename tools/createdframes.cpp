@@ -5,8 +5,6 @@
 #include "levelset.h"
 #include "tapplication.h"
 #include "tobserverregistry.h"
-#include "tpegbarimp.h"
-#include "tpegbartree.h"
 #include "tscenemodel.h"
 #include "ttool.h"
 #include "tvectorimage.h"
@@ -22,35 +20,6 @@ struct PegbarKeys {
 namespace {
 
 TApplication *app() { return TApplication::instance(); }
-
-using Keyed = std::map<int, std::pair<std::map<int, PegbarKeyframe>, std::shared_ptr<TPegbarParams>>>;
-
-// The root's column pegbars that have keys.
-Keyed keyedPegbars() {
-  Keyed keyed;
-  app()->getScene().getParentXsheet()->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
-    std::map<int, PegbarKeyframe> keys;
-    pegbar->getKeyframes(keys);
-    if (pegbar->getId().isColumn() && !keys.empty())
-      keyed[pegbar->getId().getIndex()] = {
-          keys, std::shared_ptr<TPegbarParams>(pegbar->getParams(), deletePegbarParams)};
-  });
-  return keyed;
-}
-
-// Column `column`'s pegbar of the root given the snapshot's settings, or
-// without keys.
-void putKeys(int column, const std::shared_ptr<TPegbarParams> &params) {
-  TXsheet *root = app()->getScene().getParentXsheet();
-  TPegbarImp *pegbar = root->findPegbar(TPegbarId::getColumnId(column));
-  if (params) {
-    root->getPegbar(TPegbarId::getColumnId(column))->setParams(params.get());
-  } else if (pegbar) {
-    std::map<int, PegbarKeyframe> keys;
-    pegbar->getKeyframes(keys);
-    for (const auto &key : keys) pegbar->removeKeyframe(key.first);
-  }
-}
 
 std::vector<TFrameId> framesOf(const TXshLevelP &level) {
   return level && level->getLevel() ? level->getLevel()->getFrameIds() : std::vector<TFrameId>();
@@ -116,7 +85,7 @@ CreationRecorder::CreationRecorder() {
     // The making writes the drawn column; at the root the layout update
     // rebuilds the first three and moves others whole, with their pegbars.
     const int rebuilt = scene.getChildDepth() == 0 ? 3 : 0;
-    if (rebuilt) m_keyed = keyedPegbars();
+    if (rebuilt) m_keyed = ColumnKeys::read();
     m_columns.resize(size_t(std::max(sheet->getColumnCount(), m_column + 1)));
     for (int c = 0; c < int(m_columns.size()); ++c) {
       Column &kept = m_columns[size_t(c)];
@@ -226,16 +195,11 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
   }
   // Keys of the root's column pegbars the layout update changed.
   if (m_column >= 0 && app()->getScene().getChildDepth() == 0) {
-    Keyed after = keyedPegbars(), all = m_keyed;
-    all.insert(after.begin(), after.end());
-    for (const auto &entry : all) {
-      const int c = entry.first;
-      const auto was = m_keyed.find(c);
-      const auto now = after.find(c);
-      if (was != m_keyed.end() && now != after.end() && was->second.first == now->second.first) continue;
+    const ColumnKeys after = ColumnKeys::read();
+    for (const int c : m_keyed.changedColumns(after)) {
       auto keys = std::make_shared<PegbarKeys>();
-      if (was != m_keyed.end()) keys->before = was->second.second;
-      if (now != after.end()) keys->after = now->second.second;
+      keys->before = m_keyed.params(c);
+      keys->after = after.params(c);
       out.push_back({-1, c, TXshLevelP(), TFrameId(), TXshCell(), false, TImageP(), false, keys});
     }
   }
@@ -264,7 +228,7 @@ void removeCreatedFrames(const std::vector<CreatedFrame> &created) {
   for (const CreatedFrame &made : created) {
     TLevelP level = made.m_level ? made.m_level->getLevel() : TLevelP();
     if (made.m_kept || (made.m_made && (!level || !isEmptyDrawing(level->frame(made.m_frameId))))) continue;
-    if (made.m_keys) putKeys(made.m_column, made.m_keys->before);
+    if (made.m_keys) ColumnKeys::putParams(made.m_column, made.m_keys->before);
     if (made.m_row >= 0) {
       const TXshCell after = made.m_level ? TXshCell(made.m_level, made.m_frameId) : TXshCell();
       if (sheet->getCell(made.m_row, made.m_column) != after) continue;
@@ -288,7 +252,7 @@ void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
   bool changed = false;
   for (const CreatedFrame &made : created) {
     TLevelP level = made.m_level ? made.m_level->getLevel() : TLevelP();
-    if (made.m_keys) putKeys(made.m_column, made.m_keys->after);
+    if (made.m_keys) ColumnKeys::putParams(made.m_column, made.m_keys->after);
     if (made.m_made) {
       if (!level || !made.m_image) continue;
       const TLevel::Table &frames = level->getTable();

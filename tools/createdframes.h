@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "columnkeys.h"
 #include "tfilepath.h"
 #include "timage.h"
 #include "tpegbar.h"
@@ -65,8 +66,8 @@ private:
   // the making's update may let go of a level).
   std::vector<std::pair<TXshLevelP, std::vector<TFrameId>>> m_frames;
   std::vector<TXshLevelP> m_cast;
-  // The root's column pegbars with keys, by column: the keys and a snapshot.
-  std::map<int, std::pair<std::map<int, PegbarKeyframe>, std::shared_ptr<TPegbarParams>>> m_keyed;
+  // The keys of the root's column pegbars.
+  ColumnKeys m_keyed;
   bool inCast(const TXshLevel *level) const;
   TXshLevelP m_level;
 };

@@ -1,6 +1,8 @@
 #include "xshcellselection.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "imagedata.h"
@@ -342,6 +344,35 @@ public:
   TXshLevelP m_level;
 };
 
+// The levels a paste of cells put back in the cast, which had let go of
+// them, each with its name before: the paste's undo takes them out again.
+class PutBackLevels final : public TData {
+public:
+  TData *clone() const override { return new PutBackLevels(*this); }
+  std::vector<std::pair<TXshLevelP, std::wstring>> m_levels;
+};
+
+// The levels of pasted cells that the cast let go of come back to it, as a
+// layout update would have them (renamed when their name is taken).
+TDataP putBackLevels(const std::vector<TXshLevel *> &levels) {
+  LevelSet *cast = TApplication::instance()->getScene().getLevelSet();
+  auto *putBack = new PutBackLevels();
+  TDataP held(putBack);
+  for (TXshLevel *level : levels) {
+    bool inCast = !level;
+    for (int i = 0; i < cast->getLevelCount() && !inCast; ++i) inCast = cast->getLevel(i) == level;
+    if (inCast) continue;
+    putBack->m_levels.push_back({TXshLevelP(level), level->getName()});
+    if (!cast->insertLevel(level)) {
+      level->setName(cast->getUniqueName(level->getName()));
+      cast->insertLevel(level);
+    }
+  }
+  if (putBack->m_levels.empty()) return TDataP();
+  TObserverRegistry::instance()->notify(TCastChange());
+  return held;
+}
+
 }  // namespace
 
 TDataP XshCellSelection::paste(const TDataP &data) {
@@ -365,6 +396,10 @@ TDataP XshCellSelection::paste(const TDataP &data) {
     selectCell(row, col);
     restoreContent(data, true);
     selectCells(row, col, row + rows - 1, col + cols - 1);
+    std::vector<TXshLevel *> levels;
+    for (int k = 0; k < cols; ++k)
+      for (int i = 0; i < rows; ++i) levels.push_back(buffer->getCell(i, k).getLevel());
+    made = putBackLevels(levels);
   } else if (auto *frames = dynamic_cast<ImagesSet *>(data.getPointer())) {
     int m = frames->getFrameCount();
     if (m <= 0 || !frames->getLevel() || !acceptsCells(col)) return nothing();
@@ -372,6 +407,7 @@ TDataP XshCellSelection::paste(const TDataP &data) {
     sheet->insertCells(row, col, m);
     for (int i = 0; i < m; ++i) sheet->setCell(row + i, col, TXshCell(level, frames->getFrameId(i)));
     selectCells(row, col, row + m - 1, col);
+    made = putBackLevels({level.getPointer()});
   } else if (auto *strokes = dynamic_cast<ImageData *>(data.getPointer())) {
     if (!strokes->getImage() || !acceptsCells(col)) return nothing();
     TVectorImageP image(strokes->getImage()->clone());
@@ -428,6 +464,22 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
       scene.removeLevel(made->m_level.getPointer());
       TObserverRegistry::instance()->notify(TCastChange());
     }
+    return;
+  }
+  // The undo of a paste of cells: the levels it put back leave the cast.
+  if (auto *putBack = dynamic_cast<PutBackLevels *>(data.getPointer())) {
+    TSceneModel &scene = TApplication::instance()->getScene();
+    LevelSet *cast = scene.getLevelSet();
+    std::vector<TXshLevel *> used;
+    scene.getParentXsheet()->getUsedLevels(used);
+    for (const auto &[level, name] : putBack->m_levels) {
+      if (std::find(used.begin(), used.end(), level.getPointer()) != used.end() ||
+          cast->getLevelByName(level->getName()) != level.getPointer())
+        continue;
+      cast->removeLevel(level.getPointer());
+      level->setName(name);
+    }
+    TObserverRegistry::instance()->notify(TCastChange());
     return;
   }
   auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());

@@ -976,6 +976,21 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"new sub-sheet", "pen", "cells Cut 1-1 of column 2", "empty row 4", "close sub-sheet", "pen dot"}},
       {"a dot after a sub-sheet's level was cut, the sheet with gaps", NewScene, true,
        {"new sub-sheet", "pen", "cells Cut 1-1 of column 2", "empty row 4", "close sub-sheet", "pen dot"}},
+      // The stroke's layout update lets go of the clone whose cells were
+      // cut; their paste puts it back in the cast, the paste's undo takes it
+      // out again, and the next stroke's undo leaves the cast as it was.
+      {"a stroke after cells of a level the cast let go of were pasted", FourDrawings, false,
+       {"cells Clear 2-5 of column 2", "cells CloneLevel 1-4 of column 2", "cells Cut 1-4 of column 2", "pen",
+        "row 2", "cells Paste 1-3 of column 2", "pen"}},
+      // A film command's layout update makes the column of the main level's
+      // cells the main column, and the keyed one showing the clone goes:
+      // the undo gives back its keys.
+      {"a film command that moves a keyed column away", NewScene, false,
+       {"pen", "empty row 6", "pen", "copy frames 2+2", "cells CloneLevel 1-2 of column 2",
+        "cells Paste 2-2 of column 4", "cells SetKeyframes 2-2 of column 2", "reverse 1+2"}},
+      {"a dot after cells of a level the cast let go of were pasted", FourDrawings, true,
+       {"cells CloneLevel 3-5 of column 2", "cells Cut 1-3 of column 4", "cells Paste 1-1 of column 2",
+        "cells Copy 5-8 of column 2", "pen", "cells Paste 1-2 of column 2", "empty row 8", "pen dot"}},
   };
   setUpSequences();
   FakeViewer viewer;
