@@ -976,6 +976,12 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"new sub-sheet", "pen", "cells Cut 1-1 of column 2", "empty row 4", "close sub-sheet", "pen dot"}},
       {"a dot after a sub-sheet's level was cut, the sheet with gaps", NewScene, true,
        {"new sub-sheet", "pen", "cells Cut 1-1 of column 2", "empty row 4", "close sub-sheet", "pen dot"}},
+      // The dot goes into the drawing of the main level the layout shows
+      // again, which a film command's update took out of the cast: its
+      // undo empties the column and takes the level out again.
+      {"a dot in the main column after its level left the cast", FourDrawings, true,
+       {"cells Cut 1-4 of column 2", "new sub-sheet", "pen", "empty row 2", "pen", "delete frames 1+2",
+        "close sub-sheet", "pen dot"}},
   };
   setUpSequences();
   FakeViewer viewer;
