@@ -129,6 +129,22 @@ bool LevelSet::insertYieldingName(TXshLevel *level) {
   return insertLevel(level);
 }
 
+bool LevelSet::reclaimName(TXshLevel *level) {
+  auto claim = std::find_if(m_yielded.begin(), m_yielded.end(),
+                            [level](const std::pair<TXshLevelP, std::wstring> &entry) { return entry.first == level; });
+  if (claim == m_yielded.end() || getLevelByName(level->getName()) != level) return false;
+  const std::wstring name = claim->second;
+  TXshLevelP holder(getLevelByName(name));
+  if (holder && (holder == level || !hasOnlyEmptyDrawings(holder.getPointer()))) return false;
+  m_yielded.erase(claim);
+  if (holder) {
+    m_yielded.push_back({holder, name});
+    rename(holder.getPointer(), getUniqueName(name));
+  }
+  rename(level, name);
+  return true;
+}
+
 bool LevelSet::insertOverEmptyLevel(TXshLevel *level) {
   TXshLevel *holder = level ? getLevelByName(level->getName()) : nullptr;
   if (holder && holder != level && hasOnlyEmptyDrawings(holder)) return putBackLevel(level);

@@ -46,6 +46,10 @@ public:
   // Adds the level under its own name; when another level holds it, under
   // a unique name until its own is free again.
   bool insertYieldingName(TXshLevel *level);
+  // A level of the set that gave up its name takes it back from a level
+  // holding it whose drawings are all empty, which gives it up in turn.
+  // False when nothing changed.
+  bool reclaimName(TXshLevel *level);
   // Adds the level under its own name; a level holding the name whose
   // drawings are all empty (kept for a redo that puts its first drawing
   // back) gives it up as putBackLevel has it.

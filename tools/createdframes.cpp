@@ -319,6 +319,11 @@ void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
     }
     changed = true;
   }
+  // A kept drawing's level whose name one kept for a later redo took
+  // meanwhile takes it back.
+  for (const CreatedFrame &made : created)
+    if (made.m_kept && scene.getLevelSet()->reclaimName(made.m_level.getPointer()))
+      TObserverRegistry::instance()->notify(TCastChange());
   if (changed) notifyPutBack(created, false);
 }
 

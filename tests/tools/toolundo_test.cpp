@@ -982,6 +982,13 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a dot in the main column after its level left the cast", FourDrawings, true,
        {"cells Cut 1-4 of column 2", "new sub-sheet", "pen", "empty row 2", "pen", "delete frames 1+2",
         "close sub-sheet", "pen dot"}},
+      // A sub-sheet's level, its cell cleared, leaves the cast at a film
+      // command, and a level of another sub-sheet takes its name. Undone,
+      // that one's kept drawing holds the name when the first comes back:
+      // its stroke redone, the first takes the name back.
+      {"a sub-sheet's level redone where a level kept for a later redo holds its name", OneDrawing, false,
+       {"empty row 2", "pen", "new sub-sheet", "close sub-sheet", "new sub-sheet", "pen", "cells Clear 1-2 of column 2",
+        "close sub-sheet", "reverse 1+2", "open sub-sheet of column 4", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
