@@ -69,7 +69,8 @@ TXshCell cellOf(TXshColumn *column, int row) {
 }
 
 // The sheet and the cast follow cells and frames put back; on an undo the
-// levels of the cast before the edit come back to it.
+// levels of the cast before the edit come back to it, under their names
+// where levels kept for a later redo hold them.
 void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   app()->getXsheet()->updateFrameCount();
   // The cells are those of one side of the edit: no layout rebuild, only
@@ -97,7 +98,7 @@ void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   }
   if (undo)
     for (const CreatedFrame &made : created)
-      if (made.m_row < 0 && !made.m_made && made.m_level) scene.insertLevel(made.m_level.getPointer());
+      if (made.m_row < 0 && !made.m_made && made.m_level) cast->insertOverEmptyLevel(made.m_level.getPointer());
   scene.keepShownLevels();
   app()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();

@@ -989,6 +989,14 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a sub-sheet's level redone where a level kept for a later redo holds its name", OneDrawing, false,
        {"empty row 2", "pen", "new sub-sheet", "close sub-sheet", "new sub-sheet", "pen", "cells Clear 1-2 of column 2",
         "close sub-sheet", "reverse 1+2", "open sub-sheet of column 4", "pen"}},
+      // A stroke below the main level's cell makes its drawings and the
+      // layout update lets go of a sub-sheet's level whose cell was
+      // cleared; a stroke in that sub-sheet makes a level of its name.
+      // Undone, that one's kept drawing holds the name: the undo of the
+      // first stroke gives the cast back the level it let go of.
+      {"a level let go of by a stroke comes back where a kept one holds its name", NewScene, false,
+       {"pen dot", "new sub-sheet", "pen", "cells Clear 1-1 of column 2", "close sub-sheet", "empty row 4", "pen",
+        "open sub-sheet of column 4", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
