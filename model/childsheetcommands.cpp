@@ -64,7 +64,9 @@ public:
   }
   void redo() const override {
     if (m_made) {
-      for (const TXshLevelP &level : m_levels) scene().getLevelSet()->insertLevel(level.getPointer());
+      // A level that took the name of one meanwhile (a drawing kept for a
+      // redo) gives it up until it is free.
+      for (const TXshLevelP &level : m_levels) scene().getLevelSet()->insertYieldingName(level.getPointer());
       scene().getXsheet()->insertChildColumn(m_column, m_made->getChildColumn());
       m_made = TXshColumnP();
       m_levels.clear();

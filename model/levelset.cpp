@@ -91,9 +91,10 @@ void LevelSet::removeLevel(TXshLevel *level) {
   for (auto it = m_byName.begin(); it != m_byName.end();)
     it = it->second == level ? m_byName.erase(it) : std::next(it);
   std::erase_if(m_levels, [level](const TXshLevelP &l) { return l.getPointer() == level; });
-  // A level that gave up a name now free takes it back.
+  // A level that gave up a name now free takes it back, also one out of
+  // the set (held for a redo that puts it back).
   std::erase_if(m_yielded, [&](const std::pair<TXshLevelP, std::wstring> &entry) {
-    if (entry.first.getPointer() == level || entry.first->getRefCount() == 1) return true;
+    if (entry.first->getRefCount() == 1) return true;
     if (m_byName.count(entry.second)) return false;
     rename(entry.first.getPointer(), entry.second);
     return true;
@@ -117,6 +118,31 @@ bool LevelSet::putBackLevel(TXshLevel *level) {
     rename(holder.getPointer(), getUniqueName(holder->getName()));
   }
   return insertLevel(level);
+}
+
+bool LevelSet::insertYieldingName(TXshLevel *level) {
+  TXshLevel *holder = level ? getLevelByName(level->getName()) : nullptr;
+  if (holder && holder != level) {
+    m_yielded.push_back({TXshLevelP(level), level->getName()});
+    level->setName(getUniqueName(level->getName()));
+  }
+  return insertLevel(level);
+}
+
+bool LevelSet::reclaimName(TXshLevel *level) {
+  auto claim = std::find_if(m_yielded.begin(), m_yielded.end(),
+                            [level](const std::pair<TXshLevelP, std::wstring> &entry) { return entry.first == level; });
+  if (claim == m_yielded.end() || getLevelByName(level->getName()) != level) return false;
+  const std::wstring name = claim->second;
+  TXshLevelP holder(getLevelByName(name));
+  if (holder && (holder == level || !hasOnlyEmptyDrawings(holder.getPointer()))) return false;
+  m_yielded.erase(claim);
+  if (holder) {
+    m_yielded.push_back({holder, name});
+    rename(holder.getPointer(), getUniqueName(name));
+  }
+  rename(level, name);
+  return true;
 }
 
 bool LevelSet::insertOverEmptyLevel(TXshLevel *level) {

@@ -37,12 +37,19 @@ public:
   bool insertLevel(TXshLevel *level);
   // Removes the level and releases the set's reference (which may delete
   // it: hold a TXshLevelP across a rename). A level that gave up the name
-  // takes it back.
+  // takes it back, in the set or out of it.
   void removeLevel(TXshLevel *level);
   // Puts back a level whose name a level of the set took meanwhile: that
   // one gives it up for a unique name until the name is free again. False
   // when the level is already in the set or is refused.
   bool putBackLevel(TXshLevel *level);
+  // Adds the level under its own name; when another level holds it, under
+  // a unique name until its own is free again.
+  bool insertYieldingName(TXshLevel *level);
+  // A level of the set that gave up its name takes it back from a level
+  // holding it whose drawings are all empty, which gives it up in turn.
+  // False when nothing changed.
+  bool reclaimName(TXshLevel *level);
   // Adds the level under its own name; a level holding the name whose
   // drawings are all empty (kept for a redo that puts its first drawing
   // back) gives it up as putBackLevel has it.

@@ -38,28 +38,36 @@ TXshCell cellOf(TXshColumn *column, int row) {
 }
 
 // The sheet and the cast follow cells and frames put back; on an undo the
-// levels of the cast before the edit come back to it.
+// levels of the cast before the edit come back to it, under their names
+// where levels kept for a later redo hold them.
 void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   app()->getXsheet()->updateFrameCount();
   // The cells are those of one side of the edit: no layout rebuild, only
   // the counts, and the levels of the cells put back (those of the frames
-  // made, those the cells showed before) that no sheet uses any more leave
-  // the cast; it keeps the others as they are. On a redo so do the levels
-  // the edit's update let go of.
+  // made, those the cells showed before, on an undo those they showed
+  // after) that no sheet uses any more leave the cast, unless the undo
+  // keeps them there; it keeps the others as they are. On a redo so do
+  // the levels the edit's update let go of.
   TSceneModel &scene = app()->getScene();
   scene.updateFrameCounts();
   std::vector<TXshLevel *> used;
   scene.getParentXsheet()->getUsedLevels(used);
   LevelSet *cast = scene.getLevelSet();
-  for (const CreatedFrame &made : created)
-    for (TXshLevel *level : {made.m_made || (!undo && made.m_row < 0) ? made.m_level.getPointer() : nullptr,
-                             made.m_before.getLevel()})
+  auto keptByUndo = [&](const TXshLevel *level) {
+    return undo && std::any_of(created.begin(), created.end(), [&](const CreatedFrame &made) {
+             return made.m_row < 0 && !made.m_made && made.m_level.getPointer() == level;
+           });
+  };
+  for (const CreatedFrame &made : created) {
+    const bool shown = made.m_made || (undo ? made.m_row >= 0 : made.m_row < 0);
+    for (TXshLevel *level : {shown ? made.m_level.getPointer() : nullptr, made.m_before.getLevel()})
       if (level && std::find(used.begin(), used.end(), level) == used.end() &&
-          cast->getLevelByName(level->getName()) == level)
+          cast->getLevelByName(level->getName()) == level && !keptByUndo(level))
         cast->removeLevel(level);
+  }
   if (undo)
     for (const CreatedFrame &made : created)
-      if (made.m_row < 0 && !made.m_made && made.m_level) scene.insertLevel(made.m_level.getPointer());
+      if (made.m_row < 0 && !made.m_made && made.m_level) cast->insertOverEmptyLevel(made.m_level.getPointer());
   scene.keepShownLevels();
   app()->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
@@ -140,10 +148,13 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
     // level's place in the scene's layout for a redo; an undo before it
     // that gives the column other cells takes its cell, which the redo
     // puts back. A drawing of a level the cast had (the main level's, the
-    // new one let go by the layout update) is counted as any other.
+    // new one let go by the layout update) or of the main slot's is counted
+    // as any other.
     TXsheet *sheet = app()->getXsheet();
     const TXshLevelP drawn = sheet->getCell(m_row, m_column).m_level;
-    const bool keptOnly = m_emptyColumn && drawn && !inCast(drawn.getPointer());
+    const bool known =
+        std::any_of(m_frames.begin(), m_frames.end(), [&](const auto &frames) { return frames.first == drawn; });
+    const bool keptOnly = m_emptyColumn && drawn && !inCast(drawn.getPointer()) && !known;
     if (keptOnly) {
       TXshColumn *column = sheet->getColumn(m_column);
       for (int r = 0, rows = rowsOf(column); r < rows; ++r) {
@@ -273,6 +284,11 @@ void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
     }
     changed = true;
   }
+  // A kept drawing's level whose name one kept for a later redo took
+  // meanwhile takes it back.
+  for (const CreatedFrame &made : created)
+    if (made.m_kept && scene.getLevelSet()->reclaimName(made.m_level.getPointer()))
+      TObserverRegistry::instance()->notify(TCastChange());
   if (changed) notifyPutBack(created, false);
 }
 

@@ -372,3 +372,31 @@ TEST_F(ChildSheetCommands, UndoingANewChildLeavesTheCastsOtherLevels) {
     EXPECT_EQ(scene->getLevelByName(drawn->getName()), drawn.getPointer());
   }
 }
+
+// A new child sheet drawn in, the stroke and the opening undone, and a
+// level of the drawn level's name put back meanwhile (as an earlier undo
+// puts back one its step let go of): the redo of the opening brings the
+// child's level back into the cast under a name of its own, which it gives
+// up for its own once that one leaves.
+TEST_F(ChildSheetCommands, ALevelRedoneWhereItsNameIsTakenGetsItBackOnceFree) {
+  TGuiCommand::execute("MI_OpenChild");
+  app->setCurrentRow(0);
+  drawStroke();
+  TXshLevelP drawn(scene->getXsheet()->getCell(0, 1).getLevel());
+  ASSERT_TRUE(drawn);
+  const std::wstring name = drawn->getName();
+  ASSERT_TRUE(TUndoManager::manager()->undo());  // the stroke; its drawing stays
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  TXshLevelP other(new TXshLevel(name, makeVectorLevel(1)));
+  ASSERT_TRUE(scene->getLevelSet()->insertLevel(other.getPointer()));
+
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(scene->getLevelByName(name), other.getPointer());
+  EXPECT_EQ(scene->getLevelByName(drawn->getName()), drawn.getPointer()) << "the child's level is in the cast";
+  scene->getLevelSet()->removeLevel(other.getPointer());
+  EXPECT_EQ(drawn->getName(), name);
+  EXPECT_EQ(scene->getLevelByName(name), drawn.getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(scene->getXsheet()->getCell(0, 1).getLevel(), drawn.getPointer());
+  EXPECT_EQ(drawn->getName(), name);
+}

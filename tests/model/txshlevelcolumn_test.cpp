@@ -277,3 +277,20 @@ TEST(LevelSet, ALevelPutBackTakesItsNameBackFromTheLevelThatTookIt) {
   EXPECT_EQ(set.getLevelByName(L"A"), holder.getPointer());
   EXPECT_EQ(set.getLevelCount(), 1);
 }
+
+// A level that gave up its name and left the set (held by an undo record
+// for a redo) still takes the name back once it is free, so the redo puts
+// it back under the name it had.
+TEST(LevelSet, ALevelOutOfTheSetTakesBackTheNameItGaveUp) {
+  LevelSet set;
+  TXshLevelP first = makeLevel(L"A"), holder = makeLevel(L"A");
+  ASSERT_TRUE(set.insertLevel(holder.getPointer()));
+  ASSERT_TRUE(set.putBackLevel(first.getPointer()));
+  set.removeLevel(holder.getPointer());
+  EXPECT_NE(holder->getName(), L"A") << "the name is not free yet";
+  set.removeLevel(first.getPointer());
+  EXPECT_EQ(holder->getName(), L"A");
+  EXPECT_EQ(set.getLevelCount(), 0);
+  EXPECT_TRUE(set.insertLevel(holder.getPointer()));
+  EXPECT_EQ(set.getLevelByName(L"A"), holder.getPointer());
+}

@@ -991,6 +991,27 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a dot after cells of a level the cast let go of were pasted", FourDrawings, true,
        {"cells CloneLevel 3-5 of column 2", "cells Cut 1-3 of column 4", "cells Paste 1-1 of column 2",
         "cells Copy 5-8 of column 2", "pen", "cells Paste 1-2 of column 2", "empty row 8", "pen dot"}},
+      // The dot goes into the drawing of the main level the layout shows
+      // again, which a film command's update took out of the cast: its
+      // undo empties the column and takes the level out again.
+      {"a dot in the main column after its level left the cast", FourDrawings, true,
+       {"cells Cut 1-4 of column 2", "new sub-sheet", "pen", "empty row 2", "pen", "delete frames 1+2",
+        "close sub-sheet", "pen dot"}},
+      // A sub-sheet's level, its cell cleared, leaves the cast at a film
+      // command, and a level of another sub-sheet takes its name. Undone,
+      // that one's kept drawing holds the name when the first comes back:
+      // its stroke redone, the first takes the name back.
+      {"a sub-sheet's level redone where a level kept for a later redo holds its name", OneDrawing, false,
+       {"empty row 2", "pen", "new sub-sheet", "close sub-sheet", "new sub-sheet", "pen", "cells Clear 1-2 of column 2",
+        "close sub-sheet", "reverse 1+2", "open sub-sheet of column 4", "pen"}},
+      // A stroke below the main level's cell makes its drawings and the
+      // layout update lets go of a sub-sheet's level whose cell was
+      // cleared; a stroke in that sub-sheet makes a level of its name.
+      // Undone, that one's kept drawing holds the name: the undo of the
+      // first stroke gives the cast back the level it let go of.
+      {"a level let go of by a stroke comes back where a kept one holds its name", NewScene, false,
+       {"pen dot", "new sub-sheet", "pen", "cells Clear 1-1 of column 2", "close sub-sheet", "empty row 4", "pen",
+        "open sub-sheet of column 4", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
