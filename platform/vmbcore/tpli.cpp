@@ -317,6 +317,16 @@ TPliLevel TPli::decode(const std::string &bytes) {
     std::uint32_t fills = r.count(17);
     if (computed) img->findRegions();
     std::unordered_set<const TRegion *> named;
+    // A fill naming a region by its own id is that region's; one whose
+    // piece the region took from a neighbour of the writer's time (pieces
+    // ordered or shaped otherwise then) gives way to it.
+    struct Found {
+      TRegion *region;
+      int style;
+      bool own;
+    };
+    std::vector<Found> found;
+    std::unordered_set<const TRegion *> exact;
     for (std::uint32_t k = 0; k < fills; ++k) {
       int strokeId = r.i32();
       double w = r.f64();
@@ -324,9 +334,16 @@ TPliLevel TPli::decode(const std::string &bytes) {
       int style = r.i32();
       if (!computed) r.fail("fills without regions");
       if (TRegion *region = img->getRegion(strokeId, w, direction)) {
-        region->setStyle(style);
-        named.insert(region);
+        const bool own = region->getId().strokeId == strokeId && region->getIdParameter() == w &&
+                         region->getId().direction == direction;
+        found.push_back({region, style, own});
+        if (own) exact.insert(region);
       }
+    }
+    for (const Found &f : found) {
+      if (!f.own && exact.count(f.region)) continue;
+      f.region->setStyle(f.style);
+      named.insert(f.region);
     }
     if (computed) inheritFills(*img, named);
     level.frames.push_back({TFrameId(number, letter), img});

@@ -433,3 +433,28 @@ TEST(TPli, DrawingsWithStrokesClosingOnThemselvesKeepEveryFill) {
   }
   EXPECT_GT(closingRegions, 20);
 }
+
+// A file of a version whose pieces were ordered or shaped otherwise names a
+// small region by a piece a larger neighbour now holds: the neighbour keeps
+// the fill that names it by its own id, whichever of the two comes first.
+TEST(TPli, AFillNamingARegionByItsOwnIdOutweighsOneOnAPieceItTook) {
+  TVectorImage probe;
+  TStroke *shape = ring({0, 0}, 40, 8);
+  shape->setId(1);
+  probe.addStroke(new TStroke(*shape));
+  probe.findRegions();
+  ASSERT_EQ(probe.getRegionCount(), 1);
+  const TRegion &inside = *probe.getRegion(0);
+  const OldFill own{1, inside.getIdParameter(), inside.getId().direction, 7};
+  const OldFill taken{1, inside.getIdParameter() < 0.5 ? 0.75 : 0.25, inside.getId().direction, 8};
+  for (bool ownFirst : {true, false}) {
+    const std::string bytes = oldFile({new TStroke(*shape)}, ownFirst ? std::vector<OldFill>{own, taken}
+                                                                      : std::vector<OldFill>{taken, own});
+    const TPliLevel level = TPli::decode(bytes);
+    const TPliLevel again = TPli::decode(TPli::encode(level));
+    for (const TPliLevel *l : {&level, &again})
+      EXPECT_EQ(l->frames.at(0).second->getRegionStyle({0, 0}), 7)
+          << (ownFirst ? "own id first, " : "own id last, ") << (l == &level ? "loaded" : "saved again");
+  }
+  delete shape;
+}
