@@ -435,9 +435,10 @@ TEST(TPli, DrawingsWithStrokesClosingOnThemselvesKeepEveryFill) {
 }
 
 // A file of a version whose pieces were ordered or shaped otherwise names a
-// small region by a piece a larger neighbour now holds: the neighbour keeps
-// the fill that names it by its own id, whichever of the two comes first.
-TEST(TPli, AFillNamingARegionByItsOwnIdOutweighsOneOnAPieceItTook) {
+// region by a piece a neighbour holds now, or by a part of its own piece: the
+// fill naming it by its own id wins, else the one naming about its own piece
+// (its middle near the region's id), whichever comes first in the file.
+TEST(TPli, AFillNamingARegionByItsOwnPieceOutweighsOthersLandingOnIt) {
   TVectorImage probe;
   TStroke *shape = ring({0, 0}, 40, 8);
   shape->setId(1);
@@ -445,16 +446,22 @@ TEST(TPli, AFillNamingARegionByItsOwnIdOutweighsOneOnAPieceItTook) {
   probe.findRegions();
   ASSERT_EQ(probe.getRegionCount(), 1);
   const TRegion &inside = *probe.getRegion(0);
-  const OldFill own{1, inside.getIdParameter(), inside.getId().direction, 7};
-  const OldFill taken{1, inside.getIdParameter() < 0.5 ? 0.75 : 0.25, inside.getId().direction, 8};
-  for (bool ownFirst : {true, false}) {
-    const std::string bytes = oldFile({new TStroke(*shape)}, ownFirst ? std::vector<OldFill>{own, taken}
-                                                                      : std::vector<OldFill>{taken, own});
-    const TPliLevel level = TPli::decode(bytes);
+  const double own = inside.getIdParameter(), far = own < 0.5 ? own + 0.25 : own - 0.25;
+  const int side = inside.getId().direction;
+  struct Case {
+    const char *what;
+    std::vector<OldFill> fills;
+  } cases[] = {
+      {"its own id first", {{1, own, side, 7}, {1, far, side, 8}}},
+      {"its own id last", {{1, far, side, 8}, {1, own, side, 7}}},
+      {"about its own piece first", {{1, own + 0.03, side, 7}, {1, far, side, 8}}},
+      {"about its own piece last", {{1, far, side, 8}, {1, own - 0.03, side, 7}}},
+  };
+  for (const Case &c : cases) {
+    const TPliLevel level = TPli::decode(oldFile({new TStroke(*shape)}, c.fills));
     const TPliLevel again = TPli::decode(TPli::encode(level));
     for (const TPliLevel *l : {&level, &again})
-      EXPECT_EQ(l->frames.at(0).second->getRegionStyle({0, 0}), 7)
-          << (ownFirst ? "own id first, " : "own id last, ") << (l == &level ? "loaded" : "saved again");
+      EXPECT_EQ(l->frames.at(0).second->getRegionStyle({0, 0}), 7) << c.what << (l == &level ? ", loaded" : ", saved again");
   }
   delete shape;
 }
