@@ -182,6 +182,20 @@ struct ClosingClasses {
   bool inherits(int k) const { return !regions[k]->getClosingNeighbours().empty(); }
 };
 
+// The region beside a stroke at w, on the side a region's boundary running
+// that way has it (left along the stroke, right against it), past the ink:
+// for a piece no region holds now (a curve drawn twice counts once).
+TRegion *besidePiece(const TVectorImage &img, int strokeId, double w, int direction) {
+  const TStroke *s = img.getStrokeById(strokeId);
+  if (!s || !(w >= 0 && w <= 1)) return nullptr;
+  const TThickPoint p = s->getThickPoint(w);
+  const TPointD v = s->getSpeed(w);
+  const double length = norm(v);
+  if (length <= 0) return nullptr;
+  const TPointD left(-v.y / length, v.x / length);
+  return img.getRegion(p.point() + (direction == 0 ? 1.0 : -1.0) * (p.thick + 0.05) * left);
+}
+
 // The fills to store, in the regions' order: every filled region, and every
 // unfilled one that would take a fill of its class if not listed.
 std::vector<std::pair<TRegion *, int>> collectFills(const TVectorImage &img) {
@@ -359,7 +373,9 @@ TPliLevel TPli::decode(const std::string &bytes) {
       int direction = r.u8() ? 1 : 0;
       int style = r.i32();
       if (!computed) r.fail("fills without regions");
-      if (TRegion *region = img->getRegion(strokeId, w, direction)) choice.offer(region, strokeId, w, direction, style, k);
+      TRegion *region = img->getRegion(strokeId, w, direction);
+      if (!region) region = besidePiece(*img, strokeId, w, direction);
+      if (region) choice.offer(region, strokeId, w, direction, style, k);
     }
     for (auto &[region, f] : choice.found) {
       region->setStyle(f.style);

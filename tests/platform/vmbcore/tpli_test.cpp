@@ -465,3 +465,19 @@ TEST(TPli, AFillNamingARegionByItsOwnPieceOutweighsOthersLandingOnIt) {
   }
   delete shape;
 }
+
+// A ring drawn twice counts once: a file naming the region inside by the
+// copy no region holds a piece of now keeps its fill, on either copy.
+TEST(TPli, AFillNamingACurveDrawnTwiceByTheCopyThatDoesNotCountStays) {
+  for (int named : {1, 2}) {
+    TStroke *first = ring({0, 0}, 40, 8), *copy = ring({0, 0}, 40, 8);
+    first->setId(1), copy->setId(2);
+    const TPliLevel level = TPli::decode(oldFile({first, copy}, {{named, 0.3, 0, 7}}));
+    const TPliLevel again = TPli::decode(TPli::encode(level));
+    for (const TPliLevel *l : {&level, &again}) {
+      const TVectorImage &img = *l->frames.at(0).second;
+      EXPECT_EQ(img.getRegionStyle({0, 0}), 7) << "named by stroke " << named << (l == &level ? ", loaded" : ", saved again");
+      EXPECT_EQ(img.getRegionStyle({60, 0}), 0) << "named by stroke " << named;
+    }
+  }
+}
