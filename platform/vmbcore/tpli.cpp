@@ -15,6 +15,7 @@
 #include <numeric>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -181,6 +182,20 @@ struct ClosingClasses {
   bool inherits(int k) const { return !regions[k]->getClosingNeighbours().empty(); }
 };
 
+// The region beside a stroke at w, on the side a region's boundary running
+// that way has it (left along the stroke, right against it), past the ink:
+// for a piece no region holds now (a curve drawn twice counts once).
+TRegion *besidePiece(const TVectorImage &img, int strokeId, double w, int direction) {
+  const TStroke *s = img.getStrokeById(strokeId);
+  if (!s || !(w >= 0 && w <= 1)) return nullptr;
+  const TThickPoint p = s->getThickPoint(w);
+  const TPointD v = s->getSpeed(w);
+  const double length = norm(v);
+  if (length <= 0) return nullptr;
+  const TPointD left(-v.y / length, v.x / length);
+  return img.getRegion(p.point() + (direction == 0 ? 1.0 : -1.0) * (p.thick + 0.05) * left);
+}
+
 // The fills to store, in the regions' order: every filled region, and every
 // unfilled one that would take a fill of its class if not listed.
 std::vector<std::pair<TRegion *, int>> collectFills(const TVectorImage &img) {
@@ -209,6 +224,40 @@ void inheritFills(const TVectorImage &img, const std::unordered_set<const TRegio
     if (classes.inherits(k) && !named.count(classes.regions[k]) && style[classes.classOf[k]] != 0)
       classes.regions[k]->setStyle(style[classes.classOf[k]]);
 }
+
+// The fill each region takes of those landing on it. A fill naming a region
+// by its own id is that region's. Files of versions that ordered or shaped
+// pieces otherwise may name a region by a piece a neighbour holds now, or by
+// a part of its own piece: then the one naming about its own piece (its
+// middle within a tenth of the piece's length of the region's id), the
+// nearest; else the last.
+struct FillChoice {
+  struct Found {
+    int rank;    // 0 its own id, 1 about its own piece, 2 elsewhere
+    double off;  // from its own id; minus the place in the file elsewhere
+    int style;
+  };
+  std::unordered_map<TRegion *, Found> found;
+
+  static bool nearOwnId(const TRegion &region, int strokeId, double w, int direction) {
+    if (region.getId().strokeId != strokeId || region.getId().direction != direction) return false;
+    const double at = region.getIdParameter();
+    for (int i = 0; i < region.getEdgeCount(); ++i) {
+      const TEdge &e = region.getEdge(i);
+      const double lo = std::min(e.w0, e.w1), hi = std::max(e.w0, e.w1);
+      if (e.strokeId == strokeId && (e.w0 <= e.w1 ? 0 : 1) == direction && lo <= at && at <= hi)
+        return std::fabs(w - at) <= 0.1 * (hi - lo);
+    }
+    return false;
+  }
+  void offer(TRegion *region, int strokeId, double w, int direction, int style, std::uint32_t place) {
+    Found f{2, -double(place), style};
+    if (region->getId() == TRegionId(strokeId, float(w), direction) && region->getIdParameter() == w) f = {0, 0, style};
+    else if (nearOwnId(*region, strokeId, w, direction)) f = {1, std::fabs(w - region->getIdParameter()), style};
+    auto [at, fresh] = found.try_emplace(region, f);
+    if (!fresh && std::tie(f.rank, f.off) < std::tie(at->second.rank, at->second.off)) at->second = f;
+  }
+};
 }  // namespace
 
 std::string TPli::encode(const TPliLevel &level) {
@@ -317,16 +366,20 @@ TPliLevel TPli::decode(const std::string &bytes) {
     std::uint32_t fills = r.count(17);
     if (computed) img->findRegions();
     std::unordered_set<const TRegion *> named;
+    FillChoice choice;
     for (std::uint32_t k = 0; k < fills; ++k) {
       int strokeId = r.i32();
       double w = r.f64();
       int direction = r.u8() ? 1 : 0;
       int style = r.i32();
       if (!computed) r.fail("fills without regions");
-      if (TRegion *region = img->getRegion(strokeId, w, direction)) {
-        region->setStyle(style);
-        named.insert(region);
-      }
+      TRegion *region = img->getRegion(strokeId, w, direction);
+      if (!region) region = besidePiece(*img, strokeId, w, direction);
+      if (region) choice.offer(region, strokeId, w, direction, style, k);
+    }
+    for (auto &[region, f] : choice.found) {
+      region->setStyle(f.style);
+      named.insert(region);
     }
     if (computed) inheritFills(*img, named);
     level.frames.push_back({TFrameId(number, letter), img});

@@ -1,6 +1,8 @@
-// Drawings saved by an earlier version (tests/data/vmbcore/formerfills, see
-// the README there) show, once loaded and once saved again, the fill that
-// version showed at every sample point away from the ink.
+// Drawings saved by earlier versions (tests/data/vmbcore/formerfills, before
+// strokes closed on themselves by their thickness; tests/data/vmbcore/
+// laterfills, by the version users have; see the README in each) show, once
+// loaded and once saved again, the fill that version showed at every sample
+// point away from the ink.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -65,72 +67,81 @@ Differences compare(const TVectorImage &image, const Shown &shown) {
   return d;
 }
 
-// The frames where the computer and the fills that version showed still
-// disagree, not yet mended, with the points of each kind that differ
-// (lost, another fill, a fill where there was none), loaded and saved
-// again alike. A listed frame differing at more points of a kind, at
-// fewer, or at none fails too: the list shrinks as the computer is mended.
+// The frames of each set where the computer and the fills that version
+// showed still disagree, not yet mended, with the points of each kind that
+// differ (lost, another fill, a fill where there was none), loaded and saved
+// again alike. A listed frame differing at more points of a kind, at fewer,
+// or at none fails too: the lists shrink as the computer is mended.
 struct Known {
   int lost, other, added;
 };
-const std::map<int, Known> &knownDifferences() {
-  static const std::map<int, Known> known = {
-      {11, {0, 6, 0}},
-      {37, {1207, 0, 0}},
-      {44, {139, 0, 0}},
-      {51, {0, 0, 1}},
-      {59, {0, 247, 0}},
-      {67, {326, 0, 0}},
-      {72, {0, 14, 0}},
-      {144, {41, 84, 0}},
-      {150, {0, 0, 250}},
+struct FileSet {
+  const char *folder;
+  std::map<int, Known> known;
+};
+const std::vector<FileSet> &fileSets() {
+  static const std::vector<FileSet> sets = {
+      {"formerfills",
+       {
+           {11, {0, 6, 0}},
+           {37, {1207, 0, 0}},
+           {51, {0, 0, 1}},
+           {67, {326, 0, 0}},
+           {144, {41, 15, 0}},
+           {150, {0, 0, 250}},
+       }},
+      {"laterfills", {}},
   };
-  return known;
+  return sets;
 }
 }  // namespace
 
 TEST(TPliFormerFiles, DrawingsKeepTheFillsTheyShowed) {
-  const std::string dir = kovtest::dataDir() + "/vmbcore/formerfills";
-  const TPliLevel level = TPli::load(TFilePath(dir + "/drawings.pli"));
-  const std::vector<Shown> shown = readShown(dir + "/drawings.fills");
-  ASSERT_EQ(shown.size(), level.frames.size());
-  ASSERT_GE(shown.size(), 100u);
-  const TPliLevel resaved = TPli::decode(TPli::encode(level));
-  std::map<std::string, int> drawings;
-  long long judged = 0, differing = 0;
-  for (size_t f = 0; f < shown.size(); ++f) {
-    ASSERT_EQ(level.frames[f].first, TFrameId(shown[f].frame));
-    ASSERT_EQ(int(shown[f].styles.size()), shown[f].grid.size()) << "frame " << shown[f].frame;
-    for (const TPliLevel *l : {&level, &resaved}) {
-      const Differences d = compare(*l->frames[f].second, shown[f]);
-      const std::string what = l == &level ? "loaded" : "saved again";
-      judged += d.judged, differing += d.total();
-      const auto known = knownDifferences().find(shown[f].frame);
-      if (known != knownDifferences().end()) {
-        const Known &k = known->second;
-        if (d.lost > k.lost || d.other > k.other || d.added > k.added)
-          ADD_FAILURE() << "frame " << shown[f].frame << " " << what << " (listed with " << k.lost << ", " << k.other
-                        << ", " << k.added << ") got worse: " << d.lost << " lost their fill, " << d.other
-                        << " show another, " << d.added << " show a fill where there was none";
-        else if (d.lost < k.lost || d.other < k.other || d.added < k.added)
-          ADD_FAILURE() << "frame " << shown[f].frame << " " << what << " (listed with " << k.lost << ", " << k.other
-                        << ", " << k.added << ") now differs at " << d.lost << ", " << d.other << ", " << d.added
-                        << ": update its entry, or remove it when none";
+  for (const FileSet &set : fileSets()) {
+    SCOPED_TRACE(set.folder);
+    const std::string dir = kovtest::dataDir() + "/vmbcore/" + set.folder;
+    const TPliLevel level = TPli::load(TFilePath(dir + "/drawings.pli"));
+    const std::vector<Shown> shown = readShown(dir + "/drawings.fills");
+    ASSERT_EQ(shown.size(), level.frames.size());
+    ASSERT_GE(shown.size(), 100u);
+    const TPliLevel resaved = TPli::decode(TPli::encode(level));
+    std::map<std::string, int> drawings;
+    long long judged = 0, differing = 0;
+    for (size_t f = 0; f < shown.size(); ++f) {
+      ASSERT_EQ(level.frames[f].first, TFrameId(shown[f].frame));
+      ASSERT_EQ(int(shown[f].styles.size()), shown[f].grid.size()) << "frame " << shown[f].frame;
+      for (const TPliLevel *l : {&level, &resaved}) {
+        const Differences d = compare(*l->frames[f].second, shown[f]);
+        const std::string what = l == &level ? "loaded" : "saved again";
+        judged += d.judged, differing += d.total();
+        const auto known = set.known.find(shown[f].frame);
+        if (known != set.known.end()) {
+          const Known &k = known->second;
+          if (d.lost > k.lost || d.other > k.other || d.added > k.added)
+            ADD_FAILURE() << "frame " << shown[f].frame << " " << what << " (listed with " << k.lost << ", " << k.other
+                          << ", " << k.added << ") got worse: " << d.lost << " lost their fill, " << d.other
+                          << " show another, " << d.added << " show a fill where there was none";
+          else if (d.lost < k.lost || d.other < k.other || d.added < k.added)
+            ADD_FAILURE() << "frame " << shown[f].frame << " " << what << " (listed with " << k.lost << ", " << k.other
+                          << ", " << k.added << ") now differs at " << d.lost << ", " << d.other << ", " << d.added
+                          << ": update its entry, or remove it when none";
+        }
+        if (d.total() == 0) continue;
+        drawings[what]++;
+        if (d.total() > 100) drawings[what + ", over 100 points"]++;
+        if (d.lost) drawings[what + ", a fill lost"]++;
+        if (d.other) drawings[what + ", another fill"]++;
+        if (d.added) drawings[what + ", a fill where there was none"]++;
+        if (known != set.known.end()) continue;
+        ADD_FAILURE() << "frame " << shown[f].frame << " " << what << ": " << d.total() << " of " << d.judged
+                      << " points differ (" << d.lost << " lost their fill, " << d.other << " show another, " << d.added
+                      << " show a fill where there was none), e.g. at " << d.first.x << ", " << d.first.y;
       }
-      if (d.total() == 0) continue;
-      drawings[what]++;
-      if (d.total() > 100) drawings[what + ", over 100 points"]++;
-      if (d.lost) drawings[what + ", a fill lost"]++;
-      if (d.other) drawings[what + ", another fill"]++;
-      if (d.added) drawings[what + ", a fill where there was none"]++;
-      if (known != knownDifferences().end()) continue;
-      ADD_FAILURE() << "frame " << shown[f].frame << " " << what << ": " << d.total() << " of " << d.judged
-                    << " points differ (" << d.lost << " lost their fill, " << d.other << " show another, " << d.added
-                    << " show a fill where there was none), e.g. at " << d.first.x << ", " << d.first.y;
     }
+    std::string summary;
+    for (const auto &[what, n] : drawings) summary += "  drawings " + what + ": " + std::to_string(n) + "\n";
+    std::printf("%s: %zu drawings, %lld points judged, %lld differ\n%s", set.folder, shown.size(), judged, differing,
+                summary.c_str());
+    EXPECT_GT(judged, 1000000);
   }
-  std::string summary;
-  for (const auto &[what, n] : drawings) summary += "  drawings " + what + ": " + std::to_string(n) + "\n";
-  std::printf("%zu drawings, %lld points judged, %lld differ\n%s", shown.size(), judged, differing, summary.c_str());
-  EXPECT_GT(judged, 1000000);
 }

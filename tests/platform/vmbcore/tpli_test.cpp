@@ -433,3 +433,51 @@ TEST(TPli, DrawingsWithStrokesClosingOnThemselvesKeepEveryFill) {
   }
   EXPECT_GT(closingRegions, 20);
 }
+
+// A file of a version whose pieces were ordered or shaped otherwise names a
+// region by a piece a neighbour holds now, or by a part of its own piece: the
+// fill naming it by its own id wins, else the one naming about its own piece
+// (its middle near the region's id), whichever comes first in the file.
+TEST(TPli, AFillNamingARegionByItsOwnPieceOutweighsOthersLandingOnIt) {
+  TVectorImage probe;
+  TStroke *shape = ring({0, 0}, 40, 8);
+  shape->setId(1);
+  probe.addStroke(new TStroke(*shape));
+  probe.findRegions();
+  ASSERT_EQ(probe.getRegionCount(), 1);
+  const TRegion &inside = *probe.getRegion(0);
+  const double own = inside.getIdParameter(), far = own < 0.5 ? own + 0.25 : own - 0.25;
+  const int side = inside.getId().direction;
+  struct Case {
+    const char *what;
+    std::vector<OldFill> fills;
+  } cases[] = {
+      {"its own id first", {{1, own, side, 7}, {1, far, side, 8}}},
+      {"its own id last", {{1, far, side, 8}, {1, own, side, 7}}},
+      {"about its own piece first", {{1, own + 0.03, side, 7}, {1, far, side, 8}}},
+      {"about its own piece last", {{1, far, side, 8}, {1, own - 0.03, side, 7}}},
+  };
+  for (const Case &c : cases) {
+    const TPliLevel level = TPli::decode(oldFile({new TStroke(*shape)}, c.fills));
+    const TPliLevel again = TPli::decode(TPli::encode(level));
+    for (const TPliLevel *l : {&level, &again})
+      EXPECT_EQ(l->frames.at(0).second->getRegionStyle({0, 0}), 7) << c.what << (l == &level ? ", loaded" : ", saved again");
+  }
+  delete shape;
+}
+
+// A ring drawn twice counts once: a file naming the region inside by the
+// copy no region holds a piece of now keeps its fill, on either copy.
+TEST(TPli, AFillNamingACurveDrawnTwiceByTheCopyThatDoesNotCountStays) {
+  for (int named : {1, 2}) {
+    TStroke *first = ring({0, 0}, 40, 8), *copy = ring({0, 0}, 40, 8);
+    first->setId(1), copy->setId(2);
+    const TPliLevel level = TPli::decode(oldFile({first, copy}, {{named, 0.3, 0, 7}}));
+    const TPliLevel again = TPli::decode(TPli::encode(level));
+    for (const TPliLevel *l : {&level, &again}) {
+      const TVectorImage &img = *l->frames.at(0).second;
+      EXPECT_EQ(img.getRegionStyle({0, 0}), 7) << "named by stroke " << named << (l == &level ? ", loaded" : ", saved again");
+      EXPECT_EQ(img.getRegionStyle({60, 0}), 0) << "named by stroke " << named;
+    }
+  }
+}
