@@ -513,7 +513,9 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i) meetingsNear[size_t(j) * bx + i].push_back(&m);
     }
-    std::vector<bool> reaches(keys.size(), false);
+    // A run reaches a crossing or a meeting of its two lines; a pair near
+    // a meeting of other lines lies where the judge's cells join anyway.
+    std::vector<bool> reaches(keys.size(), false), atMeeting(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n) {
       const int s = int(keys[n] >> 32), t = int(keys[n] & 0xffffffffu);
       for (int ds = -2; ds <= 2; ++ds)
@@ -526,22 +528,25 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       const TPointD where = nearPairs[keys[n]];
       int bi, bj;
       bucketOf(where.x, where.y, bi, bj);
-      // A line meeting itself (an end closing its own stroke) joins no
-      // other line passing near it.
+      // Only a meeting of the two lines themselves reaches: a line meeting
+      // itself (an end closing its own stroke), or one of them meeting a
+      // third line, joins no other line passing near it, so that the two
+      // may pass near each other on from there.
       const int ls = segments[s].line, lt = segments[t].line;
-      for (const Meeting *m : meetingsNear[size_t(bj) * bx + bi])
-        if ((m->line0 != m->line1 || (ls == m->line0 && lt == m->line0)) &&
-            (tdistance(where, m->p0) < 2 * nearDistance || tdistance(where, m->p1) < 2 * nearDistance))
-          reaches[n] = true;
+      for (const Meeting *m : meetingsNear[size_t(bj) * bx + bi]) {
+        if (tdistance(where, m->p0) >= 2 * nearDistance && tdistance(where, m->p1) >= 2 * nearDistance) continue;
+        if ((m->line0 == ls && m->line1 == lt) || (m->line0 == lt && m->line1 == ls)) reaches[n] = true;
+        else if (m->line0 != m->line1) atMeeting[n] = true;
+      }
     }
-    std::vector<bool> rootReaches(keys.size(), false);
+    std::vector<bool> rootReaches(keys.size(), false), counted(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)
       if (reaches[n]) rootReaches[find(n)] = true;
     for (int n = 0; n < int(keys.size()); ++n)
-      if (!rootReaches[find(n)]) {
+      if (!rootReaches[find(n)] && !atMeeting[n]) {
         doubts.push_back({nearPairs[keys[n]], nearPairs[keys[n]], "centre lines pass within a pixel or two without meeting",
-                          !reaches[find(n)]});
-        reaches[find(n)] = true;  // its place is counted
+                          !counted[find(n)]});
+        counted[find(n)] = true;  // its place is counted
       }
   }
 

@@ -143,6 +143,24 @@ TEST(RegionOracle, InkOpenAtADoubtfulClosingIsLeftOut) {
   EXPECT_GE(v.doubtfulAreas, 1);
 }
 
+// A line passing half a unit outside a ring, crossed there by a third line
+// that ends short of the ring: the ring and the line never meet, so the
+// sliver between them from one cross line to the other is one region. The
+// judge's cells join the two lines where they pass near; that the third
+// line meets one of them there does not make them meet.
+TEST(RegionOracle, LinesPassingNearACrossingOfOnlyOneOfThemAreLeftOut) {
+  const std::vector<handdrawing::Gesture> strokes = {
+      ring({0, 0}, 20, 0.3), line({-30, 20.5}, {30, 20.5}, 0.3), line({-10, 10}, {-10, 30}, 0.3),
+      line({10, 10}, {10, 30}, 0.3), line({5, 30}, {5, 20.4}, 0.3)};
+  TVectorImageP image = imageOf(strokes);
+  const std::string png = caseFolder() + "/nearcrossing.png";
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
+  EXPECT_EQ(v.doubts.count("centre lines pass within a pixel or two without meeting"), 1u);
+  EXPECT_GE(v.doubtfulAreas, 2);
+}
+
 // The drawings among seeds 1 to 200 where the computer and the judge still
 // disagree, not yet mended, with the count of faults the judge finds in
 // each. A listed drawing that finds more faults, fewer, or none fails too:
