@@ -991,6 +991,9 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a dot after cells of a level the cast let go of were pasted", FourDrawings, true,
        {"cells CloneLevel 3-5 of column 2", "cells Cut 1-3 of column 4", "cells Paste 1-1 of column 2",
         "cells Copy 5-8 of column 2", "pen", "cells Paste 1-2 of column 2", "empty row 8", "pen dot"}},
+      {"a stroke after frames of a level the cast let go of were pasted", NewScene, false,
+       {"pen", "empty row 2", "pen", "cells CloneLevel 1-2 of column 2", "copy frames 1+2",
+        "cells Clear 1-2 of column 2", "pen", "cells Paste 1-1 of column 4", "empty row 3", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
