@@ -1012,6 +1012,9 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a level let go of by a stroke comes back where a kept one holds its name", NewScene, false,
        {"pen dot", "new sub-sheet", "pen", "cells Clear 1-1 of column 2", "close sub-sheet", "empty row 4", "pen",
         "open sub-sheet of column 4", "pen"}},
+      {"a stroke after frames of a level the cast let go of were pasted", NewScene, false,
+       {"pen", "empty row 2", "pen", "cells CloneLevel 1-2 of column 2", "copy frames 1+2",
+        "cells Clear 1-2 of column 2", "pen", "cells Paste 1-1 of column 4", "empty row 3", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
