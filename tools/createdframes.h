@@ -37,7 +37,7 @@ struct CreatedFrame {
   bool m_made = true;
   TImageP m_image;
   bool m_kept = false;
-  std::shared_ptr<const PegbarKeys> m_keys;
+  std::shared_ptr<const PegbarKeys> m_keys = nullptr;
 };
 
 // Watches the sheet or the current level while an edit makes a drawing at
