@@ -64,8 +64,8 @@ public:
   }
   void redo() const override {
     if (m_made) {
-      // A level that took the name of one meanwhile (a drawing kept for a
-      // redo) gives it up until it is free.
+      // A level whose name another took meanwhile (one kept for a redo)
+      // comes back under a name of its own until its name is free.
       for (const TXshLevelP &level : m_levels) scene().getLevelSet()->insertYieldingName(level.getPointer());
       scene().getXsheet()->insertChildColumn(m_column, m_made->getChildColumn());
       m_made = TXshColumnP();
