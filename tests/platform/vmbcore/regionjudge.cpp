@@ -476,7 +476,13 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         if (d2 < best) best = d2, bestArc = arcAt(s, u), bestLine = s.line, bestPoint = a_(s) + u * (b_(s) - a_(s));
       }
       if (bestLine >= 0 && best <= kTouchDoubt * kTouchDoubt) {
-        if (best > kTouch * kTouch) doubts.push_back({E, bestPoint, "an end within a hair of another stroke's line"});
+        if (best > kTouch * kTouch) {
+          doubts.push_back({E, bestPoint, "an end within a hair of another stroke's line"});
+          // An end running along the line comes near it far from the
+          // place: its piece up to its next meeting may dangle or not.
+          const double arc = end == 0 ? 0.0 : l.arc.back();
+          doubtfulSpans.push_back({k, arc, arc});
+        }
         meetings.push_back({k, bestLine, end == 0 ? 0.0 : l.arc.back(), bestArc, E, bestPoint});
         endMet[2 * k + end] = true;
       }

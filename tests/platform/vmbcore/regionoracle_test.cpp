@@ -184,6 +184,21 @@ TEST(RegionOracle, LinesMeetingWithinTheFlatteningErrorAreLeftOut) {
   }
 }
 
+// A loop whose end comes to 0.068 of a figure eight's line along it at a
+// shallow angle: whether it meets the line (the computer joins ends within
+// 0.05) is left open, and with it the area its piece from there to its
+// next meeting closes, however far from the end that area lies.
+TEST(RegionOracle, AnEndAtAHairFromALineItRunsAlongIsLeftOut) {
+  const std::vector<handdrawing::Gesture> all = handdrawing::drawing(1008);
+  const std::vector<handdrawing::Gesture> strokes = {all[1], all[10]};
+  TVectorImageP image = imageOf(strokes);
+  const std::string png = caseFolder() + "/hairalong.png";
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
+  EXPECT_EQ(v.doubts.count("an end within a hair of another stroke's line"), 1u);
+}
+
 // The drawings among seeds 1 to 200 where the computer and the judge still
 // disagree, not yet mended, with the count of faults the judge finds in
 // each. A listed drawing that finds more faults, fewer, or none fails too:
