@@ -513,6 +513,30 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     }
   }
 
+  // A free end of another line in the ink where an end closes its stroke
+  // by the thickness: the judge's bridge to the point met and the path the
+  // computer pulls through the end run through that ink apart, so the line
+  // may meet the joint or not.
+  for (const Meeting &m : meetings) {
+    if (!m.closing) continue;
+    const Line &c = lines[m.line0];
+    const size_t at = std::min(size_t(std::lower_bound(c.arc.begin(), c.arc.end(), m.arc1) - c.arc.begin()), c.pts.size() - 1);
+    const double te = m.arc0 == 0 ? c.pts.front().thick : c.pts.back().thick, reach = std::max(te, c.pts[at].thick);
+    for (int k = 0; k < int(lines.size()); ++k) {
+      const Line &l = lines[k];
+      if (k == m.line0 || l.loop) continue;
+      for (int end = 0; end < 2; ++end) {
+        if (endMet[2 * k + end]) continue;
+        const TPointD E = (end == 0 ? l.pts.front() : l.pts.back()).point();
+        double u;
+        if (segmentDistance2(E, m.p0, m.p1, u) > reach * reach) continue;
+        doubts.push_back({E, E, "an end in the ink where a stroke closes by its thickness"});
+        const double arc = end == 0 ? 0.0 : l.arc.back();
+        doubtfulSpans.push_back({k, arc, arc});
+      }
+    }
+  }
+
   // Closings by the thickness that another line crosses, and where.
   std::vector<std::pair<int, double>> bridgeCrossings;  // (line, arc)
   for (const Meeting &m : meetings) {

@@ -199,6 +199,21 @@ TEST(RegionOracle, AnEndAtAHairFromALineItRunsAlongIsLeftOut) {
   EXPECT_EQ(v.doubts.count("an end within a hair of another stroke's line"), 1u);
 }
 
+// An arc's free end lying in the ink of a figure eight whose end closes it
+// by the thickness, half a unit from the judge's line to the point met:
+// the closing joint runs through the ink either way (the computer pulls the
+// path to the end), so whether the arc's line meets it is left open.
+TEST(RegionOracle, AnEndInTheInkWhereAStrokeClosesIsLeftOut) {
+  const std::vector<handdrawing::Gesture> all = handdrawing::drawing(1708);
+  const std::vector<handdrawing::Gesture> strokes = {all[3], all[6], all[8]};
+  TVectorImageP image = imageOf(strokes);
+  const std::string png = caseFolder() + "/endinclosing.png";
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
+  EXPECT_EQ(v.doubts.count("an end in the ink where a stroke closes by its thickness"), 1u);
+}
+
 // The drawings among seeds 1 to 200 where the computer and the judge still
 // disagree, not yet mended, with the count of faults the judge finds in
 // each. A listed drawing that finds more faults, fewer, or none fails too:
