@@ -215,6 +215,9 @@ const double kLineRadius = 0.75;
 const double kNear = 3.5;
 // Where the region computer makes one node (a stroke end on a line).
 const double kTouch = 0.03, kTouchDoubt = 0.075;
+// The region computer flattens centre lines within 0.02 units: lines that
+// part or cross again within twice that may meet there or not.
+const double kFlatDoubt = 0.045;
 // Ends whose distance to their own path is this close to the sum of the two
 // thicknesses may close either way.
 const double kClosingDoubt = 0.03;
@@ -316,6 +319,13 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     bool counted = true;  // the first of its place
   };
   std::vector<Doubt> doubts;
+  // Stretches of lines (line, arc from, arc to) whose meeting is in doubt:
+  // the pieces from there to their next meetings may dangle or not.
+  struct Span {
+    int line;
+    double lo, hi;
+  };
+  std::vector<Span> doubtfulSpans;
   auto arcAt = [&](const Segment &s, double u) {
     const Line &l = lines[s.line];
     return l.arc[s.index] + u * (l.arc[s.index + 1] - l.arc[s.index]);
@@ -331,6 +341,8 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   auto pairKey = [](int a, int b) { return uint64_t(uint32_t(std::min(a, b))) << 32 | uint32_t(std::max(a, b)); };
   std::unordered_map<uint64_t, TPointD> nearPairs;
   std::unordered_set<uint64_t> crossPairs;
+  // Pairs crossing or within the flattening's doubt of each other, where.
+  std::unordered_map<uint64_t, TPointD> touchPairs;
   for (int bj = 0; bj < by; ++bj)
     for (int bi = 0; bi < bx; ++bi) {
       const std::vector<int> &list = buckets[size_t(bj) * bx + bi];
@@ -343,7 +355,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
           const double den = cross(r, d);
           TPointD where;
           bool crossing = false;
-          double us = 0, ut = 0;
+          double us = 0, ut = 0, gap2 = 0;
           if (std::fabs(den) > 1e-14) {
             us = cross(q - p, d) / den, ut = cross(q - p, r) / den;
             crossing = us >= 0 && us <= 1 && ut >= 0 && ut <= 1;
@@ -363,6 +375,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
             consider(d2, q, p + u * r, u, 0);
             d2 = segmentDistance2(q2, p, p2, u);
             consider(d2, q2, p + u * r, u, 1);
+            gap2 = best;
             if (best > nearDistance * nearDistance) continue;
             if (s.line == t.line) {
               double apart = std::fabs(arcAt(s, us) - arcAt(t, ut));
@@ -381,8 +394,65 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
           } else {
             nearPairs[key] = where;
           }
+          if (gap2 <= kFlatDoubt * kFlatDoubt) touchPairs[key] = where;
         }
     }
+  // A run of such pairs of two strokes away from their ends that the lines
+  // leave on the side they came from (crossing twice, or not at all) may
+  // cross in the computer's lines as often or not (the ends have their own
+  // doubts; passes of one stroke along itself, a loop drawn on over its
+  // path, are judged as they are).
+  {
+    std::vector<uint64_t> keys;
+    for (const auto &[key, where] : touchPairs) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    std::unordered_map<uint64_t, int> indexOf;
+    for (int n = 0; n < int(keys.size()); ++n) indexOf[keys[n]] = n;
+    std::vector<int> parent(keys.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    std::function<int(int)> find = [&](int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+    // The segment d after g, round a loop's start.
+    auto after = [&](int g, int d) {
+      const Segment &x = segments[g];
+      const int n = int(lines[x.line].pts.size()) - 1;
+      return lines[x.line].loop ? g - x.index + (x.index + d + n) % n : g + d;
+    };
+    for (int n = 0; n < int(keys.size()); ++n) {
+      const int s = int(keys[n] >> 32), t = int(keys[n] & 0xffffffffu);
+      for (int ds = -2; ds <= 2; ++ds)
+        for (int dt = -2; dt <= 2; ++dt) {
+          auto it = indexOf.find(pairKey(after(s, ds), after(t, dt)));
+          if (it != indexOf.end()) parent[find(n)] = find(it->second);
+        }
+    }
+    auto atEnd = [&](const Segment &g) {
+      return !lines[g.line].loop && (g.index == 0 || g.index + 2 == int(lines[g.line].pts.size()));
+    };
+    // Per run: its distinct crossings, whether it holds an end, and the
+    // stretch of each of its two sides.
+    std::map<int, std::vector<TPointD>> crossings;
+    std::set<int> withEnd;
+    std::map<int, std::pair<Span, Span>> sides;
+    for (int n = 0; n < int(keys.size()); ++n) {
+      const int root = find(n);
+      std::vector<TPointD> &c = crossings[root];
+      const Segment &a = segments[keys[n] >> 32], &b = segments[keys[n] & 0xffffffffu];
+      auto span = [&](const Segment &g) { return Span{g.line, lines[g.line].arc[g.index], lines[g.line].arc[g.index + 1]}; };
+      auto grow = [](Span &x, const Span &y) { x.lo = std::min(x.lo, y.lo), x.hi = std::max(x.hi, y.hi); };
+      auto [it, fresh] = sides.emplace(root, std::make_pair(span(a), span(b)));
+      if (!fresh) grow(it->second.first, span(a)), grow(it->second.second, span(b));
+      if (atEnd(segments[keys[n] >> 32]) || atEnd(segments[keys[n] & 0xffffffffu])) withEnd.insert(root);
+      if (!crossPairs.count(keys[n])) continue;
+      const TPointD where = touchPairs[keys[n]];
+      if (std::none_of(c.begin(), c.end(), [&](const TPointD &p) { return tdistance2(p, where) < 1e-12; })) c.push_back(where);
+    }
+    for (const auto &[root, c] : crossings)
+      if (c.size() % 2 == 0 && !withEnd.count(root) && sides[root].first.line != sides[root].second.line) {
+        const TPointD where = c.empty() ? touchPairs[keys[root]] : 0.5 * (c.front() + c.back());
+        doubts.push_back({where, where, "centre lines cross again or part within the flattening's error"});
+        doubtfulSpans.push_back(sides[root].first), doubtfulSpans.push_back(sides[root].second);
+      }
+  }
 
   // The stroke ends.
   std::vector<bool> endMet(2 * lines.size(), false);
@@ -406,7 +476,13 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         if (d2 < best) best = d2, bestArc = arcAt(s, u), bestLine = s.line, bestPoint = a_(s) + u * (b_(s) - a_(s));
       }
       if (bestLine >= 0 && best <= kTouchDoubt * kTouchDoubt) {
-        if (best > kTouch * kTouch) doubts.push_back({E, bestPoint, "an end within a hair of another stroke's line"});
+        if (best > kTouch * kTouch) {
+          doubts.push_back({E, bestPoint, "an end within a hair of another stroke's line"});
+          // An end running along the line comes near it far from the
+          // place: its piece up to its next meeting may dangle or not.
+          const double arc = end == 0 ? 0.0 : l.arc.back();
+          doubtfulSpans.push_back({k, arc, arc});
+        }
         meetings.push_back({k, bestLine, end == 0 ? 0.0 : l.arc.back(), bestArc, E, bestPoint});
         endMet[2 * k + end] = true;
       }
@@ -433,6 +509,30 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       if (ratio < 1 || doubtful) {
         meetings.push_back({k, k, end == 0 ? 0.0 : l.arc.back(), arc, E, P, true});
         endMet[2 * k + end] = true;
+      }
+    }
+  }
+
+  // A free end of another line in the ink where an end closes its stroke
+  // by the thickness: the judge's bridge to the point met and the path the
+  // computer pulls through the end run through that ink apart, so the line
+  // may meet the joint or not.
+  for (const Meeting &m : meetings) {
+    if (!m.closing) continue;
+    const Line &c = lines[m.line0];
+    const size_t at = std::min(size_t(std::lower_bound(c.arc.begin(), c.arc.end(), m.arc1) - c.arc.begin()), c.pts.size() - 1);
+    const double te = m.arc0 == 0 ? c.pts.front().thick : c.pts.back().thick, reach = std::max(te, c.pts[at].thick);
+    for (int k = 0; k < int(lines.size()); ++k) {
+      const Line &l = lines[k];
+      if (k == m.line0 || l.loop) continue;
+      for (int end = 0; end < 2; ++end) {
+        if (endMet[2 * k + end]) continue;
+        const TPointD E = (end == 0 ? l.pts.front() : l.pts.back()).point();
+        double u;
+        if (segmentDistance2(E, m.p0, m.p1, u) > reach * reach) continue;
+        doubts.push_back({E, E, "an end in the ink where a stroke closes by its thickness"});
+        const double arc = end == 0 ? 0.0 : l.arc.back();
+        doubtfulSpans.push_back({k, arc, arc});
       }
     }
   }
@@ -581,6 +681,19 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   for (const Doubt &d : doubts) {
     stampPolyline(doubtCells, grid, {TThickPoint(d.p0), TThickPoint(d.p1)}, 0, 0, 1, 3 * nearDistance);
     v.doubts[d.why] += d.counted;
+  }
+  // The faces beside a line from a doubtful meeting on to its next ones.
+  for (const Span &d : doubtfulSpans) {
+    const Line &l = lines[d.line];
+    double from = 0, to = l.arc.back();
+    for (double c : cuts[d.line]) {
+      if (c < d.lo) from = std::max(from, c);
+      if (c > d.hi) to = std::min(to, c);
+    }
+    std::vector<TThickPoint> piece;
+    for (size_t i = 0; i < l.pts.size(); ++i)
+      if (l.arc[i] >= from - step && l.arc[i] <= to + step) piece.push_back(l.pts[i]);
+    if (!piece.empty()) stampPolyline(doubtCells, grid, piece, 0, 0, 1, lineRadius + 2 * pixel);
   }
   std::set<int> doubtfulFaces;
   for (int c = 0; c < grid.size(); ++c)

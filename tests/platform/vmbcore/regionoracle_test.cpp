@@ -161,6 +161,59 @@ TEST(RegionOracle, LinesPassingNearACrossingOfOnlyOneOfThemAreLeftOut) {
   EXPECT_GE(v.doubtfulAreas, 2);
 }
 
+// Lines crossing twice a hair apart (a loop over a thin loop's line, 0.003
+// deep over 0.4 units) or passing at a hair without crossing (a scribble
+// beside an arc, 0.002 apart): the computer's lines, flattened within 0.02
+// units, may cross there or not, and the areas beside the pieces from there
+// on are left out, not judged.
+TEST(RegionOracle, LinesMeetingWithinTheFlatteningErrorAreLeftOut) {
+  struct Case {
+    unsigned seed;
+    std::vector<int> strokes;  // of that random drawing
+  } cases[] = {{1392, {1, 3, 4}}, {2080, {4, 6}}};
+  for (const Case &c : cases) {
+    const std::vector<handdrawing::Gesture> all = handdrawing::drawing(c.seed);
+    std::vector<handdrawing::Gesture> strokes;
+    for (int k : c.strokes) strokes.push_back(all[k]);
+    TVectorImageP image = imageOf(strokes);
+    const std::string png = caseFolder() + "/flattening-" + std::to_string(c.seed) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+    ASSERT_TRUE(v.decided) << c.seed << ": " << v.undecided;
+    EXPECT_TRUE(v.faults.empty()) << c.seed << " (drawn in " << png << "):\n" << faults(v) << describe(strokes, *image);
+    EXPECT_EQ(v.doubts.count("centre lines cross again or part within the flattening's error"), 1u) << c.seed;
+  }
+}
+
+// A loop whose end comes to 0.068 of a figure eight's line along it at a
+// shallow angle: whether it meets the line (the computer joins ends within
+// 0.05) is left open, and with it the area its piece from there to its
+// next meeting closes, however far from the end that area lies.
+TEST(RegionOracle, AnEndAtAHairFromALineItRunsAlongIsLeftOut) {
+  const std::vector<handdrawing::Gesture> all = handdrawing::drawing(1008);
+  const std::vector<handdrawing::Gesture> strokes = {all[1], all[10]};
+  TVectorImageP image = imageOf(strokes);
+  const std::string png = caseFolder() + "/hairalong.png";
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
+  EXPECT_EQ(v.doubts.count("an end within a hair of another stroke's line"), 1u);
+}
+
+// An arc's free end lying in the ink of a figure eight whose end closes it
+// by the thickness, half a unit from the judge's line to the point met:
+// the closing joint runs through the ink either way (the computer pulls the
+// path to the end), so whether the arc's line meets it is left open.
+TEST(RegionOracle, AnEndInTheInkWhereAStrokeClosesIsLeftOut) {
+  const std::vector<handdrawing::Gesture> all = handdrawing::drawing(1708);
+  const std::vector<handdrawing::Gesture> strokes = {all[3], all[6], all[8]};
+  TVectorImageP image = imageOf(strokes);
+  const std::string png = caseFolder() + "/endinclosing.png";
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
+  EXPECT_EQ(v.doubts.count("an end in the ink where a stroke closes by its thickness"), 1u);
+}
+
 // The drawings among seeds 1 to 200 where the computer and the judge still
 // disagree, not yet mended, with the count of faults the judge finds in
 // each. A listed drawing that finds more faults, fewer, or none fails too:
