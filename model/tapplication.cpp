@@ -466,10 +466,34 @@ TImageP TApplication::getOrCreateCurrentImage() {
       if (cell.getLevel()->isRaster()) return TImageP();
       return getCurrentImage();
     }
-    int m = imp.row - 1;
-    while (m >= 0 && sheet->getCell(m, imp.column).isEmpty()) --m;
-    const TXshLevelP below = m < 0 ? levelBelow(imp.scene, imp.column) : TXshLevelP();
-    if (m >= 0) {
+    // The last cell above the row (-1: none), else the level below it.
+    int m = -1;
+    TXshLevelP below;
+    auto neighbours = [&] {
+      m = imp.row - 1;
+      while (m >= 0 && sheet->getCell(m, imp.column).isEmpty()) --m;
+      below = m < 0 ? levelBelow(imp.scene, imp.column) : TXshLevelP();
+    };
+    neighbours();
+    // Cells set with no layout update may show a level no slot holds: it
+    // takes the main slot before a new level could, which would make the
+    // layout update let go of its cells.
+    if (m < 0 && !below) imp.scene.adoptMainLevel();
+    // The layout update keeps of the root's main column only the main
+    // level's drawings: one of another vector level made there would be let
+    // go of, and the edit with it. The column is laid out first, and the
+    // drawing made in what it then shows.
+    const TXshLevelP above = m >= 0 ? sheet->getCell(m, imp.column).m_level : TXshLevelP();
+    const TXshLevel *joined = m >= 0 ? above.getPointer() : below.getPointer();
+    if (imp.scene.getChildDepth() == 0 && imp.column == 1 && imp.scene.getMainLevel() &&
+        joined != imp.scene.getMainLevel() && !(above && (above->isRaster() || !above->getLevel()))) {
+      imp.scene.updateLayout();
+      cell = sheet->getCell(imp.row, imp.column);
+      neighbours();
+    }
+    if (cell.getLevel()) {
+      // A drawing of the main level the layout shows there.
+    } else if (m >= 0) {
       TXshLevelP level = sheet->getCell(m, imp.column).m_level;
       if (level->isRaster() || !level->getLevel()) return TImageP();
       for (int i = m + 1; i <= imp.row; ++i) {
@@ -484,10 +508,6 @@ TImageP TApplication::getOrCreateCurrentImage() {
       below->getLevel()->setFrame(fid, newDrawing(below->getLevel()));
       sheet->setCell(imp.row, imp.column, TXshCell(below, fid));
     } else {
-      // Cells set with no layout update may show a level no slot holds: it
-      // takes the main slot before the new level could, which would make
-      // the layout update let go of its cells.
-      imp.scene.adoptMainLevel();
       TXshLevelP level(imp.scene.createLevel());
       level->getLevel()->setFrame(TFrameId(1), newDrawing(level->getLevel()));
       sheet->setCell(imp.row, imp.column, TXshCell(level, TFrameId(1)));

@@ -373,9 +373,10 @@ TEST_F(PenToolTest, ADotJustAboveALevelsFirstCellIsANewDrawingThere) {
 }
 
 // A dot in the empty row above drawings 2 and 3 of a level whose drawing 1
-// no cell shows: the layout update lays the level out from row 1 and leaves
-// the row empty. Nothing is drawn, and the cells stay where they were.
-TEST_F(PenToolTest, ADotThatFindsNoDrawingLeavesTheCellsAsTheyWere) {
+// no cell shows: the layout update lays the level out from row 1. The dot
+// is drawing 5 in its row below them, drawing 4 between; one undo gives
+// back the cells as they were, redo the same drawings.
+TEST_F(PenToolTest, ADotBelowWhereTheLayoutPutsTheMainLevelIsKeptInItsRow) {
   TApplication *app = TApplication::instance();
   TXsheet *sheet = app->getXsheet();
   app->getScene().updateLayout();
@@ -388,8 +389,20 @@ TEST_F(PenToolTest, ADotThatFindsNoDrawingLeavesTheCellsAsTheyWere) {
   app->updateCurrentImage();
   const std::string before = cellsAndLevels();
   drag({TPointD(10, 10)});
+  const std::string after = "cells | . . . . . | a1 a2 a3 a4 a5  levels a: 1 2 3 4 5";
+  EXPECT_EQ(cellsAndLevels(), after);
+  EXPECT_EQ(app->getCurrentRow(), 4);
+  const TImageP dot = level->getLevel()->frame(TFrameId(5));
+  ASSERT_TRUE(TVectorImageP(dot));
+  EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
+  EXPECT_EQ(currentVectorImage(), TVectorImageP(dot));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(cellsAndLevels(), before);
-  EXPECT_FALSE(TUndoManager::manager()->undo());
+  EXPECT_FALSE(TUndoManager::manager()->undo()) << "one step";
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(cellsAndLevels(), after);
+  EXPECT_EQ(level->getLevel()->frame(TFrameId(5)), dot);
+  EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
 }
 
 TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {

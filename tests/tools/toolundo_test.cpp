@@ -33,6 +33,7 @@
 #include "filltool.h"
 #include "joinertool.h"
 #include "levelarrowtool.h"
+#include "levelset.h"
 #include "magnettool.h"
 #include "pentool.h"
 #include "selectioncommands.h"
@@ -719,11 +720,14 @@ TEST(ToolUndo, ADotAboveTheCellsOfALevelNoSlotHoldsUndoesAndRedoesExactly) {
     selectTool<PenTool>("T_Pen", &viewer);
     drag({TPointD(10, 10)});
     const std::string after = sceneState();
-    // The level's three drawings still show, the dot in one of them.
-    int shown = 0;
+    // The level's three drawings still show, the dot in its row.
+    std::set<int> shown;
     for (int r = 0; r < app->getXsheet()->getFrameCount(); ++r)
-      if (TXshLevel *level = app->getXsheet()->getCell(r, 1).getLevel()) shown += level->getName() == L"a";
-    EXPECT_EQ(shown, 3) << expanded(after).substr(0, expanded(after).find("\nstyles"));
+      if (TXshLevel *level = app->getXsheet()->getCell(r, 1).getLevel())
+        if (level->getName() == L"a") shown.insert(app->getXsheet()->getCell(r, 1).getFrameId().getNumber());
+    EXPECT_TRUE(shown.count(1) && shown.count(2) && shown.count(3))
+        << expanded(after).substr(0, expanded(after).find("\nstyles"));
+    EXPECT_EQ(app->getCurrentRow(), c.dotRow);
     ASSERT_TRUE(currentVectorImage());
     EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
     for (int round = 0; round < 2; ++round) {
@@ -898,6 +902,41 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   return firstWrong;
 }
 
+// The strokes of each drawing of the main level, of the cast and of those
+// the open sheet's cells show.
+std::map<TImageP, int> strokeCounts() {
+  TApplication *app = TApplication::instance();
+  std::map<TImageP, int> counts;
+  LevelSet *cast = app->getScene().getLevelSet();
+  std::vector<TXshLevel *> levels{app->getScene().getMainLevel()};
+  for (int i = 0; i < cast->getLevelCount(); ++i) levels.push_back(cast->getLevel(i));
+  for (TXshLevel *xl : levels)
+    if (TLevelP level = xl ? xl->getLevel() : TLevelP())
+      for (const auto &frame : *level)
+        if (TVectorImageP image = frame.second) counts[frame.second] = image->getStrokeCount();
+  TXsheet *sheet = app->getXsheet();
+  for (int c = 0; c < sheet->getColumnCount(); ++c)
+    for (int r = 0; r < sheet->getFrameCount(); ++r)
+      if (TVectorImageP image = sheet->getCell(r, c).getImage()) counts[image] = image->getStrokeCount();
+  return counts;
+}
+
+// The current cell shows the drawing drawn in with one stroke more than it
+// had (none when it is new); else what it shows.
+std::string strokeShown(const std::map<TImageP, int> &before) {
+  TApplication *app = TApplication::instance();
+  TVectorImageP image = app->getCurrentImage();
+  const int row = app->getCurrentRow(), column = app->getCurrentColumn();
+  const std::string cell = "row " + std::to_string(row + 1) + " of column " + std::to_string(column + 1);
+  if (!image) return cell + " shows no drawing";
+  if (app->getXsheet()->getCell(row, column).getImage() != image) return cell + " does not show the drawing";
+  auto known = before.find(image);
+  const int had = known == before.end() ? 0 : known->second;
+  if (image->getStrokeCount() == had + 1) return "";
+  return "the drawing at " + cell + " has " + std::to_string(image->getStrokeCount()) + " strokes, had " +
+         std::to_string(had);
+}
+
 void setUpSequences() {
   useDejaVuOnly();
   // A refused style delete says why in a box: logged, never shown.
@@ -954,8 +993,9 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // again: its undo empties the column, the level stays in the cast.
       {"a stroke in a main column the sheet emptied", NewScene, false,
        {"pen dot", "cells Clear 1-1 of column 2", "pen"}},
-      // The layout update lets go of the cloned level's cells the stroke
-      // made below it, and the stroke makes nothing: nor do its frames stay.
+      // The layout update would let go of drawings of the cloned level made
+      // below it: the stroke goes below the main level's drawings the
+      // layout shows again, its undo gives back the clone's cells.
       {"a stroke below a level cloned in the main column", OneDrawing, false,
        {"cells CloneLevel 1-3 of column 2", "empty row 3", "pen"}},
       // The layout update lets go of the clone the sheet emptied and shows
@@ -1015,15 +1055,28 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a stroke after frames of a level the cast let go of were pasted", NewScene, false,
        {"pen", "empty row 2", "pen", "cells CloneLevel 1-2 of column 2", "copy frames 1+2",
         "cells Clear 1-2 of column 2", "pen", "cells Paste 1-1 of column 4", "empty row 3", "pen"}},
+      // Below where the layout lays the main level out again, or below a
+      // clone of it, a stroke makes drawings of the main level to its row.
+      {"a stroke in the main column below where the layout puts the main level", NewScene, false,
+       {"pen", "empty row 2", "pen", "cells Cut 1-2 of column 2", "empty row 6", "pen"}},
+      {"a stroke below a clone of the main level in the main column", NewScene, false,
+       {"pen", "empty row 2", "pen", "cells CloneLevel 1-2 of column 2", "empty row 3", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
   for (const Case &c : cases) {
     std::vector<std::string> steps;
     size_t next = 0;
-    const std::string wrong = undoAndRedoSequence(
-        viewer, 1, c.start, c.gaps, int(c.steps.size()), [&](Edits &edits) { return edits.replay(c.steps[next++]); },
-        {}, steps);
+    // Each stroke or dot shows in a drawing of the open sheet.
+    auto replay = [&](Edits &edits) {
+      const std::string &step = c.steps[next++];
+      const std::map<TImageP, int> before = strokeCounts();
+      const std::string done = edits.replay(step);
+      if (step == "pen" || step == "pen dot")
+        EXPECT_EQ(strokeShown(before), "") << c.what << ": the " << step << " of step " << next << " is lost";
+      return done;
+    };
+    const std::string wrong = undoAndRedoSequence(viewer, 1, c.start, c.gaps, int(c.steps.size()), replay, {}, steps);
     EXPECT_TRUE(wrong.empty()) << c.what << ": " << wrong;
   }
   TToolManager::instance()->setCurrentTool("T_Pen");

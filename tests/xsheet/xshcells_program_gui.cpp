@@ -357,6 +357,31 @@ TEST(SheetCellsProgram, ADotJustAboveTheFirstCellIsDrawnThereAndUndoneExactly) {
   EXPECT_EQ(p.saved().frames, ". . . 5 1 2 3 4");
 }
 
+// Drawings 1 to 4 cut from the sheet, then a stroke in row 7: the layout
+// shows the four again from row 1, and the stroke is in a drawing of its
+// row below them; one undo takes it away, redo gives it back.
+TEST(SheetCellsProgram, AStrokeBelowWhereTheLayoutPutsTheCutDrawingsIsKeptInItsRow) {
+  SheetProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.open()) << "no sheet pane";
+  p.selectRows(0, 3, 1);
+  p.key(XK_x, {XK_Control_L});
+  p.clickCell(6, 1);
+  const int left = 200, right = 260, y = 300;
+  p.drag(p.main, {{left, y}, {(left + right) / 2, y + 3}, {right, y}});
+  // The ribbon of the drag shows until the viewer paints what was kept.
+  p.waitStill(p.main, 0, 0, 1000, 700);
+  p.shot("stroke-below-cut-cells");
+  ASSERT_TRUE(p.waitUntil([&] { return strokeShown(p, left, right, y); })) << "the stroke is lost";
+  p.undo();
+  EXPECT_TRUE(p.waitUntil([&] { return !strokeShown(p, left, right, y); }));
+  p.redo();
+  EXPECT_TRUE(p.waitUntil([&] { return strokeShown(p, left, right, y); }));
+  p.waitStill(p.main, 0, 0, 1000, 700);
+  p.shot("stroke-below-cut-cells-redone");
+  EXPECT_EQ(p.saved().frames, "1 2 3 4 5 6 7");
+}
+
 // The viewer shows what the current row holds after its cells are retimed
 // from the cell menu or with Ctrl+R; after the menu the keys still reach
 // the cells (Up and Down step the frame), and Escape closes an open menu.
