@@ -307,6 +307,7 @@ TEST_F(FileBrowserRoom, TheSceneAndACastLevelDropIntoTheFolderShown) {
   ASSERT_TRUE(p.dropFile(sceneView, 50, 45, work + "/take.kov").finishedAccepted);
   // Work opened in the tree, its son "drop" chosen: an empty grid.
   p.click(w, 12, kWorkY);
+  ASSERT_TRUE(p.waitUntil([&] { return !rowIsBlank(kFirstSonY); }));
   p.click(w, kSonX, kFirstSonY);
   ASSERT_TRUE(p.waitUntil([&] { return gridIsEmpty(); }));
 
@@ -394,6 +395,7 @@ TEST_F(FileBrowserRoom, TheTreeFollowsTheThumbnailsAndALevelRenameIsAllOrNothing
   for (const char *frame : {"walk.0001.png", "walk.0002.png", "run.0002.png"}) std::ofstream(work + "/" + frame) << "x";
   start();
   p.click(w, 12, kWorkY);  // open work: its sons "a" and "c"
+  ASSERT_TRUE(p.waitUntil([&] { return !rowIsBlank(kFirstSonY); }));
   auto firstSonShowsItsFolder = [&] {
     size_t messages = p.messageKeys().size();
     p.click(w, kSonX, kFirstSonY);
