@@ -442,8 +442,9 @@ void XshCellSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {
     paste(data);
     return;
   }
-  // The level the paste made, back with its cell.
-  TApplication::instance()->getScene().insertLevel(made->m_level.getPointer());
+  // The level the paste made, back with its cell; a level made since, kept
+  // empty for its redo, gives up its name.
+  TApplication::instance()->getScene().getLevelSet()->insertOverEmptyLevel(made->m_level.getPointer());
   TXsheet *sheet = getCurrentXsheet();
   sheet->insertCells(row, col, 1);
   sheet->setCell(row, col, TXshCell(made->m_level, TFrameId(1)));
