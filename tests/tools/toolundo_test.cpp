@@ -1034,6 +1034,11 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a paste of strokes redone where a level kept for a later redo holds its name", FourDrawings, false,
        {"new sub-sheet", "close sub-sheet", "copy strokes", "cells Paste 2-2 of column 2", "reverse 1+2",
         "open sub-sheet of column 4", "pen"}},
+      // The same, where the paste puts back a clone the cast let go of.
+      {"a paste of cells redone where a level kept for a later redo holds its level's name", FourDrawings, false,
+       {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
+        "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",
+        "open sub-sheet of column 4", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
