@@ -353,8 +353,9 @@ public:
 };
 
 // The levels of pasted cells that the cast let go of come back to it, as a
-// layout update would have them (renamed when their name is taken).
-TDataP putBackLevels(const std::vector<TXshLevel *> &levels) {
+// layout update would have them (renamed when their name is taken). At the
+// paste's redo a level made since, kept empty for its redo, gives up the name.
+TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again) {
   LevelSet *cast = TApplication::instance()->getScene().getLevelSet();
   auto *putBack = new PutBackLevels();
   TDataP held(putBack);
@@ -363,7 +364,7 @@ TDataP putBackLevels(const std::vector<TXshLevel *> &levels) {
     for (int i = 0; i < cast->getLevelCount() && !inCast; ++i) inCast = cast->getLevel(i) == level;
     if (inCast) continue;
     putBack->m_levels.push_back({TXshLevelP(level), level->getName()});
-    if (!cast->insertLevel(level)) {
+    if (!(again ? cast->insertOverEmptyLevel(level) : cast->insertLevel(level))) {
       level->setName(cast->getUniqueName(level->getName()));
       cast->insertLevel(level);
     }
@@ -375,7 +376,9 @@ TDataP putBackLevels(const std::vector<TXshLevel *> &levels) {
 
 }  // namespace
 
-TDataP XshCellSelection::paste(const TDataP &data) {
+TDataP XshCellSelection::paste(const TDataP &data) { return pasteCells(data, false); }
+
+TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
   int row = m_r0, col = m_c0;
   if (isEmpty()) {
     TApplication *app = TApplication::instance();
@@ -399,7 +402,7 @@ TDataP XshCellSelection::paste(const TDataP &data) {
     std::vector<TXshLevel *> levels;
     for (int k = 0; k < cols; ++k)
       for (int i = 0; i < rows; ++i) levels.push_back(buffer->getCell(i, k).getLevel());
-    made = putBackLevels(levels);
+    made = putBackLevels(levels, again);
   } else if (auto *frames = dynamic_cast<ImagesSet *>(data.getPointer())) {
     int m = frames->getFrameCount();
     if (m <= 0 || !frames->getLevel() || !acceptsCells(col)) return nothing();
@@ -407,7 +410,7 @@ TDataP XshCellSelection::paste(const TDataP &data) {
     sheet->insertCells(row, col, m);
     for (int i = 0; i < m; ++i) sheet->setCell(row + i, col, TXshCell(level, frames->getFrameId(i)));
     selectCells(row, col, row + m - 1, col);
-    made = putBackLevels({level.getPointer()});
+    made = putBackLevels({level.getPointer()}, again);
   } else if (auto *strokes = dynamic_cast<ImageData *>(data.getPointer())) {
     if (!strokes->getImage() || !acceptsCells(col)) return nothing();
     TVectorImageP image(strokes->getImage()->clone());
@@ -439,11 +442,12 @@ void XshCellSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {
     row = app->getCurrentRow(), col = app->getCurrentColumn();
   }
   if (!made || col < 0 || row < 0) {
-    paste(data);
+    pasteCells(data, true);
     return;
   }
-  // The level the paste made, back with its cell.
-  TApplication::instance()->getScene().insertLevel(made->m_level.getPointer());
+  // The level the paste made, back with its cell; a level made since, kept
+  // empty for its redo, gives up its name.
+  TApplication::instance()->getScene().getLevelSet()->insertOverEmptyLevel(made->m_level.getPointer());
   TXsheet *sheet = getCurrentXsheet();
   sheet->insertCells(row, col, 1);
   sheet->setCell(row, col, TXshCell(made->m_level, TFrameId(1)));

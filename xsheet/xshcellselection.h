@@ -58,5 +58,8 @@ public:
   void each3() { eachCells(3); }
 
 private:
+  // A paste, or its redo (`again`).
+  TDataP pasteCells(const TDataP &data, bool again);
+
   int m_r0 = 0, m_c0 = 0, m_r1 = -1, m_c1 = -1;
 };

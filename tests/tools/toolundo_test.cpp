@@ -305,6 +305,17 @@ public:
       return step;
     }
     if (step == "text") return write(m_viewer, point(), 'K') ? "text" : "text (no fonts)";
+    // All strokes of the current drawing to the clipboard.
+    if (step == "copy strokes") {
+      TVectorImageP image = currentVectorImage();
+      StrokeArrowTool *arrow = select<StrokeArrowTool>("T_StrokeArrow");
+      arrow->onActivate();
+      if (!image || image->getStrokeCount() == 0) return "copy strokes (nothing)";
+      TSelection::makeCurrent(&arrow->getSelection());
+      for (int i = 0; i < image->getStrokeCount(); ++i) arrow->selectStroke(i, i > 0);
+      CopyCommand().execute();
+      return step;
+    }
     if (step == "new sub-sheet" || step == "close sub-sheet") {
       TSelection::makeCurrent(nullptr);
       TGuiCommand::execute(step == "new sub-sheet" ? "MI_OpenChild" : "MI_CloseChild");
@@ -1061,6 +1072,19 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"pen", "empty row 2", "pen", "cells Cut 1-2 of column 2", "empty row 6", "pen"}},
       {"a stroke below a clone of the main level in the main column", NewScene, false,
        {"pen", "empty row 2", "pen", "cells CloneLevel 1-2 of column 2", "empty row 3", "pen"}},
+      // The cast lets go of a level a paste of strokes made at a film
+      // command, and a stroke in a sub-sheet makes a level of its name.
+      // Undone, that one's kept drawing holds the name, takes it back when
+      // the paste's undo takes the pasted level out, and gives it up again
+      // at the paste's redo.
+      {"a paste of strokes redone where a level kept for a later redo holds its name", FourDrawings, false,
+       {"new sub-sheet", "close sub-sheet", "copy strokes", "cells Paste 2-2 of column 2", "reverse 1+2",
+        "open sub-sheet of column 4", "pen"}},
+      // The same, where the paste puts back a clone the cast let go of.
+      {"a paste of cells redone where a level kept for a later redo holds its level's name", FourDrawings, false,
+       {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
+        "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",
+        "open sub-sheet of column 4", "pen"}},
   };
   setUpSequences();
   FakeViewer viewer;
