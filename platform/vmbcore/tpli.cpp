@@ -240,7 +240,10 @@ public:
   // holding the middle of the region of then that the fill names by its
   // own id, the one nearer that region's area (a closing may have made a
   // new region about its middle); `region` when none of then has that id.
-  TRegion *named(TRegion *region, int strokeId, double w, int direction) {
+  // `gone` when that one is another region of then by its own id: a
+  // closing took the region of then in.
+  TRegion *named(TRegion *region, int strokeId, double w, int direction, bool &gone) {
+    gone = false;
     if (!m_computed) {
       std::vector<TStroke *> strokes;
       for (int i = 0; i < m_img.getStrokeCount(); ++i) strokes.push_back(const_cast<TStroke *>(m_img.getStroke(i)));
@@ -253,7 +256,11 @@ public:
     TRegion *middle = m_img.getRegion(then->getSamplePoint());
     if (!region || !middle) return middle ? middle : region;
     const double area = then->getArea();
-    return std::fabs(middle->getArea() - area) < std::fabs(region->getArea() - area) ? middle : region;
+    TRegion *nearer = std::fabs(middle->getArea() - area) < std::fabs(region->getArea() - area) ? middle : region;
+    const TRegionId own = nearer->getId();
+    const TRegion *was = m_computer.getRegion(own.strokeId, nearer->getIdParameter(), own.direction);
+    gone = was && was != then && was->getId() == own && was->getIdParameter() == nearer->getIdParameter();
+    return nearer;
   }
 
 private:
@@ -416,7 +423,9 @@ TPliLevel TPli::decode(const std::string &bytes) {
         // Not the id of the region now holding the piece: a file of
         // another version's regions.
         if (!former) former = std::make_unique<FormerRegions>(*img);
-        region = former->named(region, strokeId, w, direction);
+        bool gone;
+        region = former->named(region, strokeId, w, direction, gone);
+        if (gone) continue;
       }
       if (!region) region = besidePiece(*img, strokeId, w, direction);
       if (region) choice.offer(region, strokeId, w, direction, style, k);

@@ -84,7 +84,6 @@ const std::vector<FileSet> &fileSets() {
       {"formerfills",
        {
            {37, {1207, 0, 0}},
-           {51, {0, 0, 1}},
        }},
       {"laterfills", {}},
   };
