@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "texception.h"
+#include "tregioncomputer.h"
 
 namespace {
 // As large as a stored text file may be.
@@ -225,6 +226,49 @@ void inheritFills(const TVectorImage &img, const std::unordered_set<const TRegio
       classes.regions[k]->setStyle(style[classes.classOf[k]]);
 }
 
+// The regions the drawing had when stroke ends closed their stroke only
+// within the snap distance, worked out at the first need. A fill of a file
+// of that time names one of them by its own id; where a closing by the
+// thickness moved or removed the piece it names, the piece now bounds
+// another region (a pull through an end takes the end's first crossing
+// into its node, so the piece from the end to it went to the region
+// across the path).
+class FormerRegions {
+public:
+  explicit FormerRegions(const TVectorImage &img) : m_img(img) {}
+  // Of `region` (holding the piece the fill names now) and the region
+  // holding the middle of the region of then that the fill names by its
+  // own id, the one nearer that region's area (a closing may have made a
+  // new region about its middle); `region` when none of then has that id.
+  // `gone` when that one is another region of then by its own id: a
+  // closing took the region of then in.
+  TRegion *named(TRegion *region, int strokeId, double w, int direction, bool &gone) {
+    gone = false;
+    if (!m_computed) {
+      std::vector<TStroke *> strokes;
+      for (int i = 0; i < m_img.getStrokeCount(); ++i) strokes.push_back(const_cast<TStroke *>(m_img.getStroke(i)));
+      m_computer.setClosingsByThickness(false);
+      m_computer.compute(strokes);
+      m_computed = true;
+    }
+    const TRegion *then = m_computer.getRegion(strokeId, w, direction);
+    if (!then || then->getId() != TRegionId(strokeId, float(w), direction) || then->getIdParameter() != w) return region;
+    TRegion *middle = m_img.getRegion(then->getSamplePoint());
+    if (!region || !middle) return middle ? middle : region;
+    const double area = then->getArea();
+    TRegion *nearer = std::fabs(middle->getArea() - area) < std::fabs(region->getArea() - area) ? middle : region;
+    const TRegionId own = nearer->getId();
+    const TRegion *was = m_computer.getRegion(own.strokeId, nearer->getIdParameter(), own.direction);
+    gone = was && was != then && was->getId() == own && was->getIdParameter() == nearer->getIdParameter();
+    return nearer;
+  }
+
+private:
+  const TVectorImage &m_img;
+  TRegionComputer m_computer;
+  bool m_computed = false;
+};
+
 // The fill each region takes of those landing on it. A fill naming a region
 // by its own id is that region's. Files of versions that ordered or shaped
 // pieces otherwise may name a region by a piece a neighbour holds now, or by
@@ -367,6 +411,7 @@ TPliLevel TPli::decode(const std::string &bytes) {
     if (computed) img->findRegions();
     std::unordered_set<const TRegion *> named;
     FillChoice choice;
+    std::unique_ptr<FormerRegions> former;
     for (std::uint32_t k = 0; k < fills; ++k) {
       int strokeId = r.i32();
       double w = r.f64();
@@ -374,6 +419,14 @@ TPliLevel TPli::decode(const std::string &bytes) {
       int style = r.i32();
       if (!computed) r.fail("fills without regions");
       TRegion *region = img->getRegion(strokeId, w, direction);
+      if (!region || region->getId() != TRegionId(strokeId, float(w), direction) || region->getIdParameter() != w) {
+        // Not the id of the region now holding the piece: a file of
+        // another version's regions.
+        if (!former) former = std::make_unique<FormerRegions>(*img);
+        bool gone;
+        region = former->named(region, strokeId, w, direction, gone);
+        if (gone) continue;
+      }
       if (!region) region = besidePiece(*img, strokeId, w, direction);
       if (region) choice.offer(region, strokeId, w, direction, style, k);
     }

@@ -95,8 +95,9 @@ double wAt(const StrokeInfo &s, int seg, double t) { return s.ws[seg] + t * (s.w
 // path leaving the end. So a circle drawn round to its start, or on over its
 // first part, bounds a region; an arc whose gap is wider than the two
 // thicknesses stays open. An end within the snap distance of the path past
-// its own segment touches it whatever the thickness.
-void findJoints(StrokeInfo &x) {
+// its own segment touches it whatever the thickness. Without
+// `byThickness` only ends within the snap distance close their stroke.
+void findJoints(StrokeInfo &x, bool byThicknessToo) {
   x.joints.clear();
   if (x.loop) return;
   const int n = int(x.pts.size()) - 1;
@@ -112,6 +113,7 @@ void findJoints(StrokeInfo &x) {
     }
     const double te = x.thick[at];
     const bool byThickness = bestW < 0;
+    if (byThickness && !byThicknessToo) continue;
     if (byThickness) {
       auto reach = [&](double t) { return te + t; };
       // The path near the end, up to where it first leaves the end's reach.
@@ -206,7 +208,7 @@ void findJoints(StrokeInfo &x) {
   x.last = int(x.pts.size()) - (x.ws.back() > 1 ? 2 : 1);
 }
 
-void flatten(StrokeInfo &info) {
+void flatten(StrokeInfo &info, bool closingsByThickness) {
   const TStroke &s = *info.stroke;
   info.pts.clear();
   info.ws.clear();
@@ -238,7 +240,7 @@ void flatten(StrokeInfo &info) {
   info.ws.back() = 1;
   info.ws.front() = 0;
   info.loop = s.isSelfLoop();
-  findJoints(info);
+  findJoints(info, closingsByThickness);
   TRectD box;
   for (const TPointD &p : info.pts) box += TRectD(p.x, p.y, p.x, p.y);
   info.box = box;
@@ -528,6 +530,7 @@ struct TRegionComputer::Imp {
     return true;
   }
   std::unordered_map<TStroke *, StrokeInfo> strokes;
+  bool closingsByThickness = true;
   std::vector<std::unique_ptr<Group>> groups;
   bool indexValid = false;
   std::unordered_map<int, std::vector<std::pair<TRegion *, int>>> index;  // stroke id -> (region, edge)
@@ -918,8 +921,16 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
 TRegionComputer::TRegionComputer() : m_imp(std::make_unique<Imp>()) {}
 TRegionComputer::~TRegionComputer() = default;
 
+void TRegionComputer::setClosingsByThickness(bool on) {
+  if (on == m_imp->closingsByThickness) return;
+  clear();
+  m_imp->closingsByThickness = on;
+}
+
 void TRegionComputer::clear() {
+  const bool closings = m_imp->closingsByThickness;
   m_imp = std::make_unique<Imp>();
+  m_imp->closingsByThickness = closings;
   m_topLevel.clear();
   m_all.clear();
 }
@@ -979,7 +990,7 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     info->id = info->stroke->getId();
     info->touched = true;
     info->group = nullptr;
-    flatten(*info);
+    flatten(*info, imp.closingsByThickness);
   }
   for (StrokeInfo *b : all) b->order = -1;
   for (size_t i = 0; i < changed.size(); ++i) changed[i]->order = int(i);

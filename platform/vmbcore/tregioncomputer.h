@@ -26,6 +26,10 @@ public:
   void compute(const std::vector<TStroke *> &strokes, const std::set<int> &flippedStrokeIds = {});
   // Forgets everything (regions included).
   void clear();
+  // With false, stroke ends close their own stroke only within the snap
+  // distance, as files written before closings by the thickness assumed
+  // (true by default; a change forgets everything).
+  void setClosingsByThickness(bool on);
 
   // Top-level regions, in a stable order (by group, then by face).
   const std::vector<TRegion *> &getRegions() const { return m_topLevel; }

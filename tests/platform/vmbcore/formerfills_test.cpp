@@ -83,12 +83,7 @@ const std::vector<FileSet> &fileSets() {
   static const std::vector<FileSet> sets = {
       {"formerfills",
        {
-           {11, {0, 6, 0}},
            {37, {1207, 0, 0}},
-           {51, {0, 0, 1}},
-           {67, {326, 0, 0}},
-           {144, {41, 15, 0}},
-           {150, {0, 0, 250}},
        }},
       {"laterfills", {}},
   };
