@@ -213,7 +213,7 @@ void StrokeSelection::restoreContent(const TDataP &payload, bool) {
   }
   if (!image) return;
   if (data->getImage()) image->insertImage(data->getImage().getPointer(), data->getIndices());
-  if (!data->getRegionStyles().empty()) ToolUtils::restoreRegionStyles(image, data->getRegionStyles());
+  ToolUtils::restoreAllRegionStyles(image, data->getRegionStyles());
   commitImage();
 }
 

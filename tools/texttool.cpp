@@ -89,7 +89,7 @@ void UndoTextTool::undo() const {
     if (!stroke) return;
     image->deleteStroke(stroke);
   }
-  if (!m_before.empty()) ToolUtils::restoreRegionStyles(image, m_before);
+  ToolUtils::restoreAllRegionStyles(image, m_before);
   TApplication::instance()->commitPegbarSpline();
   if (!m_created.empty()) ToolUtils::removeCreatedFrames(m_created);
 }

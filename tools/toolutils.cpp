@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <functional>
+
 #include "editfills.h"
 #include "tapplication.h"
 #include "tobserverregistry.h"
@@ -295,6 +297,20 @@ void restoreRegionStyles(const TVectorImageP &image, const RegionStyles &styles)
   image->findRegions(false);
   for (const RegionStyle &entry : styles)
     if (TRegion *region = image->getRegion(entry.m_regionId)) region->setStyle(entry.m_style);
+}
+
+void restoreAllRegionStyles(const TVectorImageP &image, const RegionStyles &styles) {
+  if (!styles.empty()) {
+    restoreRegionStyles(image, styles);
+    return;
+  }
+  // No region was filled before: those found since lose the fills the
+  // merged strokes' regions lent them.
+  std::function<void(TRegion *)> unfill = [&](TRegion *region) {
+    region->setStyle(0);
+    for (int k = 0; k < region->getSubregionCount(); ++k) unfill(region->getSubregion(k));
+  };
+  for (int i = 0; i < image->getRegionCount(); ++i) unfill(image->getRegion(i));
 }
 
 // --- strokes and drawing

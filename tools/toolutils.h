@@ -165,6 +165,10 @@ void addRegionStylesInRect(TRegion *region, RegionStyles *out, const TRectD &r);
 // Gives the saved regions, found by id, their styles back (after
 // recomputing the regions).
 void restoreRegionStyles(const TVectorImageP &image, const RegionStyles &styles);
+// The fills saveAllRegionStyles kept before strokes were merged in, given
+// back once they are taken out: none kept (the regions never found, or
+// none) leaves every region the merge found unfilled.
+void restoreAllRegionStyles(const TVectorImageP &image, const RegionStyles &styles);
 
 // One stroke through the control points of the strokes in order (null ones
 // skipped), whose shared end and start points appear once. Owned by the

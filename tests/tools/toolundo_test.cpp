@@ -1288,3 +1288,46 @@ TEST(ToolUndo, StrokesInAChildSheetAfterItsCellsWereClearedUndoAndRedoExactly) {
   TUndoManager::manager()->reset();
   drawings() = Drawings();
 }
+
+// A letter written, or a filled square's stroke pasted, over a closed
+// square of a drawing whose regions were never found, across the square's
+// line where its region is named: the merge finds the drawing's regions,
+// the piece inside the merged strokes filled. Undone, the square's region
+// is whole again and unfilled as it was; redone, the piece is filled again.
+TEST(ToolUndo, StrokesMergedIntoADrawingWhoseRegionsWereNeverFoundUndoExactly) {
+  setUpSequences();
+  FakeViewer viewer;
+  TApplication *app = TApplication::instance();
+  for (const bool letter : {true, false}) {
+    const std::string what = letter ? "a letter" : "pasted strokes";
+    makeScene(2);
+    TVectorImageP filled = currentVectorImage();
+    filled->addStroke(closedSquare(17, 0, 24, 22));
+    filled->findRegions();
+    filled->fill(TPointD(20, 10), 2);
+    StrokeArrowTool *arrow = selectTool<StrokeArrowTool>("T_StrokeArrow", &viewer);
+    arrow->onActivate();
+    TSelection::makeCurrent(&arrow->getSelection());
+    arrow->selectStroke(0, false);
+    CopyCommand().execute();
+    app->setCurrentRow(1);
+    TVectorImageP image = currentVectorImage();
+    image->addStroke(closedSquare(-20, -20, 20, 20));
+    ASSERT_FALSE(image->isComputedRegionAlmostOnce()) << what;
+    TUndoManager::manager()->reset();
+    Steps steps;
+    if (letter) {
+      ASSERT_TRUE(write(&viewer, TPointD(15, 0), 'I'));
+    } else {
+      TSelection::makeCurrent(&arrow->getSelection());
+      PasteCommand().execute();
+    }
+    steps.done();
+    ASSERT_EQ(image->getStrokeCount(), 2) << what;
+    ASSERT_TRUE(image->isComputedRegionAlmostOnce()) << what;
+    for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, what + ", round " + std::to_string(round + 1));
+    TSelection::makeCurrent(nullptr);
+    TUndoManager::manager()->reset();
+    drawings() = Drawings();
+  }
+}

@@ -257,7 +257,10 @@ inline std::string firstDifference(const std::string &expectedState, const std::
   item = item == std::string::npos || item < from ? from : item;
   // Long drawings: from a little before the place.
   if (at > item + 160) item = at - 120;
-  return expected.substr(from, expected.find('|', from) - from) + " differ after " + std::to_string(at - item) +
+  // Named by the line's head (all of it when it has no item: "levels" of
+  // an empty cast).
+  return expected.substr(from, expected.find_first_of("|\n", from) - from) + " differ after " +
+         std::to_string(at - item) +
          " characters of \n    expected \"" + expected.substr(item, at - item + 150) + "\"\n    seen     \"" +
          seen.substr(item, at - item + 150) + "\"";
 }
