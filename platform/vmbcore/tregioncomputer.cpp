@@ -87,6 +87,55 @@ double distanceToSegment2(const TPointD &p, const TPointD &a, const TPointD &b, 
   return tdistance2(p, a + u * d);
 }
 
+// Where the segment from p (inside) to q (outside) leaves the circle of
+// radius r round c.
+TPointD leavingCircle(const TPointD &p, const TPointD &q, const TPointD &c, double r) {
+  const TPointD d = q - p, f = p - c;
+  const double a = norm2(d), b = dot(f, d), e = norm2(f) - r * r;
+  const double t = a > 0 ? (-b + std::sqrt(std::max(b * b - a * e, 0.0))) / a : 1;
+  return p + std::clamp(t, 0.0, 1.0) * d;
+}
+
+// The piece `drawn` (from one crossing to another) as it runs between the
+// nodes at `from` and `to`. Where a node merged crossings lying apart, the
+// piece runs straight from the node to where it leaves the node's circle
+// (`fromReach`, `toReach`: a radius holding every crossing merged there, 0
+// for a node of one point), then on as drawn: the pieces at such a node
+// leave it in the order they leave the circle and cross none of the others
+// there. (Run straight from the node to their next point, pieces drawn side
+// by side a few hundredths apart tilt, and may swap.)
+std::vector<TPointD> throughMergedNodes(const std::vector<TPointD> &drawn, const TPointD &from, double fromReach,
+                                        const TPointD &to, double toReach) {
+  // The first segment (k - 1, k) of `line` leaving the circle round c, and
+  // the point where it does; false when none does.
+  auto leaves = [](const std::vector<TPointD> &line, const TPointD &c, double r, size_t &k, TPointD &q) {
+    for (k = 1; k < line.size(); ++k)
+      if (tdistance2(line[k], c) > r * r) {
+        q = leavingCircle(line[k - 1], line[k], c, r);
+        return true;
+      }
+    return false;
+  };
+  // (A piece that never leaves the circles runs straight between them.)
+  std::vector<TPointD> out{from};
+  size_t k = 1;
+  TPointD q;
+  if (fromReach > 0) {
+    if (!leaves(drawn, from, fromReach, k, q)) return {from, to};
+    out.push_back(q);
+  }
+  out.insert(out.end(), drawn.begin() + k, drawn.end());
+  if (toReach > 0) {
+    // From the end back to where the piece left the first circle.
+    const std::vector<TPointD> back(out.rbegin(), out.rend() - (fromReach > 0 ? 1 : 0));
+    if (!leaves(back, to, toReach, k, q)) return {from, to};
+    out.resize(out.size() - k);
+    out.push_back(q);
+  }
+  if (out.back() != to) out.push_back(to);
+  return out;
+}
+
 double wAt(const StrokeInfo &s, int seg, double t) { return s.ws[seg] + t * (s.ws[seg + 1] - s.ws[seg]); }
 
 // Where the ends meet the stroke's own path. An end closes its own stroke
@@ -600,18 +649,23 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     // Not a piece of the arrangement without the closings by the thickness
     // alone (a bridge, or a piece only they join).
     bool closing = false;
+    TPointD p0, p1;  // the crossings it runs between, where their nodes merged others
   };
   std::vector<Edge> edges;
   std::map<StrokeInfo *, std::vector<CutRef *>> byStroke;
   bool anyClosing = false;
   for (CutRef &c : cuts) byStroke[c.s].push_back(&c), anyClosing = anyClosing || c.closing;
+  // The points of s strictly between w0 and w1 after `pts`.
+  auto appendDrawn = [](std::vector<TPointD> &pts, const StrokeInfo *s, double w0, double w1) {
+    size_t i0 = std::upper_bound(s->ws.begin(), s->ws.end(), w0) - s->ws.begin();
+    for (size_t i = i0; i < s->ws.size() && s->ws[i] < w1; ++i)
+      if (tdistance2(s->pts[i], pts.back()) > 0) pts.push_back(s->pts[i]);
+  };
   // The piece of s between two cuts, from node to node; empty when it is a
   // point (the same node, no longer than a few snap distances).
   auto piece = [&](StrokeInfo *s, const CutRef *a, const CutRef *b) {
     std::vector<TPointD> pts{nodePos[a->node]};
-    size_t i0 = std::upper_bound(s->ws.begin(), s->ws.end(), a->w) - s->ws.begin();
-    for (size_t i = i0; i < s->ws.size() && s->ws[i] < b->w; ++i)
-      if (tdistance2(s->pts[i], pts.back()) > 0) pts.push_back(s->pts[i]);
+    appendDrawn(pts, s, a->w, b->w);
     if (pts.back() != nodePos[b->node]) pts.push_back(nodePos[b->node]);
     double length = 0;
     for (size_t i = 1; i < pts.size(); ++i) length += tdistance(pts[i - 1], pts[i]);
@@ -626,6 +680,7 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       if (b->former) continue;
       if (a) {
         Edge e{s, a->w, b->w, a->node, b->node, piece(s, a, b)};
+        e.p0 = a->p, e.p1 = b->p;
         if (!e.pts.empty()) edges.push_back(std::move(e));
       }
       a = b;
@@ -721,7 +776,20 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     pruneDangling(nn, ends, alive);
     for (size_t i = 0; i < edges.size(); ++i) edges[i].alive = alive[i];
   }
-  // 4. Half-edges sorted by angle around each node.
+  // 4. Half-edges sorted by angle around each node. Round each node that
+  // merged crossings lying apart, a circle holding them: the pieces there
+  // run from the node to where they leave it, then as drawn.
+  std::vector<double> reach(nn, 0);
+  for (const CutRef &c : cuts) reach[c.node] = std::max(reach[c.node], tdistance(c.p, nodePos[c.node]));
+  for (Edge &e : edges) {
+    if (!e.alive || (reach[e.n0] == 0 && reach[e.n1] == 0)) continue;
+    std::vector<TPointD> drawn{e.p0};
+    appendDrawn(drawn, e.s, e.w0, e.w1);
+    drawn.push_back(e.p1);
+    const double r0 = reach[e.n0] > 0 ? reach[e.n0] + kSnap : 0, r1 = reach[e.n1] > 0 ? reach[e.n1] + kSnap : 0;
+    std::vector<TPointD> through = throughMergedNodes(drawn, nodePos[e.n0], r0, nodePos[e.n1], r1);
+    if (through.front() != through.back()) e.pts = std::move(through);
+  }
   int ne = int(edges.size());
   std::vector<double> angle(2 * ne, 0);
   std::vector<std::vector<int>> around(nn);
@@ -735,13 +803,7 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
     TPointD prev = from;
     for (int k = 1; k < n; ++k) {
       const TPointD &q = forward ? pts[k] : pts[n - 1 - k];
-      if (tdistance2(q, from) > far * far) {
-        // Where the segment from prev to q leaves the circle of radius far.
-        TPointD d = q - prev, f = prev - from;
-        double a = norm2(d), b = dot(f, d), c = norm2(f) - far * far;
-        double t = a > 0 ? (-b + std::sqrt(std::max(b * b - a * c, 0.0))) / a : 1;
-        return prev + std::clamp(t, 0.0, 1.0) * d - from;
-      }
+      if (tdistance2(q, from) > far * far) return leavingCircle(prev, q, from, far) - from;
       prev = q;
     }
     return prev - from;
@@ -829,8 +891,10 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       return angle[a] != angle[b] ? angle[a] < angle[b] : a < b;
     });
     // (Where no end closes its stroke by the thickness the order near the
-    // node is kept: those drawings keep the regions they always had.)
-    if (anyClosing) orderWhereTheyPart(around[v]);
+    // node is kept: those drawings keep the regions they always had. Pieces
+    // leaving a node that merged crossings lying apart leave it in the order
+    // they are drawn in.)
+    if (anyClosing && reach[v] == 0) orderWhereTheyPart(around[v]);
     for (int k = 0; k < int(around[v].size()); ++k) position[around[v][k]] = k;
   }
   auto head = [&](int h) { return (h & 1) ? edges[h >> 1].n0 : edges[h >> 1].n1; };

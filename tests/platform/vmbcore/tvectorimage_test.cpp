@@ -913,16 +913,35 @@ TEST(TVectorImageRegions, ManyChangesAtOnceMatchAFullComputation) {
 
 namespace {
 TStroke *pointsStroke(const std::vector<TThickPoint> &cps) { return new TStroke(cps); }
+
+// Whether two segments cross at a point inside both.
+bool segmentsCross(const TPointD &a, const TPointD &b, const TPointD &c, const TPointD &d) {
+  auto side = [](const TPointD &p, const TPointD &q, const TPointD &r) {
+    const double v = cross(q - p, r - p);
+    return (v > 0) - (v < 0);
+  };
+  return side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0;
+}
+
+// Whether a closed outline crosses itself.
+bool crossesItself(const std::vector<TPointD> &poly) {
+  const size_t n = poly.size();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 2; j < n; ++j)
+      if (!(i == 0 && j == n - 1) && segmentsCross(poly[i], poly[i + 1], poly[j], poly[(j + 1) % n])) return true;
+  return false;
+}
 }  // namespace
 
 // Pen strokes whose ends close them by their thickness, with the strokes
-// around them as they were drawn: every face the lines bound is a region,
-// the outside none.
+// around them as they were drawn: every face the lines bound is a region
+// with an outline that does not cross itself, the outside none.
 TEST(TVectorImageRegions, PenStrokesClosedByTheirThicknessKeepEveryFace) {
   struct Case {
     const char *name;
     std::function<std::vector<TStroke *>()> strokes;
     std::vector<TPointD> inside, outside;
+    std::vector<TPointD> apart = {};  // in regions of their own
   };
   const std::vector<Case> cases = {
       // A loop drawn on over its first part, both ends closing on it; a
@@ -973,12 +992,57 @@ TEST(TVectorImageRegions, PenStrokesClosedByTheirThicknessKeepEveryFace) {
        },
        {{-2.8, -2.9}},
        {{-2, 8}, {10, 3}}},
+      // A thick scribble round an ellipse three times, its passes a few
+      // hundredths apart, crossed by a figure eight's line: each of the two
+      // places where the line crosses the three passes is one node, and
+      // the passes leave it side by side. The area inside the passes and
+      // the lobe of the eight beside them are two regions.
+      {"passes side by side leaving a node where their crossings merged",
+       [] {
+         return std::vector<TStroke *>{
+             pointsStroke({{-19, -14, 0.961144}, {4.07086, -22.1552, 0.995837}, {28, -26, 1.00745},
+                           {34.1703, -25.1147, 1.00811}, {40, -23, 1.0097}, {50.6338, -8.53671, 1.0098},
+                           {38.9599, 6.96972, 1.00222}, {32.8527, 15.0818, 0.992984}, {23, 13, 0.988856},
+                           {16.6078, 9.58835, 0.98344}, {12, 4, 0.976377}, {9.91924, 0.636396, 0.97407},
+                           {7, -2, 0.961144}, {4.17833, -7.9457, 0.957323}, {0, -13, 0.94327},
+                           {-9.21553, -32.4813, 0.893399}, {-24, -48, 0.848298}}),
+             pointsStroke({{47.2491, 0.214734, 3.79128}, {33.6865, 0.551774, 3.87137}, {20.9858, -4.21206, 3.91861},
+                           {14.8061, -6.52997, 3.94188}, {10.25, -11.25, 3.96135}, {9.2583, -12.5967, 3.96577},
+                           {9, -14.25, 3.97299}, {9.03406, -16.6552, 3.97503}, {11, -18, 3.98331},
+                           {14.5951, -20.0215, 3.99124}, {18.75, -20.5, 3.99756}, {34.6877, -21.6966, 4.02696},
+                           {49.5, -15.5, 4.01577}, {49.75, -15.25, 4.01531}, {50, -15, 4.01486},
+                           {53.8078, -13.4076, 4.01292}, {57, -10.75, 4.00974}, {58.796, -8.94099, 4.00482},
+                           {59.5, -6.5, 4.00222}, {59.3497, -5.22927, 4.00097}, {59, -4, 3.99756},
+                           {55.7839, -1.07749, 3.99415}, {51.5, -0.25, 3.98002}, {36.3833, 1.55849, 3.95907},
+                           {22.25, -4, 3.89592}, {21.625, -4.125, 3.89291}, {21, -4.25, 3.8899},
+                           {18.942, -5.14583, 3.88179}, {17, -6.25, 3.871}, {11.5222, -8.47143, 3.83721},
+                           {9, -13.75, 3.80696}, {8.65336, -16.088, 3.79437}, {10.5045, -17.494, 3.78324},
+                           {12.5412, -19.041, 3.77421}, {15, -19.75, 3.7498}, {17.856, -20.4045, 3.72836},
+                           {20.75, -20.75, 3.70519}, {32.321, -21.0195, 3.61121}, {43.5, -17.75, 3.53147},
+                           {48.9313, -15.8112, 3.47656}, {54, -13, 3.45082}, {56.3409, -11.3739, 3.42328},
+                           {58.25, -9.25, 3.40257}, {60.7275, -6.0599, 3.39022}, {58.25, -3.25, 3.35283},
+                           {56.0528, -1.67145, 3.33309}, {53.5, -0.75, 3.31459}, {44.4105, 1.0784, 3.22922},
+                           {35.25, -0.5, 3.14049}})};
+       },
+       {{6.62, -20.12}, {21.62, -16.12}},
+       {{-10, 10}},
+       {{6.62, -20.12}, {21.62, -16.12}}},
   };
   for (const Case &c : cases) {
     TVectorImage img;
     for (TStroke *s : c.strokes()) img.addStroke(s, false);
     img.findRegions();
     for (TPointD p : c.inside) EXPECT_TRUE(img.getRegion(p)) << c.name << ": no region at " << p.x << ", " << p.y;
+    std::set<const TRegion *> seen;
+    for (TPointD p : c.apart)
+      EXPECT_TRUE(seen.insert(img.getRegion(p)).second) << c.name << ": the region at " << p.x << ", " << p.y
+                                                        << " holds another of the points apart";
     for (TPointD p : c.outside) EXPECT_FALSE(img.getRegion(p)) << c.name << ": a region at " << p.x << ", " << p.y;
+    std::vector<TRegion *> all;
+    for (int i = 0; i < img.getRegionCount(); ++i) collect(img.getRegion(i), all);
+    for (const TRegion *r : all)
+      EXPECT_FALSE(crossesItself(r->getOutline()))
+          << c.name << ": the outline of the region at " << r->getSamplePoint().x << ", " << r->getSamplePoint().y
+          << " (area " << r->getArea() << ") crosses itself";
   }
 }
