@@ -614,8 +614,10 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         for (int i = i0; i <= i1; ++i) meetingsNear[size_t(j) * bx + i].push_back(&m);
     }
     // A run reaches a crossing or a meeting of its two lines; a pair near
-    // a meeting of other lines lies where the judge's cells join anyway.
+    // a meeting of other lines lies where the judge's cells join anyway,
+    // but where a line meeting only one of the two ends.
     std::vector<bool> reaches(keys.size(), false), atMeeting(keys.size(), false);
+    std::vector<int> meetS, meetT;  // the third lines meeting each of a pair there
     for (int n = 0; n < int(keys.size()); ++n) {
       const int s = int(keys[n] >> 32), t = int(keys[n] & 0xffffffffu);
       for (int ds = -2; ds <= 2; ++ds)
@@ -633,11 +635,33 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       // third line, joins no other line passing near it, so that the two
       // may pass near each other on from there.
       const int ls = segments[s].line, lt = segments[t].line;
+      meetS.clear(), meetT.clear();
       for (const Meeting *m : meetingsNear[size_t(bj) * bx + bi]) {
         if (tdistance(where, m->p0) >= 2 * nearDistance && tdistance(where, m->p1) >= 2 * nearDistance) continue;
         if ((m->line0 == ls && m->line1 == lt) || (m->line0 == lt && m->line1 == ls)) reaches[n] = true;
-        else if (m->line0 != m->line1) atMeeting[n] = true;
+        else if (m->line0 != m->line1) {
+          atMeeting[n] = true;
+          for (const auto &[own, other] : {std::pair(m->line0, m->line1), std::pair(m->line1, m->line0)}) {
+            if (own == ls) meetS.push_back(other);
+            if (own == lt) meetT.push_back(other);
+          }
+        }
       }
+      // A third line crossing one of them and ending free there, between
+      // the two, joins the other to nothing: the pass alone joins them in
+      // the judge's cells.
+      auto endsFreeHere = [&](int u) {
+        const Line &l = lines[u];
+        if (l.loop) return false;
+        return (!endMet[2 * u] && tdistance(l.pts.front().point(), where) < 2 * nearDistance) ||
+               (!endMet[2 * u + 1] && tdistance(l.pts.back().point(), where) < 2 * nearDistance);
+      };
+      auto onlyOne = [&](const std::vector<int> &one, const std::vector<int> &other) {
+        for (int u : one)
+          if (std::find(other.begin(), other.end(), u) == other.end() && endsFreeHere(u)) return true;
+        return false;
+      };
+      if (onlyOne(meetS, meetT) || onlyOne(meetT, meetS)) atMeeting[n] = false;
     }
     std::vector<bool> rootReaches(keys.size(), false), counted(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)
