@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -245,6 +244,24 @@ double segmentDistance2(const TPointD &p, const TPointD &a, const TPointD &b, do
   return tdistance2(p, a + u * d);
 }
 
+// Pairs of segments (keys of pairKey) joined into runs along the same two
+// lines. Sorts the keys it is given; a pair is known by its place in them.
+struct PairRuns {
+  std::unordered_map<uint64_t, int> indexOf;
+  std::vector<int> parent;
+  explicit PairRuns(std::vector<uint64_t> &keys) : parent(keys.size()) {
+    std::sort(keys.begin(), keys.end());
+    for (int n = 0; n < int(keys.size()); ++n) indexOf[keys[n]] = n;
+    std::iota(parent.begin(), parent.end(), 0);
+  }
+  int find(int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); }
+  // Joins pair n to the pair of that key, when it is one of them.
+  void join(int n, uint64_t key) {
+    const auto it = indexOf.find(key);
+    if (it != indexOf.end()) parent[find(n)] = find(it->second);
+  }
+};
+
 std::string at(const TPointD &p) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "(%.2f, %.2f)", p.x, p.y);
@@ -405,12 +422,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   {
     std::vector<uint64_t> keys;
     for (const auto &[key, where] : touchPairs) keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    std::unordered_map<uint64_t, int> indexOf;
-    for (int n = 0; n < int(keys.size()); ++n) indexOf[keys[n]] = n;
-    std::vector<int> parent(keys.size());
-    std::iota(parent.begin(), parent.end(), 0);
-    std::function<int(int)> find = [&](int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+    PairRuns runs(keys);
     // The segment d after g, round a loop's start.
     auto after = [&](int g, int d) {
       const Segment &x = segments[g];
@@ -420,10 +432,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     for (int n = 0; n < int(keys.size()); ++n) {
       const int s = int(keys[n] >> 32), t = int(keys[n] & 0xffffffffu);
       for (int ds = -2; ds <= 2; ++ds)
-        for (int dt = -2; dt <= 2; ++dt) {
-          auto it = indexOf.find(pairKey(after(s, ds), after(t, dt)));
-          if (it != indexOf.end()) parent[find(n)] = find(it->second);
-        }
+        for (int dt = -2; dt <= 2; ++dt) runs.join(n, pairKey(after(s, ds), after(t, dt)));
     }
     auto atEnd = [&](const Segment &g) {
       return !lines[g.line].loop && (g.index == 0 || g.index + 2 == int(lines[g.line].pts.size()));
@@ -434,7 +443,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     std::set<int> withEnd;
     std::map<int, std::pair<Span, Span>> sides;
     for (int n = 0; n < int(keys.size()); ++n) {
-      const int root = find(n);
+      const int root = runs.find(n);
       std::vector<TPointD> &c = crossings[root];
       const Segment &a = segments[keys[n] >> 32], &b = segments[keys[n] & 0xffffffffu];
       auto span = [&](const Segment &g) { return Span{g.line, lines[g.line].arc[g.index], lines[g.line].arc[g.index + 1]}; };
@@ -598,12 +607,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     std::vector<uint64_t> keys;
     for (const auto &[key, where] : nearPairs)
       if (kept(segments[key >> 32]) && kept(segments[key & 0xffffffffu])) keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    std::unordered_map<uint64_t, int> indexOf;
-    for (int n = 0; n < int(keys.size()); ++n) indexOf[keys[n]] = n;
-    std::vector<int> parent(keys.size());
-    std::iota(parent.begin(), parent.end(), 0);
-    std::function<int(int)> find = [&](int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+    PairRuns runs(keys);
     // The meetings near each bucket.
     std::vector<std::vector<const Meeting *>> meetingsNear(buckets.size());
     for (const Meeting &m : meetings) {
@@ -624,8 +628,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         for (int dt = -2; dt <= 2; ++dt) {
           const uint64_t other = pairKey(s + ds, t + dt);
           if (crossPairs.count(other)) reaches[n] = true;
-          auto it = indexOf.find(other);
-          if (it != indexOf.end()) parent[find(n)] = find(it->second);
+          runs.join(n, other);
         }
       const TPointD where = nearPairs[keys[n]];
       int bi, bj;
@@ -665,12 +668,12 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     }
     std::vector<bool> rootReaches(keys.size(), false), counted(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)
-      if (reaches[n]) rootReaches[find(n)] = true;
+      if (reaches[n]) rootReaches[runs.find(n)] = true;
     for (int n = 0; n < int(keys.size()); ++n)
-      if (!rootReaches[find(n)] && !atMeeting[n]) {
+      if (!rootReaches[runs.find(n)] && !atMeeting[n]) {
         doubts.push_back({nearPairs[keys[n]], nearPairs[keys[n]], "centre lines pass within a pixel or two without meeting",
-                          !counted[find(n)]});
-        counted[find(n)] = true;  // its place is counted
+                          !counted[runs.find(n)]});
+        counted[runs.find(n)] = true;  // its place is counted
       }
   }
 
