@@ -840,6 +840,18 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       }
       if (best <= kSnap * kSnap) continue;
       if (at + 2 == f.size() && bestU >= 1) return 0;
+      // Nearest to a corner where f turns (not straight back) and goes on
+      // beyond the snap distance: of a turn to the right, the point lies
+      // left when left of either piece; of a turn to the left, of both.
+      const size_t corner = bestU >= 1 ? at + 1 : bestU <= 0 && at > 0 ? at : 0;
+      size_t on = corner + 1;
+      while (corner > 0 && on < f.size() && tdistance2(f[on], f[corner]) <= kSnap * kSnap) ++on;
+      if (corner > 0 && on < f.size()) {
+        const TPointD a = f[corner] - f[corner - 1], b = f[on] - f[corner];
+        const double turn = cross(a, b);
+        const bool leftOfA = cross(a, g[k] - f[corner]) > 0, leftOfB = cross(b, g[k] - f[corner]) > 0;
+        if (turn != 0) return (turn < 0 ? leftOfA || leftOfB : leftOfA && leftOfB) ? 1 : -1;
+      }
       const double c = cross(f[at + 1] - f[at], g[k] - f[at]);
       return c > 0 ? 1 : -1;
     }

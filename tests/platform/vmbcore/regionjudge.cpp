@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -245,6 +244,24 @@ double segmentDistance2(const TPointD &p, const TPointD &a, const TPointD &b, do
   return tdistance2(p, a + u * d);
 }
 
+// Pairs of segments (keys of pairKey) joined into runs along the same two
+// lines. Sorts the keys it is given; a pair is known by its place in them.
+struct PairRuns {
+  std::unordered_map<uint64_t, int> indexOf;
+  std::vector<int> parent;
+  explicit PairRuns(std::vector<uint64_t> &keys) : parent(keys.size()) {
+    std::sort(keys.begin(), keys.end());
+    for (int n = 0; n < int(keys.size()); ++n) indexOf[keys[n]] = n;
+    std::iota(parent.begin(), parent.end(), 0);
+  }
+  int find(int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); }
+  // Joins pair n to the pair of that key, when it is one of them.
+  void join(int n, uint64_t key) {
+    const auto it = indexOf.find(key);
+    if (it != indexOf.end()) parent[find(n)] = find(it->second);
+  }
+};
+
 std::string at(const TPointD &p) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "(%.2f, %.2f)", p.x, p.y);
@@ -405,12 +422,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   {
     std::vector<uint64_t> keys;
     for (const auto &[key, where] : touchPairs) keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    std::unordered_map<uint64_t, int> indexOf;
-    for (int n = 0; n < int(keys.size()); ++n) indexOf[keys[n]] = n;
-    std::vector<int> parent(keys.size());
-    std::iota(parent.begin(), parent.end(), 0);
-    std::function<int(int)> find = [&](int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+    PairRuns runs(keys);
     // The segment d after g, round a loop's start.
     auto after = [&](int g, int d) {
       const Segment &x = segments[g];
@@ -420,10 +432,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     for (int n = 0; n < int(keys.size()); ++n) {
       const int s = int(keys[n] >> 32), t = int(keys[n] & 0xffffffffu);
       for (int ds = -2; ds <= 2; ++ds)
-        for (int dt = -2; dt <= 2; ++dt) {
-          auto it = indexOf.find(pairKey(after(s, ds), after(t, dt)));
-          if (it != indexOf.end()) parent[find(n)] = find(it->second);
-        }
+        for (int dt = -2; dt <= 2; ++dt) runs.join(n, pairKey(after(s, ds), after(t, dt)));
     }
     auto atEnd = [&](const Segment &g) {
       return !lines[g.line].loop && (g.index == 0 || g.index + 2 == int(lines[g.line].pts.size()));
@@ -434,7 +443,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     std::set<int> withEnd;
     std::map<int, std::pair<Span, Span>> sides;
     for (int n = 0; n < int(keys.size()); ++n) {
-      const int root = find(n);
+      const int root = runs.find(n);
       std::vector<TPointD> &c = crossings[root];
       const Segment &a = segments[keys[n] >> 32], &b = segments[keys[n] & 0xffffffffu];
       auto span = [&](const Segment &g) { return Span{g.line, lines[g.line].arc[g.index], lines[g.line].arc[g.index + 1]}; };
@@ -598,12 +607,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     std::vector<uint64_t> keys;
     for (const auto &[key, where] : nearPairs)
       if (kept(segments[key >> 32]) && kept(segments[key & 0xffffffffu])) keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    std::unordered_map<uint64_t, int> indexOf;
-    for (int n = 0; n < int(keys.size()); ++n) indexOf[keys[n]] = n;
-    std::vector<int> parent(keys.size());
-    std::iota(parent.begin(), parent.end(), 0);
-    std::function<int(int)> find = [&](int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+    PairRuns runs(keys);
     // The meetings near each bucket.
     std::vector<std::vector<const Meeting *>> meetingsNear(buckets.size());
     for (const Meeting &m : meetings) {
@@ -614,16 +618,17 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         for (int i = i0; i <= i1; ++i) meetingsNear[size_t(j) * bx + i].push_back(&m);
     }
     // A run reaches a crossing or a meeting of its two lines; a pair near
-    // a meeting of other lines lies where the judge's cells join anyway.
+    // a meeting of other lines lies where the judge's cells join anyway,
+    // but where a line meeting only one of the two ends.
     std::vector<bool> reaches(keys.size(), false), atMeeting(keys.size(), false);
+    std::vector<int> meetS, meetT;  // the third lines meeting each of a pair there
     for (int n = 0; n < int(keys.size()); ++n) {
       const int s = int(keys[n] >> 32), t = int(keys[n] & 0xffffffffu);
       for (int ds = -2; ds <= 2; ++ds)
         for (int dt = -2; dt <= 2; ++dt) {
           const uint64_t other = pairKey(s + ds, t + dt);
           if (crossPairs.count(other)) reaches[n] = true;
-          auto it = indexOf.find(other);
-          if (it != indexOf.end()) parent[find(n)] = find(it->second);
+          runs.join(n, other);
         }
       const TPointD where = nearPairs[keys[n]];
       int bi, bj;
@@ -633,20 +638,42 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       // third line, joins no other line passing near it, so that the two
       // may pass near each other on from there.
       const int ls = segments[s].line, lt = segments[t].line;
+      meetS.clear(), meetT.clear();
       for (const Meeting *m : meetingsNear[size_t(bj) * bx + bi]) {
         if (tdistance(where, m->p0) >= 2 * nearDistance && tdistance(where, m->p1) >= 2 * nearDistance) continue;
         if ((m->line0 == ls && m->line1 == lt) || (m->line0 == lt && m->line1 == ls)) reaches[n] = true;
-        else if (m->line0 != m->line1) atMeeting[n] = true;
+        else if (m->line0 != m->line1) {
+          atMeeting[n] = true;
+          for (const auto &[own, other] : {std::pair(m->line0, m->line1), std::pair(m->line1, m->line0)}) {
+            if (own == ls) meetS.push_back(other);
+            if (own == lt) meetT.push_back(other);
+          }
+        }
       }
+      // A third line crossing one of them and ending free there, between
+      // the two, joins the other to nothing: the pass alone joins them in
+      // the judge's cells.
+      auto endsFreeHere = [&](int u) {
+        const Line &l = lines[u];
+        if (l.loop) return false;
+        return (!endMet[2 * u] && tdistance(l.pts.front().point(), where) < 2 * nearDistance) ||
+               (!endMet[2 * u + 1] && tdistance(l.pts.back().point(), where) < 2 * nearDistance);
+      };
+      auto onlyOne = [&](const std::vector<int> &one, const std::vector<int> &other) {
+        for (int u : one)
+          if (std::find(other.begin(), other.end(), u) == other.end() && endsFreeHere(u)) return true;
+        return false;
+      };
+      if (onlyOne(meetS, meetT) || onlyOne(meetT, meetS)) atMeeting[n] = false;
     }
     std::vector<bool> rootReaches(keys.size(), false), counted(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)
-      if (reaches[n]) rootReaches[find(n)] = true;
+      if (reaches[n]) rootReaches[runs.find(n)] = true;
     for (int n = 0; n < int(keys.size()); ++n)
-      if (!rootReaches[find(n)] && !atMeeting[n]) {
+      if (!rootReaches[runs.find(n)] && !atMeeting[n]) {
         doubts.push_back({nearPairs[keys[n]], nearPairs[keys[n]], "centre lines pass within a pixel or two without meeting",
-                          !counted[find(n)]});
-        counted[find(n)] = true;  // its place is counted
+                          !counted[runs.find(n)]});
+        counted[runs.find(n)] = true;  // its place is counted
       }
   }
 

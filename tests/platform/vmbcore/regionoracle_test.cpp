@@ -161,6 +161,39 @@ TEST(RegionOracle, LinesPassingNearACrossingOfOnlyOneOfThemAreLeftOut) {
   EXPECT_GE(v.doubtfulAreas, 2);
 }
 
+// Two rings passing 0.3 apart inside a big ring, a line from the big ring
+// above crossing one of them just beside the pass and ending there, and a
+// line from below likewise crossing the other: the pairs near the pass lie
+// beside a meeting of one of the rings, yet the lines' free ends join the
+// other to nothing, so the computer's one region runs through the pass
+// from the left half to the right while the judge's cells close it. The
+// areas beside it are left out. A line crossing both rings at the pass
+// joins them there: judged.
+TEST(RegionOracle, LinesPassingNearALineEndingBetweenThemAreLeftOut) {
+  struct Case {
+    const char *name;
+    std::vector<handdrawing::Gesture> strokes;
+    size_t doubts;
+  } cases[] = {
+      {"each ring crossed by a line ending in the pass",
+       {ring({0, 0}, 20, 0.3), ring({-5.15, 0}, 5, 0.3), ring({5.15, 0}, 5, 0.3), line({-0.3, 25}, {-0.3, 0}, 0.3),
+        line({0.3, -25}, {0.3, 0}, 0.3)},
+       1},
+      {"both rings crossed by one line",
+       {ring({0, 0}, 20, 0.3), ring({-5.15, 0}, 5, 0.3), ring({5.15, 0}, 5, 0.3), line({-25, 0}, {25, 0}, 0.3)},
+       0},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    TVectorImageP image = imageOf(c.strokes);
+    const std::string png = caseFolder() + "/nearmeeting-" + std::to_string(++n) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+    ASSERT_TRUE(v.decided) << c.name << ": " << v.undecided;
+    EXPECT_TRUE(v.faults.empty()) << c.name << " (drawn in " << png << "):\n" << faults(v) << describe(c.strokes, *image);
+    EXPECT_EQ(v.doubts.count("centre lines pass within a pixel or two without meeting"), c.doubts) << c.name;
+  }
+}
+
 // Lines crossing twice a hair apart (a loop over a thin loop's line, 0.003
 // deep over 0.4 units) or passing at a hair without crossing (a scribble
 // beside an arc, 0.002 apart): the computer's lines, flattened within 0.02

@@ -968,6 +968,23 @@ TEST(TVectorImageRegions, PenStrokesClosedByTheirThicknessKeepEveryFace) {
        },
        {{-20, -15}, {-40, -40}, {0, 20}, {40, -20}},
        {{-70, -15}, {-20, 40}}},
+      // A loop drawn on over its start, crossed by a letter that runs on
+      // along it a hair inside and turns back sharply: the letter's piece
+      // lies right of the loop's where they part, however near its turn
+      // the loop passes.
+      {"a letter crossing a loop and turning back a hair inside it",
+       [] {
+         return std::vector<TStroke *>{
+             pointsStroke({{-8.5, -43.5, 0.5427}, {-3.3517, -40.3678, 0.5699}, {-1.25, -34.75, 0.5982},
+                           {2.3006, -14.0533, 0.6713}, {-17.75, -11.25, 0.6908}, {-21.314, -11.6151, 0.6939},
+                           {-24.4322, -13.3723, 0.6943}, {-29.2165, -16.0686, 0.6955}, {-31.958, -20.7746, 0.6895},
+                           {-36.6861, -28.8906, 0.6784}, {-32.25, -37.25, 0.6591}, {-19.1222, -52.3941, 0.6232},
+                           {-4.25, -39.75, 0.5427}}),
+             pointsStroke({{-32, -22, 0.4211}, {-27.2796, -8.0957, 0.4815}, {-14, -12, 0.5245},
+                           {-28.8126, -26.4112, 0.5831}, {-40, -6, 0.4211}})};
+       },
+       {{-17, -30}, {-25.1, -13.1}},
+       {{-40, -40}, {-14, -10}}},
       // A loop whose end pulls a long straight stretch of its start: the
       // path bends to the end only within the ink, so that the region
       // beside it takes in nothing outside.
