@@ -132,8 +132,13 @@ TEST(SoundtrackDropProgram, ASoundTakesColumnTwoAndTheUsersColumnsStayInPlace) {
   ASSERT_EQ(p.saved(), "- A - - A");
 
   // On the sheet, below the cells.
+  // The sheet loads dropped files a timer tick after the drop: wait till the
+  // sound's column shows before saving.
+  const int soundColumnX = SoundProgram::cellX(2) - 29;
+  const auto emptyColumn = p.pixels(p.cells, soundColumnX, 0, 58, SoundProgram::rowY(20));
   auto [sx, sy] = p.onScreen(p.cells, SoundProgram::cellX(3), SoundProgram::rowY(10));
   ASSERT_TRUE(p.dropSound(sx, sy, dir + "/drums.wav", false)) << readFile(p.log);
+  EXPECT_TRUE(p.waitUntil([&] { return p.pixels(p.cells, soundColumnX, 0, 58, SoundProgram::rowY(20)) != emptyColumn; }));
   EXPECT_EQ(p.saved(), "- A sound - A");
   p.waitStill(p.cells, 0, 0, SoundProgram::cellX(5), SoundProgram::rowY(20));
   shot("soundtrack_sheet");
