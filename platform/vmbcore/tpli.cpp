@@ -226,6 +226,12 @@ void inheritFills(const TVectorImage &img, const std::unordered_set<const TRegio
       classes.regions[k]->setStyle(style[classes.classOf[k]]);
 }
 
+// Whether (stroke id, w, side) is the region's own id, the point a writer
+// names it by.
+bool isOwnId(const TRegion *region, int strokeId, double w, int direction) {
+  return region && region->getId() == TRegionId(strokeId, float(w), direction) && region->getIdParameter() == w;
+}
+
 // The regions the drawing had when stroke ends closed their stroke only
 // within the snap distance, worked out at the first need. A fill of a file
 // of that time names one of them by its own id; where a closing by the
@@ -252,14 +258,14 @@ public:
       m_computed = true;
     }
     const TRegion *then = m_computer.getRegion(strokeId, w, direction);
-    if (!then || then->getId() != TRegionId(strokeId, float(w), direction) || then->getIdParameter() != w) return region;
+    if (!isOwnId(then, strokeId, w, direction)) return region;
     TRegion *middle = m_img.getRegion(then->getSamplePoint());
     if (!region || !middle) return middle ? middle : region;
     const double area = then->getArea();
     TRegion *nearer = std::fabs(middle->getArea() - area) < std::fabs(region->getArea() - area) ? middle : region;
     const TRegionId own = nearer->getId();
     const TRegion *was = m_computer.getRegion(own.strokeId, nearer->getIdParameter(), own.direction);
-    gone = was && was != then && was->getId() == own && was->getIdParameter() == nearer->getIdParameter();
+    gone = was != then && isOwnId(was, own.strokeId, nearer->getIdParameter(), own.direction);
     return nearer;
   }
 
@@ -296,7 +302,7 @@ struct FillChoice {
   }
   void offer(TRegion *region, int strokeId, double w, int direction, int style, std::uint32_t place) {
     Found f{2, -double(place), style};
-    if (region->getId() == TRegionId(strokeId, float(w), direction) && region->getIdParameter() == w) f = {0, 0, style};
+    if (isOwnId(region, strokeId, w, direction)) f = {0, 0, style};
     else if (nearOwnId(*region, strokeId, w, direction)) f = {1, std::fabs(w - region->getIdParameter()), style};
     auto [at, fresh] = found.try_emplace(region, f);
     if (!fresh && std::tie(f.rank, f.off) < std::tie(at->second.rank, at->second.off)) at->second = f;
@@ -419,7 +425,7 @@ TPliLevel TPli::decode(const std::string &bytes) {
       int style = r.i32();
       if (!computed) r.fail("fills without regions");
       TRegion *region = img->getRegion(strokeId, w, direction);
-      if (!region || region->getId() != TRegionId(strokeId, float(w), direction) || region->getIdParameter() != w) {
+      if (!isOwnId(region, strokeId, w, direction)) {
         // Not the id of the region now holding the piece: a file of
         // another version's regions.
         if (!former) former = std::make_unique<FormerRegions>(*img);
