@@ -73,6 +73,42 @@ TEST(ProgramDisplay, AStartThatFindsNoDisplaySaysSoOnItsErrorOutputAndEnds) {
   EXPECT_GE(display.connections(), 1);
 }
 
+// The program starts with no display set, an empty one, or a name no
+// display answers to: it ends with a failure at once and its error output
+// says which.
+TEST(ProgramDisplay, AStartWithoutADisplaySaysWhetherNoneIsSetOrWhichCannotOpen) {
+  const std::string noneSet = "No X display is set (DISPLAY is ";
+  const std::string cannotOpen = "Cannot open the X display";
+  struct Case {
+    const char *display;  // nullptr: DISPLAY unset
+    std::string says, saysNot;
+  };
+  const Case cases[] = {
+      {nullptr, noneSet + "not set); start kovstudio inside an X session or set DISPLAY.", cannotOpen},
+      {"", noneSet + "empty); start kovstudio inside an X session or set DISPLAY.", cannotOpen},
+      {"not a display", cannotOpen + " \"not a display\".", noneSet},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.display ? "DISPLAY=\"" + std::string(c.display) + "\"" : std::string("DISPLAY unset"));
+    Program p("unsetdisplay");
+    ASSERT_NE(p.d, nullptr);
+    p.errors = p.config + "/errors.txt";
+    // The program takes this process's environment, the test's display with it.
+    const std::string own = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    if (c.display)
+      setenv("DISPLAY", c.display, 1);
+    else
+      unsetenv("DISPLAY");
+    p.start();
+    setenv("DISPLAY", own.c_str(), 1);
+    int code = p.waitExit(20000);
+    std::string errors = readFile(p.errors);
+    EXPECT_EQ(code, 1) << (code == -1 ? "still running" : "");
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(c.saysNot), std::string::npos) << errors;
+  }
+}
+
 // Once its window shows, the program's display ends: the program ends
 // within a few seconds with a failure status and says why.
 TEST(ProgramDisplay, ADisplayThatEndsEndsTheProgramWithAMessage) {

@@ -294,7 +294,13 @@ int TWidgetImp::QeskWinMain(void *instance, void *previousInstance, char *, int 
     // the error output, as a box would wait for a click on a display that
     // may have come back a moment later (a server resetting).
     const char *name = std::getenv("DISPLAY");
-    std::fprintf(stderr, "Error: Cannot open the X display \"%s\".\n", name ? name : "");
+    if (!name || !*name)
+      std::fprintf(stderr,
+                   "Error: No X display is set (DISPLAY is %s); start kovstudio inside an X session or set "
+                   "DISPLAY.\n",
+                   name ? "empty" : "not set");
+    else
+      std::fprintf(stderr, "Error: Cannot open the X display \"%s\".\n", name);
     return 1;
   }
   ws::setClassCursor(ws::stockCursor(ws::CursorArrow));
