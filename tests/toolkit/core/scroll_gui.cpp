@@ -26,17 +26,31 @@ void shot(const std::string &name) {
   }
 }
 
+// A scroll view that tells each scroll position it is asked for.
+class TellingView final : public TScrollView {
+public:
+  using TScrollView::TScrollView;
+  std::function<void(const TPoint &)> told;
+  void scrollTo(const TPoint &pos) override {
+    if (told) told(pos);
+    TScrollView::scrollTo(pos);
+  }
+};
+
+// Each step waits for the input sent before it to be handled and painted,
+// with a deadline for a loaded machine.
 TEST(ScrollViews, BarButtonsThumbAndMiddleDragsMoveTheContentWindows) {
   ChildRun run = runChild([] {
     static StepShell shell;
-    TScrollView *view = nullptr;
+    TellingView *view = nullptr;
     TScrollbar *bar = nullptr;
     Block *block = nullptr;
     std::vector<int> values;
+    const double handled = 5000;
     shell.onInit = [&](StepShell &s) {
       auto *pane = new TWidget(&s, "pane");
       pane->setPlacement(TRect(20, 20, 239, 219));
-      view = new TScrollView(pane, "view");
+      view = new TellingView(pane, "view");
       view->setPlacement(TRect(0, 0, 199, 199));
       view->setBackgroundColor(TWidget::White);
       block = new Block(view, QkConsts::Red);
@@ -59,82 +73,80 @@ TEST(ScrollViews, BarButtonsThumbAndMiddleDragsMoveTheContentWindows) {
           record("start", placement());
           return true;
         },
-        settled(),
+        settled(handled),
         [&] {
           shot("scrollbar");
           record("thumb.colour", hex(pixel(bar, 7, bar->getThumb().position + 3)));
           record("groove.colour", hex(pixel(bar, 7, 30)));
           record("edge.colour", hex(pixel(bar, 0, 100)));
-          // Hold the low button.
+          // Hold the low button; every value it scrolls the view to is kept.
+          view->told = [&](const TPoint &pos) { values.push_back(pos.y); };
           moveTo(bar, 7, 8);
           press(1, true);
           return true;
         },
-        wait(150),
+        settled(handled),
         [&] {
           record("held.pressedColour", hex(pixel(bar, 7, 14)));
           return true;
         },
-        [&] {
-          values.push_back(bar->getValue());
-          return bar->getValue() == bar->getMaximum() || values.size() > 200;
-        },
+        [&] { return bar->getValue() == bar->getMaximum(); },
         [&] {
           press(1, false);
+          view->told = nullptr;
+          return true;
+        },
+        settled(handled),
+        [&] {
           record("held.value", bar->getValue());
           record("held.scroll", view->getScrollPosition().y);
           record("held.block", placement());
-          bool steps = true;
+          bool steps = !values.empty() && values.front() == 4;
           for (size_t i = 1; i < values.size(); ++i)
-            steps = steps && (values[i] - values[i - 1] == 0 || values[i] - values[i - 1] == 4 ||
-                              values[i] == 100);
+            steps = steps && (values[i] - values[i - 1] == 4 || values[i] == 100);
           record("held.steps", steps);
-          return true;
-        },
-        wait(100),
-        [&] {
           // Drag the thumb back to the top: the view returns to 0.
           int middle = bar->getThumb().position + bar->getThumb().length / 2;
           moveTo(bar, 7, middle);
           press(1, true);
           return true;
         },
-        wait(60),
+        settled(handled),
         [&] {
           int middle = bar->getThumb().position + bar->getThumb().length / 2;
           moveTo(bar, 7, middle + 200);
           return true;
         },
-        wait(100),
+        settled(handled),
         [&] {
           press(1, false);
-          record("thumb.scroll", view->getScrollPosition().y);
-          record("thumb.block", placement());
           return true;
         },
-        settled(),
+        settled(handled),
         [&] {
+          record("thumb.scroll", view->getScrollPosition().y);
+          record("thumb.block", placement());
           record("thumb.redAtBlock", hex(pixel(view, 60, 110)));
           // Middle drag: the content follows the pointer.
           moveTo(view, 150, 50);
           press(2, true);
           return true;
         },
-        wait(60),
+        settled(handled),
         [&] {
           moveTo(view, 130, 80);
           return true;
         },
-        wait(100),
+        settled(handled),
         [&] {
           press(2, false);
+          return true;
+        },
+        settled(handled),
+        [&] {
           record("middle.scroll", std::to_string(view->getScrollPosition().x) + "," +
                                       std::to_string(view->getScrollPosition().y));
           record("middle.block", placement());
-          return true;
-        },
-        settled(),
-        [&] {
           record("middle.redMoved", hex(pixel(view, 50 - 20 + 5, 100 + 30 + 5)));
           record("middle.whiteLeft", hex(pixel(view, 50 + 45, 100 + 5)));
           shot("scrollview-panned");
