@@ -341,19 +341,20 @@ public:
 
   // The main window once its strip, its menu bar and its room bar show
   // (the child windows paint after the main window, the viewer's OpenGL
-  // first paint among them).
+  // first paint among them). A start on a loaded machine may take a minute.
   Window main() {
-    Window w = waitFor(kTitle);
+    const int startMs = 60000;
+    Window w = waitFor(kTitle, startMs);
     if (!w) return w;
-    waitUntil([&] { return pixel(w, 400, 10) == kTitleColour; });
-    waitUntil([&] { return pixel(w, 299, 20) == kMenubar; });
+    waitUntil([&] { return pixel(w, 400, 10) == kTitleColour; }, startMs);
+    waitUntil([&] { return pixel(w, 299, 20) == kMenubar; }, startMs);
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
     waitUntil([&] {
       for (int x = std::max(0, a.width - 200); x < a.width; x += 3)
         if (pixel(w, x, 10) == 0) return false;
       return true;
-    });
+    }, startMs);
     return w;
   }
 

@@ -63,16 +63,17 @@ public:
   static int cellX(int col) { return 30 + 60 * col + 30; }
   static int rowY(int row) { return 12 * row + 5; }
 
-  void clickCell(int row, int col, bool shift = false) {
+  // False when the clicked row did not become the current one. Only a row
+  // that was not current shows that the program handled the click (and
+  // that a left press after it makes a click of its own).
+  bool clickCell(int row, int col, bool shift = false) {
     if (shift) keyDown(XK_Shift_L, true);
     click(cells, cellX(col), rowY(row));
     if (shift) keyDown(XK_Shift_L, false);
-    // The clicked row becomes the current one.
-    waitPixel(rowNumbers, 19, rowY(row), kCurrentRow);
+    return waitPixel(rowNumbers, 19, rowY(row), kCurrentRow) == kCurrentRow;
   }
-  void selectRows(int r0, int r1, int col) {
-    clickCell(r0, col);
-    if (r1 != r0) clickCell(r1, col, true);
+  bool selectRows(int r0, int r1, int col) {
+    return clickCell(r0, col) && (r1 == r0 || clickCell(r1, col, true));
   }
   // A right click at a point of the cells, then the menu's entry; false
   // when no menu of that many rows opened.
@@ -393,20 +394,26 @@ TEST(SheetCellsProgram, ViewerFollowsRetimedCellsAndKeysReachTheCellsAfterAMenu)
   ASSERT_NE(p.main, 0u);
   p.focus(p.main);
   // The sheet room's viewer: a stroke high on frame 1, one low on frame 2.
-  const int left = 160, right = 300, high = 200, low = 420;
+  // A loaded machine takes seconds over the strokes: the viewer shows one
+  // while it is drawn, and the sheet catches up after.
+  const int left = 160, right = 300, high = 200, low = 420, loadedMs = 30000;
   p.drag(p.main, {{left, high}, {(left + right) / 2, high}, {right, high}});
   p.key(XK_period);
   p.drag(p.main, {{left, low}, {(left + right) / 2, low}, {right, low}});
   ASSERT_TRUE(p.findCells());
+  auto whole = [&](int y) { return strokeShown(p, left, left + 60, y) && strokeShown(p, right - 60, right, y); };
   auto shows = [&](bool highStroke) {
-    return p.waitUntil([&] { return strokeShown(p, left, right, high) == highStroke &&
-                                    strokeShown(p, left, right, low) == !highStroke; });
+    return p.waitUntil([&] {
+      return whole(highStroke ? high : low) && !strokeShown(p, left, right, highStroke ? low : high);
+    }, loadedMs);
   };
   ASSERT_TRUE(shows(false));
+  ASSERT_EQ(p.waitPixel(p.rowNumbers, 19, SheetProgram::rowY(1), kCurrentRow, loadedMs), kCurrentRow)
+      << "the sheet does not show frame 2 current";
 
   // Rows 0..1 selected (row 1 current) and reversed from the cell menu:
   // row 1 now holds the first drawing.
-  p.selectRows(0, 1, 1);
+  ASSERT_TRUE(p.selectRows(0, 1, 1));
   ASSERT_TRUE(p.cellMenu(1, 1, 6));
   EXPECT_TRUE(shows(true)) << "the viewer still shows the drawing row 1 held";
   // Up steps to row 0, which holds the second drawing now; Ctrl+R reverses
