@@ -106,6 +106,16 @@ TUndo *step(Record kind, TStroke *stroke, const TStroke &shape) {
   return undo;
 }
 
+// The last step undone and redone twice: the fills before it, then after.
+void undoAndRedoTwice(const TVectorImageP &image, const Fills &before, const Fills &after) {
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(fillsOf(image), before);
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(fillsOf(image), after);
+  }
+}
+
 }  // namespace
 
 class EditFillsTest : public ::testing::Test {
@@ -177,12 +187,7 @@ TEST_F(EditFillsTest, UndoAndRedoGiveBackSplitAndMergedFills) {
       // The two lower cells are one region now.
       EXPECT_EQ(image->getRegion(TPointD(5, 5)), image->getRegion(TPointD(15, 5)));
     }
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(TUndoManager::manager()->undo());
-      EXPECT_EQ(fillsOf(image), before);
-      ASSERT_TRUE(TUndoManager::manager()->redo());
-      EXPECT_EQ(fillsOf(image), after);
-    }
+    undoAndRedoTwice(image, before, after);
   }
 }
 
@@ -277,12 +282,7 @@ TEST_F(EditFillsTest, RegionsAtAClosingOfTheThicknessStayInTheRecord) {
     ASSERT_FALSE(bridgedAfter.empty());
     for (const TRegionId &id : bridgedAfter) EXPECT_TRUE(holds(fills.after(), id)) << "after";
     TUndoManager::manager()->add(undo);
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(TUndoManager::manager()->undo());
-      EXPECT_EQ(fillsOf(image), before);
-      ASSERT_TRUE(TUndoManager::manager()->redo());
-      EXPECT_EQ(fillsOf(image), after);
-    }
+    undoAndRedoTwice(image, before, after);
   }
 }
 
