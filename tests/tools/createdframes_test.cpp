@@ -100,6 +100,74 @@ TEST(CreationRecorder, UndoKeepsAMadeFrameThatHoldsStrokesAndRedoPutsBackTheSame
   EXPECT_EQ(level->getLevel()->frame(TFrameId(5)), fifth);
 }
 
+// Frame 5 made again with other strokes after the undo: the redo leaves
+// it and its row, and puts back frame 4.
+TEST(CreationRecorder, RedoLeavesAFrameThatHoldsAnotherDrawingSince) {
+  makeScene(3);
+  app()->getScene().updateLayout();
+  TXshLevelP level = sheet()->getCell(0, 1).m_level;
+  const auto created = makeAt(4);
+  ToolUtils::removeCreatedFrames(created);
+  ASSERT_EQ(describe(level), "1:0 2:0 3:0 | 1 2 3");
+  TVectorImageP other(new TVectorImage());
+  other->addStroke(lineStroke(30));
+  level->getLevel()->setFrame(TFrameId(5), other);
+  ToolUtils::restoreCreatedFrames(created);
+  EXPECT_EQ(describe(level), "1:0 2:0 3:0 4:0 5:1@28 | 1 2 3 4");
+  EXPECT_EQ(level->getLevel()->frame(TFrameId(5)), TImageP(other));
+}
+
+// A new level's first drawing in an empty column stays through the undo,
+// holding the level's place; an undo before it that empties its cell gets
+// it back from the redo, the same drawing.
+TEST(CreationRecorder, UndoKeepsANewLevelsFirstDrawingInAnEmptyColumn) {
+  app()->resetScene();
+  TUndoManager::manager()->reset();
+  app()->setCurrentCell(0, 1);
+  app()->updateCurrentImage();
+  ToolUtils::CreationRecorder recorder;
+  const TImageP first = TTool::getOrCreateCurrentImage();
+  ASSERT_TRUE(first);
+  const auto created = recorder.created();
+  TXshLevelP level = sheet()->getCell(0, 1).m_level;
+  ASSERT_TRUE(level);
+  ASSERT_EQ(describe(level), "1:0 | 1");
+  ToolUtils::removeCreatedFrames(created);
+  EXPECT_EQ(describe(level), "1:0 | 1");
+  EXPECT_TRUE(inCast(level.getPointer()));
+  sheet()->clearCells(0, 1, 1);
+  ToolUtils::restoreCreatedFrames(created);
+  EXPECT_EQ(describe(level), "1:0 | 1");
+  EXPECT_EQ(sheet()->getCell(0, 1).getImage(), first);
+}
+
+// No main level yet, and a vector level in column 0 the layout update
+// makes the main one: it lets go of the column 1 level whose frames 4 to 6
+// the edit made. Undo takes those frames away with the cells' state before.
+TEST(CreationRecorder, UndoTakesAwayFramesWhoseCellsTheLayoutLetGo) {
+  makeScene(3);
+  TXshLevelP level = sheet()->getCell(0, 1).m_level;
+  TLevelP frames(new TLevel());
+  frames->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+  TXshLevelP other(app()->getScene().getLevelSet()->createLevelNamed(L"x", frames));
+  sheet()->setCell(0, 0, TXshCell(other, TFrameId(1)));
+  sheet()->setCell(1, 0, TXshCell(other, TFrameId(1)));
+  sheet()->updateFrameCount();
+  ASSERT_FALSE(app()->getScene().getMainLevel());
+  app()->setCurrentCell(5, 1);
+  app()->updateCurrentImage();
+  ToolUtils::CreationRecorder recorder;
+  app()->getOrCreateCurrentImage();
+  const auto created = recorder.created();
+  ASSERT_EQ(app()->getScene().getMainLevel(), other.getPointer());
+  ASSERT_EQ(describe(level), "1:0 2:0 3:0 4:0 5:0 6:0 | 1 1");
+  ToolUtils::removeCreatedFrames(created);
+  EXPECT_EQ(describe(level), "1:0 2:0 3:0 | 1 2 3");
+  EXPECT_EQ(describe(other, 0), "1:0 | 1 1 .");
+  ToolUtils::restoreCreatedFrames(created);
+  EXPECT_EQ(describe(level), "1:0 2:0 3:0 4:0 5:0 6:0 | 1 1");
+}
+
 // The layout update after the edit lets go of a level shown in column 0
 // alone: undo gives back its cells there and the level to the cast, redo
 // takes them away again.

@@ -106,6 +106,16 @@ TUndo *step(Record kind, TStroke *stroke, const TStroke &shape) {
   return undo;
 }
 
+// The last step undone and redone twice: the fills before it, then after.
+void undoAndRedoTwice(const TVectorImageP &image, const Fills &before, const Fills &after) {
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(fillsOf(image), before);
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(fillsOf(image), after);
+  }
+}
+
 }  // namespace
 
 class EditFillsTest : public ::testing::Test {
@@ -177,12 +187,102 @@ TEST_F(EditFillsTest, UndoAndRedoGiveBackSplitAndMergedFills) {
       // The two lower cells are one region now.
       EXPECT_EQ(image->getRegion(TPointD(5, 5)), image->getRegion(TPointD(15, 5)));
     }
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(TUndoManager::manager()->undo());
-      EXPECT_EQ(fillsOf(image), before);
-      ASSERT_TRUE(TUndoManager::manager()->redo());
-      EXPECT_EQ(fillsOf(image), after);
+    undoAndRedoTwice(image, before, after);
+  }
+}
+
+namespace {
+
+// An arc of radius 20 from 5° to 355°, thickness 3: its ends close it by
+// the thickness across the gap at (19.9, 0), with a piece of no length.
+TStroke *arcClosedByItsThickness() {
+  std::vector<TThickPoint> cps;
+  const double h = 350 * M_PI / 180 / 32, a0 = 5 * M_PI / 180;
+  for (int i = 0; i <= 32; ++i) {
+    const double r = (i % 2) ? 20 / std::cos(h) : 20;
+    cps.push_back(TThickPoint(r * std::cos(a0 + i * h), r * std::sin(a0 + i * h), 3));
+  }
+  return new TStroke(cps);
+}
+
+TStroke *ring(const TPointD &c, double r) {
+  std::vector<TPointD> points;
+  for (int i = 0; i <= 16; ++i) points.push_back(c + r * TPointD(std::cos(i * M_PI / 8), std::sin(i * M_PI / 8)));
+  return polyline(points);
+}
+
+bool touchesAPieceOfNoLength(const TRegion *region) {
+  for (int i = 0; i < region->getEdgeCount(); ++i)
+    if (region->getEdge(i).w0 == region->getEdge(i).w1) return true;
+  return false;
+}
+
+// The ids of the regions bounded by a piece of no length.
+std::vector<TRegionId> atAPieceOfNoLength(const TVectorImageP &image) {
+  std::vector<TRegionId> out;
+  std::function<void(TRegion *)> add = [&](TRegion *r) {
+    if (touchesAPieceOfNoLength(r)) out.push_back(r->getId());
+    for (int i = 0; i < r->getSubregionCount(); ++i) add(r->getSubregion(i));
+  };
+  image->findRegions();
+  for (int i = 0; i < image->getRegionCount(); ++i) add(image->getRegion(i));
+  return out;
+}
+
+bool holds(const RegionStyles &record, const TRegionId &id) {
+  return std::any_of(record.begin(), record.end(), [&](const RegionStyle &s) { return s.m_regionId == id; });
+}
+
+}  // namespace
+
+// An arc closed by its thickness with a ring round its gap, every region
+// filled; a line across the arc's inside far from the gap, drawn with the
+// pen, or moved out of it by a reshape (merging the halves). The regions
+// at the gap, bounded by the closing's piece of no length, keep their
+// pieces but are made again: they stay in the record on both sides, and
+// undo and redo give every fill back.
+TEST_F(EditFillsTest, RegionsAtAClosingOfTheThicknessStayInTheRecord) {
+  struct Case {
+    const char *what;
+    Record kind;
+  } cases[] = {{"split by the pen", Record::Pen},
+               {"merged by a reshape", Record::Reshape},
+               {"merged by a reshape of a list", Record::ReshapeList}};
+  const TPointD gap(20 * std::cos(5 * M_PI / 180), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    makeScene(1);
+    TVectorImageP image = currentVectorImage();
+    image->addStroke(arcClosedByItsThickness(), false);
+    image->addStroke(ring(gap, 5), false);
+    std::unique_ptr<TStroke> across(segment({-10, -45}, {-10, 45})), away(segment({-10, -80}, {-10, -60}));
+    if (c.kind != Record::Pen) image->addStroke(new TStroke(*across), false);
+    fillAll(image);
+    const std::vector<TRegionId> bridgedBefore = atAPieceOfNoLength(image);
+    ASSERT_FALSE(bridgedBefore.empty());
+    const Fills before = fillsOf(image);
+    EditFills fills(image), penFills(image);
+    TStroke *line = image->getStroke(image->getStrokeCount() - 1);
+    TUndo *undo = c.kind == Record::Pen       ? nullptr
+                  : c.kind == Record::Reshape ? static_cast<TUndo *>(new UndoModifyStrokeAndPaint(line))
+                                              : static_cast<TUndo *>(new UndoModifyListStroke({line}));
+    if (c.kind == Record::Pen) {
+      TStroke *added = new TStroke(*across);
+      image->addStroke(added, true);
+      undo = new UndoPencil(added, std::move(penFills));
+    } else {
+      line->reshape(away->getControlPoints());
+      image->notifyChangedStrokes(image->getStrokeIndex(line));
     }
+    fills.takeAfter(image);
+    const Fills after = fillsOf(image);
+    ASSERT_NE(after, before);
+    for (const TRegionId &id : bridgedBefore) EXPECT_TRUE(holds(fills.before(), id)) << "before";
+    const std::vector<TRegionId> bridgedAfter = atAPieceOfNoLength(image);
+    ASSERT_FALSE(bridgedAfter.empty());
+    for (const TRegionId &id : bridgedAfter) EXPECT_TRUE(holds(fills.after(), id)) << "after";
+    TUndoManager::manager()->add(undo);
+    undoAndRedoTwice(image, before, after);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "tregion.h"
 #include "tstroke.h"
 #include "tvembaimage.h"
+#include "undostate.h"
 
 using namespace tooltest;
 
@@ -403,6 +404,35 @@ TEST_F(PenToolTest, ADotBelowWhereTheLayoutPutsTheMainLevelIsKeptInItsRow) {
   EXPECT_EQ(cellsAndLevels(), after);
   EXPECT_EQ(level->getLevel()->frame(TFrameId(5)), dot);
   EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
+}
+
+// A dot above the cells of a level other than the main one, in the main
+// column, while the main level has no drawing left (all cut from the film
+// strip): the layout update lets go of that level's cells and of the new
+// level made for the dot, and no cell shows a drawing. Nothing is drawn,
+// and the cells and the cast stay as they were.
+TEST_F(PenToolTest, ADotThatFindsNoDrawingLeavesTheCellsAsTheyWere) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  app->getScene().updateLayout();
+  TXshLevelP main = sheet->getCell(0, 1).m_level;
+  sheet->clearCells(0, 1, 3);
+  for (const TFrameId &fid : main->getLevel()->getFrameIds()) main->getLevel()->removeFrame(fid);
+  TLevelP frames(new TLevel());
+  for (int f = 1; f <= 2; ++f) frames->setFrame(TFrameId(f), TImageP(new TVectorImage()));
+  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"b", frames));
+  sheet->setCell(2, 1, TXshCell(other, TFrameId(1)));
+  sheet->setCell(3, 1, TXshCell(other, TFrameId(2)));
+  sheet->updateFrameCount();
+  app->setCurrentCell(0, 1);
+  app->updateCurrentImage();
+  const std::string before = undotest::sceneState();
+  ASSERT_EQ(cellsAndLevels(), "cells | . . . . | . . b1 b2  levels a: b: 1 2");
+  drag({TPointD(10, 10)});
+  EXPECT_FALSE(currentVectorImage());
+  const std::string after = undotest::sceneState();
+  EXPECT_TRUE(after == before) << undotest::firstDifference(before, after);
+  EXPECT_FALSE(TUndoManager::manager()->undo());
 }
 
 TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {
