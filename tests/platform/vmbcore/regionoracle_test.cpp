@@ -9,7 +9,9 @@
 // within a snap distance), an end at the closing distance of its own path,
 // centre lines passing within a pixel or two without meeting; a drawing
 // with ink less than two pixels wide is left out whole, and cells within two
-// pixels of the ink are not judged.
+// pixels of the ink are not judged. The random drawings are judged at 0.25
+// units a cell; thin ink, small faces and the places where pieces leave a
+// node side by side are judged at finer cells in cases of their own.
 // Regions are the faces of the centre lines and of the ends closing their
 // own stroke: an area the ink of different strokes closes without their
 // lines meeting is outside every region by design.
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 
 #include "handdrawing.h"
@@ -314,4 +317,163 @@ TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   EXPECT_LE(undecided, count / 10) << summary;
   EXPECT_LE(doubtful, areas / 4) << summary;
   EXPECT_GE(areas, 5 * count) << "too few enclosed areas judged";
+}
+
+// Small faces the centre lines of thin strokes enclose where they cross (a
+// triangle of three lines, a diamond of two pairs), under a unit square,
+// the ink leaving a little of each free: judged at 0.02 units a cell, each
+// face is an enclosed area that a region covers.
+TEST(RegionOracle, SmallFacesBetweenThinStrokesHaveRegions) {
+  struct Case {
+    const char *shape;
+    double area, thick;  // of the face of the lines; half the ink's width
+  } cases[] = {
+      {"triangle", 0.3, 0.1}, {"triangle", 0.6, 0.2}, {"triangle", 0.9, 0.25},
+      {"diamond", 0.3, 0.1},  {"diamond", 0.5, 0.2},  {"diamond", 0.9, 0.3},
+  };
+  // A straight stroke through a and b, running on 3 units beyond each.
+  auto through = [](TPointD a, TPointD b, double thick) {
+    const TPointD d = (3 / tdistance(a, b)) * (b - a), p = a - d, q = b + d;
+    return new TStroke({TThickPoint(p, thick), TThickPoint(0.5 * (p + q), thick), TThickPoint(q, thick)});
+  };
+  for (const Case &c : cases) {
+    char name[80];
+    std::snprintf(name, sizeof name, "%s of %g between ink %g wide", c.shape, c.area, 2 * c.thick);
+    // A triangle a little off equilateral; a diamond of sides at 60 degrees.
+    std::vector<TPointD> corners;
+    if (std::string(c.shape) == "triangle") {
+      const double side = std::sqrt(4 * c.area / std::sqrt(3.0));
+      corners = {{0, 0}, {side, 0.1}, {0.45 * side, 0.9 * side}};
+    } else {
+      const double side = std::sqrt(c.area / std::sin(M_PI / 3)), h = side * std::sin(M_PI / 3);
+      corners = {{0, 0}, {side, 0}, {1.5 * side, h}, {0.5 * side, h}};
+    }
+    double area = 0;
+    for (size_t k = 0; k < corners.size(); ++k) area += cross(corners[k], corners[(k + 1) % corners.size()]) / 2;
+    ASSERT_NEAR(area, c.area, 0.1 * c.area) << name;
+    TVectorImageP image(new TVectorImage());
+    for (size_t k = 0; k < corners.size(); ++k)
+      image->addStroke(through(corners[k], corners[(k + 1) % corners.size()], c.thick), false);
+    image->findRegions();
+    const std::string png = caseFolder() + "/smallface-" + c.shape + "-" + std::to_string(int(100 * c.area)) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.02, png);
+    ASSERT_TRUE(v.decided) << name << ": " << v.undecided;
+    EXPECT_EQ(v.enclosedAreas, 1) << name << ": the judge sees the face";
+    EXPECT_TRUE(v.faults.empty()) << name << " (drawn in " << png << "):\n" << faults(v);
+  }
+}
+
+namespace {
+// A loop drawn by hand from `from`, leaving it at `heading` degrees round a
+// circle of `radius` turning left (turn 1) or right (-1), on over its start
+// by `over` degrees so that its end meets its own path.
+struct Petal {
+  double heading, radius;
+  int turn;
+  double thick, over, zoom;
+  TPointD from;
+  TPointD centre() const {
+    const double a = heading * M_PI / 180;
+    return from + turn * radius * TPointD(-std::sin(a), std::cos(a));
+  }
+  handdrawing::Gesture gesture(unsigned seed) const {
+    handdrawing::Gesture g;
+    g.kind = "loop", g.thick = thick, g.zoom = zoom, g.accuracy = 50, g.radius = radius, g.centre = centre();
+    std::mt19937 rng(seed);
+    const TPointD c = g.centre, r0 = from - c;
+    g.points = handdrawing::pointerPath(rng, [&](double t) {
+      const double ca = std::cos(turn * t), sa = std::sin(turn * t);
+      return c + TPointD(r0.x * ca - r0.y * sa, r0.x * sa + r0.y * ca);
+    }, 0, (360 + over) * M_PI / 180, zoom);
+    return g;
+  }
+};
+}  // namespace
+
+// Two loops drawn from one point (their starts a few hundredths apart),
+// leaving it at shallow angles to each other so that their first stretches
+// lie within the snap distance, turning to the same side or to either, and
+// ending on their own paths past the start: the regions are what the same
+// strokes enclose as loops. Each loop's inside lies in a region, places
+// inside different loops (or inside one and not the other) in different
+// regions, the outside in none; the judge, at 0.05 units a cell, agrees.
+// The drawings listed apart still disagree, not yet mended; a listed one
+// that agrees fails too, so that the list shrinks as the computer is mended.
+TEST(RegionOracle, LoopsLeavingAPointAtShallowAnglesBoundWhatTheyEnclose) {
+  struct Case {
+    Petal a, b;
+    unsigned seed;  // of the pointer's spacing
+  };
+  const Case cases[] = {
+      {{4.34, 16.87, 1, 0.29, 22.7, 8, {-0.013, 0.028}}, {9.89, 13.65, 1, 0.12, 8.6, 8, {0.007, 0.006}}, 24},
+      {{11.18, 7.92, 1, 0.38, 10.1, 4, {0.018, -0.038}}, {3.38, 3.49, -1, 0.81, 18.6, 16, {0.027, -0.038}}, 81},
+      {{-5.17, 13.71, 1, 0.30, 15.2, 4, {-0.003, 0.019}}, {-8.68, 3.87, -1, 1.23, 25.7, 16, {0.005, 0.028}}, 102},
+      {{-1.85, 4.90, -1, 0.80, 32.7, 16, {0.001, -0.028}}, {-11.32, 17.72, 1, 0.22, 32.4, 4, {0.016, -0.038}}, 116},
+      {{-9.87, 11.76, 1, 0.76, 21.8, 4, {0.040, 0.038}}, {-7.22, 16.00, 1, 0.22, 24.8, 8, {0.021, 0.035}}, 3},
+      {{2.95, 4.87, 1, 0.17, 14.3, 16, {0.003, 0.026}}, {3.54, 8.37, 1, 1.25, 33.6, 16, {0.017, 0.016}}, 37},
+      {{9.38, 7.97, -1, 0.42, 22.9, 8, {0.014, -0.035}}, {-9.90, 4.16, -1, 0.55, 11.5, 8, {-0.038, -0.001}}, 134},
+      {{2.56, 11.14, -1, 0.71, 36.3, 16, {0.016, 0.002}}, {0.85, 17.18, 1, 0.12, 28.9, 16, {-0.015, -0.028}}, 138},
+      {{10.75, 15.85, 1, 0.34, 25.0, 8, {-0.014, -0.027}}, {4.69, 18.77, 1, 0.42, 18.9, 16, {-0.012, 0.015}}, 283},
+      {{-11.94, 5.96, -1, 0.32, 32.1, 4, {0.027, -0.020}}, {11.56, 16.69, 1, 1.46, 14.0, 16, {-0.015, -0.017}}, 285},
+  };
+  const Case stillWrong[] = {
+      {{6.68, 14.29, -1, 0.25, 24.3, 4, {0.014, -0.006}}, {-6.43, 3.68, 1, 0.17, 18.7, 16, {0.025, -0.004}}, 59},
+      {{10.23, 14.95, 1, 0.29, 36.4, 16, {-0.010, 0.017}}, {7.26, 19.84, -1, 0.25, 10.8, 8, {-0.022, 0.022}}, 82},
+      {{-7.35, 5.15, 1, 0.20, 32.6, 4, {0.037, -0.024}}, {-1.32, 19.54, 1, 0.29, 25.8, 16, {0.030, 0.033}}, 212},
+      {{4.98, 3.46, -1, 0.41, 12.1, 8, {-0.035, -0.010}}, {2.97, 16.81, -1, 0.58, 17.5, 8, {-0.006, 0.024}}, 218},
+      {{6.93, 7.56, 1, 0.29, 11.6, 4, {-0.015, -0.035}}, {1.97, 5.90, -1, 0.46, 28.0, 8, {0.040, -0.038}}, 250},
+  };
+  // What is wrong with the regions of a case (empty when nothing), drawn in
+  // `png` when the judge finds it.
+  auto check = [](const Case &c, std::string &name, std::string &png) {
+    const std::vector<handdrawing::Gesture> strokes = {c.a.gesture(2 * c.seed + 1), c.b.gesture(2 * c.seed + 2)};
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "loops at %g and %g degrees turning %+d and %+d, %g and %g thick", c.a.heading,
+                  c.b.heading, c.a.turn, c.b.turn, c.a.thick, c.b.thick);
+    name = buf;
+    TVectorImageP image = imageOf(strokes);
+    // Points away from the lines, by the loops holding them.
+    std::map<int, std::vector<TPointD>> byInside;
+    for (double y = -40; y <= 40; y += 0.5)
+      for (double x = -40; x <= 40; x += 0.5) {
+        int inside = 0;
+        bool near = false;
+        for (int k = 0; k < 2; ++k) {
+          const Petal &p = k ? c.b : c.a;
+          const double d = tdistance(TPointD(x, y), p.centre()) - p.radius;
+          near = near || std::fabs(d) < 2 * p.thick + 1;
+          if (d < 0) inside |= 1 << k;
+        }
+        if (!near) byInside[inside].push_back(TPointD(x, y));
+      }
+    std::string errors;
+    std::map<const TRegion *, int> insideOf;
+    for (const auto &[inside, points] : byInside)
+      for (const TPointD &p : points) {
+        const TRegion *r = image->getRegion(p);
+        char at[80];
+        std::snprintf(at, sizeof at, "(%.2f, %.2f), inside loops %d", p.x, p.y, inside);
+        if (!inside != !r) {
+          errors += std::string("  ") + (r ? "a region at " : "no region at ") + at + "\n";
+          break;
+        }
+        if (!r) continue;
+        auto [it, fresh] = insideOf.emplace(r, inside);
+        if (!fresh && it->second != inside) {
+          errors += std::string("  one region at ") + at + " and inside loops " + std::to_string(it->second) + "\n";
+          break;
+        }
+      }
+    png = caseFolder() + "/shallowloops-" + std::to_string(c.seed) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.05, png);
+    for (const std::string &f : v.faults) errors += "  judge: " + f + "\n";
+    return errors.empty() ? errors : errors + describe(strokes, *image);
+  };
+  std::string name, png;
+  for (const Case &c : cases) {
+    const std::string errors = check(c, name, png);
+    EXPECT_TRUE(errors.empty()) << name << " (drawn in " << png << "):\n" << errors;
+  }
+  for (const Case &c : stillWrong)
+    EXPECT_FALSE(check(c, name, png).empty()) << name << " is listed as still wrong but agrees: move it among the cases";
 }
