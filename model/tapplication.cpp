@@ -438,7 +438,7 @@ TXshLevelP levelBelow(TSceneModel &scene, int column) {
   TXshLevelP level = sheet->getCell(r0, column).m_level;
   if (!level || level->isRaster() || !level->getLevel() || level->getLevel()->getFrameCount() == 0)
     return TXshLevelP();
-  if (scene.getChildDepth() > 0 || column >= 3) return level;
+  if (scene.getChildDepth() > 0) return level;
   if (column != 1 || scene.getMainLevel() != level.getPointer()) return TXshLevelP();
   const TLevel::Table &frames = level->getLevel()->getTable();
   std::set<TFrameId> shown;
