@@ -101,14 +101,13 @@ void LoadLevelUndo::undo() const {
                      m_before.soundtrack != m_after.soundtrack;
   if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
     // The sound took one column and changed no other: the first that
-    // differs from those before.
-    TXsheet *sheet = scene().getXsheet();
-    const std::vector<TXshColumnP> &before = m_before.columns;
-    int at = 0;
-    while (at < int(before.size()) && at < sheet->getColumnCount() && sheet->getColumn(at) == before[size_t(at)])
-      ++at;
-    if (at < sheet->getColumnCount())
-      scene().takeBackSound(at, at < int(before.size()) ? before[size_t(at)].getPointer() : nullptr);
+    // differed after the load (a rebuild since may have made new columns
+    // of the same content).
+    const std::vector<TXshColumnP> &before = m_before.columns, &after = m_after.columns;
+    size_t at = 0;
+    while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
+    if (at < after.size() && int(at) < scene().getXsheet()->getColumnCount())
+      scene().takeBackSound(int(at), before.size() == after.size() ? before[at].getPointer() : nullptr);
   } else {
     putBack(m_before.background, m_after.background);
     putBack(m_before.main, m_after.main);
