@@ -107,8 +107,12 @@ public:
   TSoundTrack *getSoundtrack() const;
   std::wstring getSoundtrackName() const;
   // A raster level goes into the background slot, any other into the main
-  // slot; then the layout is rebuilt. Row and column are not used.
+  // slot; the cells of the level it replaces in the slot's column at the
+  // root go (the user's other cells there stay); then the layout is rebuilt.
+  // Row and column are not used.
   void setSpecialLevel(int row, int column, TXshLevel *level);
+  // The level leaves the cast, its cells the slot's column and the slot;
+  // then the layout is rebuilt.
   void removeSpecialLevel(TXshLevel *level);
   // Reads the sound file into a sound column of the current sheet; no other
   // column moves and no cell or level changes (the layout is not rebuilt,
