@@ -83,7 +83,9 @@ SceneSlots SceneSlots::current() {
   s.background = scene().getBackgroundLevel();
   s.main = scene().getMainLevel();
   s.soundtrack = scene().getSoundtrack();
-  s.columnCount = scene().getXsheet()->getColumnCount();
+  TXsheet *sheet = scene().getXsheet();
+  s.columnCount = sheet->getColumnCount();
+  for (int c = 0; c < s.columnCount; ++c) s.columns.push_back(TXshColumnP(sheet->getColumn(c)));
   s.levelCount = scene().getLevelSet()->getLevelCount();
   s.styleCount = colorStyleCount();
   return s;
@@ -97,12 +99,22 @@ bool SceneSlots::sameAs(const SceneSlots &o) const {
 void LoadLevelUndo::undo() const {
   bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
                      m_before.soundtrack != m_after.soundtrack;
-  putBack(m_before.background, m_after.background);
-  putBack(m_before.main, m_after.main);
-  if (m_before.soundtrack != m_after.soundtrack && m_after.soundtrack) scene().removeSoundtrack();
-  if (!slotChanged && m_after.columnCount > m_before.columnCount &&
-      m_column < scene().getXsheet()->getColumnCount())
-    scene().getXsheet()->removeColumn(m_column);
+  if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
+    // The sound took one column and changed no other: the first that
+    // differed after the load (a rebuild since may have made new columns
+    // of the same content).
+    const std::vector<TXshColumnP> &before = m_before.columns, &after = m_after.columns;
+    size_t at = 0;
+    while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
+    if (at < after.size() && int(at) < scene().getXsheet()->getColumnCount())
+      scene().takeBackSound(int(at), before.size() == after.size() ? before[at].getPointer() : nullptr);
+  } else {
+    putBack(m_before.background, m_after.background);
+    putBack(m_before.main, m_after.main);
+    if (!slotChanged && m_after.columnCount > m_before.columnCount &&
+        m_column < scene().getXsheet()->getColumnCount())
+      scene().getXsheet()->removeColumn(m_column);
+  }
   LevelSet *levels = scene().getLevelSet();
   while (levels->getLevelCount() > m_before.levelCount && levels->getLevelCount() > 0)
     levels->removeLevel(levels->getLevel(levels->getLevelCount() - 1));

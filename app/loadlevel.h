@@ -1,27 +1,31 @@
 #pragma once
 // The undo records of loading files and exposing levels into the scene.
 #include <string>
+#include <vector>
 
 #include "tfilepath.h"
 #include "tundo.h"
+#include "txshcolumn.h"
 #include "txshlevel.h"
 
 class TSoundTrack;
 
 // What a load may change: the three slots of the column layout (raster
-// background, main vector level, soundtrack), the column count, the levels
-// and the styles of the page "colors".
+// background, main vector level, soundtrack), the columns of the open
+// sheet, the levels and the styles of the page "colors".
 struct SceneSlots {
   TXshLevelP background, main;
   TSoundTrack *soundtrack = nullptr;
   int columnCount = 0, levelCount = 0, styleCount = 0;
+  std::vector<TXshColumnP> columns;
   static SceneSlots current();
   bool sameAs(const SceneSlots &other) const;
 };
 
 // Undo puts back the slots the load changed (a scene file: removes the
-// child column at the recorded index), then drops the levels and styles
-// added after it; redo loads the file again.
+// child column at the recorded index; a sound: puts back the column the
+// sound took), then drops the levels and styles added after it; redo loads
+// the file again.
 class LoadLevelUndo final : public TUndo {
 public:
   LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
