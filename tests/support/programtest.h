@@ -563,6 +563,22 @@ public:
 
   // A click at a window point (y down).
   void click(Window w, int x, int y, unsigned b = 1) { drag(w, {{x, y}}, b); }
+  // A click whose press is held 100 ms, as a hand gives it.
+  void heldClick(Window w, int x, int y, unsigned b = 1) {
+    moveTo(w, x, y);
+    button(b, true);
+    sleepMs(100);
+    button(b, false);
+  }
+
+  // The screen as a PNG in the folder KOV_SHOTS names, if any (for a
+  // person to look at).
+  void screenshot(const std::string &name) {
+    if (const char *dir = std::getenv("KOV_SHOTS")) {
+      std::string command = "import -window root " + std::string(dir) + "/" + name + ".png";
+      [[maybe_unused]] int rc = std::system(command.c_str());
+    }
+  }
 
   // Two left clicks at a window point that the toolkit takes for a double
   // click.

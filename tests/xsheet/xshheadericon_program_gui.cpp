@@ -80,13 +80,6 @@ public:
     return header && strip && cells;
   }
 
-  // A press held 100 ms, as a hand gives it.
-  void heldClick(Window w, int x, int y, unsigned b = 1) {
-    moveTo(w, x, y);
-    button(b, true);
-    sleepMs(100);
-    button(b, false);
-  }
   void clickCell(int row, int col) {
     heldClick(cells, 30 + 60 * col + 30, 12 * row + 5);
     waitPixel(rows, 19, 12 * row + 5, kCurrentRow);
@@ -115,13 +108,11 @@ public:
     return !fresh.empty() && shown == fresh;
   }
 
-  // The screen as a PNG in the folder KOV_SHOTS names, if any.
+  // The screen once still, as a PNG in the folder KOV_SHOTS names, if any.
   void shot(const std::string &name) {
-    if (const char *dir = std::getenv("KOV_SHOTS")) {
-      waitStill(main, 0, 0, 1000, 700);
-      std::string command = "import -window root " + std::string(dir) + "/" + name + ".png";
-      [[maybe_unused]] int rc = std::system(command.c_str());
-    }
+    if (!std::getenv("KOV_SHOTS")) return;
+    waitStill(main, 0, 0, 1000, 700);
+    screenshot(name);
   }
 };
 
@@ -144,7 +135,10 @@ TEST(SheetHeaderProgram, TheHeaderIconFollowsTheFirstDrawingWithoutUndo) {
   // entry): drawing 3 comes first.
   p.clickFrame(0);
   p.clickFrame(2, XK_Shift_L);
-  ASSERT_TRUE(p.menuEntry(p.strip, 60, p.stripCell + p.stripCell / 2, 16, 8));
+  p.heldClick(p.strip, 60, p.stripCell + p.stripCell / 2, 3);
+  Window menu = p.popupMenu(16);
+  ASSERT_TRUE(menu) << "no strip menu";
+  p.heldClick(menu, 30, 8 * 20 + 10);
   ASSERT_TRUE(p.waitUntil([&] { return stripShows(p, 0, thirdInStrip); })) << "the strip was not reversed";
   p.shot("header-after-reverse");
   EXPECT_TRUE(p.headerShowsFirstDrawing(fresh)) << "the header keeps the old first drawing after Reverse";
@@ -156,10 +150,7 @@ TEST(SheetHeaderProgram, TheHeaderIconFollowsTheFirstDrawingWithoutUndo) {
   p.key(XK_Insert);
   p.clickCell(0, 1);
   const std::vector<uint32_t> beforeDot = p.headerIcon();
-  p.moveTo(p.main, 230, 300);
-  p.button(1, true);
-  sleepMs(100);
-  p.button(1, false);
+  p.heldClick(p.main, 230, 300);
   ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 220, 290, 20, 20) > 0; })) << "no dot shown";
   p.shot("header-after-dot");
   EXPECT_TRUE(p.headerShowsFirstDrawing(fresh)) << "the header keeps the old picture after the dot";
