@@ -57,8 +57,8 @@ inline bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
   }
 }
 
-// The toolkit takes two left presses handled less than this apart for a
-// double click (by the time it handles them, not by the events' time).
+// The toolkit takes two left presses given less than this apart for a
+// double click (by the server's time of the presses).
 constexpr int kDoubleClickMs = 200;
 // The toolkit merges pointer moves handled less than this apart (and less
 // than 10 pixels): a drag's moves come this far apart, as a hand's do.
@@ -536,10 +536,9 @@ public:
     programtest::waitUntil([&] { return pointerAt(sx, sy); }, 2000);
   }
 
-  // A button pressed or released where the pointer is. The toolkit times
-  // double clicks by when it handles the presses, so a left press waits the
-  // double-click interval after the previous one and after the last wait
-  // that saw the program handle it: two clicks stay two.
+  // A button pressed or released where the pointer is. A left press waits
+  // the double-click interval after the previous one and after the last
+  // wait that saw the program handle it: two clicks stay two.
   void button(unsigned b, bool down) {
     if (b == 1 && down && leftPressMs > 0) {
       double due = std::max(leftPressMs, seenMs) + kDoubleClickMs;
