@@ -22,16 +22,17 @@ public:
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Two clicks given `gapMs` apart, each press held 50 ms, all while the
-// program is busy here: it handles them together afterwards.
+// Two clicks given at least `gapMs` apart (the first press taken by the
+// server before the wait), all while the program is busy here: it handles
+// them together afterwards. A gap of 0 sends the four events at once.
 Step clicksWhileBusy(int gapMs) {
   return [gapMs] {
     press(1, true);
-    sleepMs(50);
+    if (gapMs > 0) XSync(display(), False);
+    sleepMs(gapMs / 2);
     press(1, false);
-    sleepMs(gapMs - 50);
+    sleepMs(gapMs / 2);
     press(1, true);
-    sleepMs(50);
     press(1, false);
     XSync(display(), False);
     sleepMs(100);
@@ -61,7 +62,7 @@ TEST(DoubleClick, PressesHandledTogetherCountAsGivenApart) {
           return true;
         },
         settled(), clicksWhileBusy(300), settled(), recordAs("apart"),
-        clicksWhileBusy(120),            settled(), recordAs("double"),
+        clicksWhileBusy(0),              settled(), recordAs("double"),
     };
     return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
   });
