@@ -24,6 +24,12 @@ struct TXshLevelColumn::Imp {
   std::vector<TXshCell> cells;
   int first = 0;
   std::unique_ptr<ColumnIconHandle> icon;
+  TRaster32P white;
+
+  // The icon of the first used cell's image as it is now: the cell may show
+  // another image since it was set (the level's frames were edited), and
+  // the image may have been drawn on (its icon is then drawn again).
+  TRaster32P currentIcon();
 
   int last() const { return first + int(cells.size()) - 1; }
   void trimEnd() {
@@ -202,18 +208,22 @@ void TXshLevelColumn::shift(int delta) {
   m_imp->first = first < 0 ? 0 : int(std::min<long long>(first, MaxStoredRow));
 }
 
-void TXshLevelColumn::updateIcon() {
-  Imp &m = *m_imp;
-  if (m.cells.empty()) {
-    m.icon.reset();
-    m_icon = makeWhiteIcon(TDimension(IconWidth, IconHeight));
-    return;
+TRaster32P TXshLevelColumn::Imp::currentIcon() {
+  const TDimension size(IconWidth, IconHeight);
+  if (cells.empty()) {
+    icon.reset();
+    if (!white) white = makeWhiteIcon(size);
+    return white;
   }
-  TImageP image = m.cells.front().getImage();
-  if (m.icon && m.icon->getImage() == image && m_icon) return;
-  m.icon = makeColumnIcon(image, TDimension(IconWidth, IconHeight));
-  m_icon = m.icon->getRaster();
+  white = TRaster32P();
+  TImageP image = cells.front().getImage();
+  if (!icon || icon->getImage() != image) icon = makeColumnIcon(image, size);
+  return icon->getRaster();
 }
+
+void TXshLevelColumn::updateIcon() { m_icon = m_imp->currentIcon(); }
+
+TRaster32P TXshLevelColumn::getIcon() const { return m_imp->currentIcon(); }
 
 TXshColumn *TXshLevelColumn::clone() const {
   auto *column = new TXshLevelColumn();

@@ -35,6 +35,9 @@ public:
   int getRowCount() const;
   // Remakes the icon from the image of the first used cell when it changed.
   void updateIcon();
+  // The icon of the first used cell's image as it is now (white when no
+  // cell is used).
+  TRaster32P getIcon() const override;
   // The row of the first stored cell (0 when empty).
   int getFirstRow() const;
 

@@ -225,6 +225,7 @@ void TXshViewer::onChange(const TColumnHeadChange &change) {
 void TXshViewer::onChange(const TDrawingChange &) { m_imp->m_columns->invalidate(); }
 
 void TXshViewer::onChange(const TXsheetChange &) {
+  m_imp->m_columns->invalidate();
   m_imp->m_cells->invalidate();
   m_imp->updateScrollbars();
 }
@@ -232,3 +233,7 @@ void TXshViewer::onChange(const TXsheetChange &) {
 void TXshViewer::onChange(const TKeyFrameChange &) { m_imp->m_cells->invalidate(); }
 
 void TXshViewer::onChange(const TStageObjectChange &) {}
+
+void TXshViewer::onChange(const TLevelChange &) { m_imp->m_columns->invalidate(); }
+
+void TXshViewer::onChange(const TStageChange &) { m_imp->m_columns->invalidate(); }

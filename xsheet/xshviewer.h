@@ -25,7 +25,9 @@ class TXshViewer final : public TFrame,
                          public TChangeObserverT<TDrawingChange>,
                          public TChangeObserverT<TXsheetChange>,
                          public TChangeObserverT<TKeyFrameChange>,
-                         public TChangeObserverT<TStageObjectChange> {
+                         public TChangeObserverT<TStageObjectChange>,
+                         public TChangeObserverT<TLevelChange>,
+                         public TChangeObserverT<TStageChange> {
 public:
   TXshViewer(TWidget *parent, const std::string &paneId, int flags);
   ~TXshViewer() override;
@@ -44,6 +46,10 @@ public:
   void onChange(const TXsheetChange &change) override;
   void onChange(const TKeyFrameChange &change) override;
   void onChange(const TStageObjectChange &change) override;
+  // The headers show each column's first drawing: they are repainted after
+  // every edit of drawings, frames or cells.
+  void onChange(const TLevelChange &change) override;
+  void onChange(const TStageChange &change) override;
 
   TXshScrollManager *getScrollManager() const;
   TXshCellViewer11 *getCorner() const;

@@ -202,3 +202,30 @@ TEST(IconCache, LevelColumnHeadersUseTheCache) {
   EXPECT_EQ(icon->pixels(TXsheet::IconHeight / 2)[TXsheet::IconWidth / 2], TPixelRGBM32(0, 0, 255));
   TUndoManager::manager()->reset();
 }
+
+// A column's icon is that of its first drawing as it is when asked for: the
+// level's frames swapped under the cells (the film strip's Reverse), the
+// drawing edited (its icons marked stale after each edit).
+TEST(IconCache, LevelColumnIconFollowsTheFirstDrawing) {
+  TXsheetP sheet = new TXsheet();
+  Level l(L"A");
+  Drawing red, blue;
+  const int r = red.style(TPixelRGBM32(255, 0, 0)), b = blue.style(TPixelRGBM32(0, 0, 255));
+  red.fillPolygon(square(TPointD(0, 0), 10), r, r, 1);
+  blue.fillPolygon(square(TPointD(0, 0), 10), b, b, 1);
+  l.add(1, red.image.getPointer());
+  l.add(2, blue.image.getPointer());
+  // Column 4: the layout of a scene leaves columns after the fixed three alone.
+  sheet->setCell(0, 4, l.cell(1));
+  sheet->setCell(1, 4, l.cell(2));
+  auto centre = [&] { return sheet->getColumnIcon(4)->pixels(TXsheet::IconHeight / 2)[TXsheet::IconWidth / 2]; };
+  EXPECT_EQ(centre(), TPixelRGBM32(255, 0, 0));
+  l.level->setFrame(TFrameId(1), blue.image);
+  l.level->setFrame(TFrameId(2), red.image);
+  EXPECT_EQ(centre(), TPixelRGBM32(0, 0, 255));
+  const int green = blue.style(TPixelRGBM32(0, 200, 0));
+  blue.image->fill(TPointD(0, 0), green);
+  IconCache::markStale(blue.image);
+  EXPECT_EQ(centre(), TPixelRGBM32(0, 200, 0));
+  TUndoManager::manager()->reset();
+}

@@ -57,8 +57,8 @@ inline bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
   }
 }
 
-// The toolkit takes two left presses handled less than this apart for a
-// double click (by the time it handles them, not by the events' time).
+// The toolkit takes two left presses given less than this apart for a
+// double click (by the server's time of the presses).
 constexpr int kDoubleClickMs = 200;
 // The toolkit merges pointer moves handled less than this apart (and less
 // than 10 pixels): a drag's moves come this far apart, as a hand's do.
@@ -537,10 +537,9 @@ public:
     programtest::waitUntil([&] { return pointerAt(sx, sy); }, 2000);
   }
 
-  // A button pressed or released where the pointer is. The toolkit times
-  // double clicks by when it handles the presses, so a left press waits the
-  // double-click interval after the previous one and after the last wait
-  // that saw the program handle it: two clicks stay two.
+  // A button pressed or released where the pointer is. A left press waits
+  // the double-click interval after the previous one and after the last
+  // wait that saw the program handle it: two clicks stay two.
   void button(unsigned b, bool down) {
     if (b == 1 && down && leftPressMs > 0) {
       double due = std::max(leftPressMs, seenMs) + kDoubleClickMs;
@@ -564,6 +563,22 @@ public:
 
   // A click at a window point (y down).
   void click(Window w, int x, int y, unsigned b = 1) { drag(w, {{x, y}}, b); }
+  // A click whose press is held 100 ms, as a hand gives it.
+  void heldClick(Window w, int x, int y, unsigned b = 1) {
+    moveTo(w, x, y);
+    button(b, true);
+    sleepMs(100);
+    button(b, false);
+  }
+
+  // The screen as a PNG in the folder KOV_SHOTS names, if any (for a
+  // person to look at).
+  void screenshot(const std::string &name) {
+    if (const char *dir = std::getenv("KOV_SHOTS")) {
+      std::string command = "import -window root " + std::string(dir) + "/" + name + ".png";
+      [[maybe_unused]] int rc = std::system(command.c_str());
+    }
+  }
 
   // Two left clicks at a window point that the toolkit takes for a double
   // click.

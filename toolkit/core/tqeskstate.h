@@ -26,6 +26,7 @@ struct MouseState {
   enum Button { None, LeftB, MiddleB, RightB } held = None;
   bool leftHeld = false, rightHeld = false;
   double doubleClickStart = 0;    // ms of the last single left press
+  unsigned long doubleClickServerTime = 0;  // its server time, 0 without one
   bool firstPress = true;
   TPoint hoverPos;
 };

@@ -216,10 +216,16 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
     }
     return 0;
   case ws::MsgLButtonDown: {
-    bool single = ms.firstPress || pen || now - ms.doubleClickStart > 199;
+    // Presses that carry the server's time of the event are timed by it: a
+    // busy program handles two presses given far apart close together.
+    double sinceSingle = m.time && ms.doubleClickServerTime
+                             ? double(uint32_t(m.time - ms.doubleClickServerTime))
+                             : now - ms.doubleClickStart;
+    bool single = ms.firstPress || pen || sinceSingle > 199;
     mouseUsed(true, m);
     if (single) {
       ms.doubleClickStart = now;
+      ms.doubleClickServerTime = m.time;
       ms.firstPress = false;
       ms.held = MouseState::LeftB;
       ms.pressed = w;

@@ -189,7 +189,7 @@ inline Step wait(double milliseconds) {
   };
 }
 
-// The toolkit takes two left presses handled less than this apart for a
+// The toolkit takes two left presses given less than this apart for a
 // double click.
 constexpr double kDoubleClickMs = 200;
 
