@@ -1,5 +1,7 @@
 #include "loadlevel.h"
 
+#include <algorithm>
+
 #include "appquestions.h"
 #include "iconcache.h"
 #include "iomanager.h"
@@ -94,15 +96,38 @@ bool SceneSlots::sameAs(const SceneSlots &o) const {
          columnCount == o.columnCount && levelCount == o.levelCount && styleCount == o.styleCount;
 }
 
+bool LoadLevelUndo::putSoundPlaceBack() const {
+  if (m_soundIndex < 0) return false;
+  TXsheet *sheet = scene().getXsheet();
+  if (scene().getChildDepth() == 0) {
+    // At the root only a soundtrack replaced comes back: its column holds
+    // the slot again.
+    if (!m_replaced || !m_replaced->getSoundColumn()) return false;
+    scene().removeSoundtrack();
+    if (sheet->getColumnCount() > 2) sheet->removeColumn(2);
+    sheet->insertColumn(2, m_replaced.getPointer());
+    scene().updateLayout();
+    return true;
+  }
+  // In a child sheet the sound leaves its column, where the one it
+  // replaced comes back.
+  if (m_soundIndex < sheet->getColumnCount()) sheet->removeColumn(m_soundIndex);
+  if (m_replaced) sheet->insertColumn(m_soundIndex, m_replaced.getPointer());
+  scene().updateCountsAndLevels();
+  return true;
+}
+
 void LoadLevelUndo::undo() const {
   bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
                      m_before.soundtrack != m_after.soundtrack;
-  putBack(m_before.background, m_after.background);
-  putBack(m_before.main, m_after.main);
-  if (m_before.soundtrack != m_after.soundtrack && m_after.soundtrack) scene().removeSoundtrack();
-  if (!slotChanged && m_after.columnCount > m_before.columnCount &&
-      m_column < scene().getXsheet()->getColumnCount())
-    scene().getXsheet()->removeColumn(m_column);
+  if (!putSoundPlaceBack()) {
+    putBack(m_before.background, m_after.background);
+    putBack(m_before.main, m_after.main);
+    if (m_before.soundtrack != m_after.soundtrack && m_after.soundtrack) scene().removeSoundtrack();
+    if (!slotChanged && m_after.columnCount > m_before.columnCount &&
+        m_column < scene().getXsheet()->getColumnCount())
+      scene().getXsheet()->removeColumn(m_column);
+  }
   LevelSet *levels = scene().getLevelSet();
   while (levels->getLevelCount() > m_before.levelCount && levels->getLevelCount() > 0)
     levels->removeLevel(levels->getLevel(levels->getLevelCount() - 1));
@@ -156,6 +181,11 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Busy);
   TWidget::processAllPendingMessages();
   SceneSlots before = SceneSlots::current();
+  // A sound goes into column 2 of the current sheet in place of an empty
+  // column (at the root also of the soundtrack's), else after the last.
+  TXshColumnP soundPlace = kind == TFileType::AUDIO_LEVEL ? getCurrentXsheet()->getColumn(2) : nullptr;
+  const bool replacing =
+      soundPlace && (soundPlace->isEmpty() || (scene().getChildDepth() == 0 && soundPlace->getSoundColumn()));
   try {
     load(column, path, vectorized);
     TApplication::instance()->updateCurrentImage();
@@ -173,7 +203,10 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Normal);
   // A declined replace question loads nothing: no record, not modified.
   if (after.sameAs(before)) return false;
-  TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after));
+  auto *undo = new LoadLevelUndo(column, path, vectorized, before, after);
+  if (kind == TFileType::AUDIO_LEVEL)
+    undo->setSoundPlace(replacing ? 2 : std::max(before.columnCount, 2), replacing ? soundPlace : TXshColumnP());
+  TUndoManager::manager()->add(undo);
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();
   return true;

@@ -4,6 +4,7 @@
 
 #include "tfilepath.h"
 #include "tundo.h"
+#include "txshcolumn.h"
 #include "txshlevel.h"
 
 class TSoundTrack;
@@ -20,8 +21,9 @@ struct SceneSlots {
 };
 
 // Undo puts back the slots the load changed (a scene file: removes the
-// child column at the recorded index), then drops the levels and styles
-// added after it; redo loads the file again.
+// child column at the recorded index; a sound: gives back the column it
+// took the place of), then drops the levels and styles added after it;
+// redo loads the file again.
 class LoadLevelUndo final : public TUndo {
 public:
   LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
@@ -30,12 +32,24 @@ public:
   int getSize() const override { return int(sizeof *this); }
   void undo() const override;
   void redo() const override;
+  // A sound file: the column of the current sheet the sound went to and
+  // the one it took the place of there (none when it went after the last).
+  void setSoundPlace(int index, const TXshColumnP &replaced) {
+    m_soundIndex = index;
+    m_replaced = replaced;
+  }
 
 private:
+  // Takes the sound out of its column and puts back the column replaced;
+  // false when the slots' record does it.
+  bool putSoundPlaceBack() const;
+
   int m_column;
   TFilePath m_path;
   bool m_vectorized;
   SceneSlots m_before, m_after;
+  int m_soundIndex = -1;
+  TXshColumnP m_replaced;
 };
 
 class UndoLoadLevelByName final : public TUndo {
