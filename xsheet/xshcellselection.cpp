@@ -396,6 +396,12 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
   if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
     int rows = buffer->getRowCount(), cols = buffer->getColumnCount();
     if (rows <= 0 || cols <= 0) return nothing();
+    // A sound column takes copied sound only: its undo, a cut, would take
+    // the sound's rows.
+    for (int k = 0; k < cols; ++k) {
+      TXshColumn *column = sheet->getColumn(col + k);
+      if (column && column->getSoundColumn() && !buffer->getSoundTrack(k)) return nothing();
+    }
     selectCell(row, col);
     restoreContent(data, true);
     selectCells(row, col, row + rows - 1, col + cols - 1);

@@ -924,8 +924,9 @@ struct CommandSet {
   // mended. Each must still fail, so the list shrinks as they are mended.
   // Kinds now: the layout rebuild of a load, or of a sound loaded or taken
   // out, lets go of cells in the first three columns and of the levels they
-  // show; the undo of a sound loaded over another, or into a sub-sheet,
-  // does not give back the sheet before it.
+  // show, or lays the main level out again, and the undo of a sound's load
+  // leans on the rebuild to give back those columns; the undo of cells
+  // cleared in the soundtrack's column puts their rows back as rows more.
   std::set<int> knownWrong = {};
 };
 
@@ -967,8 +968,8 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {1,  2,  3,  4,  5,  6,  7,  9,  10, 12, 13, 14, 15, 16, 17, 18, 19, 22,
-      23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40}},
+     {2,  3,  6,  7,  12, 13, 16, 17, 18, 19, 24, 25,
+      26, 28, 29, 30, 31, 33, 34, 35, 36, 37, 39, 40}},
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
@@ -1215,6 +1216,10 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"new sub-sheet", "close sub-sheet", "copy strokes", "cells Paste 2-2 of column 2", "reverse 1+2",
         "open sub-sheet of column 4", "pen"}},
       // The same, where the paste puts back a clone the cast let go of.
+      // Cells of a level pasted into the soundtrack's column change
+      // nothing: their undo cuts no rows of the sound.
+      {"cells pasted into the soundtrack's column", FourDrawings, false,
+       {"sound 1", "cells Copy 1-2 of column 2", "cells Paste 3-4 of column 3"}},
       {"a paste of cells redone where a level kept for a later redo holds its level's name", FourDrawings, false,
        {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
         "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",
