@@ -925,8 +925,7 @@ struct CommandSet {
   // Kinds now: the layout rebuild of a load, or of a sound loaded or taken
   // out, lets go of cells in the first three columns and of the levels they
   // show, or lays the main level out again, and the undo of a sound's load
-  // leans on the rebuild to give back those columns; the undo of cells
-  // cleared in the soundtrack's column puts their rows back as rows more.
+  // leans on the rebuild to give back those columns.
   std::set<int> knownWrong = {};
 };
 
@@ -968,8 +967,8 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40,
-     {2,  3,  6,  7,  12, 13, 16, 17, 18, 19, 24, 25,
-      26, 28, 29, 30, 31, 33, 34, 35, 36, 37, 39, 40}},
+     {2,  3,  6,  7,  12, 13, 16, 18, 19, 24, 25, 26,
+      28, 29, 30, 31, 33, 34, 35, 36, 37, 39, 40}},
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
@@ -1220,6 +1219,11 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // nothing: their undo cuts no rows of the sound.
       {"cells pasted into the soundtrack's column", FourDrawings, false,
        {"sound 1", "cells Copy 1-2 of column 2", "cells Paste 3-4 of column 3"}},
+      // Rows of the soundtrack cleared within it, at its start and at its
+      // end (its silence trimmed): their undo gives back the rows there.
+      {"rows cleared within the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 3-4 of column 3"}},
+      {"rows cleared at the start of the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 1-2 of column 3"}},
+      {"rows cleared at the end of the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 32-35 of column 3"}},
       {"a paste of cells redone where a level kept for a later redo holds its level's name", FourDrawings, false,
        {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
         "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",
