@@ -1018,9 +1018,10 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
     TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong));
   }
   const std::string end = sceneState();
-  // Saved and loaded again, the scene is the one saved.
-  const std::string loaded = savedAndLoadedDifference();
-  if (!loaded.empty()) firstWrong = "save after the steps: " + loaded;
+  // Saved and loaded again, the scene is the one saved (judged apart from
+  // the undos).
+  std::string savedWrong = savedAndLoadedDifference();
+  if (!savedWrong.empty()) savedWrong = "save after the steps: " + savedWrong;
   // Back and forth as the user goes, then all the way.
   std::mt19937 walk{unsigned(seed)};
   for (int round = 0; round < 4 && firstWrong.empty(); ++round) {
@@ -1037,10 +1038,11 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   while (TUndoManager::manager()->redo()) {
   }
   if (firstWrong.empty() && sceneState() != end) firstWrong = "redo all: " + firstDifference(end, sceneState());
-  if (firstWrong.empty()) {
+  if (savedWrong.empty()) {
     const std::string again = savedAndLoadedDifference();
-    if (!again.empty()) firstWrong = "save after all was undone and redone: " + again;
+    if (!again.empty()) savedWrong = "save after all was undone and redone: " + again;
   }
+  if (!savedWrong.empty()) firstWrong += (firstWrong.empty() ? "" : "\n  and ") + savedWrong;
   TSelection::makeCurrent(nullptr);
   TUndoManager::manager()->reset();
   drawings() = Drawings();
