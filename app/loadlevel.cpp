@@ -85,7 +85,9 @@ SceneSlots SceneSlots::current() {
   s.background = scene().getBackgroundLevel();
   s.main = scene().getMainLevel();
   s.soundtrack = scene().getSoundtrack();
-  s.columnCount = scene().getXsheet()->getColumnCount();
+  TXsheet *sheet = scene().getXsheet();
+  s.columnCount = sheet->getColumnCount();
+  for (int c = 0; c < s.columnCount; ++c) s.columns.push_back(TXshColumnP(sheet->getColumn(c)));
   s.levelCount = scene().getLevelSet()->getLevelCount();
   s.styleCount = colorStyleCount();
   return s;
@@ -96,34 +98,33 @@ bool SceneSlots::sameAs(const SceneSlots &o) const {
          columnCount == o.columnCount && levelCount == o.levelCount && styleCount == o.styleCount;
 }
 
-bool LoadLevelUndo::putSoundPlaceBack() const {
-  if (m_soundIndex < 0) return false;
-  TXsheet *sheet = scene().getXsheet();
-  if (scene().getChildDepth() == 0) {
-    // At the root only a soundtrack replaced comes back: its column holds
-    // the slot again.
-    if (!m_replaced || !m_replaced->getSoundColumn()) return false;
-    scene().removeSoundtrack();
-    if (sheet->getColumnCount() > 2) sheet->removeColumn(2);
-    sheet->insertColumn(2, m_replaced.getPointer());
-    scene().updateLayout();
-    return true;
-  }
-  // In a child sheet the sound leaves its column, where the one it
-  // replaced comes back.
-  if (m_soundIndex < sheet->getColumnCount()) sheet->removeColumn(m_soundIndex);
-  if (m_replaced) sheet->insertColumn(m_soundIndex, m_replaced.getPointer());
-  scene().updateCountsAndLevels();
-  return true;
+LoadLevelUndo::LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
+                             const SceneSlots &after)
+    : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after) {
+  // The sound's column: a sound column the sheet did not have.
+  for (size_t c = 0; c < after.columns.size() && m_sound < 0; ++c)
+    if (after.columns[c] && after.columns[c]->getSoundColumn() &&
+        std::find(before.columns.begin(), before.columns.end(), after.columns[c]) == before.columns.end())
+      m_sound = int(c);
 }
 
 void LoadLevelUndo::undo() const {
   bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
                      m_before.soundtrack != m_after.soundtrack;
-  if (!putSoundPlaceBack()) {
+  if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
+    // The sound took one column and changed no other; the one it took the
+    // place of comes back, and the empty columns made before it go.
+    const std::vector<TXshColumnP> &before = m_before.columns, &after = m_after.columns;
+    TXsheet *sheet = scene().getXsheet();
+    if (m_sound >= 0 && m_sound < sheet->getColumnCount()) {
+      const bool replaced = m_sound < int(before.size()) &&
+                            std::find(after.begin(), after.end(), before[size_t(m_sound)]) == after.end();
+      scene().takeBackSound(m_sound, replaced ? before[size_t(m_sound)].getPointer() : nullptr);
+      sheet->trimEmptyColumns(m_before.columnCount);
+    }
+  } else {
     putBack(m_before.background, m_after.background);
     putBack(m_before.main, m_after.main);
-    if (m_before.soundtrack != m_after.soundtrack && m_after.soundtrack) scene().removeSoundtrack();
     if (!slotChanged && m_after.columnCount > m_before.columnCount &&
         m_column < scene().getXsheet()->getColumnCount())
       scene().getXsheet()->removeColumn(m_column);
@@ -181,11 +182,6 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Busy);
   TWidget::processAllPendingMessages();
   SceneSlots before = SceneSlots::current();
-  // A sound goes into column 2 of the current sheet in place of an empty
-  // column (at the root also of the soundtrack's), else after the last.
-  TXshColumnP soundPlace = kind == TFileType::AUDIO_LEVEL ? getCurrentXsheet()->getColumn(2) : nullptr;
-  const bool replacing =
-      soundPlace && (soundPlace->isEmpty() || (scene().getChildDepth() == 0 && soundPlace->getSoundColumn()));
   try {
     load(column, path, vectorized);
     TApplication::instance()->updateCurrentImage();
@@ -203,10 +199,7 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Normal);
   // A declined replace question loads nothing: no record, not modified.
   if (after.sameAs(before)) return false;
-  auto *undo = new LoadLevelUndo(column, path, vectorized, before, after);
-  if (kind == TFileType::AUDIO_LEVEL)
-    undo->setSoundPlace(replacing ? 2 : std::max(before.columnCount, 2), replacing ? soundPlace : TXshColumnP());
-  TUndoManager::manager()->add(undo);
+  TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after));
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();
   return true;

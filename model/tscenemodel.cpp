@@ -212,13 +212,25 @@ void TSceneModel::adoptMainLevel() {
 TSoundTrack *TSceneModel::getSoundtrack() const { return m_imp->soundtrack.getPointer(); }
 std::wstring TSceneModel::getSoundtrackName() const { return m_imp->soundtrackName; }
 
+namespace {
+
+// The root's cells of the level in a fixed column are the layout's: they go
+// when the slot's level changes, the user's cells there stay.
+void clearCellsOf(TXsheet *sheet, int col, const TXshLevel *level) {
+  TXshColumn *column = sheet->getColumn(col);
+  if (!level || !column || !column->getLevelColumn()) return;
+  for (int r = column->getMaxFrame(); r >= 0; --r)
+    if (sheet->getCell(r, col).m_level.getPointer() == level) sheet->clearCells(r, col, 1);
+}
+
+}  // namespace
+
 void TSceneModel::setSpecialLevel(int, int, TXshLevel *level) {
   TXshLevelP held(level);
   if (!level) return;
-  if (level->isRaster())
-    m_imp->background = held;
-  else
-    m_imp->main = held;
+  TXshLevelP &slot = level->isRaster() ? m_imp->background : m_imp->main;
+  if (getChildDepth() == 0 && slot != held) clearCellsOf(getXsheet(), level->isRaster() ? 0 : 1, slot.getPointer());
+  slot = held;
   updateLayout();
   if (m_layoutListener) m_layoutListener();
 }
@@ -227,8 +239,7 @@ void TSceneModel::removeSpecialLevel(TXshLevel *level) {
   TXshLevelP held(level);
   if (!level) return;
   m_imp->levels->removeLevel(level);
-  int column = level->isRaster() ? 0 : 1;
-  getXsheet()->removeCells(0, column, getFrameCount());
+  clearCellsOf(getXsheet(), level->isRaster() ? 0 : 1, level);
   if (level->isRaster()) {
     if (m_imp->background == held) m_imp->background = TXshLevelP();
   } else if (m_imp->main == held) {
@@ -239,41 +250,99 @@ void TSceneModel::removeSpecialLevel(TXshLevel *level) {
 
 namespace {
 
-// A sound column into column 2 in place of the empty column there (and at
-// the root of the soundtrack's sound column): no other column moves. Where
-// column 2 holds something else, the sound goes after the last column (at
-// the root the rebuild of the layout swaps the two).
-void placeSound(TXsheet *sheet, TXshColumn *sound, bool atRoot) {
-  TXshColumnP held(sound);
-  TXshColumn *there = sheet->getColumn(2);
-  if (there && (there->isEmpty() || (atRoot && there->getSoundColumn()))) {
-    sheet->removeColumn(2);
-    sheet->insertColumn(2, sound);
-  } else {
-    sheet->insertColumn(std::max(sheet->getColumnCount(), 2), sound);
+bool isFree(TXshColumn *column) { return !column || (column->getLevelColumn() && column->isEmpty()); }
+
+// Puts the column in place of the one at index, which goes; the column
+// pegbar there, with its keys, stays for the new column.
+void replaceColumn(TXsheet *sheet, int index, TXshColumn *column) {
+  TXshColumnP held(column);
+  sheet->insertColumn(index, column);
+  sheet->getPegbarTree()->swapColumns(index, index + 1);
+  sheet->removeColumn(index + 1);
+}
+
+// The root's column of the soundtrack, -1 when none shows it.
+int soundtrackColumn(TXsheet *sheet, const TSoundTrackP &track) {
+  for (int c = sheet->getColumnCount() - 1; c >= 0 && track; --c) {
+    TXshColumn *column = sheet->getColumn(c);
+    TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
+    if (sound && sound->getSoundTrack() == track) return c;
   }
+  return -1;
+}
+
+// A sound column into the sheet; no other column moves. At the root it
+// takes the soundtrack's column, else column 2 when that is free, else the
+// next free place after it; in a child sheet, column 2 when that is empty,
+// else the place after the last column.
+void placeSound(TXsheet *sheet, TXshColumn *sound, bool atRoot, const TSoundTrackP &soundtrack) {
+  TXshColumnP held(sound);
+  const int count = sheet->getColumnCount();
+  int at = atRoot ? soundtrackColumn(sheet, soundtrack) : -1;
+  if (at < 0 && atRoot) {
+    at = 2;
+    while (at < count && !isFree(sheet->getColumn(at))) ++at;
+  } else if (at < 0) {
+    TXshColumn *there = sheet->getColumn(2);
+    at = there && there->isEmpty() ? 2 : std::max(count, 2);
+  }
+  if (at < count)
+    replaceColumn(sheet, at, sound);
+  else
+    sheet->insertColumn(at, sound);
 }
 
 }  // namespace
 
+void TSceneModel::putSound(TXshColumn *sound) {
+  TXshColumnP held(sound);
+  const bool atRoot = getChildDepth() == 0;
+  placeSound(getXsheet(), sound, atRoot, m_imp->soundtrack);
+  if (atRoot) {
+    m_imp->soundtrack = sound->getSoundColumn()->getSoundTrack();
+    m_imp->soundtrackName = sound->getName();
+  }
+  // A sound changes no level: the cast stays as it is.
+  updateFrameCounts();
+}
+
 void TSceneModel::setSoundtrack(int, int, const TFilePath &path) {
   TXshColumnP sound(new TXshSoundColumn());
   static_cast<TXshSoundColumn *>(sound.getPointer())->loadSoundTrack(0, path, 0.4);
-  placeSound(getXsheet(), sound.getPointer(), getChildDepth() == 0);
-  updateLayout();
+  putSound(sound.getPointer());
+}
+
+void TSceneModel::takeBackSound(int column, TXshColumn *previous) {
+  TXshColumnP held(previous);
+  TXsheet *sheet = getXsheet();
+  if (previous)
+    replaceColumn(sheet, column, previous);
+  else
+    sheet->removeColumn(column);
+  if (getChildDepth() == 0) {
+    m_imp->soundtrack = TSoundTrackP();
+    m_imp->soundtrackName.clear();
+    for (int c = 0; c < sheet->getColumnCount(); ++c) {
+      TXshSoundColumn *sound = sheet->getColumn(c) ? sheet->getColumn(c)->getSoundColumn() : nullptr;
+      if (!sound) continue;
+      m_imp->soundtrack = sound->getSoundTrack();
+      m_imp->soundtrackName = sound->getName();
+    }
+  }
+  updateFrameCounts();
 }
 
 void TSceneModel::removeSoundtrack() {
+  // The soundtrack's column is the root's; it stays, empty, while columns
+  // follow it.
+  TXsheet *sheet = getParentXsheet();
+  int at = soundtrackColumn(sheet, m_imp->soundtrack);
   m_imp->soundtrack = TSoundTrackP();
   m_imp->soundtrackName.clear();
-  // The soundtrack's column is the root's; column 2 stays, empty, while
-  // columns follow it.
-  TXsheet *sheet = getParentXsheet();
-  TXshColumn *there = sheet->getColumn(2);
-  if (there && there->getSoundColumn()) {
-    sheet->removeColumn(2);
-    if (sheet->getColumnCount() > 2) sheet->insertEmptyColumn(2);
-  }
+  if (at >= 0 && at + 1 < sheet->getColumnCount())
+    replaceColumn(sheet, at, new TXshLevelColumn());
+  else if (at >= 0)
+    sheet->removeColumn(at);
   updateLayout();
 }
 
@@ -302,6 +371,42 @@ std::vector<TXshCell> timingOf(const TXshLevelColumn &column, const TXshLevelP &
   return cells;
 }
 
+// Which of the level's cells a level column shows: none, some, or all that
+// are not empty.
+enum class Shows { None, Some, All };
+Shows cellsOf(const TXshLevelColumn &column, const TXshLevel *level) {
+  int r0 = 0, r1 = -1;
+  column.getRange(r0, r1);
+  bool some = false, all = true;
+  for (int r = r0; r <= r1; ++r) {
+    const TXshCell &cell = column.getCell(r);
+    if (cell.isEmpty()) continue;
+    if (cell.m_level.getPointer() == level)
+      some = true;
+    else
+      all = false;
+  }
+  return !some ? Shows::None : all ? Shows::All : Shows::Some;
+}
+
+// Of the vector levels a column shows, the one that came first into the
+// cast: the main level of a main column the user gave cells of other levels.
+TXshLevel *firstInCast(TXsheet *sheet, int col, const LevelSet &levels) {
+  TXshColumn *column = sheet->getColumn(col);
+  TXshLevelColumn *levelColumn = column ? column->getLevelColumn() : nullptr;
+  if (!levelColumn) return nullptr;
+  std::set<const TXshLevel *> shown;
+  int r0 = 0, r1 = -1;
+  levelColumn->getRange(r0, r1);
+  for (int r = r0; r <= r1; ++r) {
+    const TXshLevel *level = levelColumn->getCell(r).getLevel();
+    if (level && !level->isRaster()) shown.insert(level);
+  }
+  for (int i = 0; i < levels.getLevelCount() && !shown.empty(); ++i)
+    if (shown.count(levels.getLevel(i))) return levels.getLevel(i);
+  return nullptr;
+}
+
 }  // namespace
 
 void TSceneModel::updateLayout() {
@@ -314,61 +419,81 @@ void TSceneModel::updateLayout() {
   Imp &imp = *m_imp;
 
   // 1. The slots, from the first cell of the level columns and the last
-  // sound column. Nothing else the user made is lost: child columns, sound
-  // columns that feed no slot and the non-empty level columns beyond the
-  // fixed three are kept, and the columns that feed the slots
-  // give the rebuilt ones their status, name, first row and volume.
-  std::vector<std::pair<TXshColumnP, int>> kept;
-  std::map<int, int> newIndex;  // old column -> column after the rebuild
-  TXshColumnP feeds[3];         // the column that fed each fixed column
-  int soundFeed = -1;           // its old index, for the sound column
+  // sound column; an empty main slot first takes the main column's level.
+  if (!imp.main) imp.main = firstInCast(sheet, 1, *imp.levels);
+  TXshLevelP *slots[2] = {&imp.background, &imp.main};
+  int soundFeed = -1;  // the last sound column
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (!column) continue;
+    if (TXshLevelColumn *levelColumn = column->getLevelColumn()) {
+      int r0 = 0, r1 = -1;
+      if (levelColumn->isEmpty() || !levelColumn->getRange(r0, r1)) continue;
+      TXshLevel *level = levelColumn->getCell(r0).getLevel();
+      TXshLevelP &slot = *slots[level && level->isRaster() ? 0 : 1];
+      if (level && !slot) slot = level;
+    } else if (TXshSoundColumn *sound = column->getSoundColumn()) {
+      imp.soundtrack = sound->getSoundTrack();
+      imp.soundtrackName = sound->getName();
+      soundFeed = c;
+    }
+  }
+
+  // Nothing the user made is lost. Columns 0 and 1 are rebuilt from their
+  // slots while they show nothing but the slot's level; one that also shows
+  // it with other cells stays as it is, one that does not show it goes after
+  // the last column, as do child columns and sound columns from the fixed
+  // places; every other column keeps its place, empty ones between
+  // included, so a scene loads with its columns where they were saved. The
+  // soundtrack goes to column 2 when that is free, else stays where it is.
+  TXshColumnP feeds[3];    // the column that fed each fixed column
+  std::map<int, int> to;   // kept column -> its place, -1 after the last
+  std::map<int, TXshColumnP> keptColumns;
+  auto keep = [&](int c, TXshColumn *column, int place) {
+    to[c] = place;
+    keptColumns[c] = TXshColumnP(column);
+  };
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
     TXshColumn *column = sheet->getColumn(c);
     if (!column) continue;
     if (TXshLevelColumn *levelColumn = column->getLevelColumn()) {
       if (levelColumn->isEmpty()) continue;
-      int r0 = 0, r1 = -1;
-      levelColumn->getRange(r0, r1);
-      TXshLevel *level = levelColumn->getCell(r0).getLevel();
-      if (!level) continue;
-      TXshLevelP &slot = level->isRaster() ? imp.background : imp.main;
-      if (!slot) slot = level;
-      int target = level->isRaster() ? 0 : 1;
-      if (slot.getPointer() == level && !feeds[target]) {
-        feeds[target] = column;
-        newIndex[c] = target;
-      } else if (c >= 3) {
-        newIndex[c] = -1;  // placed below
-        kept.push_back({TXshColumnP(column), c});
+      if (c >= 2) {
+        keep(c, column, c);
+        continue;
       }
-    } else if (TXshSoundColumn *soundColumn = column->getSoundColumn()) {
-      // A later sound column takes the slot; the one it replaces is kept.
-      if (feeds[2]) {
-        newIndex[soundFeed] = -1;
-        kept.push_back({feeds[2], soundFeed});
-      }
-      imp.soundtrack = soundColumn->getSoundTrack();
-      imp.soundtrackName = soundColumn->getName();
-      feeds[2] = column;
-      soundFeed = c;
-      newIndex[c] = 2;
+      const TXshLevelP &slot = *slots[c];
+      Shows shows = slot ? cellsOf(*levelColumn, slot.getPointer()) : Shows::None;
+      if (shows == Shows::All)
+        feeds[c] = column;
+      else if (shows == Shows::Some || !slot || !slot->getLevel() || slot->getLevel()->getFrameCount() == 0)
+        keep(c, column, c);
+      else
+        keep(c, column, -1);
+    } else if (column->getSoundColumn()) {
+      if (c == soundFeed)
+        feeds[2] = column;
+      else
+        keep(c, column, c >= 3 ? c : -1);
     } else if (column->getChildColumn()) {
-      newIndex[c] = -1;
-      kept.push_back({TXshColumnP(column), c});
+      keep(c, column, c >= 3 ? c : -1);
     }
   }
-  // Columns after the fixed three keep their places, empty ones between
-  // them included, so a scene loads with its columns where they were saved;
-  // those kept from the fixed places go after the last of them.
-  std::sort(kept.begin(), kept.end(),
-            [](const auto &a, const auto &b) { return a.second < b.second; });
+  const bool userAt[2] = {to.count(0) && to[0] == 0, to.count(1) && to[1] == 1};
+  int soundAt = -1;
+  if (imp.soundtrack) {
+    soundAt = !(to.count(2) && to[2] == 2) ? 2 : soundFeed >= 3 ? soundFeed : -1;
+    if (soundFeed >= 0) to[soundFeed] = soundAt;
+  }
   int next = 3;
-  for (const auto &k : kept)
-    if (k.second >= 3) next = std::max(next, k.second + 1);
-  for (auto &k : kept) newIndex[k.second] = k.second >= 3 ? k.second : next++;
-  std::sort(kept.begin(), kept.end(), [&](const auto &a, const auto &b) {
-    return newIndex[a.second] < newIndex[b.second];
-  });
+  for (const auto &[c, place] : to) next = std::max(next, place + 1);
+  if (imp.soundtrack && soundAt >= 0) next = std::max(next, soundAt + 1);
+  for (auto &[c, place] : to)
+    if (place < 0) place = next++;
+  if (imp.soundtrack && soundAt < 0) soundAt = soundFeed >= 0 ? to[soundFeed] : next++;
+  std::map<int, int> newIndex = to;  // old column -> column after the rebuild
+  for (int k = 0; k < 2; ++k)
+    if (feeds[k]) newIndex[k] = k;
 
   // The pegbars keep their animation across the rebuild; a column pegbar
   // follows its column, and that of an empty column stays in its place
@@ -379,6 +504,7 @@ void TSceneModel::updateLayout() {
   };
   std::set<int> taken;
   for (const auto &entry : newIndex) taken.insert(entry.second);
+  if (soundAt >= 0) taken.insert(soundAt);
   auto mapId = [&](const TPegbarId &id, bool &ok) {
     ok = true;
     if (!id.isColumn()) return id;
@@ -408,48 +534,57 @@ void TSceneModel::updateLayout() {
   // 2. An empty sheet.
   sheet->clear();
 
-  // 3-5. Columns 0 and 1.
+  // 3-5. Columns 0 and 1, or the user's columns there.
   std::vector<TFrameId> bgFids, mainFids;
   if (imp.background && imp.background->getLevel()) bgFids = imp.background->getLevel()->getFrameIds();
   if (imp.main && imp.main->getLevel()) mainFids = imp.main->getLevel()->getFrameIds();
   int b = int(bgFids.size()), m = int(mainFids.size()), n = std::max(b, m);
-  if (imp.background && b > 0)
+  if (userAt[0])
+    sheet->insertColumn(0, keptColumns[0].getPointer());
+  else if (imp.background && b > 0)
     for (int r = 0; r < n; ++r) sheet->setCell(r, 0, TXshCell(imp.background, bgFids[size_t(r % b)]));
-  for (size_t r = 0; r < mainTiming.size(); ++r)
-    if (!mainTiming[r].isEmpty()) sheet->setCell(int(r), 1, mainTiming[r]);
-  if (imp.main && m > 0)
-    for (int r = int(mainTiming.size()); r < n; ++r) {
-      TFrameId fid;
-      if (r < m && mainTiming.empty()) {
-        fid = mainFids[size_t(r)];
-      } else {
-        fid = TFrameId(mainFids.back().getNumber() + (r - std::max(m, int(mainTiming.size())) + 1));
-        imp.main->getLevel()->setFrame(fid, TImageP(new TVectorImage()));
+  if (userAt[1]) {
+    sheet->insertColumn(1, keptColumns[1].getPointer());
+  } else {
+    for (size_t r = 0; r < mainTiming.size(); ++r)
+      if (!mainTiming[r].isEmpty()) sheet->setCell(int(r), 1, mainTiming[r]);
+    if (imp.main && m > 0)
+      for (int r = int(mainTiming.size()); r < n; ++r) {
+        TFrameId fid;
+        if (r < m && mainTiming.empty()) {
+          fid = mainFids[size_t(r)];
+        } else {
+          fid = TFrameId(mainFids.back().getNumber() + (r - std::max(m, int(mainTiming.size())) + 1));
+          imp.main->getLevel()->setFrame(fid, TImageP(new TVectorImage()));
+        }
+        sheet->setCell(r, 1, TXshCell(imp.main, fid));
       }
-      sheet->setCell(r, 1, TXshCell(imp.main, fid));
-    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    TXshColumn *rebuilt = sheet->getColumn(k);
+    if (!feeds[k] || !rebuilt || !rebuilt->getLevelColumn()) continue;
+    rebuilt->setStatus(feeds[k]->getStatus());
+    rebuilt->setName(feeds[k]->getName());
+  }
 
-  // 6. Column 2, then the kept columns.
+  // 6. The soundtrack and the kept columns, in the order of their places.
+  std::map<int, TXshColumnP> placed;
+  for (const auto &[c, place] : to)
+    if (place >= 2 && c != soundFeed) placed[place] = keptColumns[c];
   if (imp.soundtrack) {
     TXshSoundColumn *sound = new TXshSoundColumn();
-    TXshColumnP held(sound);
+    placed[soundAt] = TXshColumnP(sound);
     TXshSoundColumn *fed = feeds[2] ? feeds[2]->getSoundColumn() : nullptr;
     if (fed && fed->getSoundTrack() == imp.soundtrack)
       sound->setSoundTrack(fed->getFirstRow(), imp.soundtrack, fed->getVolume());
     else
       sound->setSoundTrack(0, imp.soundtrack, 0.4);
-    sheet->insertColumn(2, sound);
     sound->setName(imp.soundtrackName);
+    if (fed) sound->setStatus(fed->getStatus());
   }
-  for (int k = 0; k < 3; ++k) {
-    TXshColumn *rebuilt = sheet->getColumn(k);
-    if (!feeds[k] || !rebuilt || (k == 2) != bool(rebuilt->getSoundColumn())) continue;
-    rebuilt->setStatus(feeds[k]->getStatus());
-    if (k < 2) rebuilt->setName(feeds[k]->getName());
-  }
-  for (size_t i = 0; i < kept.size(); ++i) {
+  for (const auto &[place, column] : placed) {
     try {
-      sheet->insertColumn(newIndex[kept[i].second], kept[i].first.getPointer());
+      sheet->insertColumn(place, column.getPointer());
     } catch (const TException &) {
     }
   }
@@ -951,8 +1086,7 @@ void TSceneModel::loadFile(int row, int column, const TFilePath &path) {
     // The new sound is read before the old one goes.
     TXshColumnP sound(new TXshSoundColumn());
     static_cast<TXshSoundColumn *>(sound.getPointer())->loadSoundTrack(0, path, 0.4);
-    placeSound(getXsheet(), sound.getPointer(), getChildDepth() == 0);
-    updateLayout();
+    putSound(sound.getPointer());
     return;
   }
   default:

@@ -25,6 +25,7 @@ class TOfflineGL;
 class TSoundTrack;
 class TVectorPalette;
 class TXsheet;
+class TXshColumn;
 class TXshLevel;
 class TXshSoundColumn;
 
@@ -109,18 +110,33 @@ public:
   // slot; then the layout is rebuilt. Row and column are not used.
   void setSpecialLevel(int row, int column, TXshLevel *level);
   void removeSpecialLevel(TXshLevel *level);
-  // Reads the sound file into a sound column in column 2 of the current
-  // sheet, in place of the empty column or (at the root) the soundtrack
-  // there, so no other column moves, and rebuilds the layout. Row and column
-  // are not used. Throws TException.
+  // Reads the sound file into a sound column of the current sheet; no other
+  // column moves and no cell or level changes (the layout is not rebuilt,
+  // only the frame counts follow). At the root it takes the soundtrack's
+  // column, else column 2 when that is empty, else the next empty column
+  // after it or the place after the last; in a child sheet column 2 when
+  // that is empty, else the place after the last.
+  // Row and column are not used. Throws TException.
   void setSoundtrack(int row, int column, const TFilePath &path);
-  // Empties the root's column 2 (no column after it moves) and rebuilds.
+  // Empties the root's column of the soundtrack (no column after it moves)
+  // and rebuilds.
   void removeSoundtrack();
+  // Undoes a sound load of the current sheet: the column it took goes, the
+  // one that was there (null: none) comes back in its place; at the root
+  // the last sound column gives the soundtrack. The layout is not rebuilt,
+  // only the frame counts follow.
+  void takeBackSound(int column, TXshColumn *previous);
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
-  // empty slots from the sheet first). The columns after them keep their
-  // places (child columns from the fixed places go after the last), and
-  // the pegbars keep their animation. Ends with updateCountsAndLevels;
-  // in an open child sheet, only that: the fixed columns are the root's.
+  // empty slots from the sheet first: the main slot from the vector level of
+  // column 1 that came first into the cast, else from the first cells of the
+  // columns). It drops no cell the user placed: column 0 or 1 is rebuilt
+  // while it shows nothing but its slot's level; one showing it among other
+  // cells stays as it is, one not showing it goes after the last column, as
+  // child columns from the fixed places do. The soundtrack takes column 2
+  // when that holds no user's cells, else keeps its own place. Every other
+  // column keeps its place, and the pegbars keep their animation. Ends with
+  // updateCountsAndLevels; in an open child sheet, only that: the fixed
+  // columns are the root's.
   void updateLayout();
   // The frame counts follow the columns (the sound at the scene's frame
   // rate), the levels no sheet uses any more leave the set and those shown
@@ -180,6 +196,8 @@ private:
   std::unique_ptr<Imp> m_imp;
   std::function<void()> m_layoutListener;
   void readFile(const TFilePath &path, bool import);
+  // Places a sound column as setSoundtrack says and takes its soundtrack.
+  void putSound(TXshColumn *sound);
 };
 
 // Every sound column of the root sheet and of the child sheets reachable

@@ -21,6 +21,7 @@
 #include "txsheet.h"
 #include "txshlevel.h"
 #include "txshsoundcolumn.h"
+#include "../model/scenetestutil.h"
 
 namespace {
 
@@ -106,6 +107,59 @@ TEST_F(Files, EachKindGoesToItsSlotAndUndoTakesOnlyItOut) {
   ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(scene().getMainLevel(), nullptr);
   EXPECT_EQ(scene().getLevelSet()->getLevelCount(), 0);
+}
+
+// A sound dropped (on the viewer, the sheet or the cast: each loads it
+// here) keeps the cells the user put into the fixed columns, and one undo
+// gives the scene back as it was, column keys included; its redo loads it
+// again as before.
+TEST_F(Files, ASoundLoadKeepsTheUsersCellsAndItsUndoGivesTheSceneBack) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, int>> bCells;  // (row, column) of B1
+    int copiedColumn;                         // A2 copied to row 0 there
+  };
+  const Case cases[] = {
+      {"B in the main column", {{0, 1}}, 4},
+      {"B in column 2", {{0, 2}, {1, 2}}, 5},
+      {"no user cell in the fixed columns, B kept in the cast", {}, 4},
+  };
+  TFilePath wav = soundFile();
+  TSoundTrackWriter::save(dir + "b.wav", TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 2000));
+  g_answer = TMessage::Yes;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TApplication::instance()->resetScene();
+    TUndoManager::manager()->reset();
+    scene().setSpecialLevel(0, 1, scene().getLevelSet()->createLevelNamed(L"A", scenetest::makeVectorLevel(2)));
+    TXsheet *root = scene().getXsheet();
+    TXshLevelP a(scene().getMainLevel()), b(scene().createLevel());
+    b->getLevel()->setFrame(TFrameId(1), scenetest::makeDrawing(3));
+    for (const auto &[row, col] : c.bCells) root->setCell(row, col, TXshCell(b, TFrameId(1)));
+    root->setCell(0, c.copiedColumn, TXshCell(a, TFrameId(2)));
+    root->getPegbar(TPegbarId::getColumnId(3))->setKeyframe(2, PegbarKeyframe{{1, 2, 3}});
+    const std::string before = scenetest::describe(scene());
+
+    ASSERT_TRUE(IoManager::instance()->loadLevel(wav));
+    const std::string loaded = scenetest::describe(scene());
+    ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "b.wav"));
+    const std::string replaced = scenetest::describe(scene());
+    ASSERT_EQ(scene().getSoundtrack()->getSampleCount(), 2000);
+    for (const auto &[row, col] : c.bCells) EXPECT_EQ(root->getCell(row, col).getLevel(), b.getPointer());
+    EXPECT_EQ(root->getCell(0, c.copiedColumn).getLevel(), a.getPointer());
+    EXPECT_EQ(root->getCell(1, 1).getLevel(), a.getPointer());
+
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(scenetest::describe(scene()), loaded);
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(scenetest::describe(scene()), before);
+    EXPECT_EQ(scene().getSoundtrack(), nullptr);
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(scenetest::describe(scene()), loaded);
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(scenetest::describe(scene()), replaced);
+  }
+  g_answer = TMessage::No;
 }
 
 TEST_F(Files, CancelUnknownKindsAndDeclinedReplacesAddNoRecord) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <tuple>
 
+#include "levelset.h"
 #include "texception.h"
 #include "tscenemodel.h"
 #include "tsoundtrack.h"
@@ -189,5 +190,117 @@ TEST(SoundtrackDropProgram, ASoundTakesColumnTwoAndTheUsersColumnsStayInPlace) {
   p.waitStill(p.cells, 0, 0, SoundProgram::cellX(5), SoundProgram::rowY(20));
   shot("soundtrack_cast_dropped");
   EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_ReplaceSoundtrack"}) << readFile(p.log);
+  EXPECT_EQ(p.quit(p.main), 0);
+}
+
+namespace {
+
+// Every cell of a saved scene's root as the program loads it ("|" between
+// columns, "sound" for a sound column), then the cast and the main level.
+std::string savedCells(const std::string &path) {
+  return inChild([&] {
+    try {
+      TSceneModel scene;
+      scene.load(TFilePath(path));
+      TXsheet *sheet = scene.getXsheet();
+      std::string s;
+      for (int c = 0; c < sheet->getColumnCount(); ++c) {
+        TXshColumn *column = sheet->getColumn(c);
+        s += c ? " |" : "";
+        if (column && column->getSoundColumn()) {
+          s += " sound";
+          continue;
+        }
+        for (int r = 0; column && r <= column->getMaxFrame(); ++r) {
+          const TXshCell &cell = sheet->getCell(r, c);
+          s += cell.isEmpty() ? " ." : " " + toString(cell.getLevel()->getName()) +
+                                        std::to_string(cell.getFrameId().getNumber());
+        }
+      }
+      s += " / cast";
+      for (int i = 0; i < scene.getLevelSet()->getLevelCount(); ++i)
+        s += " " + toString(scene.getLevelSet()->getLevel(i)->getName());
+      TXshLevel *main = scene.getMainLevel();
+      return s + " / main " + (main ? toString(main->getName()) : "none");
+    } catch (const TException &e) {
+      return "error: " + toString(e.getMessage());
+    }
+  });
+}
+
+}  // namespace
+
+// The user's journey: two dots (A1, A2), Clone Level on row 1 from the cell
+// menu (B1 there), A2 copied into column 5, a sound dropped on the viewer
+// of the sheet's room.
+// The sound takes the empty column 3 and every cell and level stays; one
+// undo gives the scene back as it was, the redo the sound again. Each
+// checked in the scene the program saves, loaded back.
+TEST(SoundtrackDropProgram, ASoundKeepsTheUsersCellsInTheFixedColumns) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("soundtrackkeep");
+  TSoundTrackWriter::save(TFilePath(dir + "/drums.wav"), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 11025));
+
+  p.main = p.startFocused();
+  ASSERT_NE(p.main, 0u);
+  ASSERT_TRUE(p.showDrawingRoom(p.main));
+  p.heldClick(p.main, 300, 250);
+  ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 290, 240, 20, 20) > 0; })) << "no dot";
+  p.key(XK_period);
+  p.heldClick(p.main, 320, 250);
+  ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 310, 240, 20, 20) > 0; })) << "no second dot";
+
+  ASSERT_TRUE(p.showRoom(p.main, 3));
+  p.rows = p.sheetRows();
+  p.cells = p.rows ? p.sheetCells(p.rows) : 0;
+  ASSERT_TRUE(p.cells);
+  // Clone Level, the cell menu's 14th entry, on row 1.
+  p.clickCell(0, 1);
+  p.heldClick(p.cells, SoundProgram::cellX(1), SoundProgram::rowY(0), 3);
+  Window menu = p.popupMenu(15);
+  ASSERT_TRUE(menu) << "no cell menu";
+  p.heldClick(menu, 30, 13 * 20 + 10);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.viewable(menu); }));
+  p.clickCell(1, 1);
+  p.key(XK_c, {XK_Control_L});
+  p.clickCell(0, 4);
+  p.key(XK_v, {XK_Control_L});
+  const std::string before = " | B1 A2 | | | A2 / cast A B / main A";
+  p.focus(p.main);
+  p.scenePath = p.saveInWork(p.scenePath);
+  EXPECT_EQ(savedCells(p.scenePath), before);
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(5), SoundProgram::rowY(20));
+  shot("keep_before_drop");
+
+  const int soundColumnX = SoundProgram::cellX(2) - 29;
+  const auto emptyColumn = p.pixels(p.cells, soundColumnX, 0, 58, SoundProgram::rowY(20));
+  // On the viewer of the sheet's room.
+  auto [sx, sy] = p.onScreen(p.main, 280, 400);
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/drums.wav", false)) << readFile(p.log);
+  ASSERT_TRUE(p.waitUntil([&] { return p.pixels(p.cells, soundColumnX, 0, 58, SoundProgram::rowY(20)) != emptyColumn; }));
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(5), SoundProgram::rowY(20));
+  shot("keep_after_drop");
+
+  // Undone, redone and undone again before the save, which empties the
+  // undo list.
+  const auto soundShown = [&](bool shown) {
+    return p.waitUntil([&] { return (p.pixels(p.cells, soundColumnX, 0, 58, SoundProgram::rowY(20)) != emptyColumn) == shown; });
+  };
+  for (KeySym key : {XK_z, XK_y, XK_z}) {
+    p.clickCell(0, 0);
+    p.key(key, {XK_Control_L});
+    ASSERT_TRUE(soundShown(key == XK_y)) << char(key);
+  }
+  p.focus(p.main);
+  p.scenePath = p.saveInWork(p.scenePath);
+  EXPECT_EQ(savedCells(p.scenePath), before);
+
+  // Dropped again and saved.
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/drums.wav", false)) << readFile(p.log);
+  ASSERT_TRUE(soundShown(true));
+  p.focus(p.main);
+  p.scenePath = p.saveInWork(p.scenePath);
+  EXPECT_EQ(savedCells(p.scenePath), " | B1 A2 | sound | | A2 / cast A B / main A");
   EXPECT_EQ(p.quit(p.main), 0);
 }

@@ -756,3 +756,98 @@ TEST(TSceneModel, AFrameRateChangeWithTheSoundInAChildSheetResizesTheParent) {
     EXPECT_EQ(host.getFrameCount(), rows) << fps << " fps";
   }
 }
+
+namespace {
+
+// Every cell of the root, column by column ("|" between columns, "sound"
+// for a sound column), then the cast and the main level.
+std::string cellsAndCast(TSceneModel &scene) {
+  TXsheet *sheet = scene.getParentXsheet();
+  std::string out;
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    out += c ? " |" : "";
+    if (column && column->getSoundColumn()) {
+      out += " sound";
+      continue;
+    }
+    for (int r = 0; column && r <= column->getMaxFrame(); ++r) {
+      const TXshCell &cell = sheet->getCell(r, c);
+      out += cell.isEmpty() ? " ." : " " + toUtf8String(cell.getLevel()->getName()) +
+                                        std::to_string(cell.getFrameId().getNumber());
+    }
+  }
+  out += " / cast";
+  for (int i = 0; i < scene.getLevelSet()->getLevelCount(); ++i)
+    out += " " + toUtf8String(scene.getLevelSet()->getLevel(i)->getName());
+  TXshLevel *main = scene.getMainLevel();
+  return out + " / main " + (main ? toUtf8String(main->getName()) : "none");
+}
+
+}  // namespace
+
+// Cells the user put into the fixed columns (a cloned level's drawing in
+// the main column or in the soundtrack's, a main drawing copied further on)
+// stay where they are, with their levels in the cast, when a sound is
+// loaded, replaced or removed and when the scene is saved and loaded.
+TEST(TSceneModel, TheRebuildKeepsTheUsersCellsInTheFixedColumns) {
+  const TFilePath dir = tempDir();
+  writeSound(dir + "a.wav", 1500);
+  writeSound(dir + "b.wav", 1000);
+  enum Step { Load, Replace, Remove, Nothing };
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, int>> bCells;  // (row, column) of B1
+    int copiedColumn;                         // A2 copied to row 0 there, when >= 0
+    Step step;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"B in the main column, loaded", {{0, 1}}, 4, Load, " | B1 A2 | sound | | A2 / cast A B / main A"},
+      {"B in the main column, replaced", {{0, 1}}, 4, Replace, " | B1 A2 | sound | | A2 / cast A B / main A"},
+      {"B in the main column, removed", {{0, 1}}, 4, Remove, " | B1 A2 | | | A2 / cast A B / main A"},
+      {"B in the main column, saved", {{0, 1}}, 4, Nothing, " | B1 A2 | | | A2 / cast A B / main A"},
+      {"B in column 2, loaded", {{0, 2}, {1, 2}}, -1, Load, " | A1 A2 | B1 B1 | sound / cast A B / main A"},
+      {"B in column 2, replaced", {{0, 2}, {1, 2}}, -1, Replace, " | A1 A2 | B1 B1 | sound / cast A B / main A"},
+      {"B in column 2, removed", {{0, 2}, {1, 2}}, -1, Remove, " | A1 A2 | B1 B1 / cast A B / main A"},
+      {"B in column 2 and A2 after a gap, loaded", {{0, 2}}, 4, Load,
+       " | A1 A2 | B1 | sound | A2 / cast A B / main A"},
+      {"A2 copied alone, loaded", {}, 4, Load, " | A1 A2 | sound | | A2 / cast A / main A"},
+  };
+  struct YesToAll {
+    YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
+    ~YesToAll() { TSceneModel::setQuestion(nullptr); }
+  } yes;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+    TXsheet *root = scene.getXsheet();
+    TXshLevelP a(scene.getMainLevel());
+    if (!c.bCells.empty()) {
+      TXshLevelP b(scene.createLevel());
+      b->setName(L"B");
+      b->getLevel()->setFrame(TFrameId(1), makeDrawing(4));
+      for (const auto &[row, col] : c.bCells) root->setCell(row, col, TXshCell(b, TFrameId(1)));
+    }
+    if (c.copiedColumn >= 0) root->setCell(0, c.copiedColumn, TXshCell(a, TFrameId(2)));
+    if (c.step != Nothing) scene.loadFile(0, scene.getLastUsedColumn() + 1, dir + "a.wav");
+    if (c.step == Replace) scene.loadFile(0, scene.getLastUsedColumn() + 1, dir + "b.wav");
+    if (c.step == Remove) scene.removeSoundtrack();
+    EXPECT_EQ(cellsAndCast(scene), c.after);
+    if (c.step == Load || c.step == Replace) {
+      ASSERT_TRUE(scene.getSoundtrack());
+      EXPECT_EQ(scene.getSoundtrack()->getSampleCount(), c.step == Load ? 1500 : 1000);
+    }
+    // Saved and loaded, twice: every cell comes back, with the main level.
+    for (int round = 0; round < 2; ++round) {
+      const TFilePath path = dir + ("kept" + std::to_string(round) + ".kov");
+      scene.save(path);
+      TSceneModel loaded;
+      loaded.load(path);
+      EXPECT_EQ(cellsAndCast(loaded), c.after) << round;
+      loaded.save(path);
+      scene.load(path);
+    }
+  }
+}

@@ -100,10 +100,10 @@ TEST(CreationRecorder, UndoKeepsAMadeFrameThatHoldsStrokesAndRedoPutsBackTheSame
   EXPECT_EQ(level->getLevel()->frame(TFrameId(5)), fifth);
 }
 
-// The layout update after the edit lets go of a level shown in column 0
-// alone: undo gives back its cells there and the level to the cast, redo
-// takes them away again.
-TEST(CreationRecorder, UndoGivesBackTheCellsOfOtherColumnsAndTheLevelsLetGo) {
+// A level shown in column 0 alone, where the layout has no background: the
+// layout update after the edit keeps its cells and the level in the cast,
+// and so do the undo and the redo.
+TEST(CreationRecorder, UndoAndRedoKeepTheCellsOfOtherColumnsAndTheirLevels) {
   makeScene(3);
   app()->getScene().updateLayout();
   TXshLevelP level = sheet()->getCell(0, 1).m_level;
@@ -115,15 +115,16 @@ TEST(CreationRecorder, UndoGivesBackTheCellsOfOtherColumnsAndTheLevelsLetGo) {
   const std::string before = describe(other, 0);
   ASSERT_EQ(before, "1:0 | . 1 1");
   const auto created = makeAt(3);
-  ASSERT_FALSE(inCast(other.getPointer())) << "the layout let it go";
-  ASSERT_EQ(describe(other, 0), "1:0 | . . . .");
+  EXPECT_TRUE(inCast(other.getPointer()));
+  EXPECT_EQ(describe(other, 0), "1:0 | . 1 1 .");
+  EXPECT_EQ(describe(level), "1:0 2:0 3:0 4:0 | 1 2 3 4");
   ToolUtils::removeCreatedFrames(created);
   EXPECT_EQ(describe(other, 0), before);
   EXPECT_TRUE(inCast(other.getPointer()));
   EXPECT_EQ(describe(level), "1:0 2:0 3:0 | 1 2 3");
   ToolUtils::restoreCreatedFrames(created);
-  EXPECT_EQ(describe(other, 0), "1:0 | . . . .");
-  EXPECT_FALSE(inCast(other.getPointer()));
+  EXPECT_EQ(describe(other, 0), "1:0 | . 1 1 .");
+  EXPECT_TRUE(inCast(other.getPointer()));
   EXPECT_EQ(describe(level), "1:0 2:0 3:0 4:0 | 1 2 3 4");
 }
 

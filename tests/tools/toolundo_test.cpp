@@ -922,10 +922,11 @@ struct CommandSet {
   int seeds;
   // Seeds of the default range whose undo still goes wrong, kinds not yet
   // mended. Each must still fail, so the list shrinks as they are mended.
-  // Kinds now: the layout rebuild of a load, or of a sound loaded or taken
-  // out, lets go of cells in the first three columns and of the levels they
-  // show, or lays the main level out again, and the undo of a sound's load
-  // leans on the rebuild to give back those columns.
+  // Kinds now: a scene loaded lays the main column out one drawing a row
+  // where it showed a frame its level lacks or left one out, and lets go of
+  // a level no cell shows; the layout rebuild of a sound's load lays the
+  // main level out in an emptied main column, which the undo leaves; a
+  // sound's load redone after its undo may take a column more.
   std::set<int> knownWrong = {};
 };
 
@@ -946,35 +947,29 @@ const CommandSet commandSets[] = {
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40,
-     {4, 5, 6, 8, 17, 18, 21, 22, 23, 26, 28, 32, 36, 40}},
+     40, {4, 6, 21, 23, 25, 26, 28, 36}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40,
-     {8, 27, 28}},
+     40, {28}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40,
-     {8, 14, 22, 26, 38}},
+     40, {8, 14, 22, 26, 38}},
     // What rebuilds the layout: sounds loaded and replaced, cells pasted
     // into any column, clones; and cell edits where a stroke drew.
     {"LayoutRebuilds",
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40,
-     {2,  3,  6,  7,  12, 13, 16, 18, 19, 24, 25, 26,
-      28, 29, 30, 31, 33, 34, 35, 36, 37, 39, 40}},
+     40, {2, 3, 6, 12, 13, 18, 24, 26, 29, 31, 37, 39, 40}},
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40,
-     {1, 2, 4, 8, 10, 12, 14, 15, 22, 28, 34, 37, 38, 40}},
+     40, {1, 4, 10, 12, 15, 28, 34, 37, 38}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
