@@ -1,5 +1,7 @@
 #include "loadlevel.h"
 
+#include <algorithm>
+
 #include "appquestions.h"
 #include "iconcache.h"
 #include "iomanager.h"
@@ -96,18 +98,30 @@ bool SceneSlots::sameAs(const SceneSlots &o) const {
          columnCount == o.columnCount && levelCount == o.levelCount && styleCount == o.styleCount;
 }
 
+LoadLevelUndo::LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
+                             const SceneSlots &after)
+    : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after) {
+  // The sound's column: a sound column the sheet did not have.
+  for (size_t c = 0; c < after.columns.size() && m_sound < 0; ++c)
+    if (after.columns[c] && after.columns[c]->getSoundColumn() &&
+        std::find(before.columns.begin(), before.columns.end(), after.columns[c]) == before.columns.end())
+      m_sound = int(c);
+}
+
 void LoadLevelUndo::undo() const {
   bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
                      m_before.soundtrack != m_after.soundtrack;
   if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
-    // The sound took one column and changed no other: the first that
-    // differed after the load (a rebuild since may have made new columns
-    // of the same content).
+    // The sound took one column and changed no other; the one it took the
+    // place of comes back, and the empty columns made before it go.
     const std::vector<TXshColumnP> &before = m_before.columns, &after = m_after.columns;
-    size_t at = 0;
-    while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
-    if (at < after.size() && int(at) < scene().getXsheet()->getColumnCount())
-      scene().takeBackSound(int(at), before.size() == after.size() ? before[at].getPointer() : nullptr);
+    TXsheet *sheet = scene().getXsheet();
+    if (m_sound >= 0 && m_sound < sheet->getColumnCount()) {
+      const bool replaced = m_sound < int(before.size()) &&
+                            std::find(after.begin(), after.end(), before[size_t(m_sound)]) == after.end();
+      scene().takeBackSound(m_sound, replaced ? before[size_t(m_sound)].getPointer() : nullptr);
+      sheet->trimEmptyColumns(m_before.columnCount);
+    }
   } else {
     putBack(m_before.background, m_after.background);
     putBack(m_before.main, m_after.main);

@@ -29,8 +29,7 @@ struct SceneSlots {
 class LoadLevelUndo final : public TUndo {
 public:
   LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
-                const SceneSlots &after)
-      : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after) {}
+                const SceneSlots &after);
   int getSize() const override { return int(sizeof *this); }
   void undo() const override;
   void redo() const override;
@@ -40,6 +39,9 @@ private:
   TFilePath m_path;
   bool m_vectorized;
   SceneSlots m_before, m_after;
+  // A sound: the column it took, found when it was loaded (an undo and redo
+  // of later steps may give other columns new objects); -1 for none.
+  int m_sound = -1;
 };
 
 class UndoLoadLevelByName final : public TUndo {

@@ -396,6 +396,12 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
   if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
     int rows = buffer->getRowCount(), cols = buffer->getColumnCount();
     if (rows <= 0 || cols <= 0) return nothing();
+    // A sound column takes copied sound only: its undo, a cut, would take
+    // the sound's rows.
+    for (int k = 0; k < cols; ++k) {
+      TXshColumn *column = sheet->getColumn(col + k);
+      if (column && column->getSoundColumn() && !buffer->getSoundTrack(k)) return nothing();
+    }
     selectCell(row, col);
     restoreContent(data, true);
     selectCells(row, col, row + rows - 1, col + cols - 1);
@@ -458,6 +464,25 @@ void XshCellSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {
   notifyOwner();
 }
 
+namespace {
+
+// The rows of a sound column given their copied sound back in place, no
+// row moving: the rows cleared, from which the column's silence was
+// trimmed, and the sound around them.
+void putSoundBack(TXshSoundColumn *sound, int row, int rows, const TSoundTrackP &copied) {
+  if (sound->isLocked()) return;
+  const int first = sound->getFirstRow(), end = first + sound->getRowCount();
+  const int from = std::min(row, first), to = std::max(row + rows, end);
+  TSoundTrackP whole = sound->extractSoundTrack(from, to - from);
+  whole->copy(copied, (row - from) * sound->getSamplesPerFrame());
+  const int fps = sound->getFrameRate();
+  sound->setSoundTrack(from, whole, sound->getVolume());
+  sound->setFrameRate(fps);
+  sound->trimSilence();
+}
+
+}  // namespace
+
 void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
   // The undo of a paste of strokes: the level it made leaves the cast.
   if (auto *made = dynamic_cast<PastedLevel *>(data.getPointer())) {
@@ -494,8 +519,10 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
     TXshColumn *column = sheet->getColumn(m_c0 + k);
     TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
     if (sound && buffer->getSoundTrack(k)) {
-      if (!insert) sound->removeRows(m_r0, rows);
-      sound->insertSoundTrack(m_r0, buffer->getSoundTrack(k), rows);
+      if (insert || !sound->getSoundTrack())
+        sound->insertSoundTrack(m_r0, buffer->getSoundTrack(k), rows);
+      else
+        putSoundBack(sound, m_r0, rows, buffer->getSoundTrack(k));
       continue;
     }
     if (insert) sheet->insertCells(m_r0, m_c0 + k, rows);

@@ -321,6 +321,59 @@ TEST_F(Files, ADamagedFileIsReportedWithoutARecordAndWithoutAQuestion) {
   }
 }
 
+// A sound loaded over the soundtrack, and one loaded into a child sheet
+// (in its empty column 3, and after its last column when that one holds
+// cells): each undo gives back the sheet before it, the soundtrack replaced
+// in the slot and its column; each redo loads the sound again.
+TEST_F(Files, TheUndoOfASoundLoadedOverAnotherOrIntoAChildSheetGivesBackTheSheetBefore) {
+  TFilePath first = soundFile();
+  TSoundTrackP longer = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 9000);
+  TSoundTrackWriter::save(dir + "b.wav", longer);
+  // The sound columns of the current sheet: index and sample count.
+  auto sounds = [&] {
+    std::string out;
+    TXsheet *sheet = scene().getXsheet();
+    for (int c = 0; c < sheet->getColumnCount(); ++c)
+      if (TXshSoundColumn *sound = sheet->getColumn(c) ? sheet->getColumn(c)->getSoundColumn() : nullptr)
+        out += " " + std::to_string(c) + ":" + std::to_string(sound->getSoundTrack()->getSampleCount());
+    return out;
+  };
+  g_answer = TMessage::Yes;
+  struct Case {
+    const char *what;
+    int childColumns;  // -1: at the root, over the soundtrack
+  };
+  for (const Case &c : {Case{"over the soundtrack", -1}, Case{"into a child sheet", 0},
+                        Case{"after a child sheet's cells", 3}}) {
+    SCOPED_TRACE(c.what);
+    TApplication::instance()->resetScene();
+    if (c.childColumns < 0) {
+      ASSERT_TRUE(IoManager::instance()->loadLevel(first));
+    } else {
+      scene().openChild(3);
+      TLevelP level(new TLevel());
+      level->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+      TXshLevel *cells = scene().getLevelSet()->createLevelNamed(L"cel", level);
+      for (int k = 0; k < c.childColumns; ++k) scene().getXsheet()->setCell(0, k, TXshCell(cells, TFrameId(1)));
+    }
+    TUndoManager::manager()->reset();
+    TSoundTrack *slot = scene().getSoundtrack();
+    const std::string before = sounds();
+    ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "b.wav"));
+    const std::string after = sounds();
+    ASSERT_NE(after, before);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_EQ(sounds(), before);
+      EXPECT_EQ(scene().getSoundtrack(), slot);
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_EQ(sounds(), after);
+    }
+  }
+  TApplication::instance()->resetScene();
+  TUndoManager::manager()->reset();
+}
+
 TEST_F(Files, ExposingALevelByNameFillsRowsAndUndoRemovesThem) {
   TLevelP level(new TLevel());
   for (int i = 1; i <= 12; ++i) level->setFrame(TFrameId(i), TImageP(new TVectorImage()));

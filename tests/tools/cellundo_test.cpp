@@ -95,7 +95,8 @@ TEST(CellUndo, AKeyOnAnEmptyColumnOutlivesTheLayoutRebuild) {
   steps.done();
   scene.stroke(1);
   steps.done();
-  EXPECT_TRUE(keysOf(scene.app->getXsheet(), TPegbarId::getColumnId(4)) == " 1") << expanded(steps.states.back());
+  EXPECT_TRUE(keysOf(scene.app->getXsheet(), TPegbarId::getColumnId(4)) == " 1(0,0,0,0,1,1,0;5,5)")
+      << expanded(steps.states.back());
   for (int round = 0; round < 2; ++round) steps.undoAndRedo(2, "round " + std::to_string(round + 1));
 }
 

@@ -1,9 +1,11 @@
 // Seeded sequences of the commands that change a scene (the vector tools,
 // also where they make their drawing, the film strip's frame commands, the
-// sheet's cell edits and timing commands, sub-sheets opened and closed, the
-// palette's styles), undone and redone through their own records: after
-// every single undo the scene is the one before that step, after every redo
-// the one after it (see undostate.h). Small sets of commands run many short
+// sheet's cell edits and timing commands in any of the first seven columns,
+// sub-sheets opened and closed, the palette's styles, sounds loaded, pegbars
+// keyed by the pegbar arrow), undone and redone through their own records:
+// after every single undo the scene is the one before that step, after
+// every redo the one after it (see undostate.h); saved after the steps and
+// after all is undone and redone, the scene loads as it was saved. Small sets of commands run many short
 // sequences, the full mix a few long ones: KOV_TOOLUNDO_SEEDS sets the full
 // mix's seeds, KOV_TOOLUNDO_SET_SEEDS those of each small set ("N" or "A-B").
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <set>
 #include <string>
 
+#include "arrowtool.h"
 #include "bendertool.h"
 #include "childsheetcommands.h"
 #include "cuttertool.h"
@@ -31,6 +34,7 @@
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
 #include "filltool.h"
+#include "iomanager.h"
 #include "joinertool.h"
 #include "levelarrowtool.h"
 #include "levelset.h"
@@ -42,8 +46,11 @@
 #include "strokepointtool.h"
 #include "texttool.h"
 #include "tguicommand.h"
+#include "tmessage.h"
 #include "thicknesstool.h"
 #include "tregion.h"
+#include "tsoundtrack.h"
+#include "tsoundtrackwriter.h"
 #include "undostate.h"
 #include "wsmessagebox.h"
 #include "xshcellarea.h"
@@ -62,7 +69,8 @@ TMouseEvent at(const TPointD &world) {
 
 enum Tool {
   Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
-  Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Styles, Row, EmptyRow, Cells, SubSheet
+  Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Styles, Row, EmptyRow, Cells, SubSheet,
+  Sound, Keys, CellsAnywhere, DrawnCell
 };
 
 TDataP &clipboard() {
@@ -154,6 +162,10 @@ public:
     case EmptyRow:
     case Cells:
     case SubSheet:
+    case Sound:
+    case Keys:
+    case CellsAnywhere:
+    case DrawnCell:
       break;
     default:
       // A command that took frames may leave the row without a drawing:
@@ -173,6 +185,10 @@ public:
     case EmptyRow:
     case Cells:
     case SubSheet:
+    case Sound:
+    case Keys:
+    case CellsAnywhere:
+    case DrawnCell:
       break;
     default:
       if (!image) return "(no drawing)";
@@ -282,6 +298,14 @@ public:
       return cellEdit();
     case SubSheet:
       return subSheet();
+    case Sound:
+      return loadSound(int(m_rng() % 2));
+    case Keys:
+      return keyEdit();
+    case CellsAnywhere:
+      return cellsAnywhere();
+    case DrawnCell:
+      return drawnCellEdit();
     case Text: {
       const TPointD p = point();
       return write(m_viewer, p, char('A' + int(m_rng() % 26))) ? "text" : "text (no fonts)";
@@ -335,6 +359,11 @@ public:
     }
     if (std::sscanf(step.c_str(), "cells %31s %d-%d of column %d", name, &r0, &r1, &c) == 4)
       return cellCommand(name, r0 - 1, r1 - 1, c - 1);
+    if (std::sscanf(step.c_str(), "sound %d", &n) == 1) return loadSound(n - 1);
+    double dx = 0, dy = 0;
+    if (std::sscanf(step.c_str(), "key of column %d by %lf,%lf", &c, &dx, &dy) == 3)
+      return keyCommand(c - 1, TPointD(dx, dy));
+    if (std::sscanf(step.c_str(), "key of camera by %lf,%lf", &dx, &dy) == 2) return keyCommand(-1, TPointD(dx, dy));
     if (step == "duplicate") return stripFrameCount() ? frameCommand(step, 0, 1, 0) : "frames (nothing)";
     // "<name>[by] <first>+<count>", the name of one or two words.
     const size_t space = step.rfind(' ');
@@ -488,6 +517,80 @@ private:
     TGuiCommand::execute("MI_" + command);
     return "cells " + command + " " + std::to_string(r0 + 1) + "-" + std::to_string(r1 + 1) + " of column " +
            std::to_string(c + 1);
+  }
+
+  // A command of the sheet's cells on one to four rows of any of the
+  // first seven columns: pastes (of cells copied from the main column or
+  // any other), clones of levels, cuts.
+  std::string cellsAnywhere() {
+    if (!m_cells) return "cells (nothing)";
+    TXsheet *sheet = TApplication::instance()->getXsheet();
+    static const char *const commands[] = {"Copy", "Paste", "Paste", "Paste", "CloneLevel", "Cut", "Clear"};
+    const std::string command = commands[m_rng() % std::size(commands)];
+    // Copies mostly of the main column.
+    const int c = command == "Copy" && m_rng() % 2 ? 1 : int(m_rng() % 7);
+    TXshColumn *column = sheet->getColumn(c);
+    const int last = std::max(column ? column->getMaxFrame() : 0, 0);
+    const int r0 = int(m_rng() % unsigned(last + 2)), r1 = r0 + int(m_rng() % 4);
+    return cellCommand(command, r0, r1, c);
+  }
+
+  // A command of the sheet's cells on the current cell, the one a stroke
+  // has just drawn in, maybe making its drawing there.
+  std::string drawnCellEdit() {
+    if (!m_cells) return "cells (nothing)";
+    static const char *const commands[] = {"Clear", "Cut", "Paste", "Insert", "CloneLevel", "Copy"};
+    TApplication *app = TApplication::instance();
+    const int row = app->getCurrentRow();
+    return cellCommand(commands[m_rng() % std::size(commands)], row, row, std::max(app->getCurrentColumn(), 0));
+  }
+
+  // A sound file loaded as the soundtrack, as the load dialog or a drop
+  // gives it: in place of the one there, the question to replace it
+  // answered yes.
+  std::string loadSound(int k) {
+    TSelection::makeCurrent(nullptr);
+    IoManager::instance()->loadLevel(soundFiles()[size_t(k)]);
+    return "sound " + std::to_string(k + 1);
+  }
+
+  // The camera's pegbar or a column's of the first seven moved by the
+  // pegbar arrow at the current row, which keys it there.
+  std::string keyEdit() {
+    const int c = int(m_rng() % 8) - 1;
+    const TPointD d(std::round(coord(m_rng) / 2), std::round(coord(m_rng) / 2));
+    return keyCommand(c, d);
+  }
+
+  std::string keyCommand(int c, const TPointD &d) {
+    TApplication *app = TApplication::instance();
+    TSelection::makeCurrent(nullptr);
+    ArrowTool *arrow = select<ArrowTool>("T_Arrow");
+    arrow->onActivate();
+    app->setCurrentPegbar(c < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(c));
+    drag({TPointD(0, 0), d * 0.5, d});
+    // The user clicks a cell again.
+    app->leavePegbarMode();
+    app->setCurrentCell(app->getCurrentRow(), 1);
+    char by[64];
+    std::snprintf(by, sizeof by, " by %g,%g", d.x, d.y);
+    return "key of " + (c < 0 ? std::string("camera") : "column " + std::to_string(c + 1)) + by;
+  }
+
+  // Two sound files of the program's format, of two lengths.
+  static const std::vector<TFilePath> &soundFiles() {
+    static const std::vector<TFilePath> files = [] {
+      const std::string folder = kovtest::makeTempDir("toolundosounds");
+      std::vector<TFilePath> made;
+      for (const int samples : {30000, 90000}) {
+        TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), samples);
+        for (int i = 0; i < samples; ++i) track->setSample(i, 0, (i * 37) % 20000 - 10000);
+        made.emplace_back(folder + "/sound" + std::to_string(made.size() + 1) + ".wav");
+        TSoundTrackWriter::save(made.back(), track);
+      }
+      return made;
+    }();
+    return files;
   }
 
   // A sub-sheet opened (a new one from the current column, or that of a
@@ -819,6 +922,11 @@ struct CommandSet {
   int seeds;
   // Seeds of the default range whose undo still goes wrong, kinds not yet
   // mended. Each must still fail, so the list shrinks as they are mended.
+  // Kinds now: a scene loaded lays the main column out one drawing a row
+  // where it showed a frame its level lacks or left one out, and lets go of
+  // a level no cell shows; the layout rebuild of a sound's load lays the
+  // main level out in an emptied main column, which the undo leaves; a
+  // sound's load redone after its undo may take a column more.
   std::set<int> knownWrong = {};
 };
 
@@ -827,10 +935,11 @@ std::ostream &operator<<(std::ostream &out, const CommandSet &set) { return out 
 const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, Bender, LevelArrow, Move,
                                  Rotate, Scale, Mirror,   Nudge,       Delete, Paste,  Smoother,   Thickness,
                                  StrokePoint, Magnet, Text, Frames, Frames, Frames, Styles, Row,
-                                 Row,    EmptyRow, EmptyRow, Cells, Cells, SubSheet};
+                                 Row,    EmptyRow, EmptyRow, Cells, Cells, SubSheet, Sound, Keys,
+                                 CellsAnywhere, CellsAnywhere, DrawnCell};
 
 const CommandSet commandSets[] = {
-    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2},
+    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2, {1, 2}},
     {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
     {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
     {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
@@ -838,24 +947,33 @@ const CommandSet commandSets[] = {
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40,
-     {}},
+     40, {4, 6, 21, 23, 25, 26, 28, 36}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40,
-     {}},
+     40, {28}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40,
-     {}},
+     40, {8, 14, 22, 26, 38}},
+    // What rebuilds the layout: sounds loaded and replaced, cells pasted
+    // into any column, clones; and cell edits where a stroke drew.
+    {"LayoutRebuilds",
+     {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     40, {2, 3, 6, 12, 13, 18, 24, 26, 29, 31, 37, 39, 40}},
+    {"KeysAndDrawings",
+     {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     40, {1, 4, 10, 12, 15, 28, 34, 37, 38}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
-     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {2, 14, 20, 26, 38}},
 };
 
 // A sequence of `count` steps, each given by `step` from the scene of the
@@ -875,8 +993,14 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   auto styles = std::make_unique<palettetest::Pane>();
   auto sheet = sheetPane();
   clipboard() = TDataP();
+  // A sound loaded over the soundtrack replaces it.
+  TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); });
+  struct Asking {
+    ~Asking() { TSceneModel::setQuestion(nullptr); }
+  } asking;
   TUndoManager::manager()->reset();
-  const std::string first = sceneState(), firstWithoutKept = sceneState(false);
+  const std::string first = sceneState();
+  const std::set<TXshLevel *> firstCast = castNow();
   Edits edits(seed, &viewer, tools, {strip.get(), styles.get(), sheet->getCellArea()});
   std::string firstWrong;
   Checkpoint *last = nullptr;
@@ -889,6 +1013,10 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
     TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong));
   }
   const std::string end = sceneState();
+  // Saved and loaded again, the scene is the one saved (judged apart from
+  // the undos).
+  std::string savedWrong = savedAndLoadedDifference();
+  if (!savedWrong.empty()) savedWrong = "save after the steps: " + savedWrong;
   // Back and forth as the user goes, then all the way.
   std::mt19937 walk{unsigned(seed)};
   for (int round = 0; round < 4 && firstWrong.empty(); ++round) {
@@ -898,15 +1026,18 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   }
   while (TUndoManager::manager()->undo()) {
   }
-  if (firstWrong.empty() && sceneState() != first) {
-    if (strictUndo())
-      firstWrong = "undo all: " + firstDifference(first, sceneState());
-    else if (sceneState(false) != firstWithoutKept)
-      firstWrong = "undo all: " + firstDifference(firstWithoutKept, sceneState(false));
+  if (firstWrong.empty()) {
+    const std::string difference = differenceFrom(first, firstCast);
+    if (!difference.empty()) firstWrong = "undo all: " + difference;
   }
   while (TUndoManager::manager()->redo()) {
   }
   if (firstWrong.empty() && sceneState() != end) firstWrong = "redo all: " + firstDifference(end, sceneState());
+  if (savedWrong.empty()) {
+    const std::string again = savedAndLoadedDifference();
+    if (!again.empty()) savedWrong = "save after all was undone and redone: " + again;
+  }
+  if (!savedWrong.empty()) firstWrong += (firstWrong.empty() ? "" : "\n  and ") + savedWrong;
   TSelection::makeCurrent(nullptr);
   TUndoManager::manager()->reset();
   drawings() = Drawings();
@@ -1081,6 +1212,15 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"new sub-sheet", "close sub-sheet", "copy strokes", "cells Paste 2-2 of column 2", "reverse 1+2",
         "open sub-sheet of column 4", "pen"}},
       // The same, where the paste puts back a clone the cast let go of.
+      // Cells of a level pasted into the soundtrack's column change
+      // nothing: their undo cuts no rows of the sound.
+      {"cells pasted into the soundtrack's column", FourDrawings, false,
+       {"sound 1", "cells Copy 1-2 of column 2", "cells Paste 3-4 of column 3"}},
+      // Rows of the soundtrack cleared within it, at its start and at its
+      // end (its silence trimmed): their undo gives back the rows there.
+      {"rows cleared within the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 3-4 of column 3"}},
+      {"rows cleared at the start of the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 1-2 of column 3"}},
+      {"rows cleared at the end of the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 32-35 of column 3"}},
       {"a paste of cells redone where a level kept for a later redo holds its level's name", FourDrawings, false,
        {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
         "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",

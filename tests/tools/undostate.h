@@ -3,7 +3,8 @@
 // edit to check it on every single undo and redo: every level of the cast
 // with its frame ids and drawings (strokes, ids, control points, fills),
 // every sheet from the root through its child sheets with
-// every column's cells and keys, which sheet is open, and the palette.
+// every column's cells and keys (with their values), which sheet is open,
+// and the palette; and the judge of a scene saved and loaded again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "edittest.h"
+#include "testpaths.h"
+#include "texception.h"
 #include "tpegbar.h"
 #include "tpegbarid.h"
 #include "tpegbarimp.h"
@@ -70,8 +73,10 @@ inline std::string shownFills(const TVectorImageP &image) {
 // style, control points) and each filled region (style and the stroke
 // pieces around it, in the order a computation from scratch lists them,
 // which an edit's history does not change), and the fills shown.
-inline std::string drawing(const TVectorImageP &image) {
-  const std::string fills = shownFills(image);
+// Without `shown`, the fills shown are left out (a drawing read from a
+// file finds its regions when first asked).
+inline std::string drawing(const TVectorImageP &image, bool shown = true) {
+  const std::string fills = shown ? shownFills(image) : "";
   const std::string bytes = edittest::drawingBytes(image) + "\n" + fills;
   auto known = drawings().byBytes.find(bytes);
   if (known != drawings().byBytes.end()) return "#" + std::to_string(known->second);
@@ -139,14 +144,19 @@ inline bool isKeptDrawing(TXshLevel *xl) {
   return image && image->getStrokeCount() == 0;
 }
 
-// The keys of a pegbar: their rows, "" when it has none or is not made.
+// The keys of a pegbar: each one's row, channel values and eases, "" when
+// it has none or is not made.
 inline std::string keysOf(TXsheet *sheet, const TPegbarId &id) {
   TPegbarImp *pegbar = sheet->findPegbar(id);
   if (!pegbar) return "";
   std::map<int, PegbarKeyframe> keys;
   pegbar->getKeyframes(keys);
   std::string out;
-  for (const auto &key : keys) out += " " + std::to_string(key.first);
+  for (const auto &[row, key] : keys) {
+    out += " " + std::to_string(row) + "(";
+    for (int k = 0; k < PegbarKeyframe::ChannelCount; ++k) out += (k ? "," : "") + number(key.m_values[k]);
+    out += ";" + number(key.m_easeIn) + "," + number(key.m_easeOut) + ")";
+  }
   return out;
 }
 
@@ -198,16 +208,14 @@ inline void addSheetState(std::string &out, TXsheet *sheet, const std::string &n
     if (childSheet) addSheetState(out, childSheet, childName, current, left);
 }
 
-// The scene as the edits see it: every level of the cast with its frame ids
-// and drawings, every sheet's cells and keys, and the palette's pages and
-// styles. (The main slot is left out: a slot that no level holds yet is
-// taken by the first level shown at the next layout rebuild, which an undo
-// may do.)
-// Without `kept`, the levels of the cast of one empty drawing are left out,
-// with the cells that show them (see Checkpoint).
-inline std::string sceneState(bool kept = true) {
-  TApplication *app = TApplication::instance();
-  TSceneModel &scene = app->getScene();
+// A scene as the edits see it: every level of the cast with its frame ids
+// and drawings, every sheet's cells and keys ("*" marking `current`), and
+// the palette's pages and styles. (The main slot is left out: a slot that
+// no level holds yet is taken by the first level shown at the next layout
+// rebuild, which an undo may do.) The levels `left` are left out, with the
+// cells that show them (see Checkpoint).
+inline std::string stateOf(TSceneModel &scene, TXsheet *current, const std::set<TXshLevel *> &left = {},
+                           bool shown = true) {
   std::string out = "levels";
   LevelSet *cast = scene.getLevelSet();
   // In the cast's order of names: a redo puts a level back at the end.
@@ -215,19 +223,15 @@ inline std::string sceneState(bool kept = true) {
   for (int i = 0; i < cast->getLevelCount(); ++i) levels.push_back(cast->getLevel(i));
   std::sort(levels.begin(), levels.end(),
             [](TXshLevel *a, TXshLevel *b) { return a->getName() < b->getName(); });
-  std::set<TXshLevel *> left;
   for (TXshLevel *xl : levels) {
-    if (!kept && isKeptDrawing(xl)) {
-      left.insert(xl);
-      continue;
-    }
+    if (left.count(xl)) continue;
     out += "|" + narrow(xl->getName()) + ":";
     if (xl->getLevel())
       for (const auto &[fid, image] : *xl->getLevel())
         out += " " + std::to_string(fid.getNumber()) + std::string(fid.getLetter() ? 1 : 0, fid.getLetter()) + "=" +
-               (TVectorImageP(image) ? drawing(TVectorImageP(image)) : std::string(image ? "raster" : "none"));
+               (TVectorImageP(image) ? drawing(TVectorImageP(image), shown) : std::string(image ? "raster" : "none"));
   }
-  addSheetState(out, scene.getParentXsheet(), "root", scene.getXsheet(), left);
+  addSheetState(out, scene.getParentXsheet(), "root", current, left);
   out += "\nstyles";
   TVectorPalette *palette = scene.getPalette();
   for (int p = 0; p < palette->getPageCount(); ++p) {
@@ -242,6 +246,32 @@ inline std::string sceneState(bool kept = true) {
              std::to_string(c.b) + "," + std::to_string(c.m);
     }
   return out;
+}
+
+// The levels of the cast of one empty drawing but those of `known`.
+inline std::set<TXshLevel *> keptLevels(const std::set<TXshLevel *> &known = {}) {
+  std::set<TXshLevel *> kept;
+  LevelSet *cast = TApplication::instance()->getScene().getLevelSet();
+  for (int i = 0; i < cast->getLevelCount(); ++i)
+    if (isKeptDrawing(cast->getLevel(i)) && !known.count(cast->getLevel(i))) kept.insert(cast->getLevel(i));
+  return kept;
+}
+
+// The scene being edited; without `kept`, the levels of the cast of one
+// empty drawing are left out, with the cells that show them.
+inline std::string sceneState(bool kept = true) {
+  TSceneModel &scene = TApplication::instance()->getScene();
+  return stateOf(scene, scene.getXsheet(), kept ? std::set<TXshLevel *>() : keptLevels());
+}
+
+// The root's level shown first in a column of the root, or none: the main
+// level a load finds.
+inline std::string mainLevelOf(TSceneModel &scene) {
+  TXshLevel *main = scene.getMainLevel();
+  std::vector<TXshLevel *> used;
+  scene.getParentXsheet()->getUsedLevels(used);
+  if (!main || std::find(used.begin(), used.end(), main) == used.end()) return "none";
+  return narrow(main->getName());
 }
 
 // The first line where two states differ.
@@ -270,6 +300,31 @@ inline bool strictUndo() {
   return strict;
 }
 
+// The levels of the cast now.
+inline std::set<TXshLevel *> castNow() {
+  std::set<TXshLevel *> levels;
+  LevelSet *cast = TApplication::instance()->getScene().getLevelSet();
+  for (int i = 0; i < cast->getLevelCount(); ++i) levels.insert(cast->getLevel(i));
+  return levels;
+}
+
+// The scene compared with one the edits left when the cast was `cast`:
+// "" when it is that one, else where it differs. The undo of a step that
+// made a level's first drawing in an empty column keeps that drawing,
+// empty, by design, until that step is redone: a level of one empty
+// drawing that the cast did not hold then is left out, with the cells that
+// show it, where the scene expected shows none; the levels the cast held
+// are judged as any other. Unless KOV_TOOLUNDO_STRICT is set (the scene
+// after all is redone must be the one the steps left).
+inline std::string differenceFrom(const std::string &expected, const std::set<TXshLevel *> &cast) {
+  const std::string seen = sceneState();
+  if (seen == expected) return "";
+  if (strictUndo()) return firstDifference(expected, seen);
+  TSceneModel &scene = TApplication::instance()->getScene();
+  const std::string seenWithoutKept = stateOf(scene, scene.getXsheet(), keptLevels(cast));
+  return seenWithoutKept == expected ? "" : firstDifference(expected, seenWithoutKept);
+}
+
 // Put after each edit: a step of no effect that, undone or redone, checks
 // the scene is the one the edits left at that point, and names the first
 // one that is not.
@@ -284,28 +339,45 @@ public:
   void setNext(const std::string &step) { m_next = step; }
 
 private:
-  // The undo of a step that made a level's first drawing in an empty
-  // column keeps that drawing, empty, by design, until that step is redone:
-  // a scene that differs from the one expected only by such levels passes,
-  // unless KOV_TOOLUNDO_STRICT is set (the scene after all is redone must
-  // be the one the steps left).
   void check(const char *what) const {
     if (!m_firstWrong->empty()) return;
-    const std::string seen = sceneState();
-    if (seen == m_expected) return;
-    if (strictUndo()) {
-      *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expected, seen);
-      return;
-    }
-    // Named by the difference that does not pass.
-    const std::string seenWithoutKept = sceneState(false);
-    if (seenWithoutKept != m_expectedWithoutKept)
-      *m_firstWrong = what + m_place + "\n  " + firstDifference(m_expectedWithoutKept, seenWithoutKept);
+    const std::string difference = differenceFrom(m_expected, m_cast);
+    if (!difference.empty()) *m_firstWrong = what + m_place + "\n  " + difference;
   }
 
-  std::string m_expected, m_expectedWithoutKept = sceneState(false), m_place, m_next = "nothing";
+  std::string m_expected, m_place, m_next = "nothing";
+  // The levels of the cast then (compared by address only).
+  std::set<TXshLevel *> m_cast = castNow();
   std::string *m_firstWrong;
 };
+
+// The scene being edited saved to a file and loaded into a scene model of
+// its own (the one edited keeps its history): "" when the scene loaded is
+// the one saved (every sheet's cells and keys, the cast with each
+// drawing's strokes and fills, the palette, the main level), else where
+// they differ.
+inline std::string savedAndLoadedDifference() {
+  static const std::string folder = kovtest::makeTempDir("toolundo");
+  const TFilePath path(folder + "/scene.kov");
+  auto state = [](TSceneModel &scene) {
+    return stateOf(scene, nullptr, {}, false) + "\nmain " + mainLevelOf(scene);
+  };
+  TSceneModel &scene = TApplication::instance()->getScene();
+  TSceneModel loaded;
+  const std::string before = sceneState();
+  std::string saved;
+  try {
+    scene.save(path);
+    saved = state(scene);
+    if (sceneState() != before) return "the save changed the scene: " + firstDifference(before, sceneState());
+    loaded.load(path);
+    if (sceneState() != before) return "the load changed the scene saved: " + firstDifference(before, sceneState());
+  } catch (const TException &e) {
+    return (saved.empty() ? "save: " : "load: ") + narrow(e.getMessage());
+  }
+  const std::string seen = state(loaded);
+  return seen == saved ? "" : "loaded " + firstDifference(saved, seen);
+}
 
 // States after each step of a fixed sequence, checked against every undo
 // and redo of a given order.
