@@ -77,6 +77,13 @@ handdrawing::Gesture line(TPointD a, TPointD b, double thick) {
   for (int i = 0; i <= n; ++i) g.points.push_back(a + (double(i) / n) * (b - a));
   return g;
 }
+// The strokes `keep` of random drawing `seed`.
+std::vector<handdrawing::Gesture> cut(unsigned seed, const std::vector<int> &keep) {
+  const std::vector<handdrawing::Gesture> all = handdrawing::drawing(seed);
+  std::vector<handdrawing::Gesture> out;
+  for (int k : keep) out.push_back(all[k]);
+  return out;
+}
 handdrawing::Gesture ring(TPointD c, double r, double thick) {
   handdrawing::Gesture g;
   g.kind = "ring", g.ring = true, g.centre = c, g.radius = r, g.thick = thick;
@@ -205,9 +212,7 @@ TEST(RegionOracle, LinesMeetingWithinTheFlatteningErrorAreLeftOut) {
     std::vector<int> strokes;  // of that random drawing
   } cases[] = {{1392, {1, 3, 4}}, {2080, {4, 6}}};
   for (const Case &c : cases) {
-    const std::vector<handdrawing::Gesture> all = handdrawing::drawing(c.seed);
-    std::vector<handdrawing::Gesture> strokes;
-    for (int k : c.strokes) strokes.push_back(all[k]);
+    const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
     TVectorImageP image = imageOf(strokes);
     const std::string png = caseFolder() + "/flattening-" + std::to_string(c.seed) + ".png";
     const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
@@ -245,6 +250,28 @@ TEST(RegionOracle, AnEndInTheInkWhereAStrokeClosesIsLeftOut) {
   ASSERT_TRUE(v.decided) << v.undecided;
   EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
   EXPECT_EQ(v.doubts.count("an end in the ink where a stroke closes by its thickness"), 1u);
+}
+
+// Cuts of random drawings the computer once got wrong, judged whole:
+// scribbles and figure eights drawn twice round whose passes meet at one
+// point and run on side by side to nodes apart (14732, 16132, 19055); a
+// figure eight drawn twice round whose start pulls the middle pass and
+// whose end touches that pass where the pull moved it (19786); a letter's
+// end on a scribble's path where the scribble's start pulls it (13352).
+TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
+  struct Case {
+    unsigned seed;
+    std::vector<int> strokes;  // of that random drawing
+  } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}}, {13352, {0, 1}}};
+  for (const Case &c : cases) {
+    const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
+    TVectorImageP image = imageOf(strokes);
+    const std::string png = caseFolder() + "/oncewrong-" + std::to_string(c.seed) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+    ASSERT_TRUE(v.decided) << c.seed << ": " << v.undecided;
+    EXPECT_GE(v.enclosedAreas, 1) << c.seed;
+    EXPECT_TRUE(v.faults.empty()) << c.seed << " (drawn in " << png << "):\n" << faults(v) << describe(strokes, *image);
+  }
 }
 
 // The drawings among seeds 1 to 200 where the computer and the judge still
