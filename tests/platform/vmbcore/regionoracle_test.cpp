@@ -7,7 +7,8 @@
 // Where pixels cannot decide by design the judge leaves the areas beside
 // the place out: an end at a hair from a line (the computer joins ends
 // within a snap distance), an end at the closing distance of its own path,
-// centre lines passing within a pixel or two without meeting; a drawing
+// centre lines passing within a pixel or two without meeting, a line
+// turning back within a pixel or two of another; a drawing
 // with ink less than two pixels wide is left out whole, and cells within two
 // pixels of the ink are not judged.
 // Regions are the faces of the centre lines and of the ends closing their
@@ -250,6 +251,20 @@ TEST(RegionOracle, AnEndInTheInkWhereAStrokeClosesIsLeftOut) {
   ASSERT_TRUE(v.decided) << v.undecided;
   EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
   EXPECT_EQ(v.doubts.count("an end in the ink where a stroke closes by its thickness"), 1u);
+}
+
+// A scribble turning back 0.2 from a thick arc's line, inside its ink, where
+// a thin loop crosses the arc: the computer's lines do not meet there (no
+// end, no crossing), the judge's cells join them by the pass alone, so the
+// areas either side of the scribble's turns are left out, not judged.
+TEST(RegionOracle, ALineTurningBackAtAHairFromAnotherIsLeftOut) {
+  const std::vector<handdrawing::Gesture> strokes = cut(11219, {0, 1, 2, 5});
+  TVectorImageP image = imageOf(strokes);
+  const std::string png = caseFolder() + "/turningback.png";
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
+  EXPECT_EQ(v.doubts.count("a line turns back within a pixel or two of another line"), 1u);
 }
 
 // Cuts of random drawings the computer once got wrong, judged whole:
