@@ -1,8 +1,9 @@
 // The region computer against a judge made from pixels (regionjudge.h):
 // every area the ink encloses lies in a region, areas parted by lines in
-// different ones, and no region covers the outside. KOV_REGIONORACLE_SEEDS
-// sets how many random drawings run (KOV_REGIONORACLE_FIRST the first seed);
-// a failing drawing is described and drawn under the temporary folder.
+// different ones, and no region covers the outside. By default seeds 1 to
+// 200 run and 200 more spread up to a million; KOV_REGIONORACLE_SEEDS sets
+// how many random drawings run instead (KOV_REGIONORACLE_FIRST the first
+// seed); a failing drawing is described and drawn under the temporary folder.
 //
 // Where pixels cannot decide by design the judge leaves the areas beside
 // the place out: an end at a hair from a line (the computer joins ends
@@ -289,9 +290,9 @@ TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
   }
 }
 
-// The drawings among seeds 1 to 200 where the computer and the judge still
-// disagree, not yet mended, with the count of faults the judge finds in
-// each. A listed drawing that finds more faults, fewer, or none fails too:
+// The drawings among the seeds run by default where the computer and the
+// judge still disagree, not yet mended, with the count of faults the judge
+// finds in each. A listed drawing that finds more faults, fewer, or none fails too:
 // the list shrinks as the computer is mended.
 namespace {
 const std::map<int, int> &knownDisagreements() {
@@ -306,11 +307,17 @@ const std::map<int, int> &knownDisagreements() {
 TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   const char *seeds = std::getenv("KOV_REGIONORACLE_SEEDS");
   const char *first = std::getenv("KOV_REGIONORACLE_FIRST");
-  const int count = seeds ? std::max(1, std::atoi(seeds)) : 200;
   const int from = first ? std::atoi(first) : 1;
+  std::vector<int> list;
+  for (int seed = from; seed < from + (seeds ? std::max(1, std::atoi(seeds)) : 200); ++seed) list.push_back(seed);
+  // By default also a fixed sample spread up to a million: drawings no mend
+  // was made against.
+  if (!seeds && !first)
+    for (int k = 1; k <= 200; ++k) list.push_back(k * 4999 + 7);
+  const int count = int(list.size());
   int undecided = 0, failed = 0, areas = 0, inkOnly = 0, doubtful = 0;
   std::map<std::string, int> reasons, kinds;
-  for (int seed = from; seed < from + count; ++seed) {
+  for (const int seed : list) {
     const std::vector<handdrawing::Gesture> gestures = handdrawing::drawing(unsigned(seed));
     TVectorImageP image = imageOf(gestures);
     const std::string png = caseFolder() + "/seed-" + std::to_string(seed) + ".png";
@@ -349,7 +356,7 @@ TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   std::string summary;
   for (const auto &[reason, n] : reasons) summary += "  left out, " + reason + ": " + std::to_string(n) + "\n";
   for (const auto &[kind, n] : kinds) summary += "  fault, " + kind + ": " + std::to_string(n) + "\n";
-  std::printf("%d drawings from seed %d: %d failed, %d undecided, %d enclosed areas judged, %d left out beside a doubt, "
+  std::printf("%d drawings from seed %d on: %d failed, %d undecided, %d enclosed areas judged, %d left out beside a doubt, "
               "%d closed by ink alone\n%s",
               count, from, failed, undecided, areas, doubtful, inkOnly, summary.c_str());
   // The judge decides most of what it sees.
