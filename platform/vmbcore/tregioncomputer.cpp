@@ -233,6 +233,15 @@ void findJoints(StrokeInfo &x, bool byThicknessToo) {
       x.moved.push_back({x.ws[before], x.ws[at], {x.pts[before], x.pts[at]}, {x.ws[before], x.ws[at]}});
     std::vector<TPointD> pts{j.p};
     std::vector<double> ws{j.met}, th{thick};
+    // The other end touching the path where it leaves its course: the
+    // path runs through that end too (else it would pass it a pull away,
+    // and the end's piece, run to its node, cross the pieces near it
+    // where no crossing was looked for).
+    for (const Joint &t : x.joints) {
+      if (t.kind != Joint::kTouch || t.met <= w0 || t.met >= w1 || t.met == j.met) continue;
+      const size_t k = std::upper_bound(ws.begin(), ws.end(), t.met) - ws.begin();
+      pts.insert(pts.begin() + k, t.p), ws.insert(ws.begin() + k, t.met), th.insert(th.begin() + k, thick);
+    }
     if (from) pts.insert(pts.begin(), q0), ws.insert(ws.begin(), w0), th.insert(th.begin(), thick);
     if (to) pts.push_back(q1), ws.push_back(w1), th.push_back(thick);
     // Replaces the point met (when the path has one there) by those.
@@ -458,8 +467,21 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
         double u, d2 = distanceToSegment2(e, y.pts[j], y.pts[j + 1], u);
         if (d2 <= best) best = d2, bestW = wAt(y, j, u);
       }
+      if (bestW >= 0) {
+        if (xIsA) addCut(we, bestW, e); else addCut(bestW, we, e);
+        continue;
+      }
+      // On the path as it was where a pull moved it: the end touched it
+      // before that closing, and touches it still (the path runs through
+      // the end's node).
+      for (const StrokeInfo::Moved &m : y.moved)
+        for (size_t k = 0; k + 1 < m.pts.size(); ++k) {
+          double u, d2 = distanceToSegment2(e, m.pts[k], m.pts[k + 1], u);
+          if (d2 <= best) best = d2, bestW = m.ws[k] + u * (m.ws[k + 1] - m.ws[k]);
+        }
       if (bestW < 0) continue;
-      if (xIsA) addCut(we, bestW, e); else addCut(bestW, we, e);
+      x.cuts.push_back({we, &y, e});
+      y.cuts.push_back({bestW, &x, e});
     }
   };
   if (same) {
@@ -877,13 +899,20 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
           if (s == 0) s = -side(pts[g], pts[f]);
           if (s != 0) return s > 0;
           // Neither parts from the other before it ends: where they lie
-          // apart at the same distance from the node.
+          // apart at the same distance from the node, up to the farthest
+          // both reach (past it an end and a point of the other piece lie
+          // apart along their way, on no side).
           const TPointD ref = towards[run[f]];
           for (double far = 4 * kSnap; far < 1e9; far *= 2) {
-            const TPointD a = direction(pts[f], true, far), b = direction(pts[g], true, far);
+            TPointD a = direction(pts[f], true, far), b = direction(pts[g], true, far);
+            const bool last = norm2(a) < far * far * 0.99 || norm2(b) < far * far * 0.99;
+            if (last) {
+              const double both = std::sqrt(std::min(norm2(a), norm2(b)));
+              a = direction(pts[f], true, both), b = direction(pts[g], true, both);
+            }
             if (tdistance2(a, b) > kSnap * kSnap)
               return std::atan2(cross(ref, b), dot(ref, b)) > std::atan2(cross(ref, a), dot(ref, a));
-            if (norm2(a) < far * far * 0.99 && norm2(b) < far * far * 0.99) break;
+            if (last) break;
           }
           return f < g;  // else as near the node
         };

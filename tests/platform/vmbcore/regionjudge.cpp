@@ -620,7 +620,16 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     // A run reaches a crossing or a meeting of its two lines; a pair near
     // a meeting of other lines lies where the judge's cells join anyway,
     // but where a line meeting only one of the two ends.
-    std::vector<bool> reaches(keys.size(), false), atMeeting(keys.size(), false);
+    std::vector<bool> reaches(keys.size(), false), atMeeting(keys.size(), false), turning(keys.size(), false);
+    // Whether the line turns further than square within a pixel or two
+    // either side of the segment.
+    auto turnsBack = [&](const Segment &g) {
+      const Line &l = lines[g.line];
+      int i0 = g.index, i1 = g.index + 1;
+      while (i0 > 0 && l.arc[g.index] - l.arc[i0] < nearDistance) --i0;
+      while (i1 + 1 < int(l.pts.size()) && l.arc[i1] - l.arc[g.index + 1] < nearDistance) ++i1;
+      return dot(l.pts[g.index].point() - l.pts[i0].point(), l.pts[i1].point() - l.pts[g.index + 1].point()) < 0;
+    };
     std::vector<int> meetS, meetT;  // the third lines meeting each of a pair there
     for (int n = 0; n < int(keys.size()); ++n) {
       const int s = int(keys[n] >> 32), t = int(keys[n] & 0xffffffffu);
@@ -665,13 +674,27 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         return false;
       };
       if (onlyOne(meetS, meetT) || onlyOne(meetT, meetS)) atMeeting[n] = false;
+      // A line turning back there, a third line meeting only the other: the
+      // turning point joins the other by the pass alone, as a free end
+      // does. Whether it stops inside the other's ink short of its line or
+      // on it, pixels cannot tell.
+      auto onlyOther = [](const std::vector<int> &own, const std::vector<int> &other) {
+        for (int u : other)
+          if (std::find(own.begin(), own.end(), u) == own.end()) return true;
+        return false;
+      };
+      if (atMeeting[n] && ((turnsBack(segments[s]) && onlyOther(meetS, meetT)) ||
+                           (turnsBack(segments[t]) && onlyOther(meetT, meetS))))
+        atMeeting[n] = false, turning[n] = true;
     }
     std::vector<bool> rootReaches(keys.size(), false), counted(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)
       if (reaches[n]) rootReaches[runs.find(n)] = true;
     for (int n = 0; n < int(keys.size()); ++n)
       if (!rootReaches[runs.find(n)] && !atMeeting[n]) {
-        doubts.push_back({nearPairs[keys[n]], nearPairs[keys[n]], "centre lines pass within a pixel or two without meeting",
+        doubts.push_back({nearPairs[keys[n]], nearPairs[keys[n]],
+                          turning[n] ? "a line turns back within a pixel or two of another line"
+                                     : "centre lines pass within a pixel or two without meeting",
                           !counted[runs.find(n)]});
         counted[runs.find(n)] = true;  // its place is counted
       }

@@ -1,13 +1,15 @@
 // The region computer against a judge made from pixels (regionjudge.h):
 // every area the ink encloses lies in a region, areas parted by lines in
-// different ones, and no region covers the outside. KOV_REGIONORACLE_SEEDS
-// sets how many random drawings run (KOV_REGIONORACLE_FIRST the first seed);
-// a failing drawing is described and drawn under the temporary folder.
+// different ones, and no region covers the outside. By default seeds 1 to
+// 200 run and 200 more spread up to a million; KOV_REGIONORACLE_SEEDS sets
+// how many random drawings run instead (KOV_REGIONORACLE_FIRST the first
+// seed); a failing drawing is described and drawn under the temporary folder.
 //
 // Where pixels cannot decide by design the judge leaves the areas beside
 // the place out: an end at a hair from a line (the computer joins ends
 // within a snap distance), an end at the closing distance of its own path,
-// centre lines passing within a pixel or two without meeting; a drawing
+// centre lines passing within a pixel or two without meeting, a line
+// turning back within a pixel or two of another; a drawing
 // with ink less than two pixels wide is left out whole, and cells within two
 // pixels of the ink are not judged. The random drawings are judged at 0.25
 // units a cell; thin ink, small faces and the places where pieces leave a
@@ -79,6 +81,13 @@ handdrawing::Gesture line(TPointD a, TPointD b, double thick) {
   const int n = std::max(1, int(std::ceil(tdistance(a, b))));
   for (int i = 0; i <= n; ++i) g.points.push_back(a + (double(i) / n) * (b - a));
   return g;
+}
+// The strokes `keep` of random drawing `seed`.
+std::vector<handdrawing::Gesture> cut(unsigned seed, const std::vector<int> &keep) {
+  const std::vector<handdrawing::Gesture> all = handdrawing::drawing(seed);
+  std::vector<handdrawing::Gesture> out;
+  for (int k : keep) out.push_back(all[k]);
+  return out;
 }
 handdrawing::Gesture ring(TPointD c, double r, double thick) {
   handdrawing::Gesture g;
@@ -208,9 +217,7 @@ TEST(RegionOracle, LinesMeetingWithinTheFlatteningErrorAreLeftOut) {
     std::vector<int> strokes;  // of that random drawing
   } cases[] = {{1392, {1, 3, 4}}, {2080, {4, 6}}};
   for (const Case &c : cases) {
-    const std::vector<handdrawing::Gesture> all = handdrawing::drawing(c.seed);
-    std::vector<handdrawing::Gesture> strokes;
-    for (int k : c.strokes) strokes.push_back(all[k]);
+    const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
     TVectorImageP image = imageOf(strokes);
     const std::string png = caseFolder() + "/flattening-" + std::to_string(c.seed) + ".png";
     const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
@@ -250,9 +257,45 @@ TEST(RegionOracle, AnEndInTheInkWhereAStrokeClosesIsLeftOut) {
   EXPECT_EQ(v.doubts.count("an end in the ink where a stroke closes by its thickness"), 1u);
 }
 
-// The drawings among seeds 1 to 200 where the computer and the judge still
-// disagree, not yet mended, with the count of faults the judge finds in
-// each. A listed drawing that finds more faults, fewer, or none fails too:
+// A scribble turning back 0.2 from a thick arc's line, inside its ink, where
+// a thin loop crosses the arc: the computer's lines do not meet there (no
+// end, no crossing), the judge's cells join them by the pass alone, so the
+// areas either side of the scribble's turns are left out, not judged.
+TEST(RegionOracle, ALineTurningBackAtAHairFromAnotherIsLeftOut) {
+  const std::vector<handdrawing::Gesture> strokes = cut(11219, {0, 1, 2, 5});
+  TVectorImageP image = imageOf(strokes);
+  const std::string png = caseFolder() + "/turningback.png";
+  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+  ASSERT_TRUE(v.decided) << v.undecided;
+  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
+  EXPECT_EQ(v.doubts.count("a line turns back within a pixel or two of another line"), 1u);
+}
+
+// Cuts of random drawings the computer once got wrong, judged whole:
+// scribbles and figure eights drawn twice round whose passes meet at one
+// point and run on side by side to nodes apart (14732, 16132, 19055); a
+// figure eight drawn twice round whose start pulls the middle pass and
+// whose end touches that pass where the pull moved it (19786); a letter's
+// end on a scribble's path where the scribble's start pulls it (13352).
+TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
+  struct Case {
+    unsigned seed;
+    std::vector<int> strokes;  // of that random drawing
+  } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}}, {13352, {0, 1}}};
+  for (const Case &c : cases) {
+    const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
+    TVectorImageP image = imageOf(strokes);
+    const std::string png = caseFolder() + "/oncewrong-" + std::to_string(c.seed) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+    ASSERT_TRUE(v.decided) << c.seed << ": " << v.undecided;
+    EXPECT_GE(v.enclosedAreas, 1) << c.seed;
+    EXPECT_TRUE(v.faults.empty()) << c.seed << " (drawn in " << png << "):\n" << faults(v) << describe(strokes, *image);
+  }
+}
+
+// The drawings among the seeds run by default where the computer and the
+// judge still disagree, not yet mended, with the count of faults the judge
+// finds in each. A listed drawing that finds more faults, fewer, or none fails too:
 // the list shrinks as the computer is mended.
 namespace {
 const std::map<int, int> &knownDisagreements() {
@@ -267,11 +310,17 @@ const std::map<int, int> &knownDisagreements() {
 TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   const char *seeds = std::getenv("KOV_REGIONORACLE_SEEDS");
   const char *first = std::getenv("KOV_REGIONORACLE_FIRST");
-  const int count = seeds ? std::max(1, std::atoi(seeds)) : 200;
   const int from = first ? std::atoi(first) : 1;
+  std::vector<int> list;
+  for (int seed = from; seed < from + (seeds ? std::max(1, std::atoi(seeds)) : 200); ++seed) list.push_back(seed);
+  // By default also a fixed sample spread up to a million: drawings no mend
+  // was made against.
+  if (!seeds && !first)
+    for (int k = 1; k <= 200; ++k) list.push_back(k * 4999 + 7);
+  const int count = int(list.size());
   int undecided = 0, failed = 0, areas = 0, inkOnly = 0, doubtful = 0;
   std::map<std::string, int> reasons, kinds;
-  for (int seed = from; seed < from + count; ++seed) {
+  for (const int seed : list) {
     const std::vector<handdrawing::Gesture> gestures = handdrawing::drawing(unsigned(seed));
     TVectorImageP image = imageOf(gestures);
     const std::string png = caseFolder() + "/seed-" + std::to_string(seed) + ".png";
@@ -310,7 +359,7 @@ TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   std::string summary;
   for (const auto &[reason, n] : reasons) summary += "  left out, " + reason + ": " + std::to_string(n) + "\n";
   for (const auto &[kind, n] : kinds) summary += "  fault, " + kind + ": " + std::to_string(n) + "\n";
-  std::printf("%d drawings from seed %d: %d failed, %d undecided, %d enclosed areas judged, %d left out beside a doubt, "
+  std::printf("%d drawings from seed %d on: %d failed, %d undecided, %d enclosed areas judged, %d left out beside a doubt, "
               "%d closed by ink alone\n%s",
               count, from, failed, undecided, areas, doubtful, inkOnly, summary.c_str());
   // The judge decides most of what it sees.
