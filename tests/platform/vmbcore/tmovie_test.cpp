@@ -2,6 +2,7 @@
 // with ffprobe and ffmpeg, and read back by the level readers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -10,7 +11,10 @@
 #include <fstream>
 #include <future>
 #include <regex>
+#include <thread>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -447,6 +451,44 @@ std::string hugePictureMovie(const std::string &dir) {
 }
 
 }  // namespace
+
+// A movie opened by a thread that gets next to none of its processor (a
+// thread of this process keeps that processor busy) reads as it does alone:
+// seconds go by on the clock while the opening does little work.
+TEST(TMovieReader, AMovieOpensOnABusyProcessor) {
+  std::string dir = kovtest::makeTempDir("moviebusy");
+  setCodec("avi", "PNG");
+  TFilePath path(dir + "/busy.avi");
+  writeMovie(path, 640, 480, false, 2, TSoundTrackP());
+  setCodec("avi", "MPEG-4");
+  TLevelReaderP reader(path);
+  ASSERT_TRUE(reader);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  std::atomic<bool> done{false};
+  std::thread busy([&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    while (!done) {
+    }
+  });
+  auto frames = std::async(std::launch::async, [&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    try {
+      int count = reader->loadInfo()->getFrameCount();
+      return reader->getFrameReader(TFrameId(1))->load() ? count : -1;
+    } catch (const TImageException &) {
+      return -1;
+    }
+  });
+  const bool answered = frames.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  done = true;
+  busy.join();
+  ASSERT_TRUE(answered) << "no answer";
+  EXPECT_EQ(frames.get(), 2);
+}
 
 // Opening a movie decodes its first picture (a movie shows one, junk does
 // not); that picture is the first frame's, given without a second
