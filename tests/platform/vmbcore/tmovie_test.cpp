@@ -128,20 +128,26 @@ void writeMovie(const TFilePath &path, int lx, int ly, bool alpha, int frames, c
   writer->close();
 }
 
-// In a child process: a file size limit makes the disk full. 0 when the
-// write failed with an exception and left only the folder's first file.
+// In a child process: a file size limit makes the disk full, among the
+// frames, or once they are written, where the close writes the sound that
+// runs on past them. 0 when each write failed with an exception and left
+// only the folder's first file.
 int writeOnFullDisk(const std::string &dir) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{20000, 20000};
   setrlimit(RLIMIT_FSIZE, &limit);
   setCodec("avi", "Uncompressed");
-  bool thrown = false;
-  try {
-    writeMovie(TFilePath(dir + "/full.avi"), 64, 64, false, 5, TSoundTrackP());
-  } catch (const TImageException &) {
-    thrown = true;
+  int thrown = 0;
+  for (TSoundTrackP sound : {TSoundTrackP(), tone(8000, 8000 * 30)}) {
+    try {
+      writeMovie(TFilePath(dir + "/full.avi"), 64, 64, false, sound ? 1 : 5, sound);
+    } catch (const TImageException &) {
+      ++thrown;
+    }
+    limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
-  return thrown && std::distance(std::filesystem::directory_iterator(dir), {}) == 1 ? 0 : 1;
+  return thrown == 2 && std::distance(std::filesystem::directory_iterator(dir), {}) == 1 ? 0 : 1;
 }
 
 }  // namespace
