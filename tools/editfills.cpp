@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,14 +40,12 @@ uint64_t bits(double v) {
 
 }  // namespace
 
-// Every region of one side, in the order saveAllRegionStyles lists them,
-// with its boundary pieces: those of every region before the edit (the
-// regions the edit drops are gone once it is done), those of the regions
-// the edit made after it. Regions are told apart by serial: the edit's
-// region updates make regions of serials above those before it.
+// The regions of one side the edit changed, with their boundary pieces:
+// before it, those its region updates dropped; after it, those they made.
+// (Regions the updates kept have no piece on a stroke of these.)
 struct EditFills::Faces {
   struct Face {
-    uint64_t serial = 0, hash = 0;
+    uint64_t hash = 0;
     int style = 0;
     size_t begin = 0, end = 0;  // its pieces in `pieces`, sorted once compared
     bool keep = false;          // kept on its side whatever the other holds
@@ -56,32 +54,33 @@ struct EditFills::Faces {
   std::vector<Face> faces;
   std::vector<Piece> pieces;
   std::vector<std::pair<int, double>> points;  // where pieces of no length lie
-  uint64_t lastSerial = 0;
 
-  // Regions of serials up to `oldSerial` were there before: their pieces
-  // are not taken.
-  void take(const TVectorImageP &image, uint64_t oldSerial) {
-    if (!image || !image->isComputedRegionAlmostOnce()) return;
-    image->findRegions(false);
-    for (int i = 0; i < image->getRegionCount(); ++i) add(image->getRegion(i), oldSerial);
-  }
-
-  void add(TRegion *region, uint64_t oldSerial) {
-    addRegionStyle(region, &styles);
+  void add(const TRegion &region) {
     Face face;
-    face.style = styles.back().m_style;
-    face.serial = region->getSerial();
-    lastSerial = std::max(lastSerial, face.serial);
+    face.style = region.getStyle();
+    styles.push_back({region.getId(), face.style});
     face.begin = pieces.size();
-    const bool old = face.serial <= oldSerial;
-    for (int i = 0; i < region->getEdgeCount(); ++i) {
-      const TEdge &e = region->getEdge(i);
+    for (int i = 0; i < region.getEdgeCount(); ++i) {
+      const TEdge &e = region.getEdge(i);
       if (e.w0 == e.w1) face.keep = true, points.push_back({e.strokeId, e.w0});
-      if (!old) pieces.push_back({e.strokeId, e.w0, e.w1});
+      pieces.push_back({e.strokeId, e.w0, e.w1});
     }
     face.end = pieces.size();
     faces.push_back(face);
-    for (int i = 0; i < region->getSubregionCount(); ++i) add(region->getSubregion(i), oldSerial);
+  }
+
+  // Every region of the image, in the order saveAllRegionStyles lists them.
+  void addAll(const TVectorImageP &image) {
+    if (!image || !image->isComputedRegionAlmostOnce()) return;
+    image->findRegions(false);
+    std::vector<TRegion *> stack;
+    for (int i = image->getRegionCount() - 1; i >= 0; --i) stack.push_back(image->getRegion(i));
+    while (!stack.empty()) {
+      TRegion *region = stack.back();
+      stack.pop_back();
+      add(*region);
+      for (int i = region->getSubregionCount() - 1; i >= 0; --i) stack.push_back(region->getSubregion(i));
+    }
   }
 
   // Sorts the face's pieces and hashes them with its fill; kept when it
@@ -103,37 +102,25 @@ struct EditFills::Faces {
            std::equal(pieces.begin() + a.begin, pieces.begin() + a.end, other.pieces.begin() + b.begin);
   }
 
-  // The faces of each side the other has with the same fill: the regions
-  // the edit kept, and the regions it dropped and made again from the same
-  // pieces (neither kept whatever the other side holds). This side is the
-  // one before.
+  // The faces of each side the other has made from the same pieces with the
+  // same fill (neither kept whatever the other side holds). This side is
+  // the one before.
   void match(Faces &after, std::vector<char> &matchedBefore, std::vector<char> &matchedAfter) {
     matchedBefore.assign(faces.size(), 0);
     matchedAfter.assign(after.faces.size(), 0);
-    // The regions there before, and the faces the edit made by hash.
-    std::vector<std::tuple<uint64_t, int, size_t>> kept;
-    std::vector<std::pair<uint64_t, size_t>> made;
     std::vector<std::pair<int, double>> all(points);
     all.insert(all.end(), after.points.begin(), after.points.end());
     std::sort(all.begin(), all.end());
+    // The faces made, by hash.
+    std::vector<std::pair<uint64_t, size_t>> made;
     for (size_t i = 0; i < after.faces.size(); ++i) {
       Face &b = after.faces[i];
-      if (b.serial <= lastSerial) {
-        kept.push_back({b.serial, b.style, i});
-        continue;
-      }
       after.prepare(b, all);
       if (!b.keep) made.push_back({b.hash, i});
     }
-    std::sort(kept.begin(), kept.end());
     std::sort(made.begin(), made.end());
     for (size_t i = 0; i < faces.size(); ++i) {
       Face &a = faces[i];
-      auto k = std::lower_bound(kept.begin(), kept.end(), std::make_tuple(a.serial, a.style, size_t(0)));
-      if (k != kept.end() && std::get<0>(*k) == a.serial && std::get<1>(*k) == a.style) {
-        matchedBefore[i] = matchedAfter[std::get<2>(*k)] = 1;
-        continue;
-      }
       prepare(a, all);
       if (a.keep) continue;
       auto m = std::lower_bound(made.begin(), made.end(), std::make_pair(a.hash, size_t(0)));
@@ -158,11 +145,42 @@ struct EditFills::Faces {
   }
 };
 
+// What the image's region updates do while the edit runs: the regions that
+// were there before and are dropped, taken as they go, and those made and
+// not dropped again. A region's fill is given in the same update that
+// makes it, so a region kept by every update has the same fill after.
+struct EditFills::Watch final : TRegionWatcher {
+  TVectorImageP image;
+  Faces dropped;
+  std::vector<TRegion *> made;                  // null once dropped again
+  std::unordered_map<uint64_t, size_t> madeAt;  // by serial
+
+  explicit Watch(const TVectorImageP &watched) : image(watched) { image->watchRegions(this); }
+  ~Watch() override { image->unwatchRegions(this); }
+
+  void regionDropped(const TRegion &region) override {
+    auto at = madeAt.find(region.getSerial());
+    if (at == madeAt.end()) {
+      dropped.add(region);
+      return;
+    }
+    made[at->second] = nullptr;
+    madeAt.erase(at);
+  }
+
+  void regionMade(TRegion &region) override {
+    madeAt[region.getSerial()] = made.size();
+    made.push_back(&region);
+  }
+};
+
 EditFills::EditFills() = default;
 
-EditFills::EditFills(const TVectorImageP &image) : m_faces(std::make_unique<Faces>()) {
-  m_faces->take(image, 0);
-  m_hadBefore = !m_faces->styles.empty();
+EditFills::EditFills(const TVectorImageP &image) {
+  if (!image || !image->isComputedRegionAlmostOnce()) return;
+  image->findRegions(false);
+  m_hadBefore = image->getRegionCount() > 0;
+  m_watch = std::make_unique<Watch>(image);
 }
 
 EditFills::~EditFills() = default;
@@ -170,18 +188,25 @@ EditFills::EditFills(EditFills &&) noexcept = default;
 EditFills &EditFills::operator=(EditFills &&) noexcept = default;
 
 void EditFills::takeAfter(const TVectorImageP &image) {
-  std::unique_ptr<Faces> before = std::move(m_faces);
-  if (!before) before = std::make_unique<Faces>();
-  Faces after;
-  after.take(image, before->lastSerial);
-  m_hadAfter = !after.styles.empty();
+  const bool computed = image && image->isComputedRegionAlmostOnce();
+  // The update still due is watched too.
+  if (computed) image->findRegions(false);
+  m_hadAfter = computed && image->getRegionCount() > 0;
+  std::unique_ptr<Watch> watch = std::move(m_watch);
+  Faces before, after;
+  if (watch) before = std::move(watch->dropped);
+  if (watch && watch->image == image) {
+    for (TRegion *region : watch->made)
+      if (region) after.add(*region);
+  } else {
+    after.addAll(image);
+  }
+  watch.reset();
   std::vector<char> matchedBefore, matchedAfter;
-  before->match(after, matchedBefore, matchedAfter);
-  m_before = before->unmatched(matchedBefore);
+  before.match(after, matchedBefore, matchedAfter);
+  m_before = before.unmatched(matchedBefore);
   m_after = after.unmatched(matchedAfter);
 }
-
-const RegionStyles &EditFills::before() const { return m_faces ? m_faces->styles : m_before; }
 
 int EditFills::getSize() const {
   return int(sizeof(*this) + (m_before.capacity() + m_after.capacity()) * sizeof(RegionStyle));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <new>
 
 extern "C" {
@@ -34,7 +35,17 @@ constexpr int64_t kMaxBytesBeforeAFrame = 16 << 20;
 // Time for reading the headers, probing the streams and reading on to the
 // first picture: a movie shows one long before, junk behind a movie's
 // headers (packets found in noise, decoding to nothing) is refused then.
+// The reading thread's processor time: a busy machine gives the thread less
+// of each second, and must not make a movie unreadable.
 constexpr std::chrono::milliseconds kProbeTime(1500);
+
+std::chrono::nanoseconds threadTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+constexpr std::chrono::nanoseconds kNoDeadline = std::chrono::nanoseconds::max();
 
 // The pictures every reader has decoded.
 std::atomic<long> g_decodedPictures{0};
@@ -88,7 +99,7 @@ private:
 
   [[noreturn]] void fail(const std::string &why) { throw TImageException(getPath(), why); }
 
-  bool probeTimeIsUp() const { return std::chrono::steady_clock::now() > m_probeDeadline; }
+  bool probeTimeIsUp() const { return m_probeDeadline != kNoDeadline && threadTime() > m_probeDeadline; }
 
   // FFmpeg's reads: none once the probe time is up (demuxers that search
   // byte by byte check no interrupt), none beyond the bytes left to read.
@@ -153,7 +164,7 @@ private:
   void open() {
     if (m_ic) return;
     try {
-      m_probeDeadline = std::chrono::steady_clock::now() + kProbeTime;
+      m_probeDeadline = threadTime() + kProbeTime;
       m_bytesLeft = kMaxHeaderBytes;
       openFile();
       if (avformat_find_stream_info(m_ic, nullptr) < 0) fail("Bad file format");
@@ -183,7 +194,7 @@ private:
         while (!pictureSeen && avcodec_receive_frame(m_decoder, picture) == 0) {
           ++g_decodedPictures;
           pictureSeen = true;
-          m_probeDeadline = std::chrono::steady_clock::time_point::max();
+          m_probeDeadline = kNoDeadline;
         }
       };
       int64_t order = 0;
@@ -217,7 +228,7 @@ private:
       // Time or bytes ran out before a picture: the reading stopped short of
       // the end.
       if (!pictureSeen && (probeTimeIsUp() || m_bytesLeft <= 0)) fail("Bad file format");
-      m_probeDeadline = std::chrono::steady_clock::time_point::max();
+      m_probeDeadline = kNoDeadline;
       m_bytesLeft = INT64_MAX;
       if (m_frames.empty()) fail("No video frames");
       // Frames are decoded from their keyframe on (m_next is 0).
@@ -335,11 +346,11 @@ private:
     if (m_fd >= 0) ::close(m_fd), m_fd = -1;
     m_next = 0;
     m_bytesLeft = INT64_MAX;
-    m_probeDeadline = std::chrono::steady_clock::time_point::max();
+    m_probeDeadline = kNoDeadline;
   }
 
   int m_fd = -1;
-  std::chrono::steady_clock::time_point m_probeDeadline = std::chrono::steady_clock::time_point::max();
+  std::chrono::nanoseconds m_probeDeadline = kNoDeadline;  // of threadTime()
   int64_t m_bytesLeft = INT64_MAX;  // that FFmpeg may read before it is refused
   AVIOContext *m_pb = nullptr;
   AVFormatContext *m_ic = nullptr;

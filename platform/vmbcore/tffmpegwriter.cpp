@@ -206,15 +206,11 @@ public:
       discard();
       throw TImageException(getPath(), "The movie has no frames");
     }
-    bool ok = true;
-    try {
-      encode(m_video, nullptr);
-      writeSound(true);
-      if (m_audio) encode(m_audio, nullptr);
-      ok = av_write_trailer(m_oc) == 0;
-    } catch (const TImageException &) {
-      ok = false;
-    }
+    // A failure here has dropped the movie (fail) and throws.
+    encode(m_video, nullptr);
+    writeSound(true);
+    if (m_audio) encode(m_audio, nullptr);
+    bool ok = av_write_trailer(m_oc) == 0;
     avio_flush(m_oc->pb);
     ok = ok && m_oc->pb->error == 0;
     release();

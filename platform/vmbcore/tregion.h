@@ -120,5 +120,16 @@ private:
   std::vector<TRegion *> m_closingNeighbours;
 };
 
+// Told of the regions the computations of an image's regions drop and
+// make while it watches them (TVectorImage::watchRegions).
+class TRegionWatcher {
+public:
+  virtual ~TRegionWatcher() = default;
+  // A region about to go, still whole.
+  virtual void regionDropped(const TRegion &region) = 0;
+  // A region just made, its fill given.
+  virtual void regionMade(TRegion &region) = 0;
+};
+
 // Whether p lies inside the closed polygon (even-odd rule).
 bool tPointInPolygon(const std::vector<TPointD> &polygon, const TPointD &p);

@@ -1032,7 +1032,13 @@ void TRegionComputer::setClosingsByThickness(bool on) {
   m_imp->closingsByThickness = on;
 }
 
+void TRegionComputer::addWatcher(TRegionWatcher *watcher) { m_watchers.push_back(watcher); }
+
+void TRegionComputer::removeWatcher(TRegionWatcher *watcher) { std::erase(m_watchers, watcher); }
+
 void TRegionComputer::clear() {
+  for (TRegionWatcher *watcher : m_watchers)
+    for (TRegion *r : m_all) watcher->regionDropped(*r);
   const bool closings = m_imp->closingsByThickness;
   m_imp = std::make_unique<Imp>();
   m_imp->closingsByThickness = closings;
@@ -1383,6 +1389,12 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   for (auto &g : groups) g->reused = false;
   imp.groups = std::move(groups);
   imp.indexValid = false;
+  for (TRegionWatcher *watcher : m_watchers) {
+    for (auto &g : previousGroups)
+      for (auto &r : g->regions) watcher->regionDropped(*r);
+    for (Group *g : fresh)
+      for (auto &r : g->regions) watcher->regionMade(*r);
+  }
 }
 
 TRegion *TRegionComputer::getRegion(const TRegionId &id) const {

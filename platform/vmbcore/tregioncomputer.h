@@ -43,8 +43,14 @@ public:
   // The innermost region holding p, or null.
   TRegion *getRegion(const TPointD &p) const;
 
+  // The watcher is told of the regions computations and clear() drop and
+  // make from now on, until it is removed.
+  void addWatcher(TRegionWatcher *watcher);
+  void removeWatcher(TRegionWatcher *watcher);
+
 private:
   struct Imp;
   std::unique_ptr<Imp> m_imp;
   std::vector<TRegion *> m_topLevel, m_all;
+  std::vector<TRegionWatcher *> m_watchers;
 };

@@ -230,6 +230,10 @@ void TVectorImage::findRegions(bool) {
   recompute();
 }
 
+void TVectorImage::watchRegions(TRegionWatcher *watcher) { m_imp->regions.addWatcher(watcher); }
+
+void TVectorImage::unwatchRegions(TRegionWatcher *watcher) { m_imp->regions.removeWatcher(watcher); }
+
 int TVectorImage::getRegionCount() const {
   ensureRegions();
   return int(m_imp->regions.getRegions().size());

@@ -94,6 +94,10 @@ public:
   bool isComputedRegionAlmostOnce() const { return m_computedOnce; }
   // Switches the automatic update after edits (on by default).
   void enableRegionComputing(bool on) { m_regionComputing = on; }
+  // The watcher is told of every region the updates drop and make from now
+  // on, until unwatchRegions.
+  void watchRegions(TRegionWatcher *watcher);
+  void unwatchRegions(TRegionWatcher *watcher);
 
   int getRegionCount() const;
   TRegion *getRegion(int index) const;  // top-level regions

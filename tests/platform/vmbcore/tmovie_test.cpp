@@ -2,6 +2,7 @@
 // with ffprobe and ffmpeg, and read back by the level readers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -10,7 +11,10 @@
 #include <fstream>
 #include <future>
 #include <regex>
+#include <thread>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,20 +128,26 @@ void writeMovie(const TFilePath &path, int lx, int ly, bool alpha, int frames, c
   writer->close();
 }
 
-// In a child process: a file size limit makes the disk full. 0 when the
-// write failed with an exception and left only the folder's first file.
+// In a child process: a file size limit makes the disk full, among the
+// frames, or once they are written, where the close writes the sound that
+// runs on past them. 0 when each write failed with an exception and left
+// only the folder's first file.
 int writeOnFullDisk(const std::string &dir) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{20000, 20000};
   setrlimit(RLIMIT_FSIZE, &limit);
   setCodec("avi", "Uncompressed");
-  bool thrown = false;
-  try {
-    writeMovie(TFilePath(dir + "/full.avi"), 64, 64, false, 5, TSoundTrackP());
-  } catch (const TImageException &) {
-    thrown = true;
+  int thrown = 0;
+  for (TSoundTrackP sound : {TSoundTrackP(), tone(8000, 8000 * 30)}) {
+    try {
+      writeMovie(TFilePath(dir + "/full.avi"), 64, 64, false, sound ? 1 : 5, sound);
+    } catch (const TImageException &) {
+      ++thrown;
+    }
+    limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
-  return thrown && std::distance(std::filesystem::directory_iterator(dir), {}) == 1 ? 0 : 1;
+  return thrown == 2 && std::distance(std::filesystem::directory_iterator(dir), {}) == 1 ? 0 : 1;
 }
 
 }  // namespace
@@ -447,6 +457,44 @@ std::string hugePictureMovie(const std::string &dir) {
 }
 
 }  // namespace
+
+// A movie opened by a thread that gets next to none of its processor (a
+// thread of this process keeps that processor busy) reads as it does alone:
+// seconds go by on the clock while the opening does little work.
+TEST(TMovieReader, AMovieOpensOnABusyProcessor) {
+  std::string dir = kovtest::makeTempDir("moviebusy");
+  setCodec("avi", "PNG");
+  TFilePath path(dir + "/busy.avi");
+  writeMovie(path, 800, 600, false, 2, TSoundTrackP());
+  setCodec("avi", "MPEG-4");
+  TLevelReaderP reader(path);
+  ASSERT_TRUE(reader);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  std::atomic<bool> done{false};
+  std::thread busy([&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    while (!done) {
+    }
+  });
+  auto frames = std::async(std::launch::async, [&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    try {
+      return reader->loadInfo()->getFrameCount();
+    } catch (const TImageException &) {
+      return -1;
+    }
+  });
+  const bool answered = frames.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  done = true;
+  busy.join();
+  ASSERT_TRUE(answered) << "no answer";
+  EXPECT_EQ(frames.get(), 2);
+  EXPECT_TRUE(reader->getFrameReader(TFrameId(1))->load());
+}
 
 // Opening a movie decodes its first picture (a movie shows one, junk does
 // not); that picture is the first frame's, given without a second
