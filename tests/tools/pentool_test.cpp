@@ -406,28 +406,29 @@ TEST_F(PenToolTest, ADotBelowWhereTheLayoutPutsTheMainLevelIsKeptInItsRow) {
   EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
 }
 
-// A dot above the cells of a level other than the main one, in the main
-// column, while the main level has no drawing left (all cut from the film
-// strip): the layout update lets go of that level's cells and of the new
-// level made for the dot, and no cell shows a drawing. Nothing is drawn,
-// and the cells and the cast stay as they were.
+// The main level's cells cleared from its column and cells of another
+// level put there, with no layout update since, and a dot in row 1: the
+// layout update before the drawing moves that level's column after the
+// last one and shows the main level again, whose drawing 1 is a frame
+// without a drawing. Nothing is drawn, and the cells and the cast stay as
+// they were.
 TEST_F(PenToolTest, ADotThatFindsNoDrawingLeavesTheCellsAsTheyWere) {
   TApplication *app = TApplication::instance();
   TXsheet *sheet = app->getXsheet();
   app->getScene().updateLayout();
   TXshLevelP main = sheet->getCell(0, 1).m_level;
+  main->getLevel()->setFrame(TFrameId(1), TImageP());
   sheet->clearCells(0, 1, 3);
-  for (const TFrameId &fid : main->getLevel()->getFrameIds()) main->getLevel()->removeFrame(fid);
   TLevelP frames(new TLevel());
   for (int f = 1; f <= 2; ++f) frames->setFrame(TFrameId(f), TImageP(new TVectorImage()));
   TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"b", frames));
-  sheet->setCell(2, 1, TXshCell(other, TFrameId(1)));
-  sheet->setCell(3, 1, TXshCell(other, TFrameId(2)));
+  sheet->setCell(3, 1, TXshCell(other, TFrameId(1)));
+  sheet->setCell(4, 1, TXshCell(other, TFrameId(2)));
   sheet->updateFrameCount();
   app->setCurrentCell(0, 1);
   app->updateCurrentImage();
   const std::string before = undotest::sceneState();
-  ASSERT_EQ(cellsAndLevels(), "cells | . . . . | . . b1 b2  levels a: b: 1 2");
+  ASSERT_EQ(cellsAndLevels(), "cells | . . . . . | . . . b1 b2  levels a: 1 2 3 b: 1 2");
   drag({TPointD(10, 10)});
   EXPECT_FALSE(currentVectorImage());
   const std::string after = undotest::sceneState();
