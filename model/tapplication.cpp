@@ -495,7 +495,8 @@ TImageP TApplication::getOrCreateCurrentImage() {
       // A drawing of the main level the layout shows there.
     } else if (m >= 0) {
       TXshLevelP level = sheet->getCell(m, imp.column).m_level;
-      if (level->isRaster() || !level->getLevel()) return TImageP();
+      // A level with no drawing left (all cut) has none to follow.
+      if (level->isRaster() || !level->getLevel() || level->getLevel()->getFrameCount() == 0) return TImageP();
       for (int i = m + 1; i <= imp.row; ++i) {
         // After the last drawing: a level numbered with gaps has a drawing
         // at its count plus one.

@@ -27,6 +27,7 @@ struct Module {
   std::string error;
   TLevelReader *(*makeReader)(const TFilePath &) = nullptr;
   long (*decodedPictures)() = nullptr;
+  void (*setProbeTimeUpAfterStreams)(bool) = nullptr;
 };
 
 // The module beside this library, by its full path only.
@@ -54,6 +55,8 @@ Module &module() {
     auto define = reinterpret_cast<void (*)()>(dlsym(m.handle, "kovMovieDefineWriters"));
     m.makeReader = reinterpret_cast<TLevelReader *(*)(const TFilePath &)>(dlsym(m.handle, "kovMovieMakeReader"));
     m.decodedPictures = reinterpret_cast<long (*)()>(dlsym(m.handle, "kovMovieDecodedPictures"));
+    m.setProbeTimeUpAfterStreams =
+        reinterpret_cast<void (*)(bool)>(dlsym(m.handle, "kovMovieSetProbeTimeUpAfterStreams"));
     if (!define || !m.makeReader) {
       m.error = "the movie module is damaged";
       m.makeReader = nullptr;
@@ -83,6 +86,11 @@ bool load() { return module().makeReader != nullptr; }
 long decodedPictures() {
   Module &m = module();
   return m.decodedPictures ? m.decodedPictures() : 0;
+}
+
+void setProbeTimeUpAfterStreams(bool up) {
+  Module &m = module();
+  if (m.setProbeTimeUpAfterStreams) m.setProbeTimeUpAfterStreams(up);
 }
 
 }  // namespace TFfmpegMovie

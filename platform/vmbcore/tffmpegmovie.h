@@ -40,6 +40,10 @@ bool load();
 // The pictures the movie readers have decoded so far (0 without module).
 long decodedPictures();
 
+// For tests: with `up`, a reader's probe time is up once it has probed the
+// streams (nothing without module).
+void setProbeTimeUpAfterStreams(bool up);
+
 }  // namespace TFfmpegMovie
 
 // The module's entry points.
@@ -50,4 +54,6 @@ void kovMovieDefineWriters();
 TLevelReader *kovMovieMakeReader(const TFilePath &path);
 // The pictures its readers have decoded.
 long kovMovieDecodedPictures();
+// See TFfmpegMovie::setProbeTimeUpAfterStreams.
+void kovMovieSetProbeTimeUpAfterStreams(bool up);
 }

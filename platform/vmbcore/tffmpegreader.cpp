@@ -49,6 +49,8 @@ constexpr std::chrono::nanoseconds kNoDeadline = std::chrono::nanoseconds::max()
 
 // The pictures every reader has decoded.
 std::atomic<long> g_decodedPictures{0};
+// Tests only: the probe time is up as soon as the streams are probed.
+std::atomic<bool> g_probeTimeUpAfterStreams{false};
 
 class MovieReader;
 
@@ -168,6 +170,7 @@ private:
       m_bytesLeft = kMaxHeaderBytes;
       openFile();
       if (avformat_find_stream_info(m_ic, nullptr) < 0) fail("Bad file format");
+      if (g_probeTimeUpAfterStreams) m_probeDeadline = {};  // the clock's start
       const AVCodec *codec = nullptr;
       m_stream = av_find_best_stream(m_ic, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
       if (m_stream < 0 || !codec) fail("No video stream");
@@ -373,3 +376,5 @@ TLevelReader *kovMovieMakeReader(const TFilePath &path) {
 }
 
 long kovMovieDecodedPictures() { return g_decodedPictures.load(); }
+
+void kovMovieSetProbeTimeUpAfterStreams(bool up) { g_probeTimeUpAfterStreams = up; }

@@ -141,31 +141,31 @@ TEST(CreationRecorder, UndoKeepsANewLevelsFirstDrawingInAnEmptyColumn) {
   EXPECT_EQ(sheet()->getCell(0, 1).getImage(), first);
 }
 
-// No main level yet, and a vector level in column 0 the layout update
-// makes the main one: it lets go of the column 1 level whose frames 4 to 6
-// the edit made. Undo takes those frames away with the cells' state before.
+// The main level with drawings 1 and 2 in a column that also shows 3 and 5,
+// which it lacks, and a drawing made in row 5: drawing 3 there, and the
+// layout update lays the column out one cell a drawing, so that only the
+// cell that showed 3 before shows it. Undo takes drawing 3 away with the
+// cells' state before; redo puts the same drawing back.
 TEST(CreationRecorder, UndoTakesAwayFramesWhoseCellsTheLayoutLetGo) {
   makeScene(3);
+  app()->getScene().updateLayout();
   TXshLevelP level = sheet()->getCell(0, 1).m_level;
-  TLevelP frames(new TLevel());
-  frames->setFrame(TFrameId(1), TImageP(new TVectorImage()));
-  TXshLevelP other(app()->getScene().getLevelSet()->createLevelNamed(L"x", frames));
-  sheet()->setCell(0, 0, TXshCell(other, TFrameId(1)));
-  sheet()->setCell(1, 0, TXshCell(other, TFrameId(1)));
+  level->getLevel()->removeFrame(TFrameId(3));
+  sheet()->setCell(3, 1, TXshCell(level, TFrameId(5)));
   sheet()->updateFrameCount();
-  ASSERT_FALSE(app()->getScene().getMainLevel());
-  app()->setCurrentCell(5, 1);
+  ASSERT_EQ(describe(level), "1:0 2:0 | 1 2 3 5");
+  app()->setCurrentCell(4, 1);
   app()->updateCurrentImage();
   ToolUtils::CreationRecorder recorder;
-  app()->getOrCreateCurrentImage();
+  ASSERT_TRUE(app()->getOrCreateCurrentImage());
   const auto created = recorder.created();
-  ASSERT_EQ(app()->getScene().getMainLevel(), other.getPointer());
-  ASSERT_EQ(describe(level), "1:0 2:0 3:0 4:0 5:0 6:0 | 1 1");
+  const TImageP made = level->getLevel()->frame(TFrameId(3));
+  ASSERT_EQ(describe(level), "1:0 2:0 3:0 | 1 2 3");
   ToolUtils::removeCreatedFrames(created);
-  EXPECT_EQ(describe(level), "1:0 2:0 3:0 | 1 2 3");
-  EXPECT_EQ(describe(other, 0), "1:0 | 1 1 .");
+  EXPECT_EQ(describe(level), "1:0 2:0 | 1 2 3 5");
   ToolUtils::restoreCreatedFrames(created);
-  EXPECT_EQ(describe(level), "1:0 2:0 3:0 4:0 5:0 6:0 | 1 1");
+  EXPECT_EQ(describe(level), "1:0 2:0 3:0 | 1 2 3");
+  EXPECT_EQ(level->getLevel()->frame(TFrameId(3)), made);
 }
 
 // A level shown in column 0 alone, where the layout has no background: the

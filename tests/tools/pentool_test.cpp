@@ -285,6 +285,26 @@ std::string cellsAndLevels() {
   return out;
 }
 
+// A level "b" of two empty drawings, in the cast.
+TXshLevelP levelB() {
+  TLevelP frames(new TLevel());
+  for (int f = 1; f <= 2; ++f) frames->setFrame(TFrameId(f), TImageP(new TVectorImage()));
+  return TXshLevelP(TApplication::instance()->getScene().getLevelSet()->createLevelNamed(L"b", frames));
+}
+
+// A dot at the current cell, of the cells and levels given, that finds no
+// drawing: nothing is drawn, the cells and the cast stay as they were, and
+// there is no step to undo.
+void dotDrawsNothing(const std::string &cells) {
+  const std::string before = undotest::sceneState();
+  ASSERT_EQ(cellsAndLevels(), cells);
+  drag({TPointD(10, 10)});
+  EXPECT_FALSE(currentVectorImage());
+  const std::string after = undotest::sceneState();
+  EXPECT_TRUE(after == before) << undotest::firstDifference(before, after);
+  EXPECT_FALSE(TUndoManager::manager()->undo());
+}
+
 }  // namespace
 
 // A dot in an empty cell with no drawing above it, in the main level's
@@ -406,33 +426,46 @@ TEST_F(PenToolTest, ADotBelowWhereTheLayoutPutsTheMainLevelIsKeptInItsRow) {
   EXPECT_EQ(TVectorImageP(dot)->getStrokeCount(), 1);
 }
 
-// A dot above the cells of a level other than the main one, in the main
-// column, while the main level has no drawing left (all cut from the film
-// strip): the layout update lets go of that level's cells and of the new
-// level made for the dot, and no cell shows a drawing. Nothing is drawn,
-// and the cells and the cast stay as they were.
+// The main level's cells cleared from its column and cells of another
+// level put there, with no layout update since, and a dot in row 1: the
+// layout update before the drawing moves that level's column after the
+// last one and shows the main level again, whose drawing 1 is a frame
+// without a drawing. Nothing is drawn, and the cells and the cast stay as
+// they were.
 TEST_F(PenToolTest, ADotThatFindsNoDrawingLeavesTheCellsAsTheyWere) {
   TApplication *app = TApplication::instance();
   TXsheet *sheet = app->getXsheet();
   app->getScene().updateLayout();
   TXshLevelP main = sheet->getCell(0, 1).m_level;
+  main->getLevel()->setFrame(TFrameId(1), TImageP());
   sheet->clearCells(0, 1, 3);
-  for (const TFrameId &fid : main->getLevel()->getFrameIds()) main->getLevel()->removeFrame(fid);
-  TLevelP frames(new TLevel());
-  for (int f = 1; f <= 2; ++f) frames->setFrame(TFrameId(f), TImageP(new TVectorImage()));
-  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"b", frames));
-  sheet->setCell(2, 1, TXshCell(other, TFrameId(1)));
-  sheet->setCell(3, 1, TXshCell(other, TFrameId(2)));
+  TXshLevelP other = levelB();
+  sheet->setCell(3, 1, TXshCell(other, TFrameId(1)));
+  sheet->setCell(4, 1, TXshCell(other, TFrameId(2)));
   sheet->updateFrameCount();
   app->setCurrentCell(0, 1);
   app->updateCurrentImage();
-  const std::string before = undotest::sceneState();
-  ASSERT_EQ(cellsAndLevels(), "cells | . . . . | . . b1 b2  levels a: b: 1 2");
-  drag({TPointD(10, 10)});
-  EXPECT_FALSE(currentVectorImage());
-  const std::string after = undotest::sceneState();
-  EXPECT_TRUE(after == before) << undotest::firstDifference(before, after);
-  EXPECT_FALSE(TUndoManager::manager()->undo());
+  dotDrawsNothing("cells | . . . . . | . . . b1 b2  levels a: 1 2 3 b: 1 2");
+}
+
+// Every drawing of the main level cut from the film strip while its column
+// also shows another level: the column keeps the main level's cells, and a
+// dot below them finds no drawing to follow. Nothing is drawn, and the
+// cells and the cast stay as they were.
+TEST_F(PenToolTest, ADotBelowCellsOfALevelWithNoDrawingLeftDrawsNothing) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  app->getScene().updateLayout();
+  TXshLevelP main = sheet->getCell(0, 1).m_level;
+  TXshLevelP other = levelB();
+  sheet->setCell(5, 1, TXshCell(other, TFrameId(1)));
+  sheet->setCell(6, 1, TXshCell(other, TFrameId(2)));
+  app->getScene().updateLayout();
+  for (const TFrameId &fid : main->getLevel()->getFrameIds()) main->getLevel()->removeFrame(fid);
+  app->getScene().updateLayout();
+  app->setCurrentCell(3, 1);
+  app->updateCurrentImage();
+  dotDrawsNothing("cells | . . . . . . . | a1 a2 a3 . . b1 b2  levels a: b: 1 2");
 }
 
 TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {

@@ -523,6 +523,43 @@ TEST(TMovieReader, OpeningAndReadingTheFirstFrameDecodesOnePicture) {
   setCodec("avi", "MPEG-4");
 }
 
+// A movie's headers and packets, which the probe of the streams reads and
+// keeps, then noise: a picture decodes from the kept packets, but none
+// once the probe time is up, as after 64 MiB of noise on a slow machine;
+// the file is then refused.
+TEST(TMovieReader, PacketsTheProbeKeptAreNotDecodedOnceItsTimeIsUp) {
+  std::string dir = kovtest::makeTempDir("movieprobed");
+  const std::string bytes = mpeg4Movie(dir, 12);
+  const size_t index = bytes.find("idx1");
+  ASSERT_NE(index, std::string::npos);
+  const std::string path = dir + "/probed.avi";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes.substr(0, index);
+    std::string block(1 << 20, '\0');
+    uint32_t x = 777;
+    for (char &c : block) x = x * 1664525u + 1013904223u, c = char(x >> 24);
+    out << block;
+  }
+  struct TimeUp {
+    explicit TimeUp(bool up) { TFfmpegMovie::setProbeTimeUpAfterStreams(up); }
+    ~TimeUp() { TFfmpegMovie::setProbeTimeUpAfterStreams(false); }
+  };
+  for (bool up : {false, true}) {
+    SCOPED_TRACE(up ? "time up" : "in time");
+    TimeUp timeUp(up);
+    const long before = TFfmpegMovie::decodedPictures();
+    std::wstring refused;
+    try {
+      TLevelReaderP(TFilePath(path))->loadInfo();
+    } catch (const TImageException &e) {
+      refused = e.getText();
+    }
+    EXPECT_EQ(refused, up ? L"Bad file format" : L"");
+    EXPECT_EQ(TFfmpegMovie::decodedPictures() - before, up ? 0 : 1);
+  }
+}
+
 TEST(TMovieReader, DamagedFilesThrow) {
   std::string dir = kovtest::makeTempDir("moviedamaged");
   std::string bytes = mpeg4Movie(dir, 12);
