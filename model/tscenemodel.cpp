@@ -105,6 +105,8 @@ struct TSceneModel::Imp {
   // The rebuild is a scene's read or a sound's removal: the main level
   // did not change, the main column keeps its cells as they are.
   bool keepCells = false;
+  // The rebuild is a scene's read: the cast keeps every level the file held.
+  bool reading = false;
 
   Imp()
       : root(new TXsheet()), current(root), palette(createDefaultPalette()),
@@ -487,7 +489,7 @@ void TSceneModel::updateLayout() {
       if (c == soundFeed)
         feeds[2] = column;
       else
-        keep(c, column, c >= 3 ? c : -1);
+        keep(c, column, c >= 2 ? c : -1);
     } else if (column->getChildColumn()) {
       keep(c, column, c >= 3 ? c : -1);
     }
@@ -630,11 +632,11 @@ void TSceneModel::updateCountsAndLevels() {
   // 7. Frame count, with the sound counted at the scene's frame rate.
   updateFrameCounts();
 
-  // 8. Levels no sheet of the scene uses any more leave the set, and those
-  // the sheets show are in it.
+  // 8. Levels no sheet of the scene uses any more leave the set (not those
+  // a scene read holds), and those the sheets show are in it.
   const std::vector<TXshLevel *> used = imp.usedLevels();
   std::vector<TXshLevelP> unused;
-  for (int i = 0; i < imp.levels->getLevelCount(); ++i) {
+  for (int i = 0; i < imp.levels->getLevelCount() && !imp.reading; ++i) {
     TXshLevel *level = imp.levels->getLevel(i);
     if (!std::binary_search(used.begin(), used.end(), level)) unused.push_back(TXshLevelP(level));
   }
@@ -1057,7 +1059,7 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
   if (import) {
     followFrameRate(this);
   } else {
-    Raised keep(imp.keepCells);
+    Raised keep(imp.keepCells), read(imp.reading);
     updateLayout();
   }
 }

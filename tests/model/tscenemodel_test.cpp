@@ -860,3 +860,42 @@ TEST(TSceneModel, TheRebuildKeepsTheUsersCellsInTheFixedColumns) {
     }
   }
 }
+
+// A sound the user keeps in column 2 beside the soundtrack stays there when
+// the scene is saved and loaded; the soundtrack keeps its own column.
+TEST(TSceneModel, ASoundInColumnTwoStaysThereThroughSaveAndLoad) {
+  const TFilePath dir = tempDir();
+  writeSound(dir + "a.wav", 1500);
+  writeSound(dir + "b.wav", 1000);
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.setSoundtrack(0, 2, dir + "a.wav");
+  TXshSoundColumn *second = new TXshSoundColumn();
+  TXshColumnP held(second);
+  second->loadSoundTrack(0, dir + "b.wav", 0.4);
+  scene.getXsheet()->insertColumn(3, second);
+  scene.save(dir + "sounds.kov");
+  TSceneModel loaded;
+  loaded.load(dir + "sounds.kov");
+  TXsheet *sheet = loaded.getXsheet();
+  ASSERT_EQ(sheet->getColumnCount(), 4);
+  for (int c : {2, 3}) ASSERT_TRUE(sheet->getColumn(c)->getSoundColumn()) << c;
+  EXPECT_EQ(sheet->getColumn(2)->getSoundColumn()->getSoundTrack()->getSampleCount(), 1500);
+  EXPECT_EQ(sheet->getColumn(3)->getSoundColumn()->getSoundTrack()->getSampleCount(), 1000);
+}
+
+// A scene read keeps every level of its cast, those no cell shows too: one
+// with the user's drawings and one of a single empty drawing.
+TEST(TSceneModel, ASceneReadKeepsTheLevelsNoCellShows) {
+  const TFilePath dir = tempDir();
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.getLevelSet()->createLevelNamed(L"B", makeVectorLevel(2));
+  TLevelP empty(new TLevel());
+  empty->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+  scene.getLevelSet()->createLevelNamed(L"C", empty);
+  scene.save(dir + "cast.kov");
+  TSceneModel loaded;
+  loaded.load(dir + "cast.kov");
+  EXPECT_EQ(cellsAndCast(loaded), " | A1 A2 / cast A B C / main A");
+}
