@@ -273,14 +273,18 @@ void replaceColumn(TXsheet *sheet, int index, TXshColumn *column) {
   sheet->removeColumn(index + 1);
 }
 
-// The root's column of the soundtrack, -1 when none shows it.
+// The root's column of the soundtrack, -1 when none shows it. Cells cut
+// from its column give that a track of its own: then the last sound column,
+// as the rebuild takes it.
 int soundtrackColumn(TXsheet *sheet, const TSoundTrackP &track) {
+  int last = -1;
   for (int c = sheet->getColumnCount() - 1; c >= 0 && track; --c) {
     TXshColumn *column = sheet->getColumn(c);
     TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
     if (sound && sound->getSoundTrack() == track) return c;
+    if (sound && last < 0) last = c;
   }
-  return -1;
+  return last;
 }
 
 // A sound column into the sheet; no other column moves. At the root it

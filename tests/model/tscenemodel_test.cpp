@@ -884,6 +884,28 @@ TEST(TSceneModel, ASoundInColumnTwoStaysThereThroughSaveAndLoad) {
   EXPECT_EQ(sheet->getColumn(3)->getSoundColumn()->getSoundTrack()->getSampleCount(), 1000);
 }
 
+// A sound loaded over the soundtrack takes its column also where cells cut
+// from that gave it a track of its own.
+TEST(TSceneModel, ASoundReplacesASoundtrackWhoseColumnGotATrackOfItsOwn) {
+  const TFilePath dir = tempDir();
+  writeSound(dir + "a.wav", 1500);
+  writeSound(dir + "b.wav", 1000);
+  struct YesToAll {
+    YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
+    ~YesToAll() { TSceneModel::setQuestion(nullptr); }
+  } yes;
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.loadFile(0, 3, dir + "a.wav");
+  TXshSoundColumn *first = scene.getXsheet()->getColumn(2)->getSoundColumn();
+  ASSERT_TRUE(first);
+  first->setSoundTrack(0, TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 1200), 0.4);
+  scene.loadFile(0, 3, dir + "b.wav");
+  EXPECT_EQ(cellsAndCast(scene), " | A1 A2 | sound / cast A / main A");
+  ASSERT_TRUE(scene.getXsheet()->getColumn(2)->getSoundColumn());
+  EXPECT_EQ(scene.getXsheet()->getColumn(2)->getSoundColumn()->getSoundTrack()->getSampleCount(), 1000);
+}
+
 // A scene read keeps every level of its cast, those no cell shows too: one
 // with the user's drawings and one of a single empty drawing.
 TEST(TSceneModel, ASceneReadKeepsTheLevelsNoCellShows) {

@@ -923,8 +923,7 @@ struct CommandSet {
   // Seeds of the default range whose undo still goes wrong, kinds not yet
   // mended. Each must still fail, so the list shrinks as they are mended.
   // Kinds now: the layout rebuild of a sound's load lays the main level out
-  // in an emptied main column, which the undo leaves; a sound's load redone
-  // after its undo may take a column more.
+  // in an emptied main column, which the undo leaves.
   std::set<int> knownWrong = {};
 };
 
@@ -962,7 +961,7 @@ const CommandSet commandSets[] = {
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {2, 6, 12, 18, 24, 26, 37, 40}},
+     40, {6, 12, 18, 24, 37, 40}},
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
