@@ -102,6 +102,11 @@ struct TSceneModel::Imp {
   TXshLevelP background, main;
   TSoundTrackP soundtrack;
   std::wstring soundtrackName;
+  // The rebuild is a scene's read or a sound's removal: the main level
+  // did not change, the main column keeps its cells as they are.
+  bool keepCells = false;
+  // The rebuild is a scene's read: the cast keeps every level the file held.
+  bool reading = false;
 
   Imp()
       : root(new TXsheet()), current(root), palette(createDefaultPalette()),
@@ -250,6 +255,13 @@ void TSceneModel::removeSpecialLevel(TXshLevel *level) {
 
 namespace {
 
+// A flag up while it lives.
+struct Raised {
+  bool &flag;
+  explicit Raised(bool &f) : flag(f) { flag = true; }
+  ~Raised() { flag = false; }
+};
+
 bool isFree(TXshColumn *column) { return !column || (column->getLevelColumn() && column->isEmpty()); }
 
 // Puts the column in place of the one at index, which goes; the column
@@ -261,14 +273,18 @@ void replaceColumn(TXsheet *sheet, int index, TXshColumn *column) {
   sheet->removeColumn(index + 1);
 }
 
-// The root's column of the soundtrack, -1 when none shows it.
+// The root's column of the soundtrack, -1 when none shows it. Cells cut
+// from its column give that a track of its own: then the last sound column,
+// as the rebuild takes it.
 int soundtrackColumn(TXsheet *sheet, const TSoundTrackP &track) {
+  int last = -1;
   for (int c = sheet->getColumnCount() - 1; c >= 0 && track; --c) {
     TXshColumn *column = sheet->getColumn(c);
     TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
     if (sound && sound->getSoundTrack() == track) return c;
+    if (sound && last < 0) last = c;
   }
-  return -1;
+  return last;
 }
 
 // A sound column into the sheet; no other column moves. At the root it
@@ -343,15 +359,16 @@ void TSceneModel::removeSoundtrack() {
     replaceColumn(sheet, at, new TXshLevelColumn());
   else if (at >= 0)
     sheet->removeColumn(at);
+  Raised keep(m_imp->keepCells);
   updateLayout();
 }
 
 namespace {
 
 // The cells of a column from row 0 to its last, when each one that is not
-// empty shows a frame of the level and every frame of the level shows;
-// else none.
-std::vector<TXshCell> timingOf(const TXshLevelColumn &column, const TXshLevelP &level) {
+// empty shows a frame of the level and every frame of the level shows, or
+// whatever frames they show when asPlaced; else none.
+std::vector<TXshCell> timingOf(const TXshLevelColumn &column, const TXshLevelP &level, bool asPlaced) {
   int r0 = 0, r1 = -1;
   column.getRange(r0, r1);
   std::vector<TFrameId> fids = level->getLevel()->getFrameIds();
@@ -360,14 +377,16 @@ std::vector<TXshCell> timingOf(const TXshLevelColumn &column, const TXshLevelP &
   for (int r = 0; r <= r1; ++r) {
     const TXshCell &cell = column.getCell(r);
     if (!cell.isEmpty()) {
+      if (cell.m_level != level) return {};
       // The ids come sorted.
       auto it = std::lower_bound(fids.begin(), fids.end(), cell.getFrameId());
-      if (cell.m_level != level || it == fids.end() || !(*it == cell.getFrameId())) return {};
-      shown[size_t(it - fids.begin())] = true;
+      const bool found = it != fids.end() && *it == cell.getFrameId();
+      if (!found && !asPlaced) return {};
+      if (found) shown[size_t(it - fids.begin())] = true;
     }
     cells.push_back(cell);
   }
-  if (std::find(shown.begin(), shown.end(), false) != shown.end()) return {};
+  if (!asPlaced && std::find(shown.begin(), shown.end(), false) != shown.end()) return {};
   return cells;
 }
 
@@ -474,7 +493,7 @@ void TSceneModel::updateLayout() {
       if (c == soundFeed)
         feeds[2] = column;
       else
-        keep(c, column, c >= 3 ? c : -1);
+        keep(c, column, c >= 2 ? c : -1);
     } else if (column->getChildColumn()) {
       keep(c, column, c >= 3 ? c : -1);
     }
@@ -526,10 +545,17 @@ void TSceneModel::updateLayout() {
   });
 
   // The main column keeps the timing given to it (holds, a first drawing
-  // below row 1) while it shows the main level alone and every frame of it.
+  // below row 1) while it shows the main level alone and every frame of it;
+  // a scene read or a sound removed keeps its cells as they are.
   std::vector<TXshCell> mainTiming;
-  if (feeds[1] && imp.main && imp.main->getLevel())
-    mainTiming = timingOf(*feeds[1]->getLevelColumn(), imp.main);
+  bool asPlaced = false;  // it may leave frames out: no row takes them
+  if (feeds[1] && imp.main && imp.main->getLevel()) {
+    mainTiming = timingOf(*feeds[1]->getLevelColumn(), imp.main, false);
+    if (mainTiming.empty() && imp.keepCells) {
+      mainTiming = timingOf(*feeds[1]->getLevelColumn(), imp.main, true);
+      asPlaced = true;
+    }
+  }
 
   // 2. An empty sheet.
   sheet->clear();
@@ -549,12 +575,13 @@ void TSceneModel::updateLayout() {
     for (size_t r = 0; r < mainTiming.size(); ++r)
       if (!mainTiming[r].isEmpty()) sheet->setCell(int(r), 1, mainTiming[r]);
     if (imp.main && m > 0)
-      for (int r = int(mainTiming.size()); r < n; ++r) {
+      for (int r = int(mainTiming.size()); r < (asPlaced ? b : n); ++r) {
         TFrameId fid;
         if (r < m && mainTiming.empty()) {
           fid = mainFids[size_t(r)];
         } else {
-          fid = TFrameId(mainFids.back().getNumber() + (r - std::max(m, int(mainTiming.size())) + 1));
+          const int laid = asPlaced ? int(mainTiming.size()) : std::max(m, int(mainTiming.size()));
+          fid = TFrameId(mainFids.back().getNumber() + (r - laid + 1));
           imp.main->getLevel()->setFrame(fid, TImageP(new TVectorImage()));
         }
         sheet->setCell(r, 1, TXshCell(imp.main, fid));
@@ -609,11 +636,11 @@ void TSceneModel::updateCountsAndLevels() {
   // 7. Frame count, with the sound counted at the scene's frame rate.
   updateFrameCounts();
 
-  // 8. Levels no sheet of the scene uses any more leave the set, and those
-  // the sheets show are in it.
+  // 8. Levels no sheet of the scene uses any more leave the set (not those
+  // a scene read holds), and those the sheets show are in it.
   const std::vector<TXshLevel *> used = imp.usedLevels();
   std::vector<TXshLevelP> unused;
-  for (int i = 0; i < imp.levels->getLevelCount(); ++i) {
+  for (int i = 0; i < imp.levels->getLevelCount() && !imp.reading; ++i) {
     TXshLevel *level = imp.levels->getLevel(i);
     if (!std::binary_search(used.begin(), used.end(), level)) unused.push_back(TXshLevelP(level));
   }
@@ -1033,10 +1060,12 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
     }
   }
 
-  if (import)
+  if (import) {
     followFrameRate(this);
-  else
+  } else {
+    Raised keep(imp.keepCells), read(imp.reading);
     updateLayout();
+  }
 }
 
 void TSceneModel::load(const TFilePath &path) {

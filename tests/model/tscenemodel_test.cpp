@@ -108,8 +108,7 @@ TEST(TSceneModel, LayoutRepeatsTheBackgroundAndExtendsTheMainLevel) {
 }
 
 // The main column's timing as typed survives a save and a load while it
-// shows the main level alone and each of its frames; else the layout is
-// rebuilt one frame a row.
+// shows the main level alone, also where it leaves a frame out.
 TEST(TSceneModel, MainColumnKeepsItsHoldsThroughSaveAndLoad) {
   struct Case {
     int frames;
@@ -119,7 +118,7 @@ TEST(TSceneModel, MainColumnKeepsItsHoldsThroughSaveAndLoad) {
   const Case cases[] = {
       {3, {1, 1, 2, 2, 0, 3}, "1 1 2 2 . 3"},
       {1, {0, 0, 0, 0, 1}, ". . . . 1"},
-      {3, {1, 1, 3}, "1 2 3"},
+      {3, {1, 1, 3}, "1 1 3"},
   };
   for (const Case &c : cases) {
     TFilePath dir = tempDir();
@@ -801,6 +800,7 @@ TEST(TSceneModel, TheRebuildKeepsTheUsersCellsInTheFixedColumns) {
     int copiedColumn;                         // A2 copied to row 0 there, when >= 0
     Step step;
     const char *after;
+    std::vector<int> mainFrames = {};  // A's frames the main column shows from row 0 instead
   };
   const Case cases[] = {
       {"B in the main column, loaded", {{0, 1}}, 4, Load, " | B1 A2 | sound | | A2 / cast A B / main A"},
@@ -813,6 +813,12 @@ TEST(TSceneModel, TheRebuildKeepsTheUsersCellsInTheFixedColumns) {
       {"B in column 2 and A2 after a gap, loaded", {{0, 2}}, 4, Load,
        " | A1 A2 | B1 | sound | A2 / cast A B / main A"},
       {"A2 copied alone, loaded", {}, 4, Load, " | A1 A2 | sound | | A2 / cast A / main A"},
+      // The main column's timing stays when it leaves a drawing out or
+      // shows one its level lacks.
+      {"A1 held, A2 left out, saved", {}, -1, Nothing, " | A1 A1 / cast A / main A", {1, 1}},
+      {"A1 held, A2 left out, removed", {}, -1, Remove, " | A1 A1 / cast A / main A", {1, 1}},
+      {"A2 held after a gap, A1 left out, saved", {}, -1, Nothing, " | . A2 A2 / cast A / main A", {0, 2, 2}},
+      {"a frame A lacks, saved", {}, -1, Nothing, " | A1 A3 A2 / cast A / main A", {1, 3, 2}},
   };
   struct YesToAll {
     YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
@@ -831,6 +837,9 @@ TEST(TSceneModel, TheRebuildKeepsTheUsersCellsInTheFixedColumns) {
       for (const auto &[row, col] : c.bCells) root->setCell(row, col, TXshCell(b, TFrameId(1)));
     }
     if (c.copiedColumn >= 0) root->setCell(0, c.copiedColumn, TXshCell(a, TFrameId(2)));
+    if (!c.mainFrames.empty()) root->clearCells(0, 1, root->getColumn(1)->getMaxFrame() + 1);
+    for (int r = 0; r < int(c.mainFrames.size()); ++r)
+      if (c.mainFrames[size_t(r)]) root->setCell(r, 1, TXshCell(a, TFrameId(c.mainFrames[size_t(r)])));
     if (c.step != Nothing) scene.loadFile(0, scene.getLastUsedColumn() + 1, dir + "a.wav");
     if (c.step == Replace) scene.loadFile(0, scene.getLastUsedColumn() + 1, dir + "b.wav");
     if (c.step == Remove) scene.removeSoundtrack();
@@ -850,4 +859,65 @@ TEST(TSceneModel, TheRebuildKeepsTheUsersCellsInTheFixedColumns) {
       scene.load(path);
     }
   }
+}
+
+// A sound the user keeps in column 2 beside the soundtrack stays there when
+// the scene is saved and loaded; the soundtrack keeps its own column.
+TEST(TSceneModel, ASoundInColumnTwoStaysThereThroughSaveAndLoad) {
+  const TFilePath dir = tempDir();
+  writeSound(dir + "a.wav", 1500);
+  writeSound(dir + "b.wav", 1000);
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.setSoundtrack(0, 2, dir + "a.wav");
+  TXshSoundColumn *second = new TXshSoundColumn();
+  TXshColumnP held(second);
+  second->loadSoundTrack(0, dir + "b.wav", 0.4);
+  scene.getXsheet()->insertColumn(3, second);
+  scene.save(dir + "sounds.kov");
+  TSceneModel loaded;
+  loaded.load(dir + "sounds.kov");
+  TXsheet *sheet = loaded.getXsheet();
+  ASSERT_EQ(sheet->getColumnCount(), 4);
+  for (int c : {2, 3}) ASSERT_TRUE(sheet->getColumn(c)->getSoundColumn()) << c;
+  EXPECT_EQ(sheet->getColumn(2)->getSoundColumn()->getSoundTrack()->getSampleCount(), 1500);
+  EXPECT_EQ(sheet->getColumn(3)->getSoundColumn()->getSoundTrack()->getSampleCount(), 1000);
+}
+
+// A sound loaded over the soundtrack takes its column also where cells cut
+// from that gave it a track of its own.
+TEST(TSceneModel, ASoundReplacesASoundtrackWhoseColumnGotATrackOfItsOwn) {
+  const TFilePath dir = tempDir();
+  writeSound(dir + "a.wav", 1500);
+  writeSound(dir + "b.wav", 1000);
+  struct YesToAll {
+    YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
+    ~YesToAll() { TSceneModel::setQuestion(nullptr); }
+  } yes;
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.loadFile(0, 3, dir + "a.wav");
+  TXshSoundColumn *first = scene.getXsheet()->getColumn(2)->getSoundColumn();
+  ASSERT_TRUE(first);
+  first->setSoundTrack(0, TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 1200), 0.4);
+  scene.loadFile(0, 3, dir + "b.wav");
+  EXPECT_EQ(cellsAndCast(scene), " | A1 A2 | sound / cast A / main A");
+  ASSERT_TRUE(scene.getXsheet()->getColumn(2)->getSoundColumn());
+  EXPECT_EQ(scene.getXsheet()->getColumn(2)->getSoundColumn()->getSoundTrack()->getSampleCount(), 1000);
+}
+
+// A scene read keeps every level of its cast, those no cell shows too: one
+// with the user's drawings and one of a single empty drawing.
+TEST(TSceneModel, ASceneReadKeepsTheLevelsNoCellShows) {
+  const TFilePath dir = tempDir();
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.getLevelSet()->createLevelNamed(L"B", makeVectorLevel(2));
+  TLevelP empty(new TLevel());
+  empty->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+  scene.getLevelSet()->createLevelNamed(L"C", empty);
+  scene.save(dir + "cast.kov");
+  TSceneModel loaded;
+  loaded.load(dir + "cast.kov");
+  EXPECT_EQ(cellsAndCast(loaded), " | A1 A2 / cast A B C / main A");
 }

@@ -922,11 +922,8 @@ struct CommandSet {
   int seeds;
   // Seeds of the default range whose undo still goes wrong, kinds not yet
   // mended. Each must still fail, so the list shrinks as they are mended.
-  // Kinds now: a scene loaded lays the main column out one drawing a row
-  // where it showed a frame its level lacks or left one out, and lets go of
-  // a level no cell shows; the layout rebuild of a sound's load lays the
-  // main level out in an emptied main column, which the undo leaves; a
-  // sound's load redone after its undo may take a column more.
+  // Kinds now: the layout rebuild of a sound's load lays the main level out
+  // in an emptied main column, which the undo leaves.
   std::set<int> knownWrong = {};
 };
 
@@ -947,33 +944,33 @@ const CommandSet commandSets[] = {
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {4, 6, 21, 23, 25, 26, 28, 36}},
+     40, {6}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {28}},
+     40, {}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {8, 14, 22, 26, 38}},
+     40, {}},
     // What rebuilds the layout: sounds loaded and replaced, cells pasted
     // into any column, clones; and cell edits where a stroke drew.
     {"LayoutRebuilds",
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {2, 3, 6, 12, 13, 18, 24, 26, 29, 31, 37, 39, 40}},
+     40, {6, 12, 18, 24, 37, 40}},
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {1, 4, 10, 12, 15, 28, 34, 37, 38}},
+     40, {15, 28}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
-     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {2, 14, 20, 26, 38}},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
 };
 
 // A sequence of `count` steps, each given by `step` from the scene of the
