@@ -927,9 +927,18 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
       k = end + 1;
     }
   };
+  // Pieces leaving a node at one angle lie along one line (a path drawn
+  // twice, or pulled onto itself): of those leaving it the way they were
+  // drawn the one numbered first lies right, of those coming back the one
+  // numbered last, and one coming back lies right of one leaving, so that
+  // at their other ends, where each runs the other way, the order is
+  // reversed and the faces between them do not cross.
+  // (Only where an end closes its stroke by the thickness: elsewhere the
+  // drawings keep the regions they always had.)
+  auto tie = [&](int h) { return !anyClosing ? h : (h & 1) ? -1 - (h >> 1) : 1 + (h >> 1); };
   for (int v = 0; v < nn; ++v) {
     std::sort(around[v].begin(), around[v].end(), [&](int a, int b) {
-      return angle[a] != angle[b] ? angle[a] < angle[b] : a < b;
+      return angle[a] != angle[b] ? angle[a] < angle[b] : tie(a) < tie(b);
     });
     // (Where no end closes its stroke by the thickness the order near the
     // node is kept: those drawings keep the regions they always had. Pieces
