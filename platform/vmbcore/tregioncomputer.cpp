@@ -38,7 +38,7 @@ struct Cut {
 // point of the path it meets, and where the two are one node.
 struct Joint {
   enum Kind {
-    kTouch,   // within the snap distance: at the end
+    kTouch,   // within the snap distance: the end and the point met
     kPull,    // by the thickness, between the path's ends: the path runs
               // through the end there (at the end)
     kBridge,  // by the thickness, at the other end: a straight bridge joins
@@ -137,6 +137,14 @@ std::vector<TPointD> throughMergedNodes(const std::vector<TPointD> &drawn, const
 }
 
 double wAt(const StrokeInfo &s, int seg, double t) { return s.ws[seg] + t * (s.ws[seg + 1] - s.ws[seg]); }
+
+// The point of the centre line (as its joints change it) at w in [0, 1].
+TPointD pointAt(const StrokeInfo &s, double w) {
+  const size_t k = std::clamp<size_t>(std::upper_bound(s.ws.begin(), s.ws.end(), w) - s.ws.begin(), 1, s.ws.size() - 1);
+  const double span = s.ws[k] - s.ws[k - 1];
+  const double t = span > 0 ? std::clamp((w - s.ws[k - 1]) / span, 0.0, 1.0) : 0;
+  return s.pts[k - 1] + t * (s.pts[k] - s.pts[k - 1]);
+}
 
 // Where the ends meet the stroke's own path. An end closes its own stroke
 // where the outlines meet: it lies within its thickness plus the path's
@@ -317,10 +325,12 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
       if (m.lo < w && w < m.hi) return true;
     return false;
   };
-  auto addCut = [&](double wa, double wb, const TPointD &p, bool closing = false) {
+  // (`pb`, when given, is where the crossing lies on b: an end touching a
+  // path and the point of the path it touches are one node.)
+  auto addCut = [&](double wa, double wb, const TPointD &p, bool closing = false, const TPointD *pb = nullptr) {
     closing = closing || closes(a, wa) || closes(b, wb);
     a.cuts.push_back({wa, &b, p, closing});
-    b.cuts.push_back({wb, &a, p, closing});
+    b.cuts.push_back({wb, &a, pb ? *pb : p, closing});
   };
   TRectD bBox = b.box.enlarge(kSnap), aBox = a.box.enlarge(kSnap);
   // Segments of b near a, to skip most pairs quickly.
@@ -454,7 +464,11 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
       formerCuts(aKept, bMoved);
     }
   }
-  // Ends lying on the other stroke (within the snap distance).
+  // Ends lying on the other stroke (within the snap distance): the end and
+  // the point of the path nearest it are one node. (Run to the end, the
+  // path would leave its course by up to the snap distance over a whole
+  // segment, and might cross a pass drawn beside it where no crossing was
+  // looked for.)
   auto endsOn = [&](StrokeInfo &x, StrokeInfo &y, bool xIsA) {
     if (x.loop) return;
     int ny = int(y.pts.size()) - 1;
@@ -463,12 +477,13 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
       double we = end == 0 ? 0.0 : 1.0;
       if (!y.box.enlarge(kSnap).contains(e)) continue;
       double best = kSnap * kSnap, bestW = -1;
+      TPointD on = e;
       for (int j = 0; j < ny; ++j) {
         double u, d2 = distanceToSegment2(e, y.pts[j], y.pts[j + 1], u);
-        if (d2 <= best) best = d2, bestW = wAt(y, j, u);
+        if (d2 <= best) best = d2, bestW = wAt(y, j, u), on = y.pts[j] + u * (y.pts[j + 1] - y.pts[j]);
       }
       if (bestW >= 0) {
-        if (xIsA) addCut(we, bestW, e); else addCut(bestW, we, e);
+        if (xIsA) addCut(we, bestW, e, false, &on); else addCut(bestW, we, on, false, &e);
         continue;
       }
       // On the path as it was where a pull moved it: the end touched it
@@ -487,7 +502,11 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
   if (same) {
     for (const Joint &j : a.joints) {
       if (j.kind == Joint::kBridge) addCut(j.met, j.end == 0 ? -1.0 : 2.0, j.p, true);
-      else addCut(j.end, j.met, j.p, j.kind == Joint::kPull);
+      else if (j.kind == Joint::kPull) addCut(j.end, j.met, j.p, true);
+      else {
+        const TPointD on = pointAt(a, j.met);
+        addCut(j.end, j.met, j.p, false, &on);
+      }
     }
   } else {
     endsOn(a, b, true);

@@ -276,12 +276,16 @@ TEST(RegionOracle, ALineTurningBackAtAHairFromAnotherIsLeftOut) {
 // point and run on side by side to nodes apart (14732, 16132, 19055); a
 // figure eight drawn twice round whose start pulls the middle pass and
 // whose end touches that pass where the pull moved it (19786); a letter's
-// end on a scribble's path where the scribble's start pulls it (13352).
+// end on a scribble's path where the scribble's start pulls it (13352); a
+// figure eight drawn on over its start, its end touching the first pass it
+// runs beside (19854); a scribble's end touching its path where its start
+// pulls the path away (38967).
 TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
   struct Case {
     unsigned seed;
     std::vector<int> strokes;  // of that random drawing
-  } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}}, {13352, {0, 1}}};
+  } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}},
+               {13352, {0, 1}}, {19854, {0}}, {38967, {3, 4}}};
   for (const Case &c : cases) {
     const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
     TVectorImageP image = imageOf(strokes);
@@ -467,11 +471,10 @@ TEST(RegionOracle, LoopsLeavingAPointAtShallowAnglesBoundWhatTheyEnclose) {
       {{6.68, 14.29, -1, 0.25, 24.3, 4, {0.014, -0.006}}, {-6.43, 3.68, 1, 0.17, 18.7, 16, {0.025, -0.004}}, 59},
       {{-7.35, 5.15, 1, 0.20, 32.6, 4, {0.037, -0.024}}, {-1.32, 19.54, 1, 0.29, 25.8, 16, {0.030, 0.033}}, 212},
       {{4.98, 3.46, -1, 0.41, 12.1, 8, {-0.035, -0.010}}, {2.97, 16.81, -1, 0.58, 17.5, 8, {-0.006, 0.024}}, 218},
-  };
-  const Case stillWrong[] = {
       {{10.23, 14.95, 1, 0.29, 36.4, 16, {-0.010, 0.017}}, {7.26, 19.84, -1, 0.25, 10.8, 8, {-0.022, 0.022}}, 82},
       {{6.93, 7.56, 1, 0.29, 11.6, 4, {-0.015, -0.035}}, {1.97, 5.90, -1, 0.46, 28.0, 8, {0.040, -0.038}}, 250},
   };
+  const std::vector<Case> stillWrong = {};
   // What is wrong with the regions of a case (empty when nothing), drawn in
   // `png` when the judge finds it.
   auto check = [](const Case &c, std::string &name, std::string &png) {
