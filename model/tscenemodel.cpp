@@ -103,7 +103,8 @@ struct TSceneModel::Imp {
   TSoundTrackP soundtrack;
   std::wstring soundtrackName;
   // The rebuild is a scene's read or a sound's removal: the main level
-  // did not change, the main column keeps its cells as they are.
+  // did not change, the main column keeps its cells as they are, none
+  // when it has none.
   bool keepCells = false;
   // The rebuild is a scene's read: the cast keeps every level the file held.
   bool reading = false;
@@ -571,7 +572,8 @@ void TSceneModel::updateLayout() {
     for (int r = 0; r < n; ++r) sheet->setCell(r, 0, TXshCell(imp.background, bgFids[size_t(r % b)]));
   if (userAt[1]) {
     sheet->insertColumn(1, keptColumns[1].getPointer());
-  } else {
+  } else if (feeds[1] || !imp.keepCells) {
+    // A main column the user emptied stays empty when its cells are kept.
     for (size_t r = 0; r < mainTiming.size(); ++r)
       if (!mainTiming[r].isEmpty()) sheet->setCell(int(r), 1, mainTiming[r]);
     if (imp.main && m > 0)
