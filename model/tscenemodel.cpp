@@ -288,10 +288,12 @@ int soundtrackColumn(TXsheet *sheet, const TSoundTrackP &track) {
   return last;
 }
 
-// A sound column into the sheet; no other column moves. At the root it
-// takes the soundtrack's column, else column 2 when that is free, else the
-// next free place after it; in a child sheet, column 2 when that is empty,
-// else the place after the last column.
+// A sound column into the sheet; no other column moves, and no column
+// pegbar: the sound's place keeps its own, also past the last column. At
+// the root it takes the soundtrack's column, else column 2 when that is
+// free, else the next free place after it; in a child sheet, column 2 when
+// that is empty, else the place after the last column that is not free
+// (the empty ones after it are as none).
 void placeSound(TXsheet *sheet, TXshColumn *sound, bool atRoot, const TSoundTrackP &soundtrack) {
   TXshColumnP held(sound);
   const int count = sheet->getColumnCount();
@@ -301,12 +303,12 @@ void placeSound(TXsheet *sheet, TXshColumn *sound, bool atRoot, const TSoundTrac
     while (at < count && !isFree(sheet->getColumn(at))) ++at;
   } else if (at < 0) {
     TXshColumn *there = sheet->getColumn(2);
-    at = there && there->isEmpty() ? 2 : std::max(count, 2);
+    int end = count;
+    while (end > 0 && isFree(sheet->getColumn(end - 1))) --end;
+    at = there && there->isEmpty() ? 2 : std::max(end, 2);
   }
-  if (at < count)
-    replaceColumn(sheet, at, sound);
-  else
-    sheet->insertColumn(at, sound);
+  for (int c = count; c < at; ++c) replaceColumn(sheet, c, new TXshLevelColumn());
+  replaceColumn(sheet, at, sound);
 }
 
 }  // namespace
@@ -332,10 +334,8 @@ void TSceneModel::setSoundtrack(int, int, const TFilePath &path) {
 void TSceneModel::takeBackSound(int column, TXshColumn *previous) {
   TXshColumnP held(previous);
   TXsheet *sheet = getXsheet();
-  if (previous)
-    replaceColumn(sheet, column, previous);
-  else
-    sheet->removeColumn(column);
+  // The place's pegbar stays.
+  replaceColumn(sheet, column, previous ? previous : new TXshLevelColumn());
   if (getChildDepth() == 0) {
     m_imp->soundtrack = TSoundTrackP();
     m_imp->soundtrackName.clear();
