@@ -465,7 +465,9 @@ void TSceneModel::updateLayout() {
   // the last column, as do child columns and sound columns from the fixed
   // places; every other column keeps its place, empty ones between
   // included, so a scene loads with its columns where they were saved. The
-  // soundtrack goes to column 2 when that is free, else stays where it is.
+  // soundtrack's column from column 2 on stays where it is (the undo of an
+  // edit puts back cells, not columns); one before it, or a soundtrack
+  // without a column, goes to column 2 when that is free.
   TXshColumnP feeds[3];    // the column that fed each fixed column
   std::map<int, int> to;   // kept column -> its place, -1 after the last
   std::map<int, TXshColumnP> keptColumns;
@@ -502,7 +504,7 @@ void TSceneModel::updateLayout() {
   const bool userAt[2] = {to.count(0) && to[0] == 0, to.count(1) && to[1] == 1};
   int soundAt = -1;
   if (imp.soundtrack) {
-    soundAt = !(to.count(2) && to[2] == 2) ? 2 : soundFeed >= 3 ? soundFeed : -1;
+    soundAt = soundFeed >= 2 ? soundFeed : !(to.count(2) && to[2] == 2) ? 2 : -1;
     if (soundFeed >= 0) to[soundFeed] = soundAt;
   }
   int next = 3;

@@ -1233,6 +1233,15 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a scene saved with its main level cloned over", NewScene, false, {"pen", "cells CloneLevel 1-1 of column 2"}},
       {"a scene saved with its main level cloned over, shown in another column", OneDrawing, false,
        {"cells Copy 1-1 of column 2", "cells Paste 1-1 of column 6", "cells CloneLevel 1-1 of column 2"}},
+      // A sound loaded while column 3 held cells takes column 4; those cells
+      // cleared, the layout update of a stroke and of a film command leaves
+      // it there, as their undos put back cells, not columns.
+      {"a stroke after the cells before the soundtrack's column were cleared", NewScene, false,
+       {"pen", "cells Copy 1-1 of column 2", "cells Paste 1-1 of column 3", "sound 1", "cells Clear 1-1 of column 3",
+        "empty row 2", "pen"}},
+      {"a film command after the cells before the soundtrack's column were cleared", NewScene, false,
+       {"pen", "empty row 2", "pen", "cells Copy 1-1 of column 2", "cells Paste 1-1 of column 3", "sound 1",
+        "cells Clear 1-1 of column 3", "reverse 1+2"}},
   };
   setUpSequences();
   FakeViewer viewer;
