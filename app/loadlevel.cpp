@@ -94,26 +94,37 @@ SceneSlots SceneSlots::current() {
 }
 
 bool SceneSlots::sameAs(const SceneSlots &o) const {
+  // A sound taking an empty column changes the columns alone.
   return background == o.background && main == o.main && soundtrack == o.soundtrack &&
-         columnCount == o.columnCount && levelCount == o.levelCount && styleCount == o.styleCount;
+         columnCount == o.columnCount && levelCount == o.levelCount && styleCount == o.styleCount &&
+         columns == o.columns;
 }
+
+namespace {
+
+// The column a sound took: a sound column the sheet did not have; -1 for
+// none.
+int soundTaken(const SceneSlots &before, const SceneSlots &after) {
+  for (size_t c = 0; c < after.columns.size(); ++c)
+    if (after.columns[c] && after.columns[c]->getSoundColumn() &&
+        std::find(before.columns.begin(), before.columns.end(), after.columns[c]) == before.columns.end())
+      return int(c);
+  return -1;
+}
+
+}  // namespace
 
 LoadLevelUndo::LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
                              const SceneSlots &after)
-    : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after) {
-  // The sound's column: a sound column the sheet did not have.
-  for (size_t c = 0; c < after.columns.size() && m_sound < 0; ++c)
-    if (after.columns[c] && after.columns[c]->getSoundColumn() &&
-        std::find(before.columns.begin(), before.columns.end(), after.columns[c]) == before.columns.end())
-      m_sound = int(c);
-}
+    : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after),
+      m_sound(soundTaken(before, after)) {}
 
 void LoadLevelUndo::undo() const {
-  bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
-                     m_before.soundtrack != m_after.soundtrack;
   if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
     // The sound took one column and changed no other; the one it took the
-    // place of comes back, and the empty columns made before it go.
+    // place of comes back, and the empty columns made before it go. It
+    // added no level and no style: the cast and the palette stay as they
+    // are (a later step's undo may have kept a level there).
     const std::vector<TXshColumnP> &before = m_before.columns, &after = m_after.columns;
     TXsheet *sheet = scene().getXsheet();
     if (m_sound >= 0 && m_sound < sheet->getColumnCount()) {
@@ -123,23 +134,25 @@ void LoadLevelUndo::undo() const {
       sheet->trimEmptyColumns(m_before.columnCount);
     }
   } else {
+    const bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
+                             m_before.soundtrack != m_after.soundtrack;
     putBack(m_before.background, m_after.background);
     putBack(m_before.main, m_after.main);
     if (!slotChanged && m_after.columnCount > m_before.columnCount &&
         m_column < scene().getXsheet()->getColumnCount())
       scene().getXsheet()->removeColumn(m_column);
-  }
-  LevelSet *levels = scene().getLevelSet();
-  while (levels->getLevelCount() > m_before.levelCount && levels->getLevelCount() > 0)
-    levels->removeLevel(levels->getLevel(levels->getLevelCount() - 1));
-  TVectorPalette *palette = scene().getPalette();
-  if (palette) {
-    int page = -1;
-    for (int i = 0; i < palette->getPageCount(); ++i)
-      if (palette->getPageName(i) == "colors") page = i;
-    while (page >= 0 && palette->getPageStyleCount(page) > m_before.styleCount &&
-           palette->getPageStyleCount(page) > 0)
-      palette->moveStyle(palette->getStyleId(page, palette->getPageStyleCount(page) - 1), "", -1);
+    LevelSet *levels = scene().getLevelSet();
+    while (levels->getLevelCount() > m_before.levelCount && levels->getLevelCount() > 0)
+      levels->removeLevel(levels->getLevel(levels->getLevelCount() - 1));
+    TVectorPalette *palette = scene().getPalette();
+    if (palette) {
+      int page = -1;
+      for (int i = 0; i < palette->getPageCount(); ++i)
+        if (palette->getPageName(i) == "colors") page = i;
+      while (page >= 0 && palette->getPageStyleCount(page) > m_before.styleCount &&
+             palette->getPageStyleCount(page) > 0)
+        palette->moveStyle(palette->getStyleId(page, palette->getPageStyleCount(page) - 1), "", -1);
+    }
   }
   // The tools must not go on drawing into a level the undo took away.
   TApplication::instance()->updateCurrentImage();
@@ -147,7 +160,17 @@ void LoadLevelUndo::undo() const {
 }
 
 void LoadLevelUndo::redo() const {
+  // A sound loaded again takes the place of the column there now, which
+  // the undo and redo of an earlier step may have made anew: its undo
+  // puts back that one.
+  const bool sound = TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL;
+  const SceneSlots before = sound ? SceneSlots::current() : SceneSlots();
   load(m_column, m_path, m_vectorized);
+  if (sound) {
+    m_before = before;
+    m_after = SceneSlots::current();
+    m_sound = soundTaken(m_before, m_after);
+  }
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
 }

@@ -23,9 +23,9 @@ struct SceneSlots {
 };
 
 // Undo puts back the slots the load changed (a scene file: removes the
-// child column at the recorded index; a sound: puts back the column the
-// sound took), then drops the levels and styles added after it; redo loads
-// the file again.
+// child column at the recorded index), then drops the levels and styles
+// added after it; a sound's puts back the column the sound took, no level
+// or style. Redo loads the file again.
 class LoadLevelUndo final : public TUndo {
 public:
   LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
@@ -38,10 +38,11 @@ private:
   int m_column;
   TFilePath m_path;
   bool m_vectorized;
-  SceneSlots m_before, m_after;
+  // A sound's are those of its last load, its redo's included.
+  mutable SceneSlots m_before, m_after;
   // A sound: the column it took, found when it was loaded (an undo and redo
   // of later steps may give other columns new objects); -1 for none.
-  int m_sound = -1;
+  mutable int m_sound = -1;
 };
 
 class UndoLoadLevelByName final : public TUndo {

@@ -103,7 +103,8 @@ struct TSceneModel::Imp {
   TSoundTrackP soundtrack;
   std::wstring soundtrackName;
   // The rebuild is a scene's read or a sound's removal: the main level
-  // did not change, the main column keeps its cells as they are.
+  // did not change, the main column keeps its cells as they are, none
+  // when it has none.
   bool keepCells = false;
   // The rebuild is a scene's read: the cast keeps every level the file held.
   bool reading = false;
@@ -287,10 +288,12 @@ int soundtrackColumn(TXsheet *sheet, const TSoundTrackP &track) {
   return last;
 }
 
-// A sound column into the sheet; no other column moves. At the root it
-// takes the soundtrack's column, else column 2 when that is free, else the
-// next free place after it; in a child sheet, column 2 when that is empty,
-// else the place after the last column.
+// A sound column into the sheet; no other column moves, and no column
+// pegbar: the sound's place keeps its own, also past the last column. At
+// the root it takes the soundtrack's column, else column 2 when that is
+// free, else the next free place after it; in a child sheet, column 2 when
+// that is empty, else the place after the last column that is not free
+// (the empty ones after it are as none).
 void placeSound(TXsheet *sheet, TXshColumn *sound, bool atRoot, const TSoundTrackP &soundtrack) {
   TXshColumnP held(sound);
   const int count = sheet->getColumnCount();
@@ -300,12 +303,12 @@ void placeSound(TXsheet *sheet, TXshColumn *sound, bool atRoot, const TSoundTrac
     while (at < count && !isFree(sheet->getColumn(at))) ++at;
   } else if (at < 0) {
     TXshColumn *there = sheet->getColumn(2);
-    at = there && there->isEmpty() ? 2 : std::max(count, 2);
+    int end = count;
+    while (end > 0 && isFree(sheet->getColumn(end - 1))) --end;
+    at = there && there->isEmpty() ? 2 : std::max(end, 2);
   }
-  if (at < count)
-    replaceColumn(sheet, at, sound);
-  else
-    sheet->insertColumn(at, sound);
+  for (int c = count; c < at; ++c) replaceColumn(sheet, c, new TXshLevelColumn());
+  replaceColumn(sheet, at, sound);
 }
 
 }  // namespace
@@ -331,10 +334,8 @@ void TSceneModel::setSoundtrack(int, int, const TFilePath &path) {
 void TSceneModel::takeBackSound(int column, TXshColumn *previous) {
   TXshColumnP held(previous);
   TXsheet *sheet = getXsheet();
-  if (previous)
-    replaceColumn(sheet, column, previous);
-  else
-    sheet->removeColumn(column);
+  // The place's pegbar stays.
+  replaceColumn(sheet, column, previous ? previous : new TXshLevelColumn());
   if (getChildDepth() == 0) {
     m_imp->soundtrack = TSoundTrackP();
     m_imp->soundtrackName.clear();
@@ -464,7 +465,9 @@ void TSceneModel::updateLayout() {
   // the last column, as do child columns and sound columns from the fixed
   // places; every other column keeps its place, empty ones between
   // included, so a scene loads with its columns where they were saved. The
-  // soundtrack goes to column 2 when that is free, else stays where it is.
+  // soundtrack's column from column 2 on stays where it is (the undo of an
+  // edit puts back cells, not columns); one before it, or a soundtrack
+  // without a column, goes to column 2 when that is free.
   TXshColumnP feeds[3];    // the column that fed each fixed column
   std::map<int, int> to;   // kept column -> its place, -1 after the last
   std::map<int, TXshColumnP> keptColumns;
@@ -501,7 +504,7 @@ void TSceneModel::updateLayout() {
   const bool userAt[2] = {to.count(0) && to[0] == 0, to.count(1) && to[1] == 1};
   int soundAt = -1;
   if (imp.soundtrack) {
-    soundAt = !(to.count(2) && to[2] == 2) ? 2 : soundFeed >= 3 ? soundFeed : -1;
+    soundAt = soundFeed >= 2 ? soundFeed : !(to.count(2) && to[2] == 2) ? 2 : -1;
     if (soundFeed >= 0) to[soundFeed] = soundAt;
   }
   int next = 3;
@@ -571,7 +574,8 @@ void TSceneModel::updateLayout() {
     for (int r = 0; r < n; ++r) sheet->setCell(r, 0, TXshCell(imp.background, bgFids[size_t(r % b)]));
   if (userAt[1]) {
     sheet->insertColumn(1, keptColumns[1].getPointer());
-  } else {
+  } else if (feeds[1] || !imp.keepCells) {
+    // A main column the user emptied stays empty when its cells are kept.
     for (size_t r = 0; r < mainTiming.size(); ++r)
       if (!mainTiming[r].isEmpty()) sheet->setCell(int(r), 1, mainTiming[r]);
     if (imp.main && m > 0)

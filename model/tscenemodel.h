@@ -126,9 +126,10 @@ public:
   // and rebuilds.
   void removeSoundtrack();
   // Undoes a sound load of the current sheet: the column it took goes, the
-  // one that was there (null: none) comes back in its place; at the root
-  // the last sound column gives the soundtrack. The layout is not rebuilt,
-  // only the frame counts follow.
+  // one that was there comes back in its place (null: an empty column,
+  // which the caller trims), its pegbar staying; at the root the last sound
+  // column gives the soundtrack. The layout is not rebuilt, only the frame
+  // counts follow.
   void takeBackSound(int column, TXshColumn *previous);
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
   // empty slots from the sheet first: the main slot from the vector level of

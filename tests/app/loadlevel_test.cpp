@@ -10,6 +10,7 @@
 #include "tlevel.h"
 #include "tmessage.h"
 #include "tobserverregistry.h"
+#include "tpegbarimp.h"
 #include "traster.h"
 #include "tscenemodel.h"
 #include "tsoundtrack.h"
@@ -372,6 +373,119 @@ TEST_F(Files, TheUndoOfASoundLoadedOverAnotherOrIntoAChildSheetGivesBackTheSheet
   }
   TApplication::instance()->resetScene();
   TUndoManager::manager()->reset();
+}
+
+// A sound loaded into a child sheet: into its empty column 2 (the columns
+// change alone, which makes a record all the same), after its cells with
+// a key on an empty column past them, and so again where empty columns
+// came after the cells before the redo. It takes one place, the same at
+// its redo, and no key moves through the load, its undo and its redo.
+TEST_F(Files, ASoundLoadedIntoAChildSheetTakesOnePlaceAndMovesNoKey) {
+  soundFile();
+  struct Case {
+    const char *what;
+    int cellColumns, emptyColumns;  // columns 0.. with a cell, then empty ones
+    bool emptiedBeforeTheRedo;      // three empty columns after the cells
+    const char *sounds;
+  };
+  const Case cases[] = {{"into its empty column 2", 0, 3, false, " 2"},
+                        {"after its cells", 3, 0, false, " 3"},
+                        {"after its cells, empty columns after them at the redo", 3, 0, true, " 3"}};
+  g_answer = TMessage::Yes;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TApplication::instance()->resetScene();
+    scene().openChild(3);
+    TXsheet *sheet = scene().getXsheet();
+    TLevelP level(new TLevel());
+    level->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+    TXshLevelP cel(scene().getLevelSet()->createLevelNamed(L"cel", level));
+    // Empty columns as the sheet leaves them: a cell set and cleared.
+    auto empty = [&](int from, int to) {
+      for (int k = from; k < to; ++k) {
+        sheet->setCell(0, k, TXshCell(cel, TFrameId(1)));
+        sheet->clearCells(0, k, 1);
+      }
+    };
+    for (int k = 0; k < c.cellColumns; ++k) sheet->setCell(0, k, TXshCell(cel, TFrameId(1)));
+    empty(c.cellColumns, c.cellColumns + c.emptyColumns);
+    sheet->getPegbar(TPegbarId::getColumnId(5))->setKeyframe(2, PegbarKeyframe{{1, 2, 3}});
+    // The sound columns and the keyed column pegbars of the sheet.
+    auto state = [&] {
+      std::string out;
+      for (int k = 0; k < sheet->getColumnCount(); ++k)
+        if (sheet->getColumn(k) && sheet->getColumn(k)->getSoundColumn()) out += " " + std::to_string(k);
+      out += " keys";
+      for (int k = 0; k < 9; ++k)
+        if (TPegbarImp *pegbar = sheet->findPegbar(TPegbarId::getColumnId(k)))
+          if (pegbar->isKeyframe(2)) out += " " + std::to_string(k);
+      return out;
+    };
+    TUndoManager::manager()->reset();
+    const std::string before = state();
+    ASSERT_EQ(before, " keys 5");
+    ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "a.wav"));
+    const std::string after = state();
+    EXPECT_EQ(after, std::string(c.sounds) + " keys 5");
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(state(), before);
+    if (c.emptiedBeforeTheRedo) empty(c.cellColumns, c.cellColumns + 3);
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(state(), after);
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(state(), before);
+  }
+  TApplication::instance()->resetScene();
+  TUndoManager::manager()->reset();
+  g_answer = TMessage::No;
+}
+
+// The undo of a sound load takes out no level: one the cast got after the
+// load (as the undo of a stroke in an empty column keeps its level, of one
+// empty drawing, for the redo) stays, with its cell.
+TEST_F(Files, TheUndoOfASoundLoadKeepsTheLevelsTheCastGotAfterIt) {
+  TFilePath wav = soundFile();
+  TUndoManager::manager()->reset();
+  ASSERT_TRUE(IoManager::instance()->loadLevel(wav));
+  TLevelP level(new TLevel());
+  level->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+  TXshLevel *kept = scene().getLevelSet()->createLevelNamed(L"A", level);
+  scene().getXsheet()->setCell(0, 1, TXshCell(TXshLevelP(kept), TFrameId(1)));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(scene().getSoundtrack(), nullptr);
+  ASSERT_EQ(scene().getLevelSet()->getLevelCount(), 1);
+  EXPECT_EQ(scene().getLevelSet()->getLevel(0), kept);
+  EXPECT_EQ(scene().getXsheet()->getCell(0, 1).getLevel(), kept);
+  TUndoManager::manager()->reset();
+}
+
+// A sound loaded over another, both undone, the first redone and rows cut
+// from its new column: the second's redo and undo give back that column as
+// cut, not the one of the first load.
+TEST_F(Files, TheUndoOfASoundLoadedOverAnotherGivesBackTheColumnOfTheFirstsRedo) {
+  soundFile();
+  TSoundTrackWriter::save(dir + "b.wav", TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 9000));
+  g_answer = TMessage::Yes;
+  TUndoManager::manager()->reset();
+  ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "a.wav"));
+  ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "b.wav"));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  TXsheet *sheet = scene().getXsheet();
+  TXshColumnP first(sheet->getColumn(2));
+  ASSERT_TRUE(first && first->getSoundColumn());
+  const int rows = first->getSoundColumn()->getRowCount();
+  ASSERT_GT(rows, 2);
+  first->getSoundColumn()->cutSoundTrack(1, 1);
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  ASSERT_NE(sheet->getColumn(2), first.getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(sheet->getColumn(2), first.getPointer());
+  EXPECT_EQ(first->getSoundColumn()->getRowCount(), rows - 1);
+  TApplication::instance()->resetScene();
+  TUndoManager::manager()->reset();
+  g_answer = TMessage::No;
 }
 
 TEST_F(Files, ExposingALevelByNameFillsRowsAndUndoRemovesThem) {

@@ -819,6 +819,10 @@ TEST(TSceneModel, TheRebuildKeepsTheUsersCellsInTheFixedColumns) {
       {"A1 held, A2 left out, removed", {}, -1, Remove, " | A1 A1 / cast A / main A", {1, 1}},
       {"A2 held after a gap, A1 left out, saved", {}, -1, Nothing, " | . A2 A2 / cast A / main A", {0, 2, 2}},
       {"a frame A lacks, saved", {}, -1, Nothing, " | A1 A3 A2 / cast A / main A", {1, 3, 2}},
+      // A main column the user emptied stays empty, A shown elsewhere.
+      {"the main column emptied, A2 after a gap, saved", {}, 4, Nothing, " | | | | A2 / cast A / main A", {0}},
+      {"the main column emptied, A2 after a gap, loaded", {}, 4, Load, " | | sound | | A2 / cast A / main A", {0}},
+      {"the main column emptied, A2 after a gap, removed", {}, 4, Remove, " | | | | A2 / cast A / main A", {0}},
   };
   struct YesToAll {
     YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }

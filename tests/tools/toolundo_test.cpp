@@ -922,8 +922,7 @@ struct CommandSet {
   int seeds;
   // Seeds of the default range whose undo still goes wrong, kinds not yet
   // mended. Each must still fail, so the list shrinks as they are mended.
-  // Kinds now: the layout rebuild of a sound's load lays the main level out
-  // in an emptied main column, which the undo leaves.
+  // None now.
   std::set<int> knownWrong = {};
 };
 
@@ -936,7 +935,7 @@ const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, B
                                  CellsAnywhere, CellsAnywhere, DrawnCell};
 
 const CommandSet commandSets[] = {
-    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2, {1, 2}},
+    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2, {}},
     {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
     {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
     {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
@@ -944,7 +943,7 @@ const CommandSet commandSets[] = {
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {6}},
+     40, {}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
@@ -961,12 +960,12 @@ const CommandSet commandSets[] = {
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {6, 12, 18, 24, 37, 40}},
+     40, {}},
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {15, 28}},
+     40, {}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
@@ -1222,6 +1221,27 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
         "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",
         "open sub-sheet of column 4", "pen"}},
+      // The stroke's undo keeps its level, of one empty drawing, in the
+      // cast for the redo: the sound's undo leaves it there.
+      {"a sound's undo after that of a stroke making a level", NewScene, false, {"sound 1", "pen"}},
+      // Saved with its main column emptied, the main level shown in another
+      // column, the scene loads with the main column empty.
+      {"a scene saved with its main column emptied", OneDrawing, false,
+       {"cells Copy 1-1 of column 2", "cells Paste 2-2 of column 7", "cells Clear 1-1 of column 2"}},
+      // The main level's cells cloned over, the main slot holds a level the
+      // main column shows not: the load takes the clone's.
+      {"a scene saved with its main level cloned over", NewScene, false, {"pen", "cells CloneLevel 1-1 of column 2"}},
+      {"a scene saved with its main level cloned over, shown in another column", OneDrawing, false,
+       {"cells Copy 1-1 of column 2", "cells Paste 1-1 of column 6", "cells CloneLevel 1-1 of column 2"}},
+      // A sound loaded while column 3 held cells takes column 4; those cells
+      // cleared, the layout update of a stroke and of a film command leaves
+      // it there, as their undos put back cells, not columns.
+      {"a stroke after the cells before the soundtrack's column were cleared", NewScene, false,
+       {"pen", "cells Copy 1-1 of column 2", "cells Paste 1-1 of column 3", "sound 1", "cells Clear 1-1 of column 3",
+        "empty row 2", "pen"}},
+      {"a film command after the cells before the soundtrack's column were cleared", NewScene, false,
+       {"pen", "empty row 2", "pen", "cells Copy 1-1 of column 2", "cells Paste 1-1 of column 3", "sound 1",
+        "cells Clear 1-1 of column 3", "reverse 1+2"}},
   };
   setUpSequences();
   FakeViewer viewer;

@@ -264,14 +264,27 @@ inline std::string sceneState(bool kept = true) {
   return stateOf(scene, scene.getXsheet(), kept ? std::set<TXshLevel *>() : keptLevels());
 }
 
-// The root's level shown first in a column of the root, or none: the main
-// level a load finds.
+// The main level's name where the root shows it, else "none".
 inline std::string mainLevelOf(TSceneModel &scene) {
   TXshLevel *main = scene.getMainLevel();
   std::vector<TXshLevel *> used;
   scene.getParentXsheet()->getUsedLevels(used);
   if (!main || std::find(used.begin(), used.end(), main) == used.end()) return "none";
   return narrow(main->getName());
+}
+
+// The root's main column shows the main level and no other.
+inline bool mainColumnShowsTheMainLevelAlone(TSceneModel &scene) {
+  TXshLevel *main = scene.getMainLevel();
+  TXsheet *root = scene.getParentXsheet();
+  TXshColumn *column = root->getColumnCount() > 1 ? root->getColumn(1) : nullptr;
+  bool shown = false;
+  for (int r = 0, last = column && main ? column->getMaxFrame() : -1; r <= last; ++r) {
+    TXshLevel *level = root->getCell(r, 1).getLevel();
+    if (level && level != main) return false;
+    shown = shown || level == main;
+  }
+  return shown;
 }
 
 // The first line where two states differ.
@@ -355,14 +368,18 @@ private:
 // its own (the one edited keeps its history): "" when the scene loaded is
 // the one saved (every sheet's cells and keys, the cast with each
 // drawing's strokes and fills, the palette, the main level), else where
-// they differ.
+// they differ. The file keeps no slot: the main level is judged where the
+// main column shows it and no other level, as a load takes it from there;
+// one whose cells there were cleared, cut or cloned over is not, the load
+// taking the one the cells give.
 inline std::string savedAndLoadedDifference() {
   static const std::string folder = kovtest::makeTempDir("toolundo");
   const TFilePath path(folder + "/scene.kov");
-  auto state = [](TSceneModel &scene) {
-    return stateOf(scene, nullptr, {}, false) + "\nmain " + mainLevelOf(scene);
-  };
   TSceneModel &scene = TApplication::instance()->getScene();
+  const bool mainJudged = mainColumnShowsTheMainLevelAlone(scene);
+  auto state = [mainJudged](TSceneModel &scene) {
+    return stateOf(scene, nullptr, {}, false) + (mainJudged ? "\nmain " + mainLevelOf(scene) : "");
+  };
   TSceneModel loaded;
   const std::string before = sceneState();
   std::string saved;
