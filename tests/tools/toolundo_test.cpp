@@ -923,7 +923,8 @@ struct CommandSet {
   // Seeds of the default range whose undo still goes wrong, kinds not yet
   // mended. Each must still fail, so the list shrinks as they are mended.
   // Kinds now: the layout rebuild of a sound's load lays the main level out
-  // in an emptied main column, which the undo leaves.
+  // in an emptied main column, which the undo leaves; that of a scene's load
+  // lays it out in the main column the sheet emptied.
   std::set<int> knownWrong = {};
 };
 
@@ -944,7 +945,7 @@ const CommandSet commandSets[] = {
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {6}},
+     40, {}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
@@ -961,12 +962,13 @@ const CommandSet commandSets[] = {
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {6, 12, 18, 24, 37, 40}},
+     40, {6, 12, 18, 24, 37}},
+    // 139, past the default range: a scene's load lays the main level out.
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {15, 28}},
+     40, {139}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},

@@ -264,14 +264,39 @@ inline std::string sceneState(bool kept = true) {
   return stateOf(scene, scene.getXsheet(), kept ? std::set<TXshLevel *>() : keptLevels());
 }
 
-// The root's level shown first in a column of the root, or none: the main
-// level a load finds.
+// The level of the main slot while a cell of the root shows it, or none.
 inline std::string mainLevelOf(TSceneModel &scene) {
   TXshLevel *main = scene.getMainLevel();
   std::vector<TXshLevel *> used;
   scene.getParentXsheet()->getUsedLevels(used);
   if (!main || std::find(used.begin(), used.end(), main) == used.end()) return "none";
   return narrow(main->getName());
+}
+
+// The main level a load of the scene finds. The file has no place for the
+// main slot: a load takes the level of the cast that column 1 of the root
+// shows first, else the vector level atop the first level column, or none.
+inline std::string mainLevelFoundIn(TSceneModel &scene) {
+  TXsheet *root = scene.getParentXsheet();
+  auto levelColumn = [&](int c) {
+    TXshColumn *column = root->getColumn(c);
+    return column && column->getLevelColumn() && !column->isEmpty() ? column : nullptr;
+  };
+  std::set<TXshLevel *> inMain;
+  if (TXshColumn *column = levelColumn(1))
+    for (int r = 0; r <= column->getMaxFrame(); ++r)
+      if (TXshLevel *level = root->getCell(r, 1).getLevel()) inMain.insert(level);
+  LevelSet *cast = scene.getLevelSet();
+  for (int i = 0; i < cast->getLevelCount(); ++i)
+    if (inMain.count(cast->getLevel(i)) && !cast->getLevel(i)->isRaster()) return narrow(cast->getLevel(i)->getName());
+  for (int c = 0; c < root->getColumnCount(); ++c)
+    if (TXshColumn *column = levelColumn(c)) {
+      int r0 = 0, r1 = -1;
+      column->getRange(r0, r1);
+      TXshLevel *level = root->getCell(r0, c).getLevel();
+      if (level && !level->isRaster()) return narrow(level->getName());
+    }
+  return "none";
 }
 
 // The first line where two states differ.
@@ -359,8 +384,8 @@ private:
 inline std::string savedAndLoadedDifference() {
   static const std::string folder = kovtest::makeTempDir("toolundo");
   const TFilePath path(folder + "/scene.kov");
-  auto state = [](TSceneModel &scene) {
-    return stateOf(scene, nullptr, {}, false) + "\nmain " + mainLevelOf(scene);
+  auto state = [](TSceneModel &scene, bool saved) {
+    return stateOf(scene, nullptr, {}, false) + "\nmain " + (saved ? mainLevelFoundIn(scene) : mainLevelOf(scene));
   };
   TSceneModel &scene = TApplication::instance()->getScene();
   TSceneModel loaded;
@@ -368,14 +393,14 @@ inline std::string savedAndLoadedDifference() {
   std::string saved;
   try {
     scene.save(path);
-    saved = state(scene);
+    saved = state(scene, true);
     if (sceneState() != before) return "the save changed the scene: " + firstDifference(before, sceneState());
     loaded.load(path);
     if (sceneState() != before) return "the load changed the scene saved: " + firstDifference(before, sceneState());
   } catch (const TException &e) {
     return (saved.empty() ? "save: " : "load: ") + narrow(e.getMessage());
   }
-  const std::string seen = state(loaded);
+  const std::string seen = state(loaded, false);
   return seen == saved ? "" : "loaded " + firstDifference(saved, seen);
 }
 
