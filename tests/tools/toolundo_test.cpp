@@ -1224,6 +1224,12 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
         "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",
         "open sub-sheet of column 4", "pen"}},
+      // The main column's cells cloned, or cloned after a copy of them went
+      // into another column: the file holds no main slot, and the scene
+      // loads with the level column 1 shows as its main level.
+      {"the main column's cells cloned", OneDrawing, false, {"cells CloneLevel 1-1 of column 2"}},
+      {"the main level's cells pasted into another column, the main column cloned", OneDrawing, false,
+       {"cells Copy 1-1 of column 2", "cells CloneLevel 1-1 of column 2", "cells Paste 1-1 of column 5"}},
   };
   setUpSequences();
   FakeViewer viewer;
