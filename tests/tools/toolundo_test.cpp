@@ -70,7 +70,7 @@ TMouseEvent at(const TPointD &world) {
 enum Tool {
   Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
   Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Styles, Row, EmptyRow, Cells, SubSheet,
-  Sound, Keys, CellsAnywhere, DrawnCell
+  Sound, Keys, CellsAnywhere, DrawnCell, AnyCell
 };
 
 TDataP &clipboard() {
@@ -166,6 +166,7 @@ public:
     case Keys:
     case CellsAnywhere:
     case DrawnCell:
+    case AnyCell:
       break;
     default:
       // A command that took frames may leave the row without a drawing:
@@ -189,6 +190,7 @@ public:
     case Keys:
     case CellsAnywhere:
     case DrawnCell:
+    case AnyCell:
       break;
     default:
       if (!image) return "(no drawing)";
@@ -306,6 +308,8 @@ public:
       return cellsAnywhere();
     case DrawnCell:
       return drawnCellEdit();
+    case AnyCell:
+      return anyCell();
     case Text: {
       const TPointD p = point();
       return write(m_viewer, p, char('A' + int(m_rng() % 26))) ? "text" : "text (no fonts)";
@@ -355,6 +359,11 @@ public:
     if (std::sscanf(step.c_str(), "row %d", &r0) == 1 || std::sscanf(step.c_str(), "empty row %d", &r0) == 1) {
       TSelection::makeCurrent(nullptr);
       TApplication::instance()->setCurrentRow(r0 - 1);
+      return step;
+    }
+    if (std::sscanf(step.c_str(), "cell %d of column %d", &r0, &c) == 2) {
+      TSelection::makeCurrent(nullptr);
+      TApplication::instance()->setCurrentCell(r0 - 1, c - 1);
       return step;
     }
     if (std::sscanf(step.c_str(), "cells %31s %d-%d of column %d", name, &r0, &r1, &c) == 4)
@@ -543,6 +552,21 @@ private:
     TApplication *app = TApplication::instance();
     const int row = app->getCurrentRow();
     return cellCommand(commands[m_rng() % std::size(commands)], row, row, std::max(app->getCurrentColumn(), 0));
+  }
+
+  // A click on a cell of any of the first seven columns of the open sheet,
+  // where the next stroke draws: one that shows a drawing, or an empty one
+  // at most two rows below the column's last cell.
+  std::string anyCell() {
+    TApplication *app = TApplication::instance();
+    TXsheet *sheet = app->getXsheet();
+    const int c = int(m_rng() % 7);
+    TXshColumn *column = sheet->getColumn(c);
+    const int last = column && !column->isEmpty() ? column->getMaxFrame() : -1;
+    const int row = int(m_rng() % unsigned(last + 3));
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentCell(row, c);
+    return "cell " + std::to_string(row + 1) + " of column " + std::to_string(c + 1);
   }
 
   // A sound file loaded as the soundtrack, as the load dialog or a drop
@@ -966,6 +990,13 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40, {}},
+    // Strokes in any column, in sub-sheets, and cell edits where they drew:
+    // first drawings kept for a redo in columns emptied since.
+    {"StrokesAnywhere",
+     {Pen, Pen, AnyCell, AnyCell, DrawnCell, CellsAnywhere, Cells, SubSheet, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     40, {}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
@@ -1242,6 +1273,12 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a film command after the cells before the soundtrack's column were cleared", NewScene, false,
        {"pen", "empty row 2", "pen", "cells Copy 1-1 of column 2", "cells Paste 1-1 of column 3", "sound 1",
         "cells Clear 1-1 of column 3", "reverse 1+2"}},
+      // The main column's cells cloned, or cloned after a copy of them went
+      // into another column: the file holds no main slot, and the scene
+      // loads with the level column 1 shows as its main level.
+      {"the main column's cells cloned", OneDrawing, false, {"cells CloneLevel 1-1 of column 2"}},
+      {"the main level's cells pasted into another column, the main column cloned", OneDrawing, false,
+       {"cells Copy 1-1 of column 2", "cells CloneLevel 1-1 of column 2", "cells Paste 1-1 of column 5"}},
   };
   setUpSequences();
   FakeViewer viewer;

@@ -264,7 +264,7 @@ inline std::string sceneState(bool kept = true) {
   return stateOf(scene, scene.getXsheet(), kept ? std::set<TXshLevel *>() : keptLevels());
 }
 
-// The main level's name where the root shows it, else "none".
+// The level of the main slot while a cell of the root shows it, or none.
 inline std::string mainLevelOf(TSceneModel &scene) {
   TXshLevel *main = scene.getMainLevel();
   std::vector<TXshLevel *> used;
@@ -273,18 +273,30 @@ inline std::string mainLevelOf(TSceneModel &scene) {
   return narrow(main->getName());
 }
 
-// The root's main column shows the main level and no other.
-inline bool mainColumnShowsTheMainLevelAlone(TSceneModel &scene) {
-  TXshLevel *main = scene.getMainLevel();
+// The main level a load of the scene finds. The file has no place for the
+// main slot: a load takes the level of the cast that column 1 of the root
+// shows first, else the vector level atop the first level column, or none.
+inline std::string mainLevelFoundIn(TSceneModel &scene) {
   TXsheet *root = scene.getParentXsheet();
-  TXshColumn *column = root->getColumnCount() > 1 ? root->getColumn(1) : nullptr;
-  bool shown = false;
-  for (int r = 0, last = column && main ? column->getMaxFrame() : -1; r <= last; ++r) {
-    TXshLevel *level = root->getCell(r, 1).getLevel();
-    if (level && level != main) return false;
-    shown = shown || level == main;
-  }
-  return shown;
+  auto levelColumn = [&](int c) {
+    TXshColumn *column = root->getColumn(c);
+    return column && column->getLevelColumn() && !column->isEmpty() ? column : nullptr;
+  };
+  std::set<TXshLevel *> inMain;
+  if (TXshColumn *column = levelColumn(1))
+    for (int r = 0; r <= column->getMaxFrame(); ++r)
+      if (TXshLevel *level = root->getCell(r, 1).getLevel()) inMain.insert(level);
+  LevelSet *cast = scene.getLevelSet();
+  for (int i = 0; i < cast->getLevelCount(); ++i)
+    if (inMain.count(cast->getLevel(i)) && !cast->getLevel(i)->isRaster()) return narrow(cast->getLevel(i)->getName());
+  for (int c = 0; c < root->getColumnCount(); ++c)
+    if (TXshColumn *column = levelColumn(c)) {
+      int r0 = 0, r1 = -1;
+      column->getRange(r0, r1);
+      TXshLevel *level = root->getCell(r0, c).getLevel();
+      if (level && !level->isRaster()) return narrow(level->getName());
+    }
+  return "none";
 }
 
 // The first line where two states differ.
@@ -368,31 +380,28 @@ private:
 // its own (the one edited keeps its history): "" when the scene loaded is
 // the one saved (every sheet's cells and keys, the cast with each
 // drawing's strokes and fills, the palette, the main level), else where
-// they differ. The file keeps no slot: the main level is judged where the
-// main column shows it and no other level, as a load takes it from there;
-// one whose cells there were cleared, cut or cloned over is not, the load
-// taking the one the cells give.
+// they differ. The file keeps no main slot: the saved side's main level is
+// the one a load finds in the saved cells.
 inline std::string savedAndLoadedDifference() {
   static const std::string folder = kovtest::makeTempDir("toolundo");
   const TFilePath path(folder + "/scene.kov");
-  TSceneModel &scene = TApplication::instance()->getScene();
-  const bool mainJudged = mainColumnShowsTheMainLevelAlone(scene);
-  auto state = [mainJudged](TSceneModel &scene) {
-    return stateOf(scene, nullptr, {}, false) + (mainJudged ? "\nmain " + mainLevelOf(scene) : "");
+  auto state = [](TSceneModel &scene, bool saved) {
+    return stateOf(scene, nullptr, {}, false) + "\nmain " + (saved ? mainLevelFoundIn(scene) : mainLevelOf(scene));
   };
+  TSceneModel &scene = TApplication::instance()->getScene();
   TSceneModel loaded;
   const std::string before = sceneState();
   std::string saved;
   try {
     scene.save(path);
-    saved = state(scene);
+    saved = state(scene, true);
     if (sceneState() != before) return "the save changed the scene: " + firstDifference(before, sceneState());
     loaded.load(path);
     if (sceneState() != before) return "the load changed the scene saved: " + firstDifference(before, sceneState());
   } catch (const TException &e) {
     return (saved.empty() ? "save: " : "load: ") + narrow(e.getMessage());
   }
-  const std::string seen = state(loaded);
+  const std::string seen = state(loaded, false);
   return seen == saved ? "" : "loaded " + firstDifference(saved, seen);
 }
 
