@@ -7,6 +7,7 @@
 
 // The level headers first: the X headers define None.
 #include "testpaths.h"
+#include "texception.h"
 #include "timagereader.h"
 #include "tlevel.h"
 #include "tlevelreader.h"
@@ -69,15 +70,20 @@ inline std::string readFile(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Strokes of each frame of a level file.
+// Strokes of each frame of a level file; none while the file can't be read
+// (the program may be writing or renaming it).
 inline std::vector<int> strokesPerFrame(const std::string &path) {
   std::vector<int> counts;
-  TLevelReaderP reader(TFilePath(path), 0);
-  if (!reader) return counts;
-  TLevelP level = reader->loadInfo();
-  for (auto it = level->begin(); it != level->end(); ++it) {
-    TVectorImageP image(reader->getFrameReader(it->first)->load());
-    counts.push_back(image ? image->getStrokeCount() : -1);
+  try {
+    TLevelReaderP reader(TFilePath(path), 0);
+    if (!reader) return counts;
+    TLevelP level = reader->loadInfo();
+    for (auto it = level->begin(); it != level->end(); ++it) {
+      TVectorImageP image(reader->getFrameReader(it->first)->load());
+      counts.push_back(image ? image->getStrokeCount() : -1);
+    }
+  } catch (const TException &) {
+    counts.clear();
   }
   return counts;
 }
