@@ -73,6 +73,12 @@ void buildFullScene(TSceneModel &scene, const TFilePath &dir) {
   scene.updateLayout();
 }
 
+// Answers yes to every question the scene asks while it lives.
+struct YesToAll {
+  YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
+  ~YesToAll() { TSceneModel::setQuestion(nullptr); }
+};
+
 }  // namespace
 
 TEST(TSceneModel, LayoutRepeatsTheBackgroundAndExtendsTheMainLevel) {
@@ -210,10 +216,7 @@ TEST(TSceneModel, ColumnsLoadWhereTheyWereSaved) {
       {"a sound removed alone", -1, -1, -1, Removed, "[2 frames: - main]"},
       {"a sound and a child", 5, 1, 6, Loaded, "[2 frames: - main sound - - extra child[0 frames:]]"},
   };
-  struct YesToAll {
-    YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
-    ~YesToAll() { TSceneModel::setQuestion(nullptr); }
-  } yes;
+  YesToAll yes;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TSceneModel scene;
@@ -824,10 +827,7 @@ TEST(TSceneModel, TheRebuildKeepsTheUsersCellsInTheFixedColumns) {
       {"the main column emptied, A2 after a gap, loaded", {}, 4, Load, " | | sound | | A2 / cast A / main A", {0}},
       {"the main column emptied, A2 after a gap, removed", {}, 4, Remove, " | | | | A2 / cast A / main A", {0}},
   };
-  struct YesToAll {
-    YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
-    ~YesToAll() { TSceneModel::setQuestion(nullptr); }
-  } yes;
+  YesToAll yes;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TSceneModel scene;
@@ -894,10 +894,7 @@ TEST(TSceneModel, ASoundReplacesASoundtrackWhoseColumnGotATrackOfItsOwn) {
   const TFilePath dir = tempDir();
   writeSound(dir + "a.wav", 1500);
   writeSound(dir + "b.wav", 1000);
-  struct YesToAll {
-    YesToAll() { TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); }); }
-    ~YesToAll() { TSceneModel::setQuestion(nullptr); }
-  } yes;
+  YesToAll yes;
   TSceneModel scene;
   scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
   scene.loadFile(0, 3, dir + "a.wav");
