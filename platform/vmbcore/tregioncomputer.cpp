@@ -76,6 +76,18 @@ struct StrokeInfo {
     std::vector<double> ws;
   };
   std::vector<Moved> moved;
+  // The pulls as they would run straight from the neighbouring points kept
+  // to the end: the points kept, the point met and the end, the strokes
+  // whose lines cross them otherwise than the path as it was, and whether
+  // the centre line was last built with the path leaving its course only
+  // near the point met.
+  struct Pull {
+    double end;
+    TPointD before, after, met, to;
+    std::vector<const TStroke *> crossers;
+    bool bounded = false;
+  };
+  std::vector<Pull> pulls;
   TRectD box;
   std::vector<Cut> cuts;
 };
@@ -154,7 +166,9 @@ TPointD pointAt(const StrokeInfo &s, double w) {
 // thicknesses stays open. An end within the snap distance of the path past
 // its own segment touches it whatever the thickness. Without
 // `byThickness` only ends within the snap distance close their stroke.
-void findJoints(StrokeInfo &x, bool byThicknessToo) {
+// On a `fresh` stroke its pulls are listed anew, with no stroke crossing
+// them otherwise yet.
+void findJoints(StrokeInfo &x, bool byThicknessToo, bool fresh) {
   x.joints.clear();
   if (x.loop) return;
   const int n = int(x.pts.size()) - 1;
@@ -197,8 +211,10 @@ void findJoints(StrokeInfo &x, bool byThicknessToo) {
   // The path through the ends that pull it, then the bridges.
   x.moved.clear();
   // The path runs straight from its neighbouring points to the end, unless
-  // that line leaves the ink of the two (a long straight stretch): then it
-  // leaves its course only within half its thickness of the point met.
+  // that line leaves the ink of the two (a long straight stretch) or another
+  // stroke's line crosses it otherwise than the path as it was (the pull
+  // would part a line from the path, or join one to it): then it leaves its
+  // course only within half its thickness of the point met.
   for (const Joint &j : x.joints) {
     if (j.kind != Joint::kPull) continue;
     size_t at = std::upper_bound(x.ws.begin(), x.ws.end(), j.met) - x.ws.begin();
@@ -220,11 +236,19 @@ void findJoints(StrokeInfo &x, bool byThicknessToo) {
       }
       return false;
     };
+    const double reach = std::max(0.5 * thick, kSnap);
+    // Whether another stroke's line crosses the pulled path otherwise than
+    // the path as it was (noted only where that decides how it runs).
+    bool crossedOtherwise = false;
+    auto decides = [&](size_t p) { return tdistance(x.pts[p], met) > reach && !leavesInk(p); };
+    if (fresh && (decides(before) || decides(at))) x.pulls.push_back({j.end, x.pts[before], x.pts[at], met, j.p, {}});
+    for (StrokeInfo::Pull &pull : x.pulls)
+      if (pull.end == j.end) crossedOtherwise = pull.bounded = !pull.crossers.empty();
     // Where the path leaves its course towards p: half the thickness (not
     // under the snap distance) from the point met, or p itself.
     auto leave = [&](size_t p, TPointD &q, double &w) {
-      const double length = tdistance(x.pts[p], met), reach = std::max(0.5 * thick, kSnap);
-      if (length <= reach || !leavesInk(p)) return false;
+      const double length = tdistance(x.pts[p], met);
+      if (length <= reach || (!crossedOtherwise && !leavesInk(p))) return false;
       q = met + (reach / length) * (x.pts[p] - met);
       w = j.met + (reach / length) * (x.ws[p] - j.met);
       return true;
@@ -274,7 +298,7 @@ void findJoints(StrokeInfo &x, bool byThicknessToo) {
   x.last = int(x.pts.size()) - (x.ws.back() > 1 ? 2 : 1);
 }
 
-void flatten(StrokeInfo &info, bool closingsByThickness) {
+void flatten(StrokeInfo &info, bool closingsByThickness, bool fresh = true) {
   const TStroke &s = *info.stroke;
   info.pts.clear();
   info.ws.clear();
@@ -306,10 +330,46 @@ void flatten(StrokeInfo &info, bool closingsByThickness) {
   info.ws.back() = 1;
   info.ws.front() = 0;
   info.loop = s.isSelfLoop();
-  findJoints(info, closingsByThickness);
+  if (fresh) info.pulls.clear();
+  findJoints(info, closingsByThickness, fresh);
   TRectD box;
   for (const TPointD &p : info.pts) box += TRectD(p.x, p.y, p.x, p.y);
   info.box = box;
+}
+
+// How many times the segment from p to q crosses the centre line of s as
+// it was before its pulls moved it.
+int crossingsAsWas(const StrokeInfo &s, const TPointD &p, const TPointD &q) {
+  const TRectD box = TRectD(p, q).enlarge(kSnap);
+  if (!box.overlaps(s.box)) return 0;
+  int count = 0;
+  auto add = [&](const TPointD &a, const TPointD &b) {
+    if (!box.overlaps(TRectD(a, b))) return;
+    const TPointD r = q - p, t = b - a;
+    const double d = cross(r, t);
+    if (std::fabs(d) <= 1e-12 * std::sqrt(norm2(r) * norm2(t))) return;
+    const double u = cross(a - p, t) / d, v = cross(a - p, r) / d;
+    if (u >= 0 && u < 1 && v >= 0 && v < 1) ++count;
+  };
+  for (size_t i = 0; i + 1 < s.pts.size(); ++i) {
+    bool kept = s.ws[i] >= 0 && s.ws[i + 1] <= 1;
+    for (const StrokeInfo::Moved &m : s.moved) kept = kept && !(m.lo <= s.ws[i] && s.ws[i + 1] <= m.hi);
+    if (kept) add(s.pts[i], s.pts[i + 1]);
+  }
+  for (const StrokeInfo::Moved &m : s.moved)
+    for (size_t k = 0; k + 1 < m.pts.size(); ++k) add(m.pts[k], m.pts[k + 1]);
+  return count;
+}
+
+// Notes the pulls of a that b's line crosses otherwise than the path as it
+// was.
+void weighPulls(StrokeInfo &a, const StrokeInfo &b) {
+  for (StrokeInfo::Pull &pull : a.pulls) {
+    const int was = crossingsAsWas(b, pull.before, pull.met) + crossingsAsWas(b, pull.met, pull.after);
+    const int now = crossingsAsWas(b, pull.before, pull.to) + crossingsAsWas(b, pull.to, pull.after);
+    if (was != now && std::find(pull.crossers.begin(), pull.crossers.end(), b.stroke) == pull.crossers.end())
+      pull.crossers.push_back(b.stroke);
+  }
 }
 
 // Crossings of two flattened strokes (or of one with itself when a == b).
@@ -1122,6 +1182,14 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   };
   for (TStroke *s : gone) dropCuts(imp.strokes[s]);
   for (StrokeInfo *info : changed) dropCuts(*info);
+  // The strokes crossing pulls otherwise are weighed again where changed.
+  {
+    std::unordered_set<const TStroke *> redo(gone.begin(), gone.end());
+    for (StrokeInfo *info : changed) redo.insert(info->stroke);
+    for (StrokeInfo *info : all)
+      for (StrokeInfo::Pull &pull : info->pulls)
+        std::erase_if(pull.crossers, [&](const TStroke *s) { return redo.count(s) != 0; });
+  }
   for (TStroke *s : gone) imp.strokes.erase(s);
   // 2. Flatten the changed strokes and find their crossings.
   for (StrokeInfo *info : changed) {
@@ -1136,6 +1204,8 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   auto pairWith = [&](StrokeInfo &a, StrokeInfo &b) {
     if (&b == &a) return;
     if (b.order >= 0 && b.order < a.order) return;  // pair done already
+    weighPulls(a, b);
+    weighPulls(b, a);
     size_t before = b.cuts.size();
     // The same crossings whichever of the two changed: the lower id first.
     if (std::tie(b.id, b.index) < std::tie(a.id, a.index))
@@ -1172,6 +1242,32 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
   } else {
     for (StrokeInfo *a : changed) {
+      TRectD r = a->box.enlarge(kSnap);
+      for (StrokeInfo *b : all)
+        if (r.overlaps(b->box)) pairWith(*a, *b);
+      intersectInfos(*a, *a);
+    }
+  }
+  // Strokes whose pulls leave their course otherwise now: built again, and
+  // their crossings found again (how another line crosses a pull does not
+  // depend on how the pull runs).
+  std::vector<StrokeInfo *> rebuilt;
+  for (StrokeInfo *info : all)
+    for (const StrokeInfo::Pull &pull : info->pulls)
+      if (pull.bounded == pull.crossers.empty()) {
+        rebuilt.push_back(info);
+        break;
+      }
+  if (!rebuilt.empty()) {
+    for (StrokeInfo *info : rebuilt) {
+      dropCuts(*info);
+      info->touched = true;
+      info->group = nullptr;
+      flatten(*info, imp.closingsByThickness, false);
+    }
+    for (StrokeInfo *b : all) b->order = -1;
+    for (size_t i = 0; i < rebuilt.size(); ++i) rebuilt[i]->order = int(i);
+    for (StrokeInfo *a : rebuilt) {
       TRectD r = a->box.enlarge(kSnap);
       for (StrokeInfo *b : all)
         if (r.overlaps(b->box)) pairWith(*a, *b);

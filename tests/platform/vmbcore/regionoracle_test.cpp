@@ -279,13 +279,17 @@ TEST(RegionOracle, ALineTurningBackAtAHairFromAnotherIsLeftOut) {
 // end on a scribble's path where the scribble's start pulls it (13352); a
 // figure eight drawn on over its start, its end touching the first pass it
 // runs beside (19854); a scribble's end touching its path where its start
-// pulls the path away (38967).
+// pulls the path away (38967); strokes whose end pulls a long stretch of
+// their path that another stroke's line crosses, the pull parting the line
+// from the path or joining it to the path (16282, 18449, 31957, 34868,
+// 39349, 48075, 205721).
 TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
   struct Case {
     unsigned seed;
     std::vector<int> strokes;  // of that random drawing
   } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}},
-               {13352, {0, 1}}, {19854, {0}}, {38967, {3, 4}}};
+               {13352, {0, 1}}, {19854, {0}}, {38967, {3, 4}}, {16282, {2, 3}}, {18449, {1, 4}},
+               {31957, {2, 5}}, {34868, {1, 2, 3, 5}}, {39349, {4, 7}}, {48075, {0, 2}}, {205721, {2, 4}}};
   for (const Case &c : cases) {
     const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
     TVectorImageP image = imageOf(strokes);

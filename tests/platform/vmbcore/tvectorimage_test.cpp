@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "handdrawing.h"
 #include "tvectorimage.h"
 #include "tvectorpalette.h"
 
@@ -908,6 +909,39 @@ TEST(TVectorImageRegions, ManyChangesAtOnceMatchAFullComputation) {
     fresh.findRegions();
     ASSERT_GT(totalRegions(fresh), 10);
     ASSERT_TRUE(exactRegions(img) == exactRegions(fresh)) << "step " << step;
+  }
+}
+
+// A figure eight crossing the stretch a scribble's end pulls (where it
+// crosses, the pull runs near the point met only): drawn before the
+// scribble or after it, moved off and back, removed, the regions are after
+// each step, to the last bit, those a computation of the same strokes from
+// scratch gives.
+TEST(TVectorImageRegions, PullsAnotherLineCrossesMatchAFullComputation) {
+  const std::vector<handdrawing::Gesture> drawn = handdrawing::drawing(16282);
+  const handdrawing::Gesture &eight = drawn[2], &scribble = drawn[3];
+  for (bool eightFirst : {true, false}) {
+    TVectorImage img;
+    img.addStroke(handdrawing::penStroke(eightFirst ? eight : scribble));
+    img.findRegions();
+    img.addStroke(handdrawing::penStroke(eightFirst ? scribble : eight));
+    const int later = 1;
+    auto check = [&](const char *step) {
+      img.findRegions();
+      TVectorImage fresh;
+      for (int i = 0; i < img.getStrokeCount(); ++i) fresh.addStroke(new TStroke(*img.getStroke(i)), false);
+      fresh.findRegions();
+      ASSERT_GE(totalRegions(fresh), 1) << step;
+      EXPECT_TRUE(exactRegions(img) == exactRegions(fresh)) << (eightFirst ? "eight first, " : "scribble first, ") << step;
+    };
+    check("both drawn");
+    for (double dx : {40.0, -40.0}) {
+      img.getStroke(later)->transform(TTranslation(dx, 0));
+      img.notifyChangedStrokes(later);
+      check(dx > 0 ? "moved off" : "moved back");
+    }
+    img.removeStrokes({later}, true, true);
+    check("removed");
   }
 }
 
