@@ -337,36 +337,34 @@ void flatten(StrokeInfo &info, bool closingsByThickness, bool fresh = true) {
   info.box = box;
 }
 
-// How many times the segment from p to q crosses the centre line of s as
-// it was before its pulls moved it.
-int crossingsAsWas(const StrokeInfo &s, const TPointD &p, const TPointD &q) {
-  const TRectD box = TRectD(p, q).enlarge(kSnap);
-  if (!box.overlaps(s.box)) return 0;
-  int count = 0;
-  auto add = [&](const TPointD &a, const TPointD &b) {
-    if (!box.overlaps(TRectD(a, b))) return;
-    const TPointD r = q - p, t = b - a;
-    const double d = cross(r, t);
-    if (std::fabs(d) <= 1e-12 * std::sqrt(norm2(r) * norm2(t))) return;
-    const double u = cross(a - p, t) / d, v = cross(a - p, r) / d;
-    if (u >= 0 && u < 1 && v >= 0 && v < 1) ++count;
-  };
-  for (size_t i = 0; i + 1 < s.pts.size(); ++i) {
-    bool kept = s.ws[i] >= 0 && s.ws[i + 1] <= 1;
-    for (const StrokeInfo::Moved &m : s.moved) kept = kept && !(m.lo <= s.ws[i] && s.ws[i + 1] <= m.hi);
-    if (kept) add(s.pts[i], s.pts[i + 1]);
-  }
-  for (const StrokeInfo::Moved &m : s.moved)
-    for (size_t k = 0; k + 1 < m.pts.size(); ++k) add(m.pts[k], m.pts[k + 1]);
-  return count;
-}
-
-// Notes the pulls of a that b's line crosses otherwise than the path as it
-// was.
+// Notes the pulls of a that b's line, as it was before b's own pulls moved
+// it, crosses a number of times other than it crosses the path as it was.
 void weighPulls(StrokeInfo &a, const StrokeInfo &b) {
+  // Whether the segment from p to q crosses the one from c to d (each
+  // taken without its far end).
+  auto crosses = [](const TPointD &p, const TPointD &q, const TPointD &c, const TPointD &d) {
+    const TPointD r = q - p, t = d - c;
+    const double det = cross(r, t);
+    if (std::fabs(det) <= 1e-12 * std::sqrt(norm2(r) * norm2(t))) return false;
+    const double u = cross(c - p, t) / det, v = cross(c - p, r) / det;
+    return u >= 0 && u < 1 && v >= 0 && v < 1;
+  };
   for (StrokeInfo::Pull &pull : a.pulls) {
-    const int was = crossingsAsWas(b, pull.before, pull.met) + crossingsAsWas(b, pull.met, pull.after);
-    const int now = crossingsAsWas(b, pull.before, pull.to) + crossingsAsWas(b, pull.to, pull.after);
+    const TRectD box = (TRectD(pull.before, pull.after) + TRectD(pull.met, pull.to)).enlarge(kSnap);
+    if (!box.overlaps(b.box)) continue;
+    int was = 0, now = 0;
+    auto weigh = [&](const TPointD &c, const TPointD &d) {
+      if (!box.overlaps(TRectD(c, d))) return;
+      was += crosses(pull.before, pull.met, c, d) + crosses(pull.met, pull.after, c, d);
+      now += crosses(pull.before, pull.to, c, d) + crosses(pull.to, pull.after, c, d);
+    };
+    for (size_t i = 0; i + 1 < b.pts.size(); ++i) {
+      bool kept = b.ws[i] >= 0 && b.ws[i + 1] <= 1;
+      for (const StrokeInfo::Moved &m : b.moved) kept = kept && !(m.lo <= b.ws[i] && b.ws[i + 1] <= m.hi);
+      if (kept) weigh(b.pts[i], b.pts[i + 1]);
+    }
+    for (const StrokeInfo::Moved &m : b.moved)
+      for (size_t k = 0; k + 1 < m.pts.size(); ++k) weigh(m.pts[k], m.pts[k + 1]);
     if (was != now && std::find(pull.crossers.begin(), pull.crossers.end(), b.stroke) == pull.crossers.end())
       pull.crossers.push_back(b.stroke);
   }
