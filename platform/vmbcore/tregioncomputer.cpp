@@ -337,17 +337,24 @@ void flatten(StrokeInfo &info, bool closingsByThickness, bool fresh = true) {
   info.box = box;
 }
 
+// Where the lines of the segments from p to q and from c to d cross, as
+// parts u and v of each; false when they are parallel.
+bool lineCrossing(const TPointD &p, const TPointD &q, const TPointD &c, const TPointD &d, double &u, double &v) {
+  const TPointD r = q - p, t = d - c;
+  const double det = cross(r, t);
+  if (std::fabs(det) <= 1e-12 * std::sqrt(norm2(r) * norm2(t))) return false;
+  u = cross(c - p, t) / det, v = cross(c - p, r) / det;
+  return true;
+}
+
 // Notes the pulls of a that b's line, as it was before b's own pulls moved
 // it, crosses a number of times other than it crosses the path as it was.
 void weighPulls(StrokeInfo &a, const StrokeInfo &b) {
   // Whether the segment from p to q crosses the one from c to d (each
   // taken without its far end).
   auto crosses = [](const TPointD &p, const TPointD &q, const TPointD &c, const TPointD &d) {
-    const TPointD r = q - p, t = d - c;
-    const double det = cross(r, t);
-    if (std::fabs(det) <= 1e-12 * std::sqrt(norm2(r) * norm2(t))) return false;
-    const double u = cross(c - p, t) / det, v = cross(c - p, r) / det;
-    return u >= 0 && u < 1 && v >= 0 && v < 1;
+    double u, v;
+    return lineCrossing(p, q, c, d, u, v) && u >= 0 && u < 1 && v >= 0 && v < 1;
   };
   for (StrokeInfo::Pull &pull : a.pulls) {
     const TRectD box = (TRectD(pull.before, pull.after) + TRectD(pull.met, pull.to)).enlarge(kSnap);
@@ -553,8 +560,22 @@ void intersectInfos(StrokeInfo &a, StrokeInfo &b) {
           if (d2 <= best) best = d2, bestW = m.ws[k] + u * (m.ws[k + 1] - m.ws[k]);
         }
       if (bestW < 0) continue;
-      x.cuts.push_back({we, &y, e});
-      y.cuts.push_back({bestW, &x, e});
+      // The node is the end, unless the path, run straight from its points
+      // either side to the end, would cross the end's own line (the end's
+      // last stretch lies on the other side of it): then the node is where
+      // the path as pulled runs, the end's piece running on to it.
+      const size_t k = std::clamp<size_t>(std::upper_bound(y.ws.begin(), y.ws.end(), bestW) - y.ws.begin(), 1, y.ws.size() - 1);
+      auto crossesInside = [](const TPointD &p, const TPointD &q, const TPointD &c, const TPointD &d) {
+        double u, v;
+        return lineCrossing(p, q, c, d, u, v) && u > 0 && u < 1 && v > 0 && v < 1;
+      };
+      bool crossesEnd = false;
+      for (int i = x.first; i < x.last && !crossesEnd; ++i)
+        crossesEnd = crossesInside(y.pts[k - 1], e, x.pts[i], x.pts[i + 1]) ||
+                     crossesInside(e, y.pts[k], x.pts[i], x.pts[i + 1]);
+      const TPointD node = crossesEnd ? pointAt(y, bestW) : e;
+      x.cuts.push_back({we, &y, node});
+      y.cuts.push_back({bestW, &x, node});
     }
   };
   if (same) {

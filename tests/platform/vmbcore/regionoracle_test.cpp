@@ -282,14 +282,16 @@ TEST(RegionOracle, ALineTurningBackAtAHairFromAnotherIsLeftOut) {
 // pulls the path away (38967); strokes whose end pulls a long stretch of
 // their path that another stroke's line crosses, the pull parting the line
 // from the path or joining it to the path (16282, 18449, 31957, 34868,
-// 39349, 48075, 205721).
+// 39349, 48075, 205721); a line ending on a loop's path where the loop's end
+// pulls it, its last stretch hooking along the path (36582).
 TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
   struct Case {
     unsigned seed;
     std::vector<int> strokes;  // of that random drawing
   } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}},
                {13352, {0, 1}}, {19854, {0}}, {38967, {3, 4}}, {16282, {2, 3}}, {18449, {1, 4}},
-               {31957, {2, 5}}, {34868, {1, 2, 3, 5}}, {39349, {4, 7}}, {48075, {0, 2}}, {205721, {2, 4}}};
+               {31957, {2, 5}}, {34868, {1, 2, 3, 5}}, {39349, {4, 7}}, {48075, {0, 2}}, {205721, {2, 4}},
+               {36582, {3, 5}}};
   for (const Case &c : cases) {
     const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
     TVectorImageP image = imageOf(strokes);
