@@ -210,10 +210,12 @@ public:
   // Makes `order` the parts drawn, in that order: parts of this mesh stay
   // where they are stored, those of other meshes are stored after them.
   // What no part uses any more is dropped once it makes up a fifth of the
-  // store.
-  void rearrange(const std::vector<Source> &order) {
-    std::vector<Part> parts;
-    std::vector<TRectD> boxes;
+  // store. The new lists of parts are made in `parts` and `boxes`, which
+  // are given the old ones.
+  void rearrange(const std::vector<Source> &order, std::vector<Part> &parts,
+                 std::vector<TRectD> &boxes) {
+    parts.clear();
+    boxes.clear();
     parts.reserve(order.size() + order.size() / 8);
     boxes.reserve(parts.capacity());
     const bool boxed = m_partBoxes.size() == m_parts.size();
@@ -475,6 +477,75 @@ private:
   TPixelRGBM32 m_color;
 };
 
+// FNV-1a over 64-bit words.
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+};
+
+// 64-bit keys to indices, in one array (linear probing): made for a known
+// number of keys, then read.
+class KeyTable {
+public:
+  static constexpr unsigned None = ~0u;
+  explicit KeyTable(size_t count = 0) { reset(count); }
+  // Empty, with room for `count` keys.
+  void reset(size_t count) {
+    size_t capacity = 16;
+    while (capacity < 2 * count) capacity <<= 1;
+    m_slots.assign(capacity, {0, None});
+    m_mask = capacity - 1;
+  }
+  // Adds the pair unless the key is there already (the first one stays).
+  void insert(uint64_t key, unsigned value) {
+    for (size_t i = mix(key) & m_mask;; i = (i + 1) & m_mask) {
+      if (m_slots[i].second == None) {
+        m_slots[i] = {key, value};
+        return;
+      }
+      if (m_slots[i].first == key) return;
+    }
+  }
+  unsigned find(uint64_t key) const {
+    for (size_t i = mix(key) & m_mask;; i = (i + 1) & m_mask) {
+      if (m_slots[i].second == None || m_slots[i].first == key) return m_slots[i].second;
+    }
+  }
+
+private:
+  static size_t mix(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    return size_t(k ^ (k >> 33));
+  }
+  std::vector<std::pair<uint64_t, unsigned>> m_slots;
+  size_t m_mask = 0;
+};
+
+// A part of a drawing to be drawn: a region's fill or a stroke, the work
+// of making its triangles, and the key of its triangles (see Mesh::Part).
+struct PartToDraw {
+  const TRegion *region;
+  const TStroke *stroke;
+  size_t work;
+  uint64_t key;
+};
+
+// The lists a paint of a drawing works with, kept from one paint to the
+// next with their room: made anew, those of a large drawing (a few MB)
+// would take fresh pages from the system at every edit.
+struct BuildLists {
+  std::vector<TPixelRGBM32> colors;      // of the runs drawn
+  std::vector<const TRegion *> regions;  // regions still to walk
+  std::vector<PartToDraw> parts;
+  std::vector<const Mesh::Part *> kept;  // old part of each part
+  std::vector<size_t> missing;           // parts to build
+  std::vector<Mesh::Source> order;
+  KeyTable table;                        // old parts by key
+  std::vector<Mesh::Part> spareParts;    // see Mesh::rearrange
+  std::vector<TRectD> spareBoxes;
+};
+
 // The triangles of recently drawn images, kept while the image, its
 // strokes, its regions and the styles' kinds stay the same; colours are
 // redone when they change. The least recently drawn go first when the
@@ -558,7 +629,29 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
     m_bytes = 0;
+    m_lists.reset();
   }
+
+  // The build lists, lent to one paint at a time for as long as it lives;
+  // a paint on another thread meanwhile has lists of its own.
+  class LentLists {
+  public:
+    explicit LentLists(MeshCache &cache) : m_cache(cache) {
+      std::lock_guard<std::mutex> lock(cache.m_mutex);
+      m_lists = cache.m_lists ? std::move(cache.m_lists) : std::make_unique<BuildLists>();
+    }
+    ~LentLists() {
+      std::lock_guard<std::mutex> lock(m_cache.m_mutex);
+      if (!m_cache.m_lists) m_cache.m_lists = std::move(m_lists);
+    }
+    LentLists(const LentLists &) = delete;
+    LentLists &operator=(const LentLists &) = delete;
+    BuildLists &operator*() const { return *m_lists; }
+
+  private:
+    MeshCache &m_cache;
+    std::unique_ptr<BuildLists> m_lists;
+  };
 
   int count() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -585,6 +678,7 @@ private:
   const size_t m_maxBytes = tglKeptTrianglesCap;
   uint64_t m_picture = 0;  // pictures begun so far
   int m_open = 0;          // nesting of the pictures being painted
+  std::unique_ptr<BuildLists> m_lists;  // kept for the next paint
 };
 
 // Threads kept for building meshes: run(n, job) calls job(0) .. job(n - 1),
@@ -651,51 +745,6 @@ private:
   const std::function<void(size_t)> *m_job = nullptr;
   size_t m_next = 0, m_count = 0, m_pending = 0;
   uint64_t m_batch = 0;
-};
-
-// FNV-1a over 64-bit words.
-struct Hasher {
-  uint64_t h = 1469598103934665603ull;
-  void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
-};
-
-// 64-bit keys to indices, in one array (linear probing): made for a known
-// number of keys, then read.
-class KeyTable {
-public:
-  static constexpr unsigned None = ~0u;
-  explicit KeyTable(size_t count = 0) { reset(count); }
-  // Empty, with room for `count` keys.
-  void reset(size_t count) {
-    size_t capacity = 16;
-    while (capacity < 2 * count) capacity <<= 1;
-    m_slots.assign(capacity, {0, None});
-    m_mask = capacity - 1;
-  }
-  // Adds the pair unless the key is there already (the first one stays).
-  void insert(uint64_t key, unsigned value) {
-    for (size_t i = mix(key) & m_mask;; i = (i + 1) & m_mask) {
-      if (m_slots[i].second == None) {
-        m_slots[i] = {key, value};
-        return;
-      }
-      if (m_slots[i].first == key) return;
-    }
-  }
-  unsigned find(uint64_t key) const {
-    for (size_t i = mix(key) & m_mask;; i = (i + 1) & m_mask) {
-      if (m_slots[i].second == None || m_slots[i].first == key) return m_slots[i].second;
-    }
-  }
-
-private:
-  static size_t mix(uint64_t k) {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdull;
-    return size_t(k ^ (k >> 33));
-  }
-  std::vector<std::pair<uint64_t, unsigned>> m_slots;
-  size_t m_mask = 0;
 };
 
 // The disc sector around c of radius r from direction `from` turning
@@ -1013,13 +1062,15 @@ public:
   }
 
   void drawImage(const TVectorImage &image) {
-    std::vector<TPixelRGBM32> colors;
+    MeshCache &cache = MeshCache::instance();
+    const MeshCache::LentLists lent(cache);
+    BuildLists &lists = *lent;
+    std::vector<TPixelRGBM32> &colors = lists.colors;
     Hasher hasher;
-    if (!plan(image, colors, hasher)) {
+    if (!plan(image, lists, hasher)) {
       drawParts(image);
       return;
     }
-    MeshCache &cache = MeshCache::instance();
     const MeshCache::Key key{&image, m_pixel, smooth(), m_mask};
     std::shared_ptr<Mesh> stale;
     std::shared_ptr<Mesh> mesh = cache.find(key, hasher.h, &stale);
@@ -1027,7 +1078,7 @@ public:
       // The parts of the outdated mesh that did not change are kept: in
       // place when nothing else holds it, else copied.
       const bool edit = stale && stale.use_count() == 1;
-      mesh = std::make_shared<Mesh>(buildMesh(image, stale.get(), edit));
+      mesh = std::make_shared<Mesh>(buildMesh(image, lists, stale.get(), edit));
       if (!edit) mesh->shrink();
       cache.insert(key, hasher.h, mesh);
     }
@@ -1089,15 +1140,12 @@ private:
   // (outline points of fills, chunks of strokes) on several threads when
   // there are many. With `edit`, `old` is changed in place and given back:
   // the parts that stay are not copied.
-  Mesh buildMesh(const TVectorImage &image, Mesh *old = nullptr, bool edit = false) const {
-    struct Part {
-      const TRegion *region;
-      const TStroke *stroke;
-      size_t work;
-      uint64_t key;
-    };
-    std::vector<Part> parts;
-    std::vector<const TRegion *> regions;  // depth first, as drawRegion goes
+  Mesh buildMesh(const TVectorImage &image, BuildLists &lists, Mesh *old = nullptr,
+                 bool edit = false) const {
+    std::vector<PartToDraw> &parts = lists.parts;
+    parts.clear();
+    std::vector<const TRegion *> &regions = lists.regions;  // depth first, as drawRegion goes
+    regions.clear();
     for (int i = image.getRegionCount() - 1; i >= 0; --i) regions.push_back(image.getRegion(i));
     while (!regions.empty()) {
       const TRegion *region = regions.back();
@@ -1131,9 +1179,11 @@ private:
       parts.push_back({nullptr, stroke, 3 * size_t(stroke->getChunkCount()), key.h});
     }
     // The old part of each part, when there is one.
-    std::vector<const Mesh::Part *> kept(parts.size(), nullptr);
-    if (old) matchParts(old->parts(), parts, kept);
-    std::vector<size_t> missing;
+    std::vector<const Mesh::Part *> &kept = lists.kept;
+    kept.assign(parts.size(), nullptr);
+    if (old) matchParts(old->parts(), parts, kept, lists.table);
+    std::vector<size_t> &missing = lists.missing;
+    missing.clear();
     for (size_t i = 0; i < parts.size(); ++i)
       if (!kept[i]) missing.push_back(i);
 
@@ -1154,7 +1204,7 @@ private:
       try {
         Tessellator tessellator;
         for (size_t k = bounds[w]; k < bounds[w + 1]; ++k) {
-          const Part &part = parts[missing[k]];
+          const PartToDraw &part = parts[missing[k]];
           pieces[w].beginPart();
           if (part.region)
             addFill(pieces[w], tessellator, *part.region, pointers(contoursOf(*part.region)));
@@ -1173,13 +1223,14 @@ private:
 
     // Old and new parts in drawing order: worker w built the missing parts
     // [bounds[w], bounds[w + 1]) in that order.
-    std::vector<Mesh::Source> order(parts.size(), Mesh::Source{old, nullptr});
+    std::vector<Mesh::Source> &order = lists.order;
+    order.assign(parts.size(), Mesh::Source{old, nullptr});
     for (size_t i = 0; i < parts.size(); ++i) order[i].part = kept[i];
     for (size_t w = 0; w < workers; ++w)
       for (size_t k = bounds[w]; k < bounds[w + 1]; ++k)
         order[missing[k]] = {&pieces[w], &pieces[w].parts()[k - bounds[w]]};
     if (edit) {
-      old->rearrange(order);
+      old->rearrange(order, lists.spareParts, lists.spareBoxes);
       return std::move(*old);
     }
     Mesh mesh;
@@ -1192,12 +1243,11 @@ private:
   // old order, with some left out or put in: each is looked for where the
   // last one found was, then a little further; after many misses, by a
   // table of all the old keys.
-  template <class Parts>
-  static void matchParts(const std::vector<Mesh::Part> &oldParts, const Parts &parts,
-                         std::vector<const Mesh::Part *> &kept) {
+  static void matchParts(const std::vector<Mesh::Part> &oldParts,
+                         const std::vector<PartToDraw> &parts,
+                         std::vector<const Mesh::Part *> &kept, KeyTable &table) {
     constexpr size_t Ahead = 64, MissesBeforeTable = 32;
     const size_t n = oldParts.size();
-    KeyTable table;
     bool tabled = false;
     size_t next = 0, misses = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -1231,12 +1281,15 @@ private:
 
   bool drawsRegion(int styleId) const { return styleId != 0 && infoOf(styleId).region; }
 
-  // Walks what drawParts would draw: the colours of its runs, and a hash of
-  // the geometry (strokes by identity and version, regions by serial) and of
+  // Walks what drawParts would draw: the colours of its runs (in
+  // lists.colors), and a hash of the geometry (strokes by identity and version, regions by serial) and of
   // what is drawn. False when some part is drawn in
   // another way (textures, patterns).
-  bool plan(const TVectorImage &image, std::vector<TPixelRGBM32> &colors, Hasher &hasher) const {
-    std::vector<const TRegion *> regions;
+  bool plan(const TVectorImage &image, BuildLists &lists, Hasher &hasher) const {
+    std::vector<TPixelRGBM32> &colors = lists.colors;
+    colors.clear();
+    std::vector<const TRegion *> &regions = lists.regions;
+    regions.clear();
     for (int i = image.getRegionCount() - 1; i >= 0; --i) regions.push_back(image.getRegion(i));
     while (!regions.empty()) {
       const TRegion &region = *regions.back();

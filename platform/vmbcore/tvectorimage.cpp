@@ -11,12 +11,14 @@ struct TVectorImage::Imp {
   TRegionComputer regions;
   TSmartPointerT<TVectorPalette> palette;
 
-  std::vector<TStroke *> strokeList() const {
-    std::vector<TStroke *> list;
-    list.reserve(strokes.size());
+  // The strokes, in a list kept for its memory: made anew at every region
+  // computation, that of a large drawing would take fresh pages each time.
+  const std::vector<TStroke *> &strokeList() {
+    list.clear();
     for (auto &s : strokes) list.push_back(s.get());
     return list;
   }
+  std::vector<TStroke *> list;
 };
 
 TVectorImage::TVectorImage() : m_imp(std::make_unique<Imp>()) {}
