@@ -4,8 +4,9 @@
 // regions (ids, outlines, areas, nesting) are those of a copy of the same
 // strokes computed from scratch, to the last bit but the sign of zero, and
 // each region's id finds in the drawing a region of its fill.
-// By default seeds 1 to 50 run; KOV_REGIONUPDATE_SEEDS sets how many
-// drawings run instead (KOV_REGIONUPDATE_FIRST the first seed).
+// By default seeds 1 to 50 run, and the drawings once wrong;
+// KOV_REGIONUPDATE_SEEDS sets how many drawings run instead
+// (KOV_REGIONUPDATE_FIRST the first seed).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,6 +99,9 @@ TEST(RegionUpdate, RandomEditsOfHandDrawingsMatchAFullComputation) {
   const int from = first ? std::atoi(first) : 1;
   std::vector<int> list;
   for (int seed = from; seed < from + (seeds ? std::max(1, std::atoi(seeds)) : 50); ++seed) list.push_back(seed);
+  // Strokes running along each other: crossings at one point, alike but
+  // for being of a path as it was before a pull, found in another order.
+  if (!seeds && !first) list.insert(list.end(), {2230, 100197});
   const int count = int(list.size());
   int failed = 0;
   for (const int seed : list) {
