@@ -720,12 +720,14 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
   std::vector<CutRef> cuts;
   for (StrokeInfo *s : members) {
     // In an order of their own, not the order they were found in, so that
-    // the same strokes make the same nodes whatever changed before.
+    // the same strokes make the same nodes whatever changed before (every
+    // field counts: crossings at one point may differ in kind alone).
     std::vector<const Cut *> own;
     own.reserve(s->cuts.size());
     for (const Cut &c : s->cuts) own.push_back(&c);
     std::sort(own.begin(), own.end(), [](const Cut *x, const Cut *y) {
-      return std::tie(x->w, x->other->id, x->p.x, x->p.y) < std::tie(y->w, y->other->id, y->p.x, y->p.y);
+      return std::tie(x->w, x->other->id, x->p.x, x->p.y, x->closing, x->former) <
+             std::tie(y->w, y->other->id, y->p.x, y->p.y, y->closing, y->former);
     });
     for (const Cut *c : own) cuts.push_back({s, c->w, c->p, -1, c->closing, c->former});
     if (s->loop) {
