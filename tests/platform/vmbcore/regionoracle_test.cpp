@@ -295,13 +295,14 @@ TEST(RegionOracle, ALinePassingNearAMeetingOfOthersIsLeftOut) {
 // end on a scribble's path where the scribble's start pulls it (13352); a
 // figure eight drawn on over its start, its end touching the first pass it
 // runs beside (19854); a scribble's end touching its path where its start
-// pulls the path away (38967).
+// pulls the path away (38967); a scribble turning back just past where a
+// loop meets it, to run on along the loop (201959).
 TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
   struct Case {
     unsigned seed;
     std::vector<int> strokes;  // of that random drawing
   } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}},
-               {13352, {0, 1}}, {19854, {0}}, {38967, {3, 4}}};
+               {13352, {0, 1}}, {19854, {0}}, {38967, {3, 4}}, {201959, {2, 6}}};
   for (const Case &c : cases) {
     const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
     TVectorImageP image = imageOf(strokes);
