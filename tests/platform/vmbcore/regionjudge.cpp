@@ -692,8 +692,15 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
         atMeeting[n] = false, turning[n] = true;
       // One of the two meeting no line there (a pass, a corner, beside the
       // other's crossing or the stub of its free end past it): the cells
-      // join it to that meeting, its centre line does not.
-      if (meetS.empty() || meetT.empty()) atMeeting[n] = false;
+      // may join it to that meeting, its centre line does not. (Lines three
+      // cells apart keep a path of free cells between them at any slope.)
+      if (meetS.empty() || meetT.empty()) {
+        double u;
+        const Segment &g = segments[s], &h = segments[t];
+        const double gap2 = std::min({segmentDistance2(a_(g), a_(h), b_(h), u), segmentDistance2(b_(g), a_(h), b_(h), u),
+                                      segmentDistance2(a_(h), a_(g), b_(g), u), segmentDistance2(b_(h), a_(g), b_(g), u)});
+        if (gap2 < 9 * pixel * pixel) atMeeting[n] = false;
+      }
     }
     std::vector<bool> rootReaches(keys.size(), false), counted(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)
