@@ -961,6 +961,8 @@ void TRegionComputer::Imp::buildFaces(Group &g, const std::vector<StrokeInfo *> 
         if (d2 < best) best = d2, at = j, bestU = u;
       }
       if (best <= kSnap * kSnap) continue;
+      // Behind the node (g turning back within the circle): on no side.
+      if (at == 0 && bestU <= 0) continue;
       if (at + 2 == f.size() && bestU >= 1) return 0;
       // Nearest to a corner where f turns (not straight back) and goes on
       // beyond the snap distance: of a turn to the right, the point lies

@@ -326,6 +326,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
     double arc0, arc1;
     TPointD p0, p1;
     bool closing = false;  // an end closing its own stroke by the thickness
+    bool doubtful = false; // an end within a hair of the other line
   };
   std::vector<Meeting> meetings;
   // Places where pixels cannot tell whether lines meet: the judge draws
@@ -493,6 +494,7 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
           doubtfulSpans.push_back({k, arc, arc});
         }
         meetings.push_back({k, bestLine, end == 0 ? 0.0 : l.arc.back(), bestArc, E, bestPoint});
+        meetings.back().doubtful = best > kTouch * kTouch;
         endMet[2 * k + end] = true;
       }
       // On its own path by the thickness: past the part of the path leaving
@@ -650,7 +652,9 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       meetS.clear(), meetT.clear();
       for (const Meeting *m : meetingsNear[size_t(bj) * bx + bi]) {
         if (tdistance(where, m->p0) >= 2 * nearDistance && tdistance(where, m->p1) >= 2 * nearDistance) continue;
-        if ((m->line0 == ls && m->line1 == lt) || (m->line0 == lt && m->line1 == ls)) reaches[n] = true;
+        // (Lines running side by side up to an end at a hair from the
+        // other may meet there or not: the run is in doubt with it.)
+        if ((m->line0 == ls && m->line1 == lt) || (m->line0 == lt && m->line1 == ls)) reaches[n] = reaches[n] || !m->doubtful;
         else if (m->line0 != m->line1) {
           atMeeting[n] = true;
           for (const auto &[own, other] : {std::pair(m->line0, m->line1), std::pair(m->line1, m->line0)}) {
@@ -686,6 +690,17 @@ Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
       if (atMeeting[n] && ((turnsBack(segments[s]) && onlyOther(meetS, meetT)) ||
                            (turnsBack(segments[t]) && onlyOther(meetT, meetS))))
         atMeeting[n] = false, turning[n] = true;
+      // One of the two meeting no line there (a pass, a corner, beside the
+      // other's crossing or the stub of its free end past it): the cells
+      // may join it to that meeting, its centre line does not. (Lines three
+      // cells apart keep a path of free cells between them at any slope.)
+      if (meetS.empty() || meetT.empty()) {
+        double u;
+        const Segment &g = segments[s], &h = segments[t];
+        const double gap2 = std::min({segmentDistance2(a_(g), a_(h), b_(h), u), segmentDistance2(b_(g), a_(h), b_(h), u),
+                                      segmentDistance2(a_(h), a_(g), b_(g), u), segmentDistance2(b_(h), a_(g), b_(g), u)});
+        if (gap2 < 9 * pixel * pixel) atMeeting[n] = false;
+      }
     }
     std::vector<bool> rootReaches(keys.size(), false), counted(keys.size(), false);
     for (int n = 0; n < int(keys.size()); ++n)

@@ -89,6 +89,24 @@ std::vector<handdrawing::Gesture> cut(unsigned seed, const std::vector<int> &kee
   for (int k : keep) out.push_back(all[k]);
   return out;
 }
+// Cuts of random drawings where pixels cannot decide a place: each judged
+// whole has no fault and the place `why` among its doubts (drawn in
+// `name`-seed.png under the temporary folder).
+struct CutCase {
+  unsigned seed;
+  std::vector<int> strokes;  // of that random drawing
+};
+void expectLeftOut(const std::vector<CutCase> &cases, const std::string &name, const std::string &why) {
+  for (const CutCase &c : cases) {
+    const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
+    TVectorImageP image = imageOf(strokes);
+    const std::string png = caseFolder() + "/" + name + "-" + std::to_string(c.seed) + ".png";
+    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+    ASSERT_TRUE(v.decided) << c.seed << ": " << v.undecided;
+    EXPECT_TRUE(v.faults.empty()) << c.seed << " (drawn in " << png << "):\n" << faults(v) << describe(strokes, *image);
+    EXPECT_EQ(v.doubts.count(why), 1u) << c.seed;
+  }
+}
 handdrawing::Gesture ring(TPointD c, double r, double thick) {
   handdrawing::Gesture g;
   g.kind = "ring", g.ring = true, g.centre = c, g.radius = r, g.thick = thick;
@@ -212,34 +230,19 @@ TEST(RegionOracle, LinesPassingNearALineEndingBetweenThemAreLeftOut) {
 // units, may cross there or not, and the areas beside the pieces from there
 // on are left out, not judged.
 TEST(RegionOracle, LinesMeetingWithinTheFlatteningErrorAreLeftOut) {
-  struct Case {
-    unsigned seed;
-    std::vector<int> strokes;  // of that random drawing
-  } cases[] = {{1392, {1, 3, 4}}, {2080, {4, 6}}};
-  for (const Case &c : cases) {
-    const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
-    TVectorImageP image = imageOf(strokes);
-    const std::string png = caseFolder() + "/flattening-" + std::to_string(c.seed) + ".png";
-    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
-    ASSERT_TRUE(v.decided) << c.seed << ": " << v.undecided;
-    EXPECT_TRUE(v.faults.empty()) << c.seed << " (drawn in " << png << "):\n" << faults(v) << describe(strokes, *image);
-    EXPECT_EQ(v.doubts.count("centre lines cross again or part within the flattening's error"), 1u) << c.seed;
-  }
+  expectLeftOut({{1392, {1, 3, 4}}, {2080, {4, 6}}}, "flattening",
+                "centre lines cross again or part within the flattening's error");
 }
 
 // A loop whose end comes to 0.068 of a figure eight's line along it at a
-// shallow angle: whether it meets the line (the computer joins ends within
-// 0.05) is left open, and with it the area its piece from there to its
-// next meeting closes, however far from the end that area lies.
+// shallow angle (1008): whether it meets the line (the computer joins ends
+// within 0.05) is left open, and with it the area its piece from there to
+// its next meeting closes, however far from the end that area lies. Also a
+// figure eight whose start lies 0.069 from a loop's line, its end bridged to
+// that start, the bridge and its last piece running within a pixel of the
+// loop (205147): the run beside the loop is in doubt with the start.
 TEST(RegionOracle, AnEndAtAHairFromALineItRunsAlongIsLeftOut) {
-  const std::vector<handdrawing::Gesture> all = handdrawing::drawing(1008);
-  const std::vector<handdrawing::Gesture> strokes = {all[1], all[10]};
-  TVectorImageP image = imageOf(strokes);
-  const std::string png = caseFolder() + "/hairalong.png";
-  const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
-  ASSERT_TRUE(v.decided) << v.undecided;
-  EXPECT_TRUE(v.faults.empty()) << "drawn in " << png << ":\n" << faults(v) << describe(strokes, *image);
-  EXPECT_EQ(v.doubts.count("an end within a hair of another stroke's line"), 1u);
+  expectLeftOut({{1008, {1, 10}}, {205147, {0, 1, 3, 4}}}, "hairalong", "an end within a hair of another stroke's line");
 }
 
 // An arc's free end lying in the ink of a figure eight whose end closes it
@@ -271,6 +274,19 @@ TEST(RegionOracle, ALineTurningBackAtAHairFromAnotherIsLeftOut) {
   EXPECT_EQ(v.doubts.count("a line turns back within a pixel or two of another line"), 1u);
 }
 
+// A line passing a pixel or two from where others meet, meeting none of
+// them there: a ring 0.26 from a line's free end just past the line's
+// crossing with a scribble (44933), an arc's free end likewise 0.23 from a
+// scribble it does not meet (46985), a figure eight's corner 0.17 from the
+// crossing of an arc and a loop (13228), a scribble passing 0.5 from where a
+// loop crosses another scribble (12389). The computer's lines do not meet
+// there (no end, no crossing within the snap distance), the judge's cells
+// join the line to that meeting, so the areas beside it are left out.
+TEST(RegionOracle, ALinePassingNearAMeetingOfOthersIsLeftOut) {
+  expectLeftOut({{44933, {4, 8, 9}}, {46985, {2, 4, 6}}, {13228, {0, 2, 3, 6}}, {12389, {3, 4, 8}}}, "passingnear",
+                "centre lines pass within a pixel or two without meeting");
+}
+
 // Cuts of random drawings the computer once got wrong, judged whole:
 // scribbles and figure eights drawn twice round whose passes meet at one
 // point and run on side by side to nodes apart (14732, 16132, 19055); a
@@ -283,7 +299,9 @@ TEST(RegionOracle, ALineTurningBackAtAHairFromAnotherIsLeftOut) {
 // their path that another stroke's line crosses, the pull parting the line
 // from the path or joining it to the path (16282, 18449, 31957, 34868,
 // 39349, 48075, 205721); a line ending on a loop's path where the loop's end
-// pulls it, its last stretch hooking along the path (36582).
+// pulls it, its last stretch hooking along the path (36582); a scribble
+// turning back just past where a loop meets it, to run on along the loop
+// (201959).
 TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
   struct Case {
     unsigned seed;
@@ -291,7 +309,7 @@ TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
   } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}},
                {13352, {0, 1}}, {19854, {0}}, {38967, {3, 4}}, {16282, {2, 3}}, {18449, {1, 4}},
                {31957, {2, 5}}, {34868, {1, 2, 3, 5}}, {39349, {4, 7}}, {48075, {0, 2}}, {205721, {2, 4}},
-               {36582, {3, 5}}};
+               {36582, {3, 5}}, {201959, {2, 6}}};
   for (const Case &c : cases) {
     const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
     TVectorImageP image = imageOf(strokes);
