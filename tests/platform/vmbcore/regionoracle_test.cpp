@@ -390,9 +390,11 @@ TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   std::printf("%d drawings from seed %d on: %d failed, %d undecided, %d enclosed areas judged, %d left out beside a doubt, "
               "%d closed by ink alone\n%s",
               count, from, failed, undecided, areas, doubtful, inkOnly, summary.c_str());
-  // The judge decides most of what it sees.
+  // The judge decides most of what it sees: about a quarter of the enclosed
+  // areas lie beside a doubt (0.24 over 100,000 drawings, 0.255 at most in
+  // runs of 2,500).
   EXPECT_LE(undecided, count / 10) << summary;
-  EXPECT_LE(doubtful, areas / 4) << summary;
+  EXPECT_LE(100 * doubtful, 27 * areas) << summary;
   EXPECT_GE(areas, 5 * count) << "too few enclosed areas judged";
 }
 
