@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +159,20 @@ inline std::vector<Gesture> drawing(unsigned seed) {
     out.push_back(g);
   }
   return out;
+}
+
+// The seeds a sweep of random drawings runs: `count` from seed 1 and the
+// `extra` ones, unless <prefix>_SEEDS (how many) or <prefix>_FIRST (the
+// first) name a range of their own.
+inline std::vector<int> seedsToRun(const std::string &prefix, int count, const std::vector<int> &extra) {
+  const char *seeds = std::getenv((prefix + "_SEEDS").c_str());
+  const char *first = std::getenv((prefix + "_FIRST").c_str());
+  const int from = first ? std::atoi(first) : 1;
+  if (seeds) count = std::max(1, std::atoi(seeds));
+  std::vector<int> list;
+  for (int seed = from; seed < from + count; ++seed) list.push_back(seed);
+  if (!seeds && !first) list.insert(list.end(), extra.begin(), extra.end());
+  return list;
 }
 
 }  // namespace handdrawing

@@ -336,15 +336,11 @@ const std::map<int, int> &knownDisagreements() {
 // drawing the judge can decide but those listed above, and the judge
 // decides most of them.
 TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
-  const char *seeds = std::getenv("KOV_REGIONORACLE_SEEDS");
-  const char *first = std::getenv("KOV_REGIONORACLE_FIRST");
-  const int from = first ? std::atoi(first) : 1;
-  std::vector<int> list;
-  for (int seed = from; seed < from + (seeds ? std::max(1, std::atoi(seeds)) : 200); ++seed) list.push_back(seed);
   // By default also a fixed sample spread up to a million: drawings no mend
   // was made against.
-  if (!seeds && !first)
-    for (int k = 1; k <= 200; ++k) list.push_back(k * 4999 + 7);
+  std::vector<int> spread;
+  for (int k = 1; k <= 200; ++k) spread.push_back(k * 4999 + 7);
+  const std::vector<int> list = handdrawing::seedsToRun("KOV_REGIONORACLE", 200, spread);
   const int count = int(list.size());
   int undecided = 0, failed = 0, areas = 0, inkOnly = 0, doubtful = 0;
   std::map<std::string, int> reasons, kinds;
@@ -389,7 +385,7 @@ TEST(RegionOracle, RandomDrawingsAgreeWithTheInk) {
   for (const auto &[kind, n] : kinds) summary += "  fault, " + kind + ": " + std::to_string(n) + "\n";
   std::printf("%d drawings from seed %d on: %d failed, %d undecided, %d enclosed areas judged, %d left out beside a doubt, "
               "%d closed by ink alone\n%s",
-              count, from, failed, undecided, areas, doubtful, inkOnly, summary.c_str());
+              count, list.front(), failed, undecided, areas, doubtful, inkOnly, summary.c_str());
   // The judge decides most of what it sees: about a quarter of the enclosed
   // areas lie beside a doubt (0.24 over 100,000 drawings, 0.255 at most in
   // runs of 2,500).

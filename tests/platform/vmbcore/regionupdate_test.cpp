@@ -94,14 +94,10 @@ std::string firstMismatch(unsigned seed) {
 }  // namespace
 
 TEST(RegionUpdate, RandomEditsOfHandDrawingsMatchAFullComputation) {
-  const char *seeds = std::getenv("KOV_REGIONUPDATE_SEEDS");
-  const char *first = std::getenv("KOV_REGIONUPDATE_FIRST");
-  const int from = first ? std::atoi(first) : 1;
-  std::vector<int> list;
-  for (int seed = from; seed < from + (seeds ? std::max(1, std::atoi(seeds)) : 50); ++seed) list.push_back(seed);
-  // Strokes running along each other: crossings at one point, alike but
-  // for being of a path as it was before a pull, found in another order.
-  if (!seeds && !first) list.insert(list.end(), {2230, 100197});
+  // By default also strokes running along each other: crossings at one
+  // point, alike but for being of a path as it was before a pull, found in
+  // another order.
+  const std::vector<int> list = handdrawing::seedsToRun("KOV_REGIONUPDATE", 50, {2230, 100197});
   const int count = int(list.size());
   int failed = 0;
   for (const int seed : list) {
@@ -110,5 +106,5 @@ TEST(RegionUpdate, RandomEditsOfHandDrawingsMatchAFullComputation) {
     ++failed;
     ADD_FAILURE() << fault;
   }
-  std::printf("%d drawings from seed %d on: %d failed\n", count, from, failed);
+  std::printf("%d drawings from seed %d on: %d failed\n", count, list.front(), failed);
 }
