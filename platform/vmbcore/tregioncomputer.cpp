@@ -1237,6 +1237,15 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
       intersectInfos(a, b);
     if (b.cuts.size() != before) b.touched = true;
   };
+  // Each of `strokes` paired with every stroke near it, and with itself.
+  auto pairEach = [&](const std::vector<StrokeInfo *> &strokes) {
+    for (StrokeInfo *a : strokes) {
+      TRectD r = a->box.enlarge(kSnap);
+      for (StrokeInfo *b : all)
+        if (r.overlaps(b->box)) pairWith(*a, *b);
+      intersectInfos(*a, *a);
+    }
+  };
   if (changed.size() > 32) {
     // Many strokes changed: find candidates through a grid of boxes.
     TRectD world;
@@ -1264,12 +1273,7 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
       intersectInfos(*a, *a);
     }
   } else {
-    for (StrokeInfo *a : changed) {
-      TRectD r = a->box.enlarge(kSnap);
-      for (StrokeInfo *b : all)
-        if (r.overlaps(b->box)) pairWith(*a, *b);
-      intersectInfos(*a, *a);
-    }
+    pairEach(changed);
   }
   // Strokes whose pulls leave their course otherwise now: built again, and
   // their crossings found again (how another line crosses a pull does not
@@ -1290,12 +1294,7 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     }
     for (StrokeInfo *b : all) b->order = -1;
     for (size_t i = 0; i < rebuilt.size(); ++i) rebuilt[i]->order = int(i);
-    for (StrokeInfo *a : rebuilt) {
-      TRectD r = a->box.enlarge(kSnap);
-      for (StrokeInfo *b : all)
-        if (r.overlaps(b->box)) pairWith(*a, *b);
-      intersectInfos(*a, *a);
-    }
+    pairEach(rebuilt);
   }
   // 3. Groups of crossing strokes.
   int n = int(all.size());
