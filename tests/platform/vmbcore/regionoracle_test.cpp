@@ -301,20 +301,24 @@ TEST(RegionOracle, ALinePassingNearAMeetingOfOthersIsLeftOut) {
 // 39349, 48075, 205721); a line ending on a loop's path where the loop's end
 // pulls it, its last stretch hooking along the path (36582); a scribble
 // turning back just past where a loop meets it, to run on along the loop
-// (201959).
+// (201959). Judged at 0.05 units a cell: a thick scribble whose end touches
+// its path where its start pulls the path away, the pulled path run through
+// the end (18803; run past it, the path cut across a notch of the outside
+// between the start's ink and the path's, a fraction of a unit wide).
 TEST(RegionOracle, DrawingsOnceWrongAgreeWithTheInk) {
   struct Case {
     unsigned seed;
     std::vector<int> strokes;  // of that random drawing
+    double cell = 0.25;
   } cases[] = {{14732, {0, 2}}, {16132, {2}}, {19055, {5}}, {19786, {1}},
                {13352, {0, 1}}, {19854, {0}}, {38967, {3, 4}}, {16282, {2, 3}}, {18449, {1, 4}},
                {31957, {2, 5}}, {34868, {1, 2, 3, 5}}, {39349, {4, 7}}, {48075, {0, 2}}, {205721, {2, 4}},
-               {36582, {3, 5}}, {201959, {2, 6}}};
+               {36582, {3, 5}}, {201959, {2, 6}}, {18803, {3}, 0.05}};
   for (const Case &c : cases) {
     const std::vector<handdrawing::Gesture> strokes = cut(c.seed, c.strokes);
     TVectorImageP image = imageOf(strokes);
     const std::string png = caseFolder() + "/oncewrong-" + std::to_string(c.seed) + ".png";
-    const regionjudge::Verdict v = regionjudge::judge(*image, 0.25, png);
+    const regionjudge::Verdict v = regionjudge::judge(*image, c.cell, png);
     ASSERT_TRUE(v.decided) << c.seed << ": " << v.undecided;
     EXPECT_GE(v.enclosedAreas, 1) << c.seed;
     EXPECT_TRUE(v.faults.empty()) << c.seed << " (drawn in " << png << "):\n" << faults(v) << describe(strokes, *image);
@@ -495,8 +499,20 @@ TEST(RegionOracle, LoopsLeavingAPointAtShallowAnglesBoundWhatTheyEnclose) {
       {{4.98, 3.46, -1, 0.41, 12.1, 8, {-0.035, -0.010}}, {2.97, 16.81, -1, 0.58, 17.5, 8, {-0.006, 0.024}}, 218},
       {{10.23, 14.95, 1, 0.29, 36.4, 16, {-0.010, 0.017}}, {7.26, 19.84, -1, 0.25, 10.8, 8, {-0.022, 0.022}}, 82},
       {{6.93, 7.56, 1, 0.29, 11.6, 4, {-0.015, -0.035}}, {1.97, 5.90, -1, 0.46, 28.0, 8, {0.040, -0.038}}, 250},
+      // A short piece and a longer one leaving the node along one line, the
+      // longer running on past the short one's other node (no node of its
+      // own there): only the tie at one angle gives each loop its region.
+      {{-2.36, 3.52, -1, 0.67, 20.4, 16, {-0.029, 0.036}}, {1.23, 17.89, 1, 1.40, 29.5, 8, {0.004, 0.028}}, 4587},
+      {{-0.62, 14.46, 1, 0.22, 27.6, 4, {0.029, 0.032}}, {4.65, 16.84, 1, 0.23, 11.7, 16, {0.035, -0.018}}, 14475},
   };
-  const std::vector<Case> stillWrong = {};
+  // Pieces along one line as in the last two cases, where the tie at one
+  // angle leaves the inside of both loops in no region (their numbers'
+  // order alone would not): which order is right does not follow from the
+  // tie.
+  const std::vector<Case> stillWrong = {
+      {{7.34, 19.09, 1, 0.50, 37.6, 16, {-0.021, -0.014}}, {-11.13, 5.11, 1, 1.23, 18.7, 4, {0.019, 0.032}}, 9484},
+      {{4.67, 11.80, -1, 0.62, 36.8, 4, {-0.012, 0.027}}, {5.70, 6.11, -1, 0.77, 36.5, 8, {-0.010, 0.024}}, 14640},
+  };
   // What is wrong with the regions of a case (empty when nothing), drawn in
   // `png` when the judge finds it.
   auto check = [](const Case &c, std::string &name, std::string &png) {
