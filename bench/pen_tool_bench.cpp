@@ -34,6 +34,7 @@
 #include "wswindow.h"
 
 #include <X11/Xlib.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -175,6 +176,13 @@ double threadMilliseconds() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Minor page faults of the whole process (the renderer's threads too).
+long minorFaults() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 }  // namespace
 
 // From a drag event reaching the viewer to its ribbon piece drawn and sent
@@ -223,6 +231,7 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   pump();
   int n = 0;
   double releaseSeconds = 0, totalSeconds = 0, threadMs = 0;
+  long faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     v->leftButtonDown(at(v, wave(0, n)));
@@ -235,12 +244,14 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = threadMilliseconds();
+    const long faults0 = minorFaults();
     v->leftButtonUp(e);
     releaseSeconds += seconds(t0);
     pump();
     glFinish();
     totalSeconds += seconds(t0);
     threadMs += threadMilliseconds() - cpu0;
+    faults += minorFaults() - faults0;
     state.SetIterationTime(seconds(t0));
     state.PauseTiming();
     TUndoManager::manager()->undo();
@@ -255,6 +266,8 @@ static void BM_PenReleaseToRepaint(benchmark::State &state) {
   state.counters["release ms"] = 1000 * releaseSeconds / runs;
   // The GUI thread's share (the renderer's threads left out).
   state.counters["gui_thread_cpu_ms"] = threadMs / runs;
+  // Fresh pages touched: blocks allocated anew at each repaint.
+  state.counters["minor_faults"] = double(faults) / runs;
   benchsupport::reportGoal(state, 1000 * totalSeconds / runs, strokes > 1000 ? 16 : 8);
 }
 BENCHMARK(BM_PenReleaseToRepaint)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);

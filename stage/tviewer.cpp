@@ -59,6 +59,13 @@ void TViewer::releaseCache() {
   }
 }
 
+void TViewer::releasePictures() {
+  releaseCache();
+  if (m_cache) m_cache->setBudget(restingBytes());
+}
+
+std::size_t TViewer::restingBytes() const { return RestingPictures * std::size_t(getLx()) * getLy() * 4; }
+
 // --- view
 
 TAffine TViewer::cameraPlacement() const {

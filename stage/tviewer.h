@@ -128,8 +128,9 @@ public:
   bool isPaintCacheEnabled() const { return m_cacheEnabled; }
   TViewerPaintCache *getPaintCache() const { return m_cache.get(); }
   // Deletes the kept pictures and the frame copy (a hidden viewer shows
-  // none of them); the next paint draws them again.
-  void releasePictures() { releaseCache(); }
+  // none of them) and bounds the pictures to the resting ones; the next
+  // paint draws them again.
+  void releasePictures();
   // While playing, the picture of the next missing row is drawn ahead
   // between ticks in slices (the viewer's timer) that return to the event
   // loop, so the row's paint only copies it. The renderer finishes each
@@ -215,6 +216,8 @@ private:
   // The whole picture is drawn once the view has rested SettleMs.
   void settleLater();
   void releaseCache();
+  // The bytes of RestingPictures pictures of the viewer's size.
+  std::size_t restingBytes() const;
   void drawMotionPath(const TRect &clip);
   void draw3DAxes();
   void drawCameraBox();

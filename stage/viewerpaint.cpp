@@ -143,9 +143,8 @@ void TViewer::drawStageLayer(const TRect &clip) {
     const std::uint64_t content = stagePictureContent(inputs);
     const std::uint64_t fingerprint = stagePictureFingerprint(inputs, content);
     const bool playing = app->isPlaying();
-    const std::size_t picture = std::size_t(getLx()) * getLy() * 4;
-    const std::size_t resting = RestingPictures * picture;
-    const std::size_t loop = std::min(PlayingBytes, PlayingPictures * picture);
+    const std::size_t resting = restingBytes();
+    const std::size_t loop = std::min(PlayingBytes, PlayingPictures * (resting / RestingPictures));
     m_cache->setBudget(playing ? std::max(loop, resting) : resting);
     if (playing && app->getCurrentRow() != m_rowShown) {
       m_rowShown = app->getCurrentRow();
@@ -318,10 +317,15 @@ std::vector<int> TViewer::nextPlayRows(int count) const {
   return rows;
 }
 
+// A hidden viewer (its room switched away) draws nothing ahead.
 bool TViewer::hasAheadWork() const {
   TApplication *app = TApplication::instance();
-  return m_cacheEnabled && m_cache && app->isPlaying() && !app->isLevelMode() && !is3DView() &&
-         hasContext();
+  if (!m_cacheEnabled || !m_cache || !app->isPlaying() || app->isLevelMode() || is3DView() ||
+      !hasContext())
+    return false;
+  for (const TWidget *w = this; w; w = w->getParent())
+    if (w->isHidden()) return false;
+  return true;
 }
 
 bool TViewer::drawAheadSlice() {

@@ -14,7 +14,7 @@ at event 1,000).
 
   bench/soak/soak.py [--events N] [--seed S] [--program PATH] [--every N]
                     [--shots DIR] [--trace FILE] [--heap] [--only KINDS]
-                    [--displays FIRST-LAST]
+                    [--displays FIRST-LAST] [--room-plays]
 
 --shots saves a screenshot of the display at each sample; --trace writes
 every event sent, with the resident memory each time the program is idle
@@ -23,6 +23,7 @@ allocator's figures to it (live heap, free memory kept in the arenas),
 from bench/soak/heapprobe.c preloaded into the program. --only sends just
 the kinds of events named (comma-separated: click, drag, cell, tool, room,
 resize, key, zoom, play, dialog, export) to replay one kind alone.
+--room-plays switches rooms by their digit keys while playing.
 """
 import argparse
 import os
@@ -289,6 +290,8 @@ def main():
     parser.add_argument("--heap", action="store_true", help="trace the allocator's figures too")
     parser.add_argument("--only", help="kinds of events to send (" + ",".join(KINDS) + ")")
     parser.add_argument("--displays", default="140-399", help="X display numbers to pick from")
+    parser.add_argument("--room-plays", action="store_true",
+                        help="switch rooms by their digit keys while playing")
     args = parser.parse_args()
     only = set(args.only.split(",")) if args.only else set(KINDS)
     if not only <= set(KINDS):
@@ -368,6 +371,13 @@ def main():
             elif kind == "play":
                 # Played once or in a loop for a few seconds, then paused.
                 s.click(rng.choice([PLAY_X, LOOP_X]), h - VCR_Y)
+                if args.room_plays:
+                    # Rooms switched while it plays, then the sheet room again.
+                    for _ in range(rng.randint(1, 4)):
+                        time.sleep(rng.uniform(0.5, 1.5))
+                        s.key(str(rng.randint(1, 4)))
+                    time.sleep(rng.uniform(0.5, 1.5))
+                    s.click(w - ROOMS[3], 10)
                 time.sleep(rng.uniform(1, 5))
                 s.click(PAUSE_X, h - VCR_Y)
             elif kind == "dialog":

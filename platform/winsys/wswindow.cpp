@@ -746,6 +746,11 @@ bool open() {
   // in the process: giving them back later (malloc_trim) walks every free
   // block of a large heap and stalls the program.
   mallopt(M_MMAP_THRESHOLD, 64 << 10);
+  // The heap keeps 4 MB free at its top, pages and all: the blocks the GL
+  // driver takes and gives back at each repaint (64 KB and a little more,
+  // for what it draws) come from there, instead of being fresh pages of
+  // their own each time.
+  mallopt(M_TOP_PAD, 4 << 20);
 #endif
   XInitThreads();
   endWhenDisplayLost();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
 
 #include "drawings.h"
@@ -242,6 +243,90 @@ TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
   EXPECT_EQ(run["keptHidden"], "0");
   EXPECT_EQ(run["red"], "1");
   EXPECT_EQ(run["differing"], "0");
+}
+
+// A room switched away while playing: its viewer draws no next rows ahead
+// while hidden and keeps at most its resting pictures; shown again, it
+// draws ahead again.
+TEST(LevelViewPane, HiddenPaneDrawsNothingAheadWhilePlaying) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static MainViewer *pane = nullptr;
+    static std::list<Level> levels;
+    static std::list<Drawing> drawings;
+    static long slicesAtHide = 0;
+    static int row = 0;
+    auto viewer = [] { return pane->getViewer(); };
+    shell.onInit = [](StepShell &s) {
+      pane = static_cast<MainViewer *>(TFrame::create(&s, "P_LevelView", TFrame::TitleText));
+      pane->setPlacement(TRect(10, 10, 409, 309));
+      TXsheet *sheet = TApplication::instance()->getXsheet();
+      Level &level = levels.emplace_back(L"A");
+      for (int r = 0; r < 8; ++r) {
+        Drawing &d = drawings.emplace_back();
+        const int fill = d.style(TPixelRGBM32(30 * r, 200 - 20 * r, 90));
+        d.fillPolygon(square(TPointD(-100 + 25 * r, 10), 60), fill, fill, 3);
+        level.add(r + 1, d.image.getPointer());
+        sheet->setCell(r, 0, level.cell(r + 1));
+      }
+      sheet->updateFrameCount();
+      TApplication::instance()->setCurrentRow(0);
+      pane->getViewer()->setAheadSlices(0, 20);
+    };
+    // The next row shown, as playing does.
+    auto nextRow = [viewer] {
+      row = (row + 1) % 8;
+      TApplication::instance()->setCurrentRow(row);
+      viewer()->invalidate();
+      return true;
+    };
+    shell.steps = {
+        [viewer] { return ws::isVisible(windowOf(viewer())) && viewer()->getLx() > 300; },
+        [viewer] {
+          pane->activate();
+          TApplication::instance()->setPlaying(true);
+          viewer()->invalidate();
+          return true;
+        },
+        [viewer] { return viewer()->getAheadSlices() > 0 && viewer()->getPaintCache()->getCount() >= 2; },
+        [viewer] {
+          // The room switched away, as Layout::switchRoom does.
+          pane->hide();
+          pane->deactivate();
+          slicesAtHide = viewer()->getAheadSlices();
+          return true;
+        },
+        nextRow,
+        wait(150),
+        nextRow,
+        wait(150),
+        nextRow,
+        wait(150),
+        [viewer] {
+          const TViewerPaintCache *cache = viewer()->getPaintCache();
+          const std::size_t resting =
+              std::size_t(TViewer::RestingPictures) * viewer()->getLx() * viewer()->getLy() * 4;
+          record("hiddenSlices", viewer()->getAheadSlices() - slicesAtHide);
+          record("hiddenKept", cache->getCount() <= TViewer::RestingPictures && cache->getBytes() <= resting);
+          record("hiddenBudget", cache->getBudget() <= resting);
+          pane->show();
+          pane->activate();
+          viewer()->invalidate();
+          return true;
+        },
+        [viewer] { return viewer()->getAheadSlices() > slicesAtHide; },
+        [] {
+          TApplication::instance()->setPlaying(false);
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["hiddenSlices"], "0");
+  EXPECT_EQ(run["hiddenKept"], "1");
+  EXPECT_EQ(run["hiddenBudget"], "1");
 }
 
 // The title names an open child sheet, and the image of the sheet shown
