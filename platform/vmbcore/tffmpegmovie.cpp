@@ -28,6 +28,7 @@ struct Module {
   TLevelReader *(*makeReader)(const TFilePath &) = nullptr;
   long (*decodedPictures)() = nullptr;
   void (*setProbeTimeUpAfterStreams)(bool) = nullptr;
+  void (*setReadRate)(long) = nullptr;
 };
 
 // The module beside this library, by its full path only.
@@ -57,6 +58,7 @@ Module &module() {
     m.decodedPictures = reinterpret_cast<long (*)()>(dlsym(m.handle, "kovMovieDecodedPictures"));
     m.setProbeTimeUpAfterStreams =
         reinterpret_cast<void (*)(bool)>(dlsym(m.handle, "kovMovieSetProbeTimeUpAfterStreams"));
+    m.setReadRate = reinterpret_cast<void (*)(long)>(dlsym(m.handle, "kovMovieSetReadRate"));
     if (!define || !m.makeReader) {
       m.error = "the movie module is damaged";
       m.makeReader = nullptr;
@@ -91,6 +93,11 @@ long decodedPictures() {
 void setProbeTimeUpAfterStreams(bool up) {
   Module &m = module();
   if (m.setProbeTimeUpAfterStreams) m.setProbeTimeUpAfterStreams(up);
+}
+
+void setReadRate(long bytesPerSecond) {
+  Module &m = module();
+  if (m.setReadRate) m.setReadRate(bytesPerSecond);
 }
 
 }  // namespace TFfmpegMovie

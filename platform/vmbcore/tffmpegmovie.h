@@ -44,6 +44,11 @@ long decodedPictures();
 // streams (nothing without module).
 void setProbeTimeUpAfterStreams(bool up);
 
+// For tests: the readers' reads of a movie file take as long as at that
+// many bytes a second, as from a slow network share; 0 reads at once
+// (nothing without module).
+void setReadRate(long bytesPerSecond);
+
 }  // namespace TFfmpegMovie
 
 // The module's entry points.
@@ -56,4 +61,6 @@ TLevelReader *kovMovieMakeReader(const TFilePath &path);
 long kovMovieDecodedPictures();
 // See TFfmpegMovie::setProbeTimeUpAfterStreams.
 void kovMovieSetProbeTimeUpAfterStreams(bool up);
+// See TFfmpegMovie::setReadRate.
+void kovMovieSetReadRate(long bytesPerSecond);
 }

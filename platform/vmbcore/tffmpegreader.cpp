@@ -6,8 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <new>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,22 +36,34 @@ constexpr int64_t kMaxBytesBeforeAFrame = 16 << 20;
 // Time for reading the headers, probing the streams and reading on to the
 // first picture: a movie shows one long before, junk behind a movie's
 // headers (packets found in noise, decoding to nothing) is refused then.
-// The reading thread's processor time: a busy machine gives the thread less
-// of each second, and must not make a movie unreadable.
+// The time the reading thread works or waits for the file, not the time it
+// waits for a processor: a busy machine gives the thread less of each
+// second, and must not make a movie unreadable; a file that comes slowly (a
+// network share) must not keep it reading for minutes.
 constexpr std::chrono::milliseconds kProbeTime(1500);
 
-std::chrono::nanoseconds threadTime() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
+using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
 
-constexpr std::chrono::nanoseconds kNoDeadline = std::chrono::nanoseconds::max();
+// The time the calling thread has waited for a processor while it could
+// run (the kernel's run delay); 0 where the kernel does not tell.
+std::chrono::nanoseconds runDelay() {
+  int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[96] = {};
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  unsigned long long running = 0, waiting = 0;
+  if (n <= 0 || std::sscanf(text, "%llu %llu", &running, &waiting) != 2) return {};
+  return std::chrono::nanoseconds(waiting);
+}
 
 // The pictures every reader has decoded.
 std::atomic<long> g_decodedPictures{0};
 // Tests only: the probe time is up as soon as the streams are probed.
 std::atomic<bool> g_probeTimeUpAfterStreams{false};
+// Tests only: bytes a second that reads take as long as (0: at once).
+std::atomic<long> g_readRate{0};
 
 class MovieReader;
 
@@ -101,7 +114,20 @@ private:
 
   [[noreturn]] void fail(const std::string &why) { throw TImageException(getPath(), why); }
 
-  bool probeTimeIsUp() const { return m_probeDeadline != kNoDeadline && threadTime() > m_probeDeadline; }
+  void startProbeTime() {
+    m_probeDeadline = Clock::now() + kProbeTime;
+    m_runDelay = runDelay();
+  }
+
+  // Past the deadline, the time the thread waited for a processor since it
+  // was set moves it on.
+  bool probeTimeIsUp() {
+    if (m_probeDeadline == kNoDeadline || Clock::now() <= m_probeDeadline) return false;
+    std::chrono::nanoseconds delay = runDelay();
+    m_probeDeadline += delay - m_runDelay;
+    m_runDelay = delay;
+    return Clock::now() > m_probeDeadline;
+  }
 
   // FFmpeg's reads: none once the probe time is up (demuxers that search
   // byte by byte check no interrupt), none beyond the bytes left to read.
@@ -114,6 +140,8 @@ private:
     do n = ::read(self->m_fd, buf, size_t(size));
     while (n < 0 && errno == EINTR);
     if (n > 0) self->m_bytesLeft -= n;
+    if (long rate = g_readRate; rate > 0 && n > 0)
+      std::this_thread::sleep_for(std::chrono::nanoseconds(n * 1'000'000'000LL / rate));
     return n > 0 ? int(n) : n == 0 ? AVERROR_EOF : AVERROR(errno);
   }
 
@@ -166,7 +194,7 @@ private:
   void open() {
     if (m_ic) return;
     try {
-      m_probeDeadline = threadTime() + kProbeTime;
+      startProbeTime();
       m_bytesLeft = kMaxHeaderBytes;
       openFile();
       if (avformat_find_stream_info(m_ic, nullptr) < 0) fail("Bad file format");
@@ -353,7 +381,8 @@ private:
   }
 
   int m_fd = -1;
-  std::chrono::nanoseconds m_probeDeadline = kNoDeadline;  // of threadTime()
+  Clock::time_point m_probeDeadline = kNoDeadline;
+  std::chrono::nanoseconds m_runDelay{};  // runDelay() when the deadline last moved
   int64_t m_bytesLeft = INT64_MAX;  // that FFmpeg may read before it is refused
   AVIOContext *m_pb = nullptr;
   AVFormatContext *m_ic = nullptr;
@@ -378,3 +407,5 @@ TLevelReader *kovMovieMakeReader(const TFilePath &path) {
 long kovMovieDecodedPictures() { return g_decodedPictures.load(); }
 
 void kovMovieSetProbeTimeUpAfterStreams(bool up) { g_probeTimeUpAfterStreams = up; }
+
+void kovMovieSetReadRate(long bytesPerSecond) { g_readRate = bytesPerSecond; }

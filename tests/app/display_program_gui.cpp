@@ -74,11 +74,21 @@ TEST(ProgramDisplay, AStartThatFindsNoDisplaySaysSoOnItsErrorOutputAndEnds) {
 }
 
 // The program starts with no display set, an empty one, or a name no
-// display answers to: it ends with a failure at once and its error output
-// says which.
+// display answers to, with the bundled splash picture (its thread starts
+// before the display is opened): it ends with a failure at once, every
+// time, and its error output says which.
 TEST(ProgramDisplay, AStartWithoutADisplaySaysWhetherNoneIsSetOrWhichCannotOpen) {
   const std::string noneSet = "No X display is set (DISPLAY is ";
   const std::string cannotOpen = "Cannot open the X display";
+  // A display number that nothing answers to: the program tries to connect.
+  std::string closed;
+  for (int number = 5077; closed.empty() && number < 5177; ++number) {
+    std::string name = ":" + std::to_string(number);
+    if (Display *open = XOpenDisplay(name.c_str()))
+      XCloseDisplay(open);
+    else
+      closed = name;
+  }
   struct Case {
     const char *display;  // nullptr: DISPLAY unset
     std::string says, saysNot;
@@ -87,25 +97,35 @@ TEST(ProgramDisplay, AStartWithoutADisplaySaysWhetherNoneIsSetOrWhichCannotOpen)
       {nullptr, noneSet + "not set); start kovstudio inside an X session or set DISPLAY.", cannotOpen},
       {"", noneSet + "empty); start kovstudio inside an X session or set DISPLAY.", cannotOpen},
       {"not a display", cannotOpen + " \"not a display\".", noneSet},
+      {closed.c_str(), cannotOpen + " \"" + closed + "\".", noneSet},
   };
+  // An end that races the splash's thread fails one start in a few.
+  constexpr int kStarts = 8;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.display ? "DISPLAY=\"" + std::string(c.display) + "\"" : std::string("DISPLAY unset"));
     Program p("unsetdisplay");
     ASSERT_NE(p.d, nullptr);
+    std::filesystem::copy_file(kovtest::sourceRootDir() + "/layouts/splash_startup.bmp",
+                               p.root + "/layouts/splash_startup.bmp");
     p.errors = p.config + "/errors.txt";
-    // The program takes this process's environment, the test's display with it.
-    const std::string own = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    if (c.display)
-      setenv("DISPLAY", c.display, 1);
-    else
-      unsetenv("DISPLAY");
-    p.start();
-    setenv("DISPLAY", own.c_str(), 1);
-    int code = p.waitExit(20000);
-    std::string errors = readFile(p.errors);
-    EXPECT_EQ(code, 1) << (code == -1 ? "still running" : "");
-    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
-    EXPECT_EQ(errors.find(c.saysNot), std::string::npos) << errors;
+    std::string codes, ones;
+    for (int start = 0; start < kStarts; ++start) {
+      // The program takes this process's environment, the test's display with it.
+      const std::string own = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+      if (c.display)
+        setenv("DISPLAY", c.display, 1);
+      else
+        unsetenv("DISPLAY");
+      p.start();
+      setenv("DISPLAY", own.c_str(), 1);
+      int code = p.waitExit(20000);
+      codes += std::to_string(code) + " ";
+      ones += "1 ";
+      std::string errors = readFile(p.errors);
+      EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+      EXPECT_EQ(errors.find(c.saysNot), std::string::npos) << errors;
+    }
+    EXPECT_EQ(codes, ones) << "the exit codes (-1: still running, 200 + n: signal n)";
   }
 }
 

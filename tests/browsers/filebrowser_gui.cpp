@@ -269,7 +269,9 @@ TEST_F(FileBrowserRoom, ScenePopupSavesLoadsAndFilesAreDropped) {
   EXPECT_NE(p.lastMessage(), "Q_Overwrite_%1");
 
   // The history root shows nothing; its day "today" shows the scenes.
-  p.click(w, 12, kHistoryY);
+  std::vector<uint32_t> day = p.pixels(w, 20, kHistoryY + 20 - 6, 80, 12);
+  p.click(w, 12, kHistoryY);  // open the history
+  ASSERT_TRUE(p.waitUntil([&] { return p.pixels(w, 20, kHistoryY + 20 - 6, 80, 12) != day; }));
   p.click(w, 70, kHistoryY);
   EXPECT_TRUE(p.waitUntil([&] { return gridIsEmpty(); }));
   p.click(w, 55, kHistoryY + 20);  // on the day's icon, left of the history's tooltip

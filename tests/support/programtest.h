@@ -61,6 +61,8 @@ inline bool waitUntil(const std::function<bool()> &test, int ms = 5000) {
 // The toolkit takes two left presses given less than this apart for a
 // double click (by the server's time of the presses).
 constexpr int kDoubleClickMs = 200;
+// What the server's clock may lag this process's (a coarse clock).
+constexpr int kServerClockSlackMs = 10;
 // The toolkit merges pointer moves handled less than this apart (and less
 // than 10 pixels): a drag's moves come this far apart, as a hand's do.
 constexpr int kMoveMergeMs = 30;
@@ -548,12 +550,20 @@ public:
   // wait that saw the program handle it: two clicks stay two.
   void button(unsigned b, bool down) {
     if (b == 1 && down && leftPressMs > 0) {
-      double due = std::max(leftPressMs, seenMs) + kDoubleClickMs;
-      programtest::waitUntil([&] { return nowMs() >= due; }, kDoubleClickMs + 10);
+      double due = std::max(leftPressMs, seenMs) + kDoubleClickMs + kServerClockSlackMs;
+      programtest::waitUntil([&] { return nowMs() >= due; }, kDoubleClickMs + 2 * kServerClockSlackMs);
     }
     XTestFakeButtonEvent(d, b, down ? True : False, CurrentTime);
-    XFlush(d);
-    if (b == 1 && down) leftPressMs = nowMs();
+    if (b == 1 && down)
+      leftPressTaken();
+    else
+      XFlush(d);
+  }
+  // The server times a press when it takes it, which a busy server does
+  // late: the interval to the next counts from then.
+  void leftPressTaken() {
+    XSync(d, False);
+    leftPressMs = nowMs();
   }
 
   // A drag through window points (y down).
@@ -594,8 +604,7 @@ public:
     button(1, false);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    leftPressMs = nowMs();
+    leftPressTaken();
   }
 
   // A popup menu of this many entries (separators count) once shown, else 0.

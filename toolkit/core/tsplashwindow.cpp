@@ -1,9 +1,11 @@
 #include "tsplashwindow.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "texception.h"
@@ -34,8 +36,27 @@ public:
   TRaster32P m_raster;
   int m_milliseconds = 0;
   std::atomic<bool> m_quit{false};
+  // From the start of the thread's task to its end.
+  std::mutex m_mutex;
+  std::condition_variable m_ended;
+  bool m_running = false;
+
+  // Ends the splash and waits for its thread to leave the window system.
+  void end() {
+    m_quit = true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ended.wait(lock, [this] { return !m_running; });
+  }
 
   void run() override {
+    struct Ending {
+      TSpashWindowImp &imp;
+      ~Ending() {
+        std::lock_guard<std::mutex> lock(imp.m_mutex);
+        imp.m_running = false;
+        imp.m_ended.notify_all();
+      }
+    } ending{*this};
     trace("TSpashWindowImp:run 1\n");
     ws::SplashPicture picture;
     if (m_raster) {
@@ -71,7 +92,11 @@ TSplashWindow::TSplashWindow(const TRaster32P &raster, int milliseconds) {
   start();
 }
 
-TSplashWindow::~TSplashWindow() = default;
+// A process that ends while the splash thread is in Xlib may crash in it:
+// the splash ends first (as the start-up keeps it to the end of the process).
+TSplashWindow::~TSplashWindow() {
+  if (m_imp) m_imp->end();
+}
 
 void TSplashWindow::createWindow(const TFilePath &path, int milliseconds) {
   TRaster32P raster;
@@ -92,6 +117,10 @@ void TSplashWindow::createWindow(const TRaster32P &raster, int milliseconds) {
 }
 
 void TSplashWindow::start() {
+  {
+    std::lock_guard<std::mutex> lock(m_imp->m_mutex);
+    m_imp->m_running = true;
+  }
   TThread::Executor executor(1, false);
   executor.addTask(TThread::RunnableP(m_imp.getPointer()));
 }

@@ -20,6 +20,7 @@ public:
 
   // Hides the splash at once (the main window is then not raised by it).
   void close();
+  // Hides the splash at once and waits for its thread to end.
   virtual ~TSplashWindow();
 
 protected:

@@ -55,6 +55,13 @@ public:
   // y down): right of the pointer and kept on the screen, below it, or above
   // it within 100 pixels of the screen's bottom.
   static TPoint placeTooltip(const TPoint &anchor, const TDimension &tip, const TDimension &screen);
+  // Whether a left press makes a double click with the single press before
+  // it: within 199 ms, timed by the X server's times of the two presses when
+  // both carry one (its 32-bit millisecond clock, which wraps every 49.7
+  // days; 0 for none), else by the program's clock (ms) when each was
+  // handled.
+  static bool isDoubleClick(unsigned long singleServerTime, double singleHandledMs,
+                            unsigned long serverTime, double handledMs);
   // The screen size read at initialisation.
   static TDimension getInitialScreenSize();
 };

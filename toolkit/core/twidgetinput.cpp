@@ -1,6 +1,7 @@
 // Mouse, wheel, keyboard and focus routines of the window procedure.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <utility>
 
 #include "tkeyboard.h"
@@ -22,6 +23,13 @@ TPoint TWidgetImp::placeTooltip(const TPoint &anchor, const TDimension &tip, con
   int x = std::max(0, std::min(anchor.x + 1, screen.lx - tip.lx));
   int y = anchor.y > screen.ly - 100 ? anchor.y - 20 : anchor.y + 20;
   return TPoint(x, y);
+}
+
+bool TWidgetImp::isDoubleClick(unsigned long singleServerTime, double singleHandledMs,
+                               unsigned long serverTime, double handledMs) {
+  double since = serverTime && singleServerTime ? double(uint32_t(serverTime - singleServerTime))
+                                                : handledMs - singleHandledMs;
+  return since <= 199;
 }
 
 namespace qesk {
@@ -218,10 +226,8 @@ intptr_t mouseRoutine(TWidget *w, const ws::Message &m) {
   case ws::MsgLButtonDown: {
     // Presses that carry the server's time of the event are timed by it: a
     // busy program handles two presses given far apart close together.
-    double sinceSingle = m.time && ms.doubleClickServerTime
-                             ? double(uint32_t(m.time - ms.doubleClickServerTime))
-                             : now - ms.doubleClickStart;
-    bool single = ms.firstPress || pen || sinceSingle > 199;
+    bool single = ms.firstPress || pen ||
+                  !TWidgetImp::isDoubleClick(ms.doubleClickServerTime, ms.doubleClickStart, m.time, now);
     mouseUsed(true, m);
     if (single) {
       ms.doubleClickStart = now;

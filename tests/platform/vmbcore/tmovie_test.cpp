@@ -2,7 +2,9 @@
 // with ffprobe and ffmpeg, and read back by the level readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -12,6 +14,7 @@
 #include <future>
 #include <regex>
 #include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -458,26 +461,96 @@ std::string hugePictureMovie(const std::string &dir) {
 
 }  // namespace
 
-// A movie opened by a thread that gets next to none of its processor (a
-// thread of this process keeps that processor busy) reads as it does alone:
-// seconds go by on the clock while the opening does little work.
+// A movie's headers followed by noise on a file served slowly (a network
+// share at 160 KB/s): it is refused within seconds, as it would take
+// minutes to read to its end; a good movie served so opens.
+TEST(TMovieReader, HeadersFollowedByNoiseOnASlowShareAreRefusedWithinSeconds) {
+  std::string dir = kovtest::makeTempDir("movieslow");
+  const std::string good = mpeg4Movie(dir, 12);
+  const size_t movi = good.find("movi");
+  ASSERT_NE(movi, std::string::npos);
+  const std::string junk = dir + "/junk.avi";
+  {
+    std::ofstream out(junk, std::ios::binary);
+    out << good.substr(0, movi + 4);
+    std::string block(1 << 20, '\0');
+    uint32_t x = 4242;
+    for (int k = 0; k < 8; ++k) {
+      for (char &c : block) x = x * 1664525u + 1013904223u, c = char(x >> 24);
+      out << block;
+    }
+  }
+  struct SlowShare {
+    SlowShare() { TFfmpegMovie::setReadRate(160'000); }
+    ~SlowShare() { TFfmpegMovie::setReadRate(0); }
+  } slow;
+  for (const std::string &path : {junk, dir + "/good.avi"}) {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    auto frames = std::async(std::launch::async, [&] {
+      try {
+        TLevelReaderP reader{TFilePath(path)};
+        int count = reader->loadInfo()->getFrameCount();
+        return reader->getFrameReader(TFrameId(1))->load() ? count : -2;
+      } catch (const TImageException &) {
+        return -1;
+      }
+    });
+    // The 8 MiB take 52 s to read: the reading runs out at full speed
+    // once the test has waited long enough.
+    const bool answered = frames.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!answered) TFfmpegMovie::setReadRate(0);
+    const int count = frames.get();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    TFfmpegMovie::setReadRate(160'000);
+    EXPECT_TRUE(answered) << "no answer within 20 s";
+    EXPECT_EQ(count, path == junk ? -1 : 12);
+    EXPECT_LT(seconds, 10);
+  }
+}
+
+// A movie opened by a thread that gets next to none of its processor
+// (threads of this process keep that processor busy) reads as it does
+// alone: seconds go by on the clock while the opening does little work.
 TEST(TMovieReader, AMovieOpensOnABusyProcessor) {
   std::string dir = kovtest::makeTempDir("moviebusy");
   setCodec("avi", "PNG");
   TFilePath path(dir + "/busy.avi");
   writeMovie(path, 800, 600, false, 2, TSoundTrackP());
   setCodec("avi", "MPEG-4");
+  // The processor time of an opening alone (the second, warm).
+  auto openingTime = [&] {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    TLevelReaderP(path)->loadInfo();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+  };
+  openingTime();
+  const double needed = openingTime();
   TLevelReaderP reader(path);
   ASSERT_TRUE(reader);
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
   std::atomic<bool> done{false};
-  std::thread busy([&] {
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-    while (!done) {
-    }
-  });
+  // The reading thread, of the idle policy, weighs 3 with the scheduler;
+  // the spinners so much more that in the 1.5 s a wall clock would give the
+  // probe the reading gets a sixth of the time it needs. A spinner weighs
+  // 1024 at niceness 0, 1.25 times less each step up: it takes this
+  // thread's niceness, under `nice` too.
+  errno = 0;
+  const int niceness = getpriority(PRIO_PROCESS, 0);
+  const double spinnerWeight = 1024 / std::pow(1.25, errno ? 0 : niceness);
+  const double weight = 3 * (6 * 1.5 / std::max(needed, 1e-4) - 1);
+  const int spinners = std::clamp(int(std::ceil(weight / spinnerWeight)), 1, 256);
+  std::vector<std::thread> busy;
+  for (int k = 0; k < spinners; ++k)
+    busy.emplace_back([&] {
+      pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+      while (!done) {
+      }
+    });
   auto frames = std::async(std::launch::async, [&] {
     pthread_setaffinity_np(pthread_self(), sizeof one, &one);
     sched_param none{};
@@ -490,9 +563,9 @@ TEST(TMovieReader, AMovieOpensOnABusyProcessor) {
   });
   const bool answered = frames.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
   done = true;
-  busy.join();
+  for (std::thread &spinner : busy) spinner.join();
   ASSERT_TRUE(answered) << "no answer";
-  EXPECT_EQ(frames.get(), 2);
+  EXPECT_EQ(frames.get(), 2) << spinners << " spinners, an opening alone takes " << needed * 1000 << " ms";
   EXPECT_TRUE(reader->getFrameReader(TFrameId(1))->load());
 }
 
