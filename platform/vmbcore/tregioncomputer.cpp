@@ -169,7 +169,10 @@ TPointD pointAt(const StrokeInfo &s, double w) {
 // On a `fresh` stroke its pulls are listed anew, with no stroke crossing
 // them otherwise yet.
 void findJoints(StrokeInfo &x, bool byThicknessToo, bool fresh) {
+  // (A loop has none, whatever the stroke was before.)
   x.joints.clear();
+  x.moved.clear();
+  x.first = 0, x.last = int(x.pts.size()) - 1;
   if (x.loop) return;
   const int n = int(x.pts.size()) - 1;
   for (int end = 0; end < 2; ++end) {
@@ -209,7 +212,6 @@ void findJoints(StrokeInfo &x, bool byThicknessToo, bool fresh) {
     else x.joints.push_back({double(end), bestW, e, Joint::kPull});
   }
   // The path through the ends that pull it, then the bridges.
-  x.moved.clear();
   // The path runs straight from its neighbouring points to the end, unless
   // that line leaves the ink of the two (a long straight stretch) or another
   // stroke's line crosses it otherwise than the path as it was (the pull
