@@ -304,3 +304,63 @@ TEST(SoundtrackDropProgram, ASoundKeepsTheUsersCellsInTheFixedColumns) {
   EXPECT_EQ(savedCells(p.scenePath), " | B1 A2 | sound | | A2 / cast A B / main A");
   EXPECT_EQ(p.quit(p.main), 0);
 }
+
+namespace {
+
+// The sheet room of a fresh program, its rows and cells found.
+bool openSheet(SoundProgram &p) {
+  p.main = p.startFocused();
+  if (!p.main || !p.showRoom(p.main, 3)) return false;
+  p.rows = p.sheetRows();
+  p.cells = p.rows ? p.sheetCells(p.rows) : 0;
+  return p.cells != 0;
+}
+
+// The pixels of column 2, where the soundtrack shows, over its first 40 rows.
+std::vector<uint32_t> soundColumn(SoundProgram &p) {
+  return p.pixels(p.cells, SoundProgram::cellX(2) - 29, 0, 58, SoundProgram::rowY(40));
+}
+
+}  // namespace
+
+// A sound dropped on the sheet, a longer one dropped over it (yes to the
+// question), undone and redone with the keys: the redo shows the longer
+// sound again without asking.
+TEST(SoundtrackDropProgram, TheRedoOfASoundDroppedOverAnotherAsksNothing) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("soundtrackredo");
+  for (const auto &[name, samples] : {std::pair<const char *, int>{"short.wav", 11025}, {"long.wav", 44100}})
+    TSoundTrackWriter::save(TFilePath(dir + "/" + name), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), samples));
+  ASSERT_TRUE(openSheet(p));
+  const std::vector<uint32_t> empty = soundColumn(p);
+  auto [sx, sy] = p.onScreen(p.cells, SoundProgram::cellX(3), SoundProgram::rowY(10));
+  // Each shown once the column is still and shows something new.
+  auto shownAfter = [&](const std::vector<uint32_t> &before) {
+    std::vector<uint32_t> now;
+    p.waitUntil([&] { return (now = soundColumn(p)) != before; });
+    p.waitStill(p.cells, 0, 0, SoundProgram::cellX(4), SoundProgram::rowY(40));
+    return soundColumn(p);
+  };
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/short.wav", false)) << readFile(p.log);
+  const std::vector<uint32_t> shortShown = shownAfter(empty);
+  ASSERT_NE(shortShown, empty);
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/long.wav", true)) << readFile(p.log);
+  const std::vector<uint32_t> longShown = shownAfter(shortShown);
+  ASSERT_NE(longShown, shortShown);
+
+  p.clickCell(0, 0);
+  p.key(XK_z, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return soundColumn(p) == shortShown; })) << "the undo shows another sound";
+  p.key(XK_y, {XK_Control_L});
+  // The redo shows the longer sound, or asks.
+  ASSERT_TRUE(p.waitUntil([&] { return soundColumn(p) == longShown || p.find("Question"); }, 8000));
+  shot("soundtrack_redo");
+  const bool asked = p.find("Question") != 0;
+  // Answered no, as the user who had said yes does not expect the box.
+  if (asked) p.answer("Question", 1);
+  EXPECT_FALSE(asked) << "the redo asks again";
+  EXPECT_TRUE(p.waitUntil([&] { return soundColumn(p) == longShown; })) << "the redo does not show the longer sound";
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_ReplaceSoundtrack"}) << readFile(p.log);
+  EXPECT_EQ(p.quit(p.main), 0);
+}
