@@ -1119,7 +1119,9 @@ void TSceneModel::loadFile(int row, int column, const TFilePath &path, bool ask)
     loadMainLevel(row, column, path);
     return;
   case TFileType::AUDIO_LEVEL:
-    if (!replaces(bool(m_imp->soundtrack), "Q_ReplaceSoundtrack")) return;
+    // In a child sheet the sound goes in beside the root's soundtrack.
+    if (!replaces(bool(m_imp->soundtrack), getChildDepth() > 0 ? "Q_AddSoundToSubSheet" : "Q_ReplaceSoundtrack"))
+      return;
     // The new sound is read before the old one goes.
     setSoundtrack(row, column, path);
     return;
