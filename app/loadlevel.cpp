@@ -34,11 +34,12 @@ int colorStyleCount() {
   return palette ? palette->getStyleCount("colors") : 0;
 }
 
-void load(int column, const TFilePath &path, bool vectorized) {
+// A redo loads without asking: the user answered at the load.
+void load(int column, const TFilePath &path, bool vectorized, bool ask) {
   if (vectorized)
     scene().loadVectorizedLevel(0, column, path);
   else
-    scene().loadFile(0, column, path);
+    scene().loadFile(0, column, path, ask);
 }
 
 // Why a file cannot be loaded, found before anyone is asked about it: what
@@ -165,7 +166,7 @@ void LoadLevelUndo::redo() const {
   // puts back that one.
   const bool sound = TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL;
   const SceneSlots before = sound ? SceneSlots::current() : SceneSlots();
-  load(m_column, m_path, m_vectorized);
+  load(m_column, m_path, m_vectorized, false);
   if (sound) {
     m_before = before;
     m_after = SceneSlots::current();
@@ -206,7 +207,7 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TWidget::processAllPendingMessages();
   SceneSlots before = SceneSlots::current();
   try {
-    load(column, path, vectorized);
+    load(column, path, vectorized, true);
     TApplication::instance()->updateCurrentImage();
     TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
   } catch (const TException &e) {

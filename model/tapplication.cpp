@@ -39,6 +39,17 @@ void notifyColumnHeads() { TObserverRegistry::instance()->notify(TColumnHeadChan
 void notifyKeyFrame() { TObserverRegistry::instance()->notify(TKeyFrameChange()); }
 void notifyLevel() { TObserverRegistry::instance()->notify(TLevelChange()); }
 
+// The headers of the sheet's columns whose first cell shows the drawing:
+// each shows the icon of its first drawing.
+void notifyHeadsOf(TXsheet *sheet, const TImageP &image) {
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    int r0 = 0, r1 = -1;
+    if (!column || !column->getLevelColumn() || column->getRange(r0, r1) <= 0) continue;
+    if (sheet->getCell(r0, c).getImage() == image) TObserverRegistry::instance()->notify(TColumnHeadChange(c));
+  }
+}
+
 // An empty drawing for a frame of the level, painted with the level's
 // palette (the scene palette), so its strokes show the colours of their
 // styles.
@@ -404,6 +415,7 @@ void TApplication::commitPegbarSpline() {
       imp.imageModified = true;
       // The drawing's icons follow each edit, drawn again when next shown.
       IconCache::markStale(imp.image);
+      notifyHeadsOf(getXsheet(), imp.image);
     }
   }
 }

@@ -1103,25 +1103,28 @@ void TSceneModel::insertScene(int, int column, const TFilePath &path) {
 
 // ------------------------------------------------------------------ loading files
 
-void TSceneModel::loadFile(int row, int column, const TFilePath &path) {
+void TSceneModel::loadFile(int row, int column, const TFilePath &path, bool ask) {
+  // Whether the user lets the file take the place of what is there.
+  auto replaces = [ask](bool taken, const char *question) {
+    return !ask || !taken || g_question(question) == TMessage::Yes;
+  };
   switch (TFileType::getInfo(path)) {
   case TFileType::RASTER_IMAGE:
   case TFileType::RASTER_LEVEL:
-    if (m_imp->background && g_question("Q_ReplaceBGLevel") != TMessage::Yes) return;
+    if (!replaces(bool(m_imp->background), "Q_ReplaceBGLevel")) return;
     loadBackgroundLevel(row, column, path);
     return;
   case TFileType::VECTOR_LEVEL:
-    if (m_imp->main && g_question("Q_ReplaceMainLevel") != TMessage::Yes) return;
+    if (!replaces(bool(m_imp->main), "Q_ReplaceMainLevel")) return;
     loadMainLevel(row, column, path);
     return;
-  case TFileType::AUDIO_LEVEL: {
-    if (m_imp->soundtrack && g_question("Q_ReplaceSoundtrack") != TMessage::Yes) return;
+  case TFileType::AUDIO_LEVEL:
+    // In a child sheet the sound goes in beside the root's soundtrack.
+    if (!replaces(bool(m_imp->soundtrack), getChildDepth() > 0 ? "Q_AddSoundToSubSheet" : "Q_ReplaceSoundtrack"))
+      return;
     // The new sound is read before the old one goes.
-    TXshColumnP sound(new TXshSoundColumn());
-    static_cast<TXshSoundColumn *>(sound.getPointer())->loadSoundTrack(0, path, 0.4);
-    putSound(sound.getPointer());
+    setSoundtrack(row, column, path);
     return;
-  }
   default:
     if (path.getType() == "kov") insertScene(row, column, path);
     return;

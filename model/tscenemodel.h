@@ -157,8 +157,10 @@ public:
   // for a scene file.
   // By kind: a raster image or level becomes the background, a vector level
   // the main level, a sound file the soundtrack (each asking before it
-  // replaces one), a "kov" file a child sheet at the column.
-  void loadFile(int row, int column, const TFilePath &path);
+  // replaces one, unless not to ask: a redo; in a child sheet the sound goes
+  // in beside the soundtrack, asking first), a "kov" file a child sheet at
+  // the column.
+  void loadFile(int row, int column, const TFilePath &path, bool ask = true);
   // Throws TImageException "Can't read file" for a level without frames.
   void loadMainLevel(int row, int column, const TFilePath &path);
   // Returns without change for a file without reader or usable first frame.

@@ -16,6 +16,7 @@
 #include "txshsoundcolumn.h"
 #include "viewerdrop.h"
 #include "xshcellarea.h"
+#include "xshcelledits.h"
 #include "xshcellselection.h"
 
 namespace XshCellDrop {
@@ -147,7 +148,9 @@ bool dropFilmStrip(TXshCellViewer22 *area, int row, int col) {
   if (!current) return true;
   if (col < 0) return false;
   TDataP dropped = current->copy();
-  if (!dropped) return true;
+  // A column that takes no cells (a sound column refuses the paste) is left
+  // as it is.
+  if (!dropped || !acceptsCells(col)) return true;
   XshCellSelection &cells = area->getCellSelection();
   cells.selectCell(row, col);
   std::unique_ptr<TSelection> before(cells.clone());

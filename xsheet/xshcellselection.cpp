@@ -9,7 +9,9 @@
 #include "imagesset.h"
 #include "levelset.h"
 #include "tapplication.h"
+#include "texception.h"
 #include "tlevel.h"
+#include "tmessage.h"
 #include "tobserverregistry.h"
 #include "tpegbar.h"
 #include "tpegbarid.h"
@@ -374,6 +376,23 @@ TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again) {
   return held;
 }
 
+// Whether the payload would put level cells, frames or strokes into a sound
+// column from `col` on: a sound column takes copied sound only (the undo of
+// a paste there, a cut, would take the sound's rows).
+bool reachesSound(TXsheet *sheet, int col, const TDataP &data) {
+  auto isSound = [sheet](int c) {
+    TXshColumn *column = sheet->getColumn(c);
+    return column && column->getSoundColumn();
+  };
+  if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
+    for (int k = 0; k < buffer->getColumnCount(); ++k)
+      if (isSound(col + k) && !buffer->getSoundTrack(k)) return true;
+    return false;
+  }
+  return (dynamic_cast<ImagesSet *>(data.getPointer()) || dynamic_cast<ImageData *>(data.getPointer())) &&
+         isSound(col);
+}
+
 }  // namespace
 
 TDataP XshCellSelection::paste(const TDataP &data) { return pasteCells(data, false); }
@@ -392,16 +411,16 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
   };
   if (col < 0 || row < 0) return nothing();
   TXsheet *sheet = getCurrentXsheet();
+  // Refused before anything changes, with a word the paste command shows:
+  // it then records no step.
+  if (reachesSound(sheet, col, data)) {
+    if (again) return nothing();
+    throw TException(TMessage::makeText("E_SoundColumnTakesSoundOnly", TMessage::ArgList()));
+  }
   TDataP made;
   if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
     int rows = buffer->getRowCount(), cols = buffer->getColumnCount();
     if (rows <= 0 || cols <= 0) return nothing();
-    // A sound column takes copied sound only: its undo, a cut, would take
-    // the sound's rows.
-    for (int k = 0; k < cols; ++k) {
-      TXshColumn *column = sheet->getColumn(col + k);
-      if (column && column->getSoundColumn() && !buffer->getSoundTrack(k)) return nothing();
-    }
     selectCell(row, col);
     restoreContent(data, true);
     selectCells(row, col, row + rows - 1, col + cols - 1);

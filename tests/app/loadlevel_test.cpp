@@ -176,6 +176,58 @@ TEST_F(Files, ASoundLoadKeepsTheUsersCellsAndItsUndoGivesTheSceneBack) {
   g_answer = TMessage::No;
 }
 
+// A file loaded over the slot's level or the soundtrack (at the root, and
+// into a child sheet beside the root's), the replace question answered yes,
+// then undone: its redo loads it again without asking, whatever the answer
+// would be, and leaves nothing more to redo.
+TEST_F(Files, TheRedoOfALoadOverAnotherAsksNothing) {
+  struct Case {
+    const char *what;
+    TFilePath first, second;
+    bool inChild;
+  };
+  TFilePath pli = vectorFile(), png = rasterFile();
+  soundFile();
+  TSoundTrackWriter::save(dir + "b.wav", TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 2000));
+  TSceneModel other;
+  other.getLevelSet()->createLevelNamed(L"run", scenetest::makeVectorLevel(2));
+  other.save(dir + "other.kov");
+  scenetest::writePicture(dir + "bg2.png", 6, 6);
+  const Case cases[] = {{"a main level over another", pli, dir + "other_files" + "run.pli", false},
+                        {"a background over another", png, dir + "bg2.png", false},
+                        {"a sound over the soundtrack", dir + "a.wav", dir + "b.wav", false},
+                        {"a sound into a child sheet", dir + "a.wav", dir + "b.wav", true}};
+  // The vectorize question is answered no: the pictures stay backgrounds.
+  AppQuestions::setAsker([](const std::string &key, const TMessage::ArgList &, bool) {
+    return key == "Q_Vectorize_%1" ? int(TMessage::No) : g_answer;
+  });
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TApplication::instance()->resetScene();
+    g_answer = TMessage::Yes;
+    ASSERT_TRUE(IoManager::instance()->loadLevel(c.first));
+    if (c.inChild) scene().openChild(3);
+    TUndoManager::manager()->reset();
+    g_asked.clear();
+    ASSERT_TRUE(IoManager::instance()->loadLevel(c.second));
+    ASSERT_EQ(g_asked.size(), 1u);
+    const std::string loaded = scenetest::describe(scene());
+    for (const int answer : {TMessage::No, TMessage::Yes}) {
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      ASSERT_NE(scenetest::describe(scene()), loaded);
+      g_answer = answer;
+      g_asked.clear();
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_EQ(g_asked, std::vector<std::string>{}) << "answered " << answer;
+      EXPECT_EQ(scenetest::describe(scene()), loaded) << "answered " << answer;
+      EXPECT_FALSE(TUndoManager::manager()->redo());
+    }
+  }
+  TApplication::instance()->resetScene();
+  TUndoManager::manager()->reset();
+  g_answer = TMessage::No;
+}
+
 TEST_F(Files, CancelUnknownKindsAndDeclinedReplacesAddNoRecord) {
   TFilePath pli = vectorFile(), png = rasterFile();
   g_answer = TMessage::Cancel;

@@ -304,3 +304,99 @@ TEST(SoundtrackDropProgram, ASoundKeepsTheUsersCellsInTheFixedColumns) {
   EXPECT_EQ(savedCells(p.scenePath), " | B1 A2 | sound | | A2 / cast A B / main A");
   EXPECT_EQ(p.quit(p.main), 0);
 }
+
+namespace {
+
+// The sheet room of a fresh program, its rows and cells found; with `dot`,
+// a dot drawn first in the drawing room (A1 in the main column).
+bool openSheet(SoundProgram &p, bool dot = false) {
+  p.main = p.startFocused();
+  if (!p.main) return false;
+  if (dot) {
+    if (!p.showDrawingRoom(p.main)) return false;
+    p.heldClick(p.main, 300, 250);
+    if (!p.waitUntil([&] { return darkIn(p.d, p.main, 290, 240, 20, 20) > 0; })) return false;
+  }
+  if (!p.showRoom(p.main, 3)) return false;
+  p.rows = p.sheetRows();
+  p.cells = p.rows ? p.sheetCells(p.rows) : 0;
+  return p.cells != 0;
+}
+
+// The pixels of column 2, where the soundtrack shows, over its first 40 rows.
+std::vector<uint32_t> soundColumn(SoundProgram &p) {
+  return p.pixels(p.cells, SoundProgram::cellX(2) - 29, 0, 58, SoundProgram::rowY(40));
+}
+
+// Column 2 once it shows something other than `before` and is still.
+std::vector<uint32_t> soundShownAfter(SoundProgram &p, const std::vector<uint32_t> &before) {
+  p.waitUntil([&] { return soundColumn(p) != before; });
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(4), SoundProgram::rowY(40));
+  return soundColumn(p);
+}
+
+}  // namespace
+
+// A sound dropped on the sheet, a longer one dropped over it (yes to the
+// question), undone and redone with the keys: the redo shows the longer
+// sound again without asking.
+TEST(SoundtrackDropProgram, TheRedoOfASoundDroppedOverAnotherAsksNothing) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("soundtrackredo");
+  for (const auto &[name, samples] : {std::pair<const char *, int>{"short.wav", 11025}, {"long.wav", 44100}})
+    TSoundTrackWriter::save(TFilePath(dir + "/" + name), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), samples));
+  ASSERT_TRUE(openSheet(p));
+  const std::vector<uint32_t> empty = soundColumn(p);
+  auto [sx, sy] = p.onScreen(p.cells, SoundProgram::cellX(3), SoundProgram::rowY(10));
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/short.wav", false)) << readFile(p.log);
+  const std::vector<uint32_t> shortShown = soundShownAfter(p, empty);
+  ASSERT_NE(shortShown, empty);
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/long.wav", true)) << readFile(p.log);
+  const std::vector<uint32_t> longShown = soundShownAfter(p, shortShown);
+  ASSERT_NE(longShown, shortShown);
+
+  p.clickCell(0, 0);
+  p.key(XK_z, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return soundColumn(p) == shortShown; })) << "the undo shows another sound";
+  p.key(XK_y, {XK_Control_L});
+  // The redo shows the longer sound, or asks.
+  ASSERT_TRUE(p.waitUntil([&] { return soundColumn(p) == longShown || p.find("Question"); }, 8000));
+  shot("soundtrack_redo");
+  const bool asked = p.find("Question") != 0;
+  // Answered no, as the user who had said yes does not expect the box.
+  if (asked) p.answer("Question", 1);
+  EXPECT_FALSE(asked) << "the redo asks again";
+  EXPECT_TRUE(p.waitUntil([&] { return soundColumn(p) == longShown; })) << "the redo does not show the longer sound";
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_ReplaceSoundtrack"}) << readFile(p.log);
+  EXPECT_EQ(p.quit(p.main), 0);
+}
+
+// A cell of the main column copied and pasted into the soundtrack's column:
+// the paste is refused with a word, and the sound stays.
+TEST(SoundtrackDropProgram, APasteOfCellsIntoTheSoundColumnSaysWhyItIsRefused) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("soundtrackpaste");
+  TSoundTrackWriter::save(TFilePath(dir + "/drums.wav"), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 11025));
+  ASSERT_TRUE(openSheet(p, true));
+  const std::vector<uint32_t> empty = soundColumn(p);
+  auto [sx, sy] = p.onScreen(p.cells, SoundProgram::cellX(3), SoundProgram::rowY(10));
+  ASSERT_TRUE(p.dropSound(sx, sy, dir + "/drums.wav", false)) << readFile(p.log);
+  ASSERT_NE(soundShownAfter(p, empty), empty);
+
+  p.clickCell(0, 1);
+  p.key(XK_c, {XK_Control_L});
+  p.clickCell(2, 2);
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(4), SoundProgram::rowY(40));
+  const std::vector<uint32_t> sound = soundColumn(p);
+  p.key(XK_v, {XK_Control_L});
+  const bool said = p.waitFor("Error", 8000) != 0;
+  shot("soundtrack_paste_refused");
+  EXPECT_TRUE(said) << "the refusal says nothing";
+  if (said) EXPECT_TRUE(p.answer("Error", 0));
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"E_CanNotPaste_%1"}) << readFile(p.log);
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(4), SoundProgram::rowY(40));
+  EXPECT_EQ(soundColumn(p), sound);
+  EXPECT_EQ(p.quit(p.main), 0);
+}

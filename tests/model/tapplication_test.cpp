@@ -297,6 +297,19 @@ TEST_F(TApplicationTest, CommittedDrawingsAreReported) {
   EXPECT_EQ(recorder.take(), "Drawing Stage StageObject Stage Frame1");
 }
 
+// An edit of a drawing repaints the headers of the columns whose first cell
+// shows it (each header shows its first drawing), no other: drawing 1 heads
+// column 1 and, copied there, column 4; drawing 2 heads none.
+TEST_F(TApplicationTest, AnEditOfAColumnsFirstDrawingRepaintsItsHeader) {
+  app->getXsheet()->setCell(2, 4, app->getXsheet()->getCell(0, 1));
+  for (const auto &[row, heads] : {std::pair<int, std::string>{0, "ColumnHead1 ColumnHead4"}, {1, ""}}) {
+    app->setCurrentCell(row, 1);
+    recorder.take();
+    app->commitPegbarSpline();
+    EXPECT_EQ(recorder.take(), heads) << "row " << row;
+  }
+}
+
 TEST_F(TApplicationTest, ToggleKeyFrameInPegbarMode) {
   app->toggleKeyFrame();
   EXPECT_EQ(recorder.take(), "");

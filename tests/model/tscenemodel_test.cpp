@@ -610,6 +610,19 @@ TEST(TSceneModel, LoadingFilesAsksBeforeReplacing) {
   // A level file without frames.
   writeText(dir + "empty.pli", "");
   EXPECT_THROW(scene.loadMainLevel(0, 1, dir + "empty.pli"), TException);
+
+  // In a child sheet a sound goes in beside the soundtrack, which stays:
+  // the question says so.
+  writeSound(dir + "b.wav", 2000);
+  scene.openChild(4);
+  g_asked.clear();
+  scene.loadFile(0, 0, dir + "b.wav");
+  EXPECT_EQ(g_asked, std::vector<std::string>{"Q_AddSoundToSubSheet"});
+  TXshColumn *added = scene.getXsheet()->getColumn(2);
+  ASSERT_TRUE(added && added->getSoundColumn());
+  EXPECT_EQ(added->getSoundColumn()->getSoundTrack()->getSampleCount(), 2000);
+  EXPECT_EQ(scene.getSoundtrack()->getSampleCount(), 3000);
+  scene.closeChild();
   TSceneModel::setQuestion(nullptr);
 }
 

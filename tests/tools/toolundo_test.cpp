@@ -70,7 +70,8 @@ TMouseEvent at(const TPointD &world) {
 enum Tool {
   Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
   Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Styles, Row, EmptyRow, Cells, SubSheet,
-  Sound, Keys, CellsAnywhere, DrawnCell, AnyCell
+  Sound, Keys, CellsAnywhere, DrawnCell, AnyCell,
+  SoundCells
 };
 
 TDataP &clipboard() {
@@ -152,6 +153,7 @@ public:
   // One edit by a tool picked at random; answers the tool's name.
   std::string edit() {
     const Tool tool = m_tools[m_rng() % m_tools.size()];
+    if (tool == SoundCells) return soundCellEdit();
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -578,6 +580,33 @@ private:
     return "sound " + std::to_string(k + 1);
   }
 
+  // A cell command of the user's beside the soundtrack: the main column's
+  // cells copied, pasted into column 3 (or after the last sound), cells of
+  // column 3 cleared or cut, rows of the last sound column cut or cleared.
+  std::string soundCellEdit() {
+    if (!m_cells) return "cells (nothing)";
+    TXsheet *sheet = TApplication::instance()->getXsheet();
+    TXshSoundColumn *sound = nullptr;
+    int at = 2;
+    for (int c = 0; c < sheet->getColumnCount(); ++c)
+      if (TXshColumn *column = sheet->getColumn(c); column && column->getSoundColumn())
+        sound = column->getSoundColumn(), at = c;
+    const int r0 = int(m_rng() % 3), r1 = r0 + int(m_rng() % 2);
+    switch (m_rng() % 5) {
+    case 0:
+      return cellCommand("Copy", r0, r1, 1);
+    case 1:
+      return cellCommand("Paste", r0, r0, !sound || at > 2 || m_rng() % 2 ? 2 : at + 1);
+    case 2:
+      return cellCommand(m_rng() % 2 ? "Clear" : "Cut", r0, r1, 2);
+    default: {
+      if (!sound || sound->getRowCount() <= 0) return "cells (nothing)";
+      const int first = sound->getFirstRow() + int(m_rng() % unsigned(sound->getRowCount()));
+      return cellCommand(m_rng() % 2 ? "Clear" : "Cut", first, first + int(m_rng() % 4), at);
+    }
+    }
+  }
+
   // The camera's pegbar or a column's of the first seven moved by the
   // pegbar arrow at the current row, which keys it there.
   std::string keyEdit() {
@@ -997,6 +1026,17 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40, {}},
+    // Sounds loaded beside the user's cells in column 3 and over a
+    // soundtrack whose column cells were cut from, those cells cleared, and
+    // the rebuilds of strokes and film commands after them. Known wrong:
+    // the undo of rows cleared in a sound that starts with rows of silence
+    // (cleared, then the rows before them cut) trims that silence, and the
+    // sound starts a row later.
+    {"SoundsBesideCells",
+     {Pen, Pen, Sound, SoundCells, SoundCells, SoundCells, SoundCells, Frames, Row, EmptyRow, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     20, {8}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},

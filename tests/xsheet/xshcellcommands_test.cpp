@@ -309,6 +309,43 @@ TEST_F(CellCommands, PastedFilmStripFramesBecomeCellsOfTheirLevel) {
   EXPECT_EQ(frames(9, 14), "113212");
 }
 
+// Level cells (of one column, and of two whose second lands on the sound),
+// film-strip frames and strokes pasted into a sound column, which takes
+// copied sound only: the paste is refused with a word and leaves no step
+// for the undo; the sound, the cells and the cast stay as they were.
+TEST_F(CellCommands, APasteIntoASoundColumnIsRefusedWithAWordAndNoStep) {
+  setColumn(1, {cellOf(1), cellOf(2)});
+  auto copied = [&](int c0, int c1) {
+    select(0, c0, 1, c1);
+    TGuiCommand::execute("MI_Copy");
+    return clipboard();
+  };
+  auto *frames = new ImagesSet(b);
+  frames->add(TFrameId(1), TImageP(drawing().getPointer()));
+  const std::pair<const char *, TDataP> payloads[] = {{"cells of one column", copied(1, 1)},
+                                                      {"cells of two columns", copied(0, 1)},
+                                                      {"frames", TDataP(frames)},
+                                                      {"strokes", TDataP(new ImageData(drawing()))}};
+  TXshSoundColumn *sound = sheet->getColumn(2)->getSoundColumn();
+  const int rows = sound->getRowCount(), levels = levelCount();
+  const std::string before = layout() + " / " + column(0) + " / " + column(1);
+  for (const auto &[what, payload] : payloads) {
+    SCOPED_TRACE(what);
+    TUndoManager::manager()->reset();
+    apptest::takeMessages();
+    clipboard() = payload;
+    select(1, std::string(what) == "cells of two columns" ? 1 : 2, 1, 2);
+    TGuiCommand::execute("MI_Paste");
+    EXPECT_EQ(apptest::takeMessages(),
+              std::vector<std::string>{"E_CanNotPaste_%1\tA sound column takes copied sound only."});
+    EXPECT_EQ(layout() + " / " + column(0) + " / " + column(1), before);
+    EXPECT_EQ(sheet->getColumn(2)->getSoundColumn(), sound);
+    EXPECT_EQ(sound->getRowCount(), rows);
+    EXPECT_EQ(levelCount(), levels);
+    EXPECT_FALSE(TUndoManager::manager()->undo());
+  }
+}
+
 TEST_F(CellCommands, PastedStrokesBecomeANewLevelAndUndoTakesOnlyThatCell) {
   setColumn(1, {cellOf(1), cellOf(2), cellOf(3)});
   TVectorImageP payloadImage = drawing(true);

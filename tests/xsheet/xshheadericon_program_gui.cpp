@@ -155,6 +155,15 @@ TEST(SheetHeaderProgram, TheHeaderIconFollowsTheFirstDrawingWithoutUndo) {
   p.shot("header-after-dot");
   EXPECT_TRUE(p.headerShowsFirstDrawing(fresh)) << "the header keeps the old picture after the dot";
   EXPECT_NE(fresh, beforeDot);
+
+  // A line drawn into that first drawing, with nothing clicked between:
+  // the header follows the stroke.
+  const std::vector<uint32_t> dotOnly = fresh;
+  p.drag(p.main, {{250, 330}, {280, 345}, {310, 330}});
+  ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 270, 325, 20, 25) > 0; })) << "no line shown";
+  p.shot("header-after-line");
+  EXPECT_TRUE(p.headerShowsFirstDrawing(fresh)) << "the header lags the line drawn into the first drawing";
+  EXPECT_NE(fresh, dotOnly);
   EXPECT_TRUE(p.messageKeys().empty()) << p.lastMessage();
 }
 
