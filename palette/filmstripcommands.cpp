@@ -29,12 +29,13 @@ bool listed(const std::vector<TFrameId> &ids, const TFrameId &fid) {
 
 TImageP copyOf(const TImageP &image) { return image ? TImageP(image->cloneImage()) : TImageP(); }
 
-// The edit, then one record that puts back the frames and cells before and
-// after it; `row`: the current row too.
+// The edit, the cells following the drawings, then one record that puts
+// back the frames and cells before and after it; `row`: the current row too.
 template <class Edit>
 void recorded(const TXshLevelP &level, bool row, Edit edit) {
   FramesState before(level);
   edit();
+  before.followFrames();
   TUndoManager::manager()->add(new FramesUndo(before, level, row));
 }
 
