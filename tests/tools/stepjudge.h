@@ -126,8 +126,9 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
       for (const ShownCells::Cell &cell : before.columns.at(column))
         if (cell.row >= fromRow) gone.insert(cell.strokes);
   } else if (space != std::string::npos && std::sscanf(step.c_str() + space, " %d+%d", &first, &count) == 2) {
-    // The strip's commands that take frames out or draw over them.
-    for (const char *taking : {"each", "cut frames", "delete frames", "inbetween"})
+    // The strip's commands that take frames out, draw over them or swap
+    // their drawings (a cell may then show one it did not).
+    for (const char *taking : {"each", "cut frames", "delete frames", "inbetween", "reverse"})
       if (step.rfind(taking, 0) == 0)
         for (int k = first - 1; k < first - 1 + count && k < int(before.strip.size()); ++k)
           gone.insert(before.strip[size_t(k)]);

@@ -1303,6 +1303,11 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"cells CloneLevel 3-3 of column 2", "copy frames 1+1", "paste frames 2+1"}},
       {"an insert into the clone atop the main column", FourDrawings, false,
        {"cells CloneLevel 1-2 of column 2", "insert 1+1"}},
+      // The main column's cells cloned after its pegbar was keyed: the cut's
+      // layout update moves the column away, keys and all, and lays the main
+      // level out in its place; the undo gives the keys back to the column.
+      {"a film command that moves a keyed column of a clone away", NewScene, false,
+       {"pen", "empty row 2", "pen", "key of column 2 by -7,-19", "cells CloneLevel 1-2 of column 2", "cut frames 2+1"}},
   };
   setUpSequences();
   FakeViewer viewer;
