@@ -509,11 +509,14 @@ TEST_F(FilmStrip, CommandsLayTheMainLevelOutAroundAnotherLevelsCellAndKeepCopies
     const char *command;
     std::vector<int> selection;
     const char *main, *copies;
+    int row = 0, rowAfter = -1;  // the current row before and after
   };
   const Case cases[] = {
       {"MI_Swing", {1, 2}, " 1 2 B 1 3 4 . .", " 4 2 . . . . . ."},
       {"MI_Step2", {1, 2}, " 1 1 B 2 2 3 4 .", " 4 2 . . . . . ."},
-      {"MI_Duplicate", {}, " 1 1 B 2 3 4 . .", " 4 2 . . . . . ."},
+      {"MI_Duplicate", {}, " 1 1 B 2 3 4 . .", " 4 2 . . . . . .", 0, 1},
+      // The copy of drawing 2 current in its row, below B's cell.
+      {"MI_Duplicate", {}, " 1 2 B 2 3 4 . .", " 4 2 . . . . . .", 1, 3},
       {"MI_Insert", {1, 2}, " 0 1 B 2 3 4 . .", " 4 2 . . . . . ."},
       {"MI_Each2", {1, 2}, " 1 3 B 4 . . . .", " 4 . . . . . . ."},
       {"MI_Cut", {2}, " 1 3 B 4 . . . .", " 4 . . . . . . ."},
@@ -532,7 +535,7 @@ TEST_F(FilmStrip, CommandsLayTheMainLevelOutAroundAnotherLevelsCellAndKeepCopies
     ASSERT_EQ(cells(1), " 1 2 B 4 . . . .");
     ASSERT_EQ(cells(5), " 4 2 . . . . . .");
     const std::string frames0 = describe(frames());
-    app->setCurrentRow(0);
+    app->setCurrentRow(c.row);
     app->updateCurrentImage();
     if (std::string(c.command) == "MI_Paste") {
       select({1});
@@ -545,6 +548,7 @@ TEST_F(FilmStrip, CommandsLayTheMainLevelOutAroundAnotherLevelsCellAndKeepCopies
     const std::string frames1 = describe(frames());
     EXPECT_EQ(cells(1), c.main) << c.command << ", frames " << frames1;
     EXPECT_EQ(cells(5), c.copies) << c.command << ", frames " << frames1;
+    if (c.rowAfter >= 0) EXPECT_EQ(app->getCurrentRow(), c.rowAfter) << c.command;
     ASSERT_TRUE(TUndoManager::manager()->undo()) << c.command;
     EXPECT_EQ(describe(frames()), frames0) << c.command;
     EXPECT_EQ(cells(1), " 1 2 B 4 . . . .") << c.command;
