@@ -1033,12 +1033,15 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   Edits edits(seed, &viewer, tools, {strip.get(), styles.get(), sheet->getCellArea()});
   std::string firstWrong;
   Checkpoint *last = nullptr;
+  // What the cells show after the last step.
+  ShownCells shown = shownCells();
   for (int i = 0; i < count; ++i) {
-    const ShownCells before = shownCells();
     steps.push_back(std::to_string(i + 1) + ". " + step(edits));
     if (firstWrong.empty()) {
-      const std::string lost = stepLoss(before, shownCells(), steps.back());
+      ShownCells now = shownCells();
+      const std::string lost = stepLoss(shown, now, steps.back());
       if (!lost.empty()) firstWrong = "step " + steps.back() + ": " + lost;
+      shown = std::move(now);
     }
     if (last) last->setNext(steps.back());
     // The step and the few before it name the place.
