@@ -12,6 +12,8 @@
 #include "tobserverregistry.h"
 #include "tscenemodel.h"
 #include "tundo.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
 
 namespace {
 
@@ -29,13 +31,34 @@ bool listed(const std::vector<TFrameId> &ids, const TFrameId &fid) {
 
 TImageP copyOf(const TImageP &image) { return image ? TImageP(image->cloneImage()) : TImageP(); }
 
-// The edit, then one record that puts back the frames and cells before and
-// after it; `row`: the current row too.
-template <class Edit>
-void recorded(const TXshLevelP &level, bool row, Edit edit) {
+// The edit, the cells following the drawings, `then`, then one record that
+// puts back the frames and cells before and after it; `row`: the current row
+// too.
+template <class Edit, class Then>
+void recorded(const TXshLevelP &level, bool row, Edit edit, Then then) {
   FramesState before(level);
   edit();
+  before.followFrames();
+  then();
   TUndoManager::manager()->add(new FramesUndo(before, level, row));
+}
+
+template <class Edit>
+void recorded(const TXshLevelP &level, bool row, Edit edit) {
+  recorded(level, row, edit, [] {});
+}
+
+// The current row goes to the main column's first cell of the frame, when
+// one shows it.
+void goToCell(const TXshLevelP &level, const TFrameId &fid) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  TXshColumn *column = sheet->getColumn(1);
+  for (int r = 0, last = column ? column->getMaxFrame() : -1; r <= last; ++r)
+    if (sheet->getCell(r, 1) == TXshCell(level, fid)) {
+      if (r != app->getCurrentRow()) app->setCurrentRow(r);
+      return;
+    }
 }
 
 }  // namespace
@@ -148,7 +171,10 @@ void FilmStripSelection::duplicateCurrentFrame() {
   if (!level) return;
   TFrameId d = TApplication::instance()->getCurrentLevelFrame();
   if (!level->frame(d)) return;
-  recorded(m_level, true, [&] { duplicateLevelFrame(m_level->getLevel(), d); });
+  // The copy stays current where the main column lays it out around other
+  // levels' cells.
+  recorded(m_level, true, [&] { duplicateLevelFrame(m_level->getLevel(), d); },
+           [&] { goToCell(m_level, level->getTable().upper_bound(d)->first); });
 }
 
 void FilmStripSelection::insertFrame() {

@@ -168,6 +168,7 @@ TDataP FilmStripSelection::cut() {
   selectNone();
   select(first, true);
   notifyFramesChanged();
+  former->followFrames();
   registry()->notify(TXsheetChange());
   registry()->setSceneModified(true);
   return data;
@@ -320,6 +321,7 @@ TDataP FilmStripSelection::paste(const TDataP &data) {
     return true;
   };
   if (pasted()) {
+    former->followFrames();
     TApplication *app = TApplication::instance();
     app->getScene().updateLayout();
     app->updateCurrentImage();

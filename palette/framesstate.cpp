@@ -1,6 +1,7 @@
 #include "framesstate.h"
 
 #include <algorithm>
+#include <map>
 
 #include "filmstripcommands.h"
 #include "levelset.h"
@@ -74,6 +75,68 @@ void FramesState::restore(bool row) const {
   TObserverRegistry *registry = TObserverRegistry::instance();
   registry->notify(TXsheetChange());
   registry->notify(TLevelChange());
+  registry->setSceneModified(true);
+  registry->notify(TStageChange());
+}
+
+void FramesState::followFrames() const {
+  TLevelP level = m_level ? m_level->getLevel() : TLevelP();
+  if (!level) return;
+  const TLevel::Table &now = level->getTable();
+  auto sameIds = [&] {
+    if (now.size() != m_frames.size()) return false;
+    for (auto a = now.begin(), b = m_frames.begin(); a != now.end(); ++a, ++b)
+      if (a->first != b->first) return false;
+    return true;
+  };
+  if (sameIds()) return;
+  std::map<const TImage *, TFrameId> idOf;
+  for (const auto &[fid, image] : now)
+    if (image) idOf.emplace(image.getPointer(), fid);
+  // The cell that shows the drawing this one showed.
+  auto followed = [&](const TXshCell &cell) {
+    auto was = m_frames.find(cell.getFrameId());
+    if (was == m_frames.end() || !was->second) return cell;
+    auto is = idOf.find(was->second.getPointer());
+    return is == idOf.end() ? TXshCell() : TXshCell(m_level, is->second);
+  };
+  TApplication *app = TApplication::instance();
+  TSceneModel &scene = app->getScene();
+  int slot = -1;
+  if (scene.getChildDepth() == 0)
+    slot = m_level.getPointer() == scene.getMainLevel() ? 1 : m_level.getPointer() == scene.getBackgroundLevel() ? 0 : -1;
+  const std::vector<TFrameId> ids = level->getFrameIds();
+  TXsheet *sheet = app->getXsheet();
+  bool changed = false;
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    TXshLevelColumn *cells = column ? column->getLevelColumn() : nullptr;
+    if (!cells || cells->isEmpty()) continue;
+    std::vector<TXshCell> was(size_t(cells->getRowCount())), is;
+    cells->getCells(0, int(was.size()), was.data());
+    bool shows = false, others = false;
+    for (const TXshCell &cell : was) (cell.m_level == m_level ? shows : others) |= !cell.isEmpty();
+    if (!shows || (c == slot && !others)) continue;
+    size_t next = 0;
+    for (size_t r = 0; r < was.size() || (c == slot && next < ids.size()); ++r) {
+      const TXshCell cell = r < was.size() ? was[r] : TXshCell();
+      if (cell.m_level != m_level && !cell.isEmpty())
+        is.push_back(cell);
+      else if (c != slot)
+        is.push_back(cell.isEmpty() ? cell : followed(cell));
+      else
+        is.push_back(next < ids.size() ? TXshCell(m_level, ids[next++]) : TXshCell());
+    }
+    if (is == was) continue;
+    cells->clearCells(0, int(was.size()));
+    cells->setCells(0, int(is.size()), is.data());
+    changed = true;
+  }
+  if (!changed) return;
+  scene.updateCountsAndLevels();
+  app->updateCurrentImage();
+  TObserverRegistry *registry = TObserverRegistry::instance();
+  registry->notify(TXsheetChange());
   registry->setSceneModified(true);
   registry->notify(TStageChange());
 }

@@ -27,6 +27,14 @@ public:
   // pegbars a layout update moved), the current row too when asked; the
   // current image follows and the panes are told.
   void restore(bool row = false) const;
+  // After a command that added or took away drawings of the level (its ids
+  // changed since this state): the open sheet's cells that showed one of
+  // its drawings show it again under its new id (empty where it went); a
+  // slot column at the root that shows the level among other levels' cells
+  // keeps those cells in their rows and shows the level's drawings in
+  // order, one cell each, in the rows they leave free. A slot column of the
+  // level alone is left to the layout rebuild.
+  void followFrames() const;
 
 private:
   struct Column {

@@ -488,6 +488,79 @@ TEST_F(FilmStrip, CommandsThatAddOrRemoveDrawingsLayTheColumnOutAgainAndUndoGive
   }
 }
 
+// The main column shows drawings 1, 2 and 4 of the main level with a cell
+// of level B in row 3, and column 6 a copy of drawings 4 and 2. A command
+// that adds or takes away drawings lays the main level out again one cell
+// per drawing in the rows B's cell leaves free, B's cell kept; column 6
+// still shows the same drawings (none where the command took one away).
+// Reverse keeps the cells. One undo gives back the frames and the cells.
+TEST_F(FilmStrip, CommandsLayTheMainLevelOutAroundAnotherLevelsCellAndKeepCopiesOnTheirDrawings) {
+  // Per row: the tag of the drawing shown, "B" for B's cell, "." none.
+  auto cells = [](int column) {
+    std::string s;
+    for (int r = 0; r < 8; ++r) {
+      const TXshCell &cell = getCurrentXsheet()->getCell(r, column);
+      TVectorImageP image = cell.getImage();
+      s += cell.isEmpty() ? " ." : cell.getLevel()->getName() == L"B" ? " B" : " " + std::to_string(image ? image->getStrokeCount() : -1);
+    }
+    return s;
+  };
+  struct Case {
+    const char *command;
+    std::vector<int> selection;
+    const char *main, *copies;
+    int row = 0, rowAfter = -1;  // the current row before and after
+  };
+  const Case cases[] = {
+      {"MI_Swing", {1, 2}, " 1 2 B 1 3 4 . .", " 4 2 . . . . . ."},
+      {"MI_Step2", {1, 2}, " 1 1 B 2 2 3 4 .", " 4 2 . . . . . ."},
+      {"MI_Duplicate", {}, " 1 1 B 2 3 4 . .", " 4 2 . . . . . .", 0, 1},
+      // The copy of drawing 2 current in its row, below B's cell.
+      {"MI_Duplicate", {}, " 1 2 B 2 3 4 . .", " 4 2 . . . . . .", 1, 3},
+      {"MI_Insert", {1, 2}, " 0 1 B 2 3 4 . .", " 4 2 . . . . . ."},
+      {"MI_Each2", {1, 2}, " 1 3 B 4 . . . .", " 4 . . . . . . ."},
+      {"MI_Cut", {2}, " 1 3 B 4 . . . .", " 4 . . . . . . ."},
+      {"MI_Paste", {2}, " 1 1 B 2 3 4 . .", " 4 2 . . . . . ."},
+      {"MI_Reverse", {1, 2}, " 2 1 B 4 . . . .", " 4 1 . . . . . ."},
+  };
+  for (const Case &c : cases) {
+    makeLevel(4);
+    TLevelP b(new TLevel());
+    b->setFrame(TFrameId(1), tagged(7));
+    TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
+    getCurrentXsheet()->setCell(2, 1, TXshCell(other, TFrameId(1)));
+    getCurrentXsheet()->setCell(0, 5, TXshCell(TXshLevelP(level), TFrameId(4)));
+    getCurrentXsheet()->setCell(1, 5, TXshCell(TXshLevelP(level), TFrameId(2)));
+    app->getScene().updateLayout();
+    ASSERT_EQ(cells(1), " 1 2 B 4 . . . .");
+    ASSERT_EQ(cells(5), " 4 2 . . . . . .");
+    const std::string frames0 = describe(frames());
+    app->setCurrentRow(c.row);
+    app->updateCurrentImage();
+    if (std::string(c.command) == "MI_Paste") {
+      select({1});
+      TGuiCommand::execute("MI_Copy");
+    }
+    select({});
+    for (int f : c.selection) selection().select(TFrameId(f), true);
+    TUndoManager::manager()->reset();
+    TGuiCommand::execute(c.command);
+    const std::string frames1 = describe(frames());
+    EXPECT_EQ(cells(1), c.main) << c.command << ", frames " << frames1;
+    EXPECT_EQ(cells(5), c.copies) << c.command << ", frames " << frames1;
+    if (c.rowAfter >= 0) EXPECT_EQ(app->getCurrentRow(), c.rowAfter) << c.command;
+    ASSERT_TRUE(TUndoManager::manager()->undo()) << c.command;
+    EXPECT_EQ(describe(frames()), frames0) << c.command;
+    EXPECT_EQ(cells(1), " 1 2 B 4 . . . .") << c.command;
+    EXPECT_EQ(cells(5), " 4 2 . . . . . .") << c.command;
+    ASSERT_TRUE(TUndoManager::manager()->redo()) << c.command;
+    EXPECT_EQ(describe(frames()), frames1) << c.command;
+    EXPECT_EQ(cells(1), c.main) << c.command;
+    EXPECT_EQ(cells(5), c.copies) << c.command;
+    panel->setLevel(nullptr);
+  }
+}
+
 // The strip's help page and its help text tell what the commands do to the
 // sheet's timing.
 TEST(FilmStripHelp, TellsThatCommandsLayTheColumnOutAgainAndUndoGivesTheTimingBack) {

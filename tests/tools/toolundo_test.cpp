@@ -4,7 +4,8 @@
 // sub-sheets opened and closed, the palette's styles, sounds loaded, pegbars
 // keyed by the pegbar arrow), undone and redone through their own records:
 // after every single undo the scene is the one before that step, after
-// every redo the one after it (see undostate.h); saved after the steps and
+// every redo the one after it (see undostate.h); each step keeps every
+// drawing and cell it does not take out (see stepjudge.h); saved after the steps and
 // after all is undone and redone, the scene loads as it was saved. Small sets of commands run many short
 // sequences, the full mix a few long ones: KOV_TOOLUNDO_SEEDS sets the full
 // mix's seeds, KOV_TOOLUNDO_SET_SEEDS those of each small set ("N" or "A-B").
@@ -51,6 +52,7 @@
 #include "tregion.h"
 #include "tsoundtrack.h"
 #include "tsoundtrackwriter.h"
+#include "stepjudge.h"
 #include "undostate.h"
 #include "wsmessagebox.h"
 #include "xshcellarea.h"
@@ -1071,8 +1073,16 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   Edits edits(seed, &viewer, tools, {strip.get(), styles.get(), sheet->getCellArea()});
   std::string firstWrong;
   Checkpoint *last = nullptr;
+  // What the cells show after the last step.
+  ShownCells shown = shownCells();
   for (int i = 0; i < count; ++i) {
     steps.push_back(std::to_string(i + 1) + ". " + step(edits));
+    if (firstWrong.empty()) {
+      ShownCells now = shownCells();
+      const std::string lost = stepLoss(shown, now, steps.back());
+      if (!lost.empty()) firstWrong = "step " + steps.back() + ": " + lost;
+      shown = std::move(now);
+    }
     if (last) last->setNext(steps.back());
     // The step and the few before it name the place.
     std::string place;
@@ -1319,6 +1329,28 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"the main column's cells cloned", OneDrawing, false, {"cells CloneLevel 1-1 of column 2"}},
       {"the main level's cells pasted into another column, the main column cloned", OneDrawing, false,
        {"cells Copy 1-1 of column 2", "cells CloneLevel 1-1 of column 2", "cells Paste 1-1 of column 5"}},
+      // A cell of a clone in the main column among the main level's: a
+      // film command that adds or takes away drawings lays the main level
+      // out again around it; a copy in column 6 and the clone's own cells
+      // show the drawings they showed.
+      {"a swing after a clone in the main column", FourDrawings, false,
+       {"cells CloneLevel 3-3 of column 2", "swing 1+2"}},
+      {"a step after a clone in the main column", FourDrawings, false,
+       {"cells CloneLevel 3-3 of column 2", "step2 1+2"}},
+      {"a duplicate after a clone in the main column", FourDrawings, false,
+       {"cells CloneLevel 3-3 of column 2", "duplicate"}},
+      {"an insert after a clone in the main column, a copy in column 6", FourDrawings, false,
+       {"cells Copy 4-4 of column 2", "cells Paste 1-1 of column 6", "cells CloneLevel 3-3 of column 2",
+        "insert 1+2"}},
+      {"a paste of frames after a clone in the main column", FourDrawings, false,
+       {"cells CloneLevel 3-3 of column 2", "copy frames 1+1", "paste frames 2+1"}},
+      {"an insert into the clone atop the main column", FourDrawings, false,
+       {"cells CloneLevel 1-2 of column 2", "insert 1+1"}},
+      // The main column's cells cloned after its pegbar was keyed: the cut's
+      // layout update moves the column away, keys and all, and lays the main
+      // level out in its place; the undo gives the keys back to the column.
+      {"a film command that moves a keyed column of a clone away", NewScene, false,
+       {"pen", "empty row 2", "pen", "key of column 2 by -7,-19", "cells CloneLevel 1-2 of column 2", "cut frames 2+1"}},
   };
   setUpSequences();
   FakeViewer viewer;
