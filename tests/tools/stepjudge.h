@@ -4,7 +4,8 @@
 // sheets showed before the step is shown by some cell after it, unless the
 // step deleted or replaced it; and every cell of the open sheet but those
 // of the root's main column still shows what it showed, in some column,
-// unless the step targeted it.
+// unless the step targeted it; a sound loaded at the root replaces the
+// soundtrack there is.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -57,6 +58,10 @@ struct ShownCells {
   // The drawings of the strip's level (that of the main column's first
   // cell), in order.
   std::vector<std::string> strip;
+  // The open sheet's sound columns that hold a sound, and whether the scene
+  // has a soundtrack.
+  int sounds = 0;
+  bool soundtrack = false;
 };
 
 inline void addShownDrawings(TXsheet *sheet, ShownCells &out, std::set<TXsheet *> &seen) {
@@ -87,8 +92,10 @@ inline ShownCells shownCells() {
   TXsheet *sheet = app->getXsheet();
   out.open = sheet;
   out.root = scene.getChildDepth() == 0;
+  out.soundtrack = scene.getSoundtrack() != nullptr;
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
     TXshColumn *column = sheet->getColumn(c);
+    if (column && column->getSoundColumn() && !column->isEmpty()) ++out.sounds;
     if (!column || !column->getLevelColumn()) continue;
     std::vector<ShownCells::Cell> &cells = out.columns[c];
     for (int r = 0, last = column->getMaxFrame(); r <= last; ++r)
@@ -138,6 +145,9 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
         !gone.count(strokes))
       return "a drawing of " + std::to_string(std::count(strokes.begin(), strokes.end(), '|')) +
              " strokes is shown by no cell";
+  if (step.rfind("sound ", 0) == 0 && before.root && after.root && before.soundtrack &&
+      after.sounds > before.sounds)
+    return "the sound went in beside the soundtrack";
   // A sub-sheet opened, closed or made changes the columns seen.
   if (before.open != after.open || step.find("sub-sheet") != std::string::npos) return "";
   for (const auto &[index, shown] : before.columns) {
