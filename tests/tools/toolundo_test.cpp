@@ -1045,6 +1045,19 @@ const CommandSet commandSets[] = {
      0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
 };
 
+// Text left pending (no drawing took it) written into a scene of its own,
+// not into the first drawing of the next sequence or test.
+void writePendingText() {
+  const std::string current = TToolManager::instance()->getCurrentToolName();
+  TextTool *text = selectTool<TextTool>("T_Text", nullptr);
+  if (text && !text->getChars().empty()) {
+    makeScene(1);
+    text->commit();
+    TUndoManager::manager()->reset();
+  }
+  TToolManager::instance()->setCurrentTool(current);
+}
+
 // A sequence of `count` steps, each given by `step` from the scene of the
 // start, a checkpoint after each; undone and redone back and forth a few
 // steps at a time (in the walk of the seed), then all the way. Answers the
@@ -1118,6 +1131,7 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   TSelection::makeCurrent(nullptr);
   TUndoManager::manager()->reset();
   drawings() = Drawings();
+  writePendingText();
   return firstWrong;
 }
 
@@ -1161,6 +1175,7 @@ void setUpSequences() {
   // A refused style delete says why in a box: logged, never shown.
   ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
   setClipboardAccess({[] { return clipboard(); }, [](const TDataP &d) { clipboard() = d; }});
+  writePendingText();
 }
 
 class ToolUndoSets : public ::testing::TestWithParam<CommandSet> {};
