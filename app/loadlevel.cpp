@@ -113,15 +113,75 @@ int soundTaken(const SceneSlots &before, const SceneSlots &after) {
   return -1;
 }
 
+// A file whose load sets a slot's level: a picture or a vector level.
+bool isLevelFile(const TFilePath &path) {
+  const int kind = TFileType::getInfo(path);
+  return kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL || kind == TFileType::VECTOR_LEVEL;
+}
+
+std::vector<TXshColumnP> copied(const std::vector<TXshColumnP> &columns) {
+  std::vector<TXshColumnP> copies;
+  for (const TXshColumnP &column : columns)
+    copies.push_back(column && column->getLevelColumn() ? TXshColumnP(column->clone()) : column);
+  return copies;
+}
+
 }  // namespace
 
+LevelLayout LevelLayout::current() {
+  LevelLayout l;
+  l.background = scene().getBackgroundLevel();
+  l.main = scene().getMainLevel();
+  TXsheet *root = scene().getParentXsheet();
+  for (int c = 0; c < root->getColumnCount(); ++c) l.columns.push_back(TXshColumnP(root->getColumn(c)));
+  l.columns = copied(l.columns);
+  LevelSet *levels = scene().getLevelSet();
+  for (int i = 0; i < levels->getLevelCount(); ++i) l.cast.push_back(TXshLevelP(levels->getLevel(i)));
+  if (TVectorPalette *palette = scene().getPalette())
+    for (int i = 0; i < palette->getStyleCount("colors"); ++i) l.colors.push_back(palette->getStyleId("colors", i));
+  if (l.main && l.main->getLevel())
+    for (const auto &frame : *l.main->getLevel()) l.mainFrames.insert(frame);
+  return l;
+}
+
+void LevelLayout::putBack(const LevelLayout &from) const {
+  auto has = [](const auto &list, const auto &item) { return std::find(list.begin(), list.end(), item) != list.end(); };
+  // The cast in its order: the load drops the levels no sheet shows any
+  // more.
+  LevelSet *levels = scene().getLevelSet();
+  std::vector<TXshLevelP> now;
+  for (int i = 0; i < levels->getLevelCount(); ++i) now.push_back(TXshLevelP(levels->getLevel(i)));
+  if (now != cast) {
+    for (const TXshLevelP &level : now) levels->removeLevel(level.getPointer());
+    for (const TXshLevelP &level : cast) levels->insertLevel(level.getPointer());
+  }
+  if (main && main == from.main && main->getLevel()) {
+    TLevelP frames = main->getLevel();
+    for (const auto &frame : from.mainFrames)
+      if (!mainFrames.count(frame.first)) frames->removeFrame(frame.first);
+    for (const auto &frame : mainFrames)
+      if (!from.mainFrames.count(frame.first)) frames->setFrame(frame.first, frame.second);
+  }
+  if (TVectorPalette *palette = scene().getPalette()) {
+    // An added style leaves its page, as a new style's undo has it.
+    for (int id : from.colors)
+      if (!has(colors, id)) palette->moveStyle(id, "", -1);
+    for (int id : colors)
+      if (!has(from.colors, id)) palette->moveStyle(id, "colors", -1);
+  }
+  scene().putBackLayout(background.getPointer(), main.getPointer(), copied(columns));
+}
+
 LoadLevelUndo::LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
-                             const SceneSlots &after)
+                             const SceneSlots &after, const LevelLayout &layoutBefore,
+                             const LevelLayout &layoutAfter)
     : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after),
-      m_sound(soundTaken(before, after)) {}
+      m_sound(soundTaken(before, after)), m_layoutBefore(layoutBefore), m_layoutAfter(layoutAfter) {}
 
 void LoadLevelUndo::undo() const {
-  if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
+  if (isLevelFile(m_path)) {
+    m_layoutBefore.putBack(m_layoutAfter);
+  } else if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
     // The sound took one column and changed no other; the one it took the
     // place of comes back, and the empty columns made before it go. It
     // added no level and no style: the cast and the palette stay as they
@@ -166,7 +226,11 @@ void LoadLevelUndo::redo() const {
   // puts back that one.
   const bool sound = TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL;
   const SceneSlots before = sound ? SceneSlots::current() : SceneSlots();
-  load(m_column, m_path, m_vectorized, false);
+  // A level file's gives back the load's own result: its level, its styles.
+  if (isLevelFile(m_path))
+    m_layoutAfter.putBack(m_layoutBefore);
+  else
+    load(m_column, m_path, m_vectorized, false);
   if (sound) {
     m_before = before;
     m_after = SceneSlots::current();
@@ -206,6 +270,8 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Busy);
   TWidget::processAllPendingMessages();
   SceneSlots before = SceneSlots::current();
+  const bool levelFile = isLevelFile(path);
+  const LevelLayout layoutBefore = levelFile ? LevelLayout::current() : LevelLayout();
   try {
     load(column, path, vectorized, true);
     TApplication::instance()->updateCurrentImage();
@@ -223,7 +289,8 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Normal);
   // A declined replace question loads nothing: no record, not modified.
   if (after.sameAs(before)) return false;
-  TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after));
+  TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after, layoutBefore,
+                                                   levelFile ? LevelLayout::current() : LevelLayout()));
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();
   return true;

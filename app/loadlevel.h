@@ -1,9 +1,11 @@
 #pragma once
 // The undo records of loading files and exposing levels into the scene.
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tfilepath.h"
+#include "timage.h"
 #include "tundo.h"
 #include "txshcolumn.h"
 #include "txshlevel.h"
@@ -22,14 +24,30 @@ struct SceneSlots {
   bool sameAs(const SceneSlots &other) const;
 };
 
+// What a level file's load changes besides: the root's columns (level
+// columns copied, the load clears cells in place), the cast, the styles of
+// the page "colors" and the drawings of the main level (the layout may add
+// empty ones).
+struct LevelLayout {
+  TXshLevelP background, main;
+  std::vector<TXshColumnP> columns;
+  std::vector<TXshLevelP> cast;
+  std::vector<int> colors;
+  std::map<TFrameId, TImageP> mainFrames;
+  static LevelLayout current();
+  // The scene becomes this one, from the one that `from` recorded.
+  void putBack(const LevelLayout &from) const;
+};
+
 // Undo puts back the slots the load changed (a scene file: removes the
 // child column at the recorded index), then drops the levels and styles
 // added after it; a sound's puts back the column the sound took, no level
-// or style. Redo loads the file again.
+// or style. Redo loads the file again. A level file's undo and redo put
+// back the whole layout before and after it.
 class LoadLevelUndo final : public TUndo {
 public:
   LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
-                const SceneSlots &after);
+                const SceneSlots &after, const LevelLayout &layoutBefore, const LevelLayout &layoutAfter);
   int getSize() const override { return int(sizeof *this); }
   void undo() const override;
   void redo() const override;
@@ -43,6 +61,8 @@ private:
   // A sound: the column it took, found when it was loaded (an undo and redo
   // of later steps may give other columns new objects); -1 for none.
   mutable int m_sound = -1;
+  // A level file's (none of a sound or a scene).
+  LevelLayout m_layoutBefore, m_layoutAfter;
 };
 
 class UndoLoadLevelByName final : public TUndo {

@@ -349,6 +349,23 @@ void TSceneModel::takeBackSound(int column, TXshColumn *previous) {
   updateFrameCounts();
 }
 
+void TSceneModel::putBackLayout(TXshLevel *background, TXshLevel *main, const std::vector<TXshColumnP> &columns) {
+  m_imp->background = TXshLevelP(background);
+  m_imp->main = TXshLevelP(main);
+  TXsheet *sheet = getParentXsheet();
+  for (int c = 0; c < int(columns.size()); ++c) {
+    TXshColumn *column = columns[size_t(c)].getPointer(), *now = sheet->getColumn(c);
+    if (column == now || (!column && now && now->getLevelColumn() && now->isEmpty())) continue;
+    if (!column) column = new TXshLevelColumn();
+    // A place made by a cell, as the rebuild makes it: no pegbar of its own.
+    if (c >= sheet->getColumnCount()) sheet->setCell(0, c, TXshCell());
+    replaceColumn(sheet, c, column);
+  }
+  while (sheet->getColumnCount() > int(columns.size())) sheet->removeColumn(sheet->getColumnCount() - 1);
+  updateFrameCounts();
+  if (m_layoutListener) m_layoutListener();
+}
+
 void TSceneModel::removeSoundtrack() {
   // The soundtrack's column is the root's; it stays, empty, while columns
   // follow it.

@@ -18,6 +18,7 @@
 #include "tgeometry.h"
 #include "timage.h"
 #include "tpixel.h"
+#include "txshcolumn.h"
 
 class LevelSet;
 class SceneProperties;
@@ -131,6 +132,11 @@ public:
   // column gives the soundtrack. The layout is not rebuilt, only the frame
   // counts follow.
   void takeBackSound(int column, TXshColumn *previous);
+  // Undoes or redoes a level load: the slots and the root's columns become
+  // the given ones, each in its place with the place's pegbar (null: an
+  // empty column), those after them go. The layout is not rebuilt, only
+  // the frame counts follow.
+  void putBackLayout(TXshLevel *background, TXshLevel *main, const std::vector<TXshColumnP> &columns);
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
   // empty slots from the sheet first: the main slot from the vector level of
   // column 1 that came first into the cast, else from the first cells of the

@@ -18,6 +18,7 @@
 #include "tstroke.h"
 #include "tundo.h"
 #include "tvectorimage.h"
+#include "tvectorpalette.h"
 #include "txshcell.h"
 #include "txsheet.h"
 #include "txshlevel.h"
@@ -556,3 +557,74 @@ TEST_F(Files, ExposingALevelByNameFillsRowsAndUndoRemovesThem) {
 }
 
 }  // namespace
+
+// A level file loaded over the scenes a user has (none, a main level timed
+// with holds and numbered with gaps, a background, a level of the cast in
+// another column) as a drop loads it: its undo gives the whole scene back
+// (cells, cast, palette, slots) and its redo the load's own result, the
+// level under the same name.
+TEST_F(Files, TheUndoOfALevelLoadGivesTheSceneBackAndItsRedoTheLoadsResult) {
+  TFilePath pli = vectorFile(), png = rasterFile();
+  TSceneModel other;
+  other.getLevelSet()->createLevelNamed(L"run", scenetest::makeVectorLevel(2));
+  other.save(dir + "other.kov");
+  const TFilePath run = dir + "other_files" + "run.pli";
+  enum Start { Empty, Timed, WithBackground, CastInColumn3 };
+  AppQuestions::setAsker([](const std::string &, const TMessage::ArgList &, bool) { return int(TMessage::No); });
+  g_answer = TMessage::Yes;
+  // The scene with the palette by its pages (an undone style leaves its
+  // page, its id stays taken).
+  auto slots = [&] {
+    TXshLevel *bg = scene().getBackgroundLevel(), *main = scene().getMainLevel();
+    std::string state = "slots " + (bg ? toUtf8String(bg->getName()) : std::string("-")) + " " +
+                        (main ? toUtf8String(main->getName()) : std::string("-")) + "\n";
+    TVectorPalette *palette = scene().getPalette();
+    for (int p = 0; p < palette->getPageCount(); ++p) {
+      state += palette->getPageName(p) + ":";
+      for (int i = 0; i < palette->getPageStyleCount(p); ++i) {
+        const int id = palette->getStyleId(p, i);
+        const TPixelRGBM32 c = palette->getStyle(id)->getMainColor();
+        state += " " + std::to_string(id) + "/" + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+                 std::to_string(c.b);
+      }
+      state += "\n";
+    }
+    std::string described = scenetest::describe(scene());
+    const size_t line = described.find("\npalette ") + 1;
+    described.erase(line, described.find('\n', line) + 1 - line);
+    return state + described;
+  };
+  for (const Start start : {Empty, Timed, WithBackground, CastInColumn3})
+    for (const TFilePath &file : {pli, run, png}) {
+      SCOPED_TRACE("start " + std::to_string(start) + ", " + file.getName());
+      TApplication::instance()->resetScene();
+      if (start != Empty) {
+        // A main level of drawings 1, 3, 5 and 7 shown with holds.
+        TXshLevel *main = scene().createLevel();
+        TLevelP frames = main->getLevel();
+        for (const int f : {1, 3, 5, 7}) frames->setFrame(TFrameId(f), scenetest::makeDrawing(f % 3 + 1));
+        const int timing[] = {1, 1, 3, 5, 5, 5, 7};
+        for (int r = 0; r < 7; ++r) scene().getXsheet()->setCell(r, 1, TXshCell(TXshLevelP(main), TFrameId(timing[r])));
+        if (start == CastInColumn3) {
+          TXshLevel *walk = scene().getLevelSet()->createLevelNamed(L"walk", scenetest::makeVectorLevel(3));
+          scene().getXsheet()->setCell(2, 3, TXshCell(TXshLevelP(walk), TFrameId(2)));
+        }
+        scene().updateLayout();
+      }
+      if (start == WithBackground) ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "bg.png"));
+      TUndoManager::manager()->reset();
+      const std::string before = slots();
+      ASSERT_TRUE(IoManager::instance()->loadLevel(file));
+      const std::string loaded = slots();
+      ASSERT_NE(loaded, before);
+      for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(TUndoManager::manager()->undo());
+        EXPECT_EQ(slots(), before) << "undo " << round;
+        ASSERT_TRUE(TUndoManager::manager()->redo());
+        EXPECT_EQ(slots(), loaded) << "redo " << round;
+      }
+    }
+  TApplication::instance()->resetScene();
+  TUndoManager::manager()->reset();
+  g_answer = TMessage::No;
+}

@@ -73,7 +73,8 @@ enum Tool {
   Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
   Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Styles, Row, EmptyRow, Cells, SubSheet,
   Sound, Keys, CellsAnywhere, DrawnCell, AnyCell,
-  SoundCells
+  SoundCells,
+  LevelLoad
 };
 
 TDataP &clipboard() {
@@ -156,6 +157,7 @@ public:
   std::string edit() {
     const Tool tool = m_tools[m_rng() % m_tools.size()];
     if (tool == SoundCells) return soundCellEdit();
+    if (tool == LevelLoad) return loadLevelFile(int(m_rng() % 2));
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -373,6 +375,7 @@ public:
     if (std::sscanf(step.c_str(), "cells %31s %d-%d of column %d", name, &r0, &r1, &c) == 4)
       return cellCommand(name, r0 - 1, r1 - 1, c - 1);
     if (std::sscanf(step.c_str(), "sound %d", &n) == 1) return loadSound(n - 1);
+    if (std::sscanf(step.c_str(), "level file %d", &n) == 1) return loadLevelFile(n - 1);
     double dx = 0, dy = 0;
     if (std::sscanf(step.c_str(), "key of column %d by %lf,%lf", &c, &dx, &dy) == 3)
       return keyCommand(c - 1, TPointD(dx, dy));
@@ -580,6 +583,55 @@ private:
     TSelection::makeCurrent(nullptr);
     IoManager::instance()->loadLevel(soundFiles()[size_t(k)]);
     return "sound " + std::to_string(k + 1);
+  }
+
+  // A vector level file loaded as the main level, as a drop gives it, the
+  // question to replace the one there answered yes. At the root the
+  // outgoing main level's cells leave column 1 (the user's other cells
+  // stay); a failure when they do not.
+  std::string loadLevelFile(int k) {
+    TSelection::makeCurrent(nullptr);
+    TSceneModel &scene = TApplication::instance()->getScene();
+    TXsheet *root = scene.getParentXsheet();
+    TXshLevel *outgoing = scene.getChildDepth() == 0 ? scene.getMainLevel() : nullptr;
+    auto cellsOf = [&](int c0, int c1) {
+      int n = 0;
+      for (int c = c0; c <= c1; ++c)
+        for (int r = 0; r < root->getFrameCount(); ++r) n += outgoing && root->getCell(r, c).getLevel() == outgoing;
+      return n;
+    };
+    const int all = cellsOf(0, root->getColumnCount() - 1), inMain = cellsOf(1, 1);
+    const std::string name = "level file " + std::to_string(k + 1);
+    if (!IoManager::instance()->loadLevel(levelFiles()[size_t(k)]) || !outgoing || scene.getMainLevel() == outgoing)
+      return name;
+    const int left = cellsOf(0, root->getColumnCount() - 1);
+    if (left != all - inMain)
+      ADD_FAILURE() << name << ": " << left << " cells still show the outgoing main level "
+                    << narrow(outgoing->getName()) << ", expected " << all - inMain;
+    return name;
+  }
+
+  // Two vector level files of two drawings each, saved with a scene.
+  static const std::vector<TFilePath> &levelFiles() {
+    static const std::vector<TFilePath> files = [] {
+      const std::string folder = kovtest::makeTempDir("toolundolevels");
+      std::vector<TFilePath> made;
+      for (const std::wstring name : {L"walk", L"run"}) {
+        TSceneModel source;
+        TLevelP level(new TLevel());
+        for (int f = 1; f <= 2; ++f) {
+          TVectorImageP image(new TVectorImage());
+          image->addStroke(square(-20 * f, -20, 40, 30 * f));
+          image->getStroke(0)->setStyle(22 + f);
+          level->setFrame(TFrameId(f), image);
+        }
+        source.getLevelSet()->createLevelNamed(name, level);
+        source.save(TFilePath(folder + "/" + narrow(name) + ".kov"));
+        made.push_back(TFilePath(folder + "/" + narrow(name) + "_files/" + narrow(name) + ".pli"));
+      }
+      return made;
+    }();
+    return files;
   }
 
   // A cell command of the user's beside the soundtrack: the main column's
@@ -1039,6 +1091,9 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20, {8}},
+    // Vector level files loaded over the main level, strokes and cell edits
+    // around them.
+    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12, {}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
