@@ -141,6 +141,7 @@ LevelLayout LevelLayout::current() {
     for (int i = 0; i < palette->getStyleCount("colors"); ++i) l.colors.push_back(palette->getStyleId("colors", i));
   if (l.main && l.main->getLevel())
     for (const auto &frame : *l.main->getLevel()) l.mainFrames.insert(frame);
+  l.keys = ColumnKeys::read();
   return l;
 }
 
@@ -170,6 +171,7 @@ void LevelLayout::putBack(const LevelLayout &from) const {
       if (!has(from.colors, id)) palette->moveStyle(id, "colors", -1);
   }
   scene().putBackLayout(background.getPointer(), main.getPointer(), copied(columns));
+  keys.restore();
 }
 
 LoadLevelUndo::LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,

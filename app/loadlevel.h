@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "columnkeys.h"
 #include "tfilepath.h"
 #include "timage.h"
 #include "tundo.h"
@@ -27,13 +28,15 @@ struct SceneSlots {
 // What a level file's load changes besides: the root's columns (level
 // columns copied, the load clears cells in place), the cast, the styles of
 // the page "colors" and the drawings of the main level (the layout may add
-// empty ones).
+// empty ones) and the keys of the root's column pegbars (a rebuild moves
+// them or takes them away).
 struct LevelLayout {
   TXshLevelP background, main;
   std::vector<TXshColumnP> columns;
   std::vector<TXshLevelP> cast;
   std::vector<int> colors;
   std::map<TFrameId, TImageP> mainFrames;
+  ColumnKeys keys;
   static LevelLayout current();
   // The scene becomes this one, from the one that `from` recorded.
   void putBack(const LevelLayout &from) const;

@@ -1421,6 +1421,12 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // level out in its place; the undo gives the keys back to the column.
       {"a film command that moves a keyed column of a clone away", NewScene, false,
        {"pen", "empty row 2", "pen", "key of column 2 by -7,-19", "cells CloneLevel 1-2 of column 2", "cut frames 2+1"}},
+      // A level file loaded over a keyed main column: the load's layout
+      // rebuild takes the column's keys away, its undo gives them back.
+      {"a level file loaded over a keyed main column", NewScene, false,
+       {"cells SetKeyframes 1-4 of column 2", "level file 1"}},
+      {"a level file loaded over a keyed main column after a clone", NewScene, false,
+       {"level file 2", "cells CloneLevel 1-4 of column 2", "cells SetKeyframes 3-6 of column 2", "level file 2"}},
   };
   setUpSequences();
   FakeViewer viewer;
