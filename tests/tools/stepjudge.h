@@ -58,6 +58,9 @@ struct ShownCells {
   // The drawings of the strip's level (that of the main column's first
   // cell), in order.
   std::vector<std::string> strip;
+  // The drawings of the scene's main level (the main column's first cell
+  // may show another level the user placed there).
+  std::vector<std::string> main;
   // The open sheet's sound columns that hold a sound, and whether the scene
   // has a soundtrack.
   int sounds = 0;
@@ -104,6 +107,9 @@ inline ShownCells shownCells() {
         cells.push_back({r, known != out.images.end() ? known->second : strokesOf(image), image});
       }
   }
+  if (TXshLevel *level = scene.getMainLevel())
+    if (TLevelP frames = level->getLevel())
+      for (const auto &frame : *frames) out.main.push_back(strokesOf(frame.second));
   TXshColumn *main = sheet->getColumn(1);
   for (int r = 0, last = main ? main->getMaxFrame() : -1; r <= last; ++r) {
     const TXshCell &cell = sheet->getCell(r, 1);
@@ -135,7 +141,7 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
   } else if (step.rfind("level file", 0) == 0) {
     // A level file loaded in the main level's place replaces it, and its
     // cells with it.
-    gone.insert(before.strip.begin(), before.strip.end());
+    gone.insert(before.main.begin(), before.main.end());
   } else if (space != std::string::npos && std::sscanf(step.c_str() + space, " %d+%d", &first, &count) == 2) {
     // The strip's commands that take frames out, draw over them or swap
     // their drawings (a cell may then show one it did not).

@@ -1427,6 +1427,12 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
        {"cells SetKeyframes 1-4 of column 2", "level file 1"}},
       {"a level file loaded over a keyed main column after a clone", NewScene, false,
        {"level file 2", "cells CloneLevel 1-4 of column 2", "cells SetKeyframes 3-6 of column 2", "level file 2"}},
+      // Cells of a level the main level replaced pasted atop the main
+      // column: a level file loaded then replaces the main level, and those
+      // cells stay, in a column of their own.
+      {"a level file loaded over a main column that starts with another level", NewScene, false,
+       {"level file 2", "cells Copy 1-2 of column 2", "level file 2", "pen", "cells Paste 1-2 of column 2",
+        "level file 1"}},
   };
   setUpSequences();
   FakeViewer viewer;
