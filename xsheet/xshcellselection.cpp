@@ -303,9 +303,26 @@ TDataP XshCellSelection::copy() {
   return TDataP(buffer);
 }
 
+namespace {
+
+// Each sound column's whole sound kept in the copy of its rows, for the
+// undo of the cut or clear about to change it.
+void keepSoundsBefore(const TDataP &data, int c0) {
+  auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());
+  if (!buffer) return;
+  for (int k = 0; k < buffer->getColumnCount(); ++k) {
+    TXshColumn *column = getCurrentXsheet()->getColumn(c0 + k);
+    if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+      buffer->setSoundBefore(k, sound->getFirstRow(), sound->getSoundTrack());
+  }
+}
+
+}  // namespace
+
 TDataP XshCellSelection::cut() {
   TDataP data = copy();
   if (!data) return data;
+  keepSoundsBefore(data, m_c0);
   TXsheet *sheet = getCurrentXsheet();
   int rows = getRowCount();
   for (int c = m_c0; c <= m_c1; ++c) {
@@ -323,6 +340,7 @@ TDataP XshCellSelection::cut() {
 TDataP XshCellSelection::deleteContent() {
   TDataP data = copy();
   if (!data) return data;
+  keepSoundsBefore(data, m_c0);
   TXsheet *sheet = getCurrentXsheet();
   int rows = getRowCount();
   for (int c = m_c0; c <= m_c1; ++c) {
@@ -422,7 +440,7 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
     int rows = buffer->getRowCount(), cols = buffer->getColumnCount();
     if (rows <= 0 || cols <= 0) return nothing();
     selectCell(row, col);
-    restoreContent(data, true);
+    putBlock(buffer, true, false);
     selectCells(row, col, row + rows - 1, col + cols - 1);
     std::vector<TXshLevel *> levels;
     for (int k = 0; k < cols; ++k)
@@ -530,13 +548,28 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
     TObserverRegistry::instance()->notify(TCastChange());
     return;
   }
-  auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());
-  if (!buffer || isEmpty()) return;
+  if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) putBlock(buffer, insert, true);
+}
+
+void XshCellSelection::putBlock(const XshPasteBuffer *buffer, bool insert, bool undo) {
+  if (isEmpty()) return;
   TXsheet *sheet = getCurrentXsheet();
   int rows = buffer->getRowCount();
   for (int k = 0; k < buffer->getColumnCount(); ++k) {
     TXshColumn *column = sheet->getColumn(m_c0 + k);
     TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
+    int firstRow = 0;
+    TSoundTrackP before;
+    if (sound && undo && buffer->getSoundBefore(k, firstRow, before)) {
+      // Whole, as the row edits trim silence and a cut's copy holds rows
+      // beyond the sound.
+      if (!sound->isLocked()) {
+        const int fps = sound->getFrameRate();
+        sound->setSoundTrack(firstRow, before, sound->getVolume());
+        sound->setFrameRate(fps);
+      }
+      continue;
+    }
     if (sound && buffer->getSoundTrack(k)) {
       if (insert || !sound->getSoundTrack())
         sound->insertSoundTrack(m_r0, buffer->getSoundTrack(k), rows);
