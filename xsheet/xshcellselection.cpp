@@ -366,19 +366,24 @@ public:
 
 // The levels a paste of cells put back in the cast, which had let go of
 // them, each with its name before: the paste's undo takes them out again.
+// With them the sound columns the paste reached, as they were: its undo
+// puts them back whole (the cut of the pasted rows keeps the rows and
+// silence the paste added before the sound).
 class PutBackLevels final : public TData {
 public:
   TData *clone() const override { return new PutBackLevels(*this); }
   std::vector<std::pair<TXshLevelP, std::wstring>> m_levels;
+  SoundStates m_sounds;
 };
 
 // The levels of pasted cells that the cast let go of come back to it, as a
 // layout update would have them (renamed when their name is taken). At the
 // paste's redo a level made since, kept empty for its redo, gives up the name.
-TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again) {
+TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again, SoundStates sounds = {}) {
   LevelSet *cast = TApplication::instance()->getScene().getLevelSet();
   auto *putBack = new PutBackLevels();
   TDataP held(putBack);
+  putBack->m_sounds = std::move(sounds);
   for (TXshLevel *level : levels) {
     bool inCast = !level;
     for (int i = 0; i < cast->getLevelCount() && !inCast; ++i) inCast = cast->getLevel(i) == level;
@@ -389,7 +394,7 @@ TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again) {
       cast->insertLevel(level);
     }
   }
-  if (putBack->m_levels.empty()) return TDataP();
+  if (putBack->m_levels.empty()) return putBack->m_sounds.entries.empty() ? TDataP() : held;
   TObserverRegistry::instance()->notify(TCastChange());
   return held;
 }
@@ -439,13 +444,14 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
   if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
     int rows = buffer->getRowCount(), cols = buffer->getColumnCount();
     if (rows <= 0 || cols <= 0) return nothing();
+    SoundStates sounds = SoundStates::read(col, col + cols - 1);
     selectCell(row, col);
     putBlock(buffer, true, false);
     selectCells(row, col, row + rows - 1, col + cols - 1);
     std::vector<TXshLevel *> levels;
     for (int k = 0; k < cols; ++k)
       for (int i = 0; i < rows; ++i) levels.push_back(buffer->getCell(i, k).getLevel());
-    made = putBackLevels(levels, again);
+    made = putBackLevels(levels, again, std::move(sounds));
   } else if (auto *frames = dynamic_cast<ImagesSet *>(data.getPointer())) {
     int m = frames->getFrameCount();
     if (m <= 0 || !frames->getLevel() || !acceptsCells(col)) return nothing();
@@ -545,7 +551,8 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
       cast->removeLevel(level.getPointer());
       level->setName(name);
     }
-    TObserverRegistry::instance()->notify(TCastChange());
+    putBack->m_sounds.write();
+    if (!putBack->m_levels.empty()) TObserverRegistry::instance()->notify(TCastChange());
     return;
   }
   if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) putBlock(buffer, insert, true);

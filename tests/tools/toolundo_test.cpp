@@ -1369,6 +1369,10 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // start: the undo of a later clear keeps that silence.
       {"rows cleared in a soundtrack a cut left starting with silence", FourDrawings, false,
        {"sound 1", "cells Clear 2-2 of column 3", "cells Cut 1-1 of column 3", "cells Clear 3-3 of column 3"}},
+      // Copied rows of silence pasted above the sound's first row: the
+      // paste's undo gives back the sound without the rows it added.
+      {"rows starting with silence pasted above the soundtrack's first row", FourDrawings, false,
+       {"sound 1", "cells Clear 1-1 of column 3", "cells Cut 1-2 of column 3", "cells Paste 1-1 of column 3"}},
       {"rows cut from a soundtrack cleared and cut before", NewScene, false,
        {"sound 1", "empty row 2", "cells Clear 1-1 of column 3", "cells Cut 33-33 of column 3",
         "cells Clear 31-33 of column 3", "row 1", "cells Cut 1-1 of column 3", "pen", "cells Cut 1-2 of column 3"}},
