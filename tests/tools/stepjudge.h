@@ -2,10 +2,10 @@
 // The judge of a step's own result, taken around every step of the undo
 // sequences: each drawing, known by its strokes, that a cell of the scene's
 // sheets showed before the step is shown by some cell after it, unless the
-// step deleted or replaced it; and every cell of the open sheet but those
-// of the root's main column still shows what it showed, in some column,
-// unless the step targeted it; a sound loaded at the root replaces the
-// soundtrack there is.
+// step deleted or replaced it (a level file loaded replaces the main
+// level); every cell of the open sheet but those of the root's main column
+// still shows what it showed, in some column, unless the step targeted it;
+// and a sound loaded at the root replaces the soundtrack there is.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -132,6 +132,10 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
     if (before.columns.count(column))
       for (const ShownCells::Cell &cell : before.columns.at(column))
         if (cell.row >= fromRow) gone.insert(cell.strokes);
+  } else if (step.rfind("level file", 0) == 0) {
+    // A level file loaded in the main level's place replaces it, and its
+    // cells with it.
+    gone.insert(before.strip.begin(), before.strip.end());
   } else if (space != std::string::npos && std::sscanf(step.c_str() + space, " %d+%d", &first, &count) == 2) {
     // The strip's commands that take frames out, draw over them or swap
     // their drawings (a cell may then show one it did not).
