@@ -22,6 +22,19 @@ public:
   TSoundTrackP getSoundTrack(int col) const { return m_soundTracks[size_t(col)]; }
   void setSoundTrack(int col, const TSoundTrackP &track) { m_soundTracks[size_t(col)] = track; }
 
+  // A sound column's whole sound before the cut or clear that copied its
+  // rows: their undo puts it back as it was (the paste of the block leaves
+  // it alone). False when none was kept.
+  void setSoundBefore(int col, int firstRow, const TSoundTrackP &track) {
+    m_soundsBefore[size_t(col)] = {firstRow, track};
+  }
+  bool getSoundBefore(int col, int &firstRow, TSoundTrackP &track) const {
+    const SoundBefore &s = m_soundsBefore[size_t(col)];
+    if (s.firstRow < 0) return false;
+    firstRow = s.firstRow, track = s.track;
+    return true;
+  }
+
   // Copies the cells; the soundtracks are shared.
   TData *clone() const override;
 
@@ -29,4 +42,9 @@ private:
   int m_columnCount, m_rowCount;
   std::vector<TXshCell> m_cells;
   std::vector<TSoundTrackP> m_soundTracks;
+  struct SoundBefore {
+    int firstRow = -1;
+    TSoundTrackP track;
+  };
+  std::vector<SoundBefore> m_soundsBefore;
 };

@@ -303,9 +303,26 @@ TDataP XshCellSelection::copy() {
   return TDataP(buffer);
 }
 
+namespace {
+
+// Each sound column's whole sound kept in the copy of its rows, for the
+// undo of the cut or clear about to change it.
+void keepSoundsBefore(const TDataP &data, int c0) {
+  auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());
+  if (!buffer) return;
+  for (int k = 0; k < buffer->getColumnCount(); ++k) {
+    TXshColumn *column = getCurrentXsheet()->getColumn(c0 + k);
+    if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+      buffer->setSoundBefore(k, sound->getFirstRow(), sound->getSoundTrack());
+  }
+}
+
+}  // namespace
+
 TDataP XshCellSelection::cut() {
   TDataP data = copy();
   if (!data) return data;
+  keepSoundsBefore(data, m_c0);
   TXsheet *sheet = getCurrentXsheet();
   int rows = getRowCount();
   for (int c = m_c0; c <= m_c1; ++c) {
@@ -323,6 +340,7 @@ TDataP XshCellSelection::cut() {
 TDataP XshCellSelection::deleteContent() {
   TDataP data = copy();
   if (!data) return data;
+  keepSoundsBefore(data, m_c0);
   TXsheet *sheet = getCurrentXsheet();
   int rows = getRowCount();
   for (int c = m_c0; c <= m_c1; ++c) {
@@ -348,19 +366,24 @@ public:
 
 // The levels a paste of cells put back in the cast, which had let go of
 // them, each with its name before: the paste's undo takes them out again.
+// With them the sound columns the paste reached, as they were: its undo
+// puts them back whole (the cut of the pasted rows keeps the rows and
+// silence the paste added before the sound).
 class PutBackLevels final : public TData {
 public:
   TData *clone() const override { return new PutBackLevels(*this); }
   std::vector<std::pair<TXshLevelP, std::wstring>> m_levels;
+  SoundStates m_sounds;
 };
 
 // The levels of pasted cells that the cast let go of come back to it, as a
 // layout update would have them (renamed when their name is taken). At the
 // paste's redo a level made since, kept empty for its redo, gives up the name.
-TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again) {
+TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again, SoundStates sounds = {}) {
   LevelSet *cast = TApplication::instance()->getScene().getLevelSet();
   auto *putBack = new PutBackLevels();
   TDataP held(putBack);
+  putBack->m_sounds = std::move(sounds);
   for (TXshLevel *level : levels) {
     bool inCast = !level;
     for (int i = 0; i < cast->getLevelCount() && !inCast; ++i) inCast = cast->getLevel(i) == level;
@@ -371,7 +394,7 @@ TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again) {
       cast->insertLevel(level);
     }
   }
-  if (putBack->m_levels.empty()) return TDataP();
+  if (putBack->m_levels.empty()) return putBack->m_sounds.entries.empty() ? TDataP() : held;
   TObserverRegistry::instance()->notify(TCastChange());
   return held;
 }
@@ -421,13 +444,14 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
   if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) {
     int rows = buffer->getRowCount(), cols = buffer->getColumnCount();
     if (rows <= 0 || cols <= 0) return nothing();
+    SoundStates sounds = SoundStates::read(col, col + cols - 1);
     selectCell(row, col);
-    restoreContent(data, true);
+    putBlock(buffer, true, false);
     selectCells(row, col, row + rows - 1, col + cols - 1);
     std::vector<TXshLevel *> levels;
     for (int k = 0; k < cols; ++k)
       for (int i = 0; i < rows; ++i) levels.push_back(buffer->getCell(i, k).getLevel());
-    made = putBackLevels(levels, again);
+    made = putBackLevels(levels, again, std::move(sounds));
   } else if (auto *frames = dynamic_cast<ImagesSet *>(data.getPointer())) {
     int m = frames->getFrameCount();
     if (m <= 0 || !frames->getLevel() || !acceptsCells(col)) return nothing();
@@ -527,16 +551,32 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
       cast->removeLevel(level.getPointer());
       level->setName(name);
     }
-    TObserverRegistry::instance()->notify(TCastChange());
+    putBack->m_sounds.write();
+    if (!putBack->m_levels.empty()) TObserverRegistry::instance()->notify(TCastChange());
     return;
   }
-  auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer());
-  if (!buffer || isEmpty()) return;
+  if (auto *buffer = dynamic_cast<XshPasteBuffer *>(data.getPointer())) putBlock(buffer, insert, true);
+}
+
+void XshCellSelection::putBlock(const XshPasteBuffer *buffer, bool insert, bool undo) {
+  if (isEmpty()) return;
   TXsheet *sheet = getCurrentXsheet();
   int rows = buffer->getRowCount();
   for (int k = 0; k < buffer->getColumnCount(); ++k) {
     TXshColumn *column = sheet->getColumn(m_c0 + k);
     TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
+    int firstRow = 0;
+    TSoundTrackP before;
+    if (sound && undo && buffer->getSoundBefore(k, firstRow, before)) {
+      // Whole, as the row edits trim silence and a cut's copy holds rows
+      // beyond the sound.
+      if (!sound->isLocked()) {
+        const int fps = sound->getFrameRate();
+        sound->setSoundTrack(firstRow, before, sound->getVolume());
+        sound->setFrameRate(fps);
+      }
+      continue;
+    }
     if (sound && buffer->getSoundTrack(k)) {
       if (insert || !sound->getSoundTrack())
         sound->insertSoundTrack(m_r0, buffer->getSoundTrack(k), rows);

@@ -3,6 +3,8 @@
 // and the timing commands that act on it. Empty is (0, 0, -1, -1).
 #include "tselection.h"
 
+class XshPasteBuffer;
+
 class XshCellSelection final : public TSelection {
 public:
   XshCellSelection() = default;
@@ -60,6 +62,9 @@ public:
 private:
   // A paste, or its redo (`again`).
   TDataP pasteCells(const TDataP &data, bool again);
+  // Copied cells written or inserted at the top-left cell; an undo gives
+  // the sound columns their sound before the cut or clear.
+  void putBlock(const XshPasteBuffer *buffer, bool insert, bool undo);
 
   int m_r0 = 0, m_c0 = 0, m_r1 = -1, m_c1 = -1;
 };

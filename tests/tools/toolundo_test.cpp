@@ -1082,15 +1082,12 @@ const CommandSet commandSets[] = {
      40, {}},
     // Sounds loaded beside the user's cells in column 3 and over a
     // soundtrack whose column cells were cut from, those cells cleared, and
-    // the rebuilds of strokes and film commands after them. Known wrong:
-    // the undo of rows cleared in a sound that starts with rows of silence
-    // (cleared, then the rows before them cut) trims that silence, and the
-    // sound starts a row later.
+    // the rebuilds of strokes and film commands after them.
     {"SoundsBesideCells",
      {Pen, Pen, Sound, SoundCells, SoundCells, SoundCells, SoundCells, Frames, Row, EmptyRow, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {8}},
+     20, {}},
     // Vector level files loaded over the main level, strokes and cell edits
     // around them.
     {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12, {}},
@@ -1368,6 +1365,17 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"rows cleared within the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 3-4 of column 3"}},
       {"rows cleared at the start of the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 1-2 of column 3"}},
       {"rows cleared at the end of the soundtrack", FourDrawings, false, {"sound 1", "cells Clear 32-35 of column 3"}},
+      // A cut leaves the silence before the rows it took at the sound's
+      // start: the undo of a later clear keeps that silence.
+      {"rows cleared in a soundtrack a cut left starting with silence", FourDrawings, false,
+       {"sound 1", "cells Clear 2-2 of column 3", "cells Cut 1-1 of column 3", "cells Clear 3-3 of column 3"}},
+      // Copied rows of silence pasted above the sound's first row: the
+      // paste's undo gives back the sound without the rows it added.
+      {"rows starting with silence pasted above the soundtrack's first row", FourDrawings, false,
+       {"sound 1", "cells Clear 1-1 of column 3", "cells Cut 1-2 of column 3", "cells Paste 1-1 of column 3"}},
+      {"rows cut from a soundtrack cleared and cut before", NewScene, false,
+       {"sound 1", "empty row 2", "cells Clear 1-1 of column 3", "cells Cut 33-33 of column 3",
+        "cells Clear 31-33 of column 3", "row 1", "cells Cut 1-1 of column 3", "pen", "cells Cut 1-2 of column 3"}},
       {"a paste of cells redone where a level kept for a later redo holds its level's name", FourDrawings, false,
        {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
         "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",
