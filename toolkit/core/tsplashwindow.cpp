@@ -1,6 +1,7 @@
 #include "tsplashwindow.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +42,12 @@ public:
   std::condition_variable m_ended;
   bool m_running = false;
 
-  // Ends the splash and waits for its thread to leave the window system.
+  // Ends the splash and waits for its thread to leave the window system
+  // (a few seconds at most: a thread stuck there must not hold the exit).
   void end() {
     m_quit = true;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_ended.wait(lock, [this] { return !m_running; });
+    m_ended.wait_for(lock, std::chrono::seconds(5), [this] { return !m_running; });
   }
 
   void run() override {
