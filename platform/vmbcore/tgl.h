@@ -72,6 +72,8 @@ void tglEndPicture();
 // Drops the triangles kept of every image: they are made afresh when next
 // drawn.
 void tglReleaseKeptTriangles();
+// Drops the triangles kept of an image (it is being destroyed).
+void tglForgetKeptTriangles(const TVectorImage *image);
 // The triangle sets kept: one per image and scale drawn (at most a few
 // scales of each image).
 int tglKeptTriangleSets();

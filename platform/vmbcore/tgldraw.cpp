@@ -567,9 +567,10 @@ public:
     uint64_t picture;  // the picture that last drew it
   };
 
+  // Never destroyed: images destroyed at exit still tell it.
   static MeshCache &instance() {
-    static MeshCache cache;
-    return cache;
+    static MeshCache *cache = new MeshCache;
+    return *cache;
   }
 
   // The kept mesh; when the image changed since, none, and the outdated
@@ -613,6 +614,22 @@ public:
       if (m_open > 0 && it->picture == m_picture) continue;  // drawn in this picture
       m_bytes -= it->mesh->bytes();
       it = m_entries.erase(it);
+    }
+  }
+
+  // The triangles of an image being destroyed: never drawn again.
+  void forget(const TVectorImage *image) {
+    std::list<Entry> gone;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (auto it = m_entries.begin(); it != m_entries.end();) {
+        auto next = std::next(it);
+        if (it->key.image == image) {
+          m_bytes -= it->mesh->bytes();
+          gone.splice(gone.end(), m_entries, it);
+        }
+        it = next;
+      }
     }
   }
 
@@ -1490,6 +1507,7 @@ void tglDraw(const TVectorRenderData &rd, const TStroke *stroke) {
 void tglBeginPicture() { MeshCache::instance().beginPicture(); }
 void tglEndPicture() { MeshCache::instance().endPicture(); }
 void tglReleaseKeptTriangles() { MeshCache::instance().clear(); }
+void tglForgetKeptTriangles(const TVectorImage *image) { MeshCache::instance().forget(image); }
 int tglKeptTriangleSets() { return MeshCache::instance().count(); }
 size_t tglKeptTriangleBytes() { return MeshCache::instance().bytes(); }
 

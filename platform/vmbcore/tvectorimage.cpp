@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tgl.h"
 #include "tregioncomputer.h"
 #include "tvectorpalette.h"
 
@@ -22,7 +23,8 @@ struct TVectorImage::Imp {
 };
 
 TVectorImage::TVectorImage() : m_imp(std::make_unique<Imp>()) {}
-TVectorImage::~TVectorImage() = default;
+// Its kept triangles would otherwise stay until they are the least recently drawn.
+TVectorImage::~TVectorImage() { tglForgetKeptTriangles(this); }
 
 TRectD TVectorImage::getBBox() const {
   TRectD box;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -76,6 +77,11 @@ struct State {
   int wakeFd = -1;
 
   std::deque<Message> input;
+  // When getMessage last returned a message, and whether the rest after it
+  // was used to give memory back (see getMessage).
+  double lastMessage = 0;
+  bool rested = true;
+  std::function<void()> restWork;
   bool quitPending = false;
   int quitCode = 0;
 

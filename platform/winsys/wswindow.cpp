@@ -734,6 +734,23 @@ double nowMilliseconds() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+// How long without a message before the program counts as resting.
+constexpr double kRestMilliseconds = 2000;
+// The free memory kept at the heap's top (M_TOP_PAD below).
+constexpr std::size_t kTopPad = std::size_t(4) << 20;
+
+// Gives the free pages of the heaps back to the system once enough lies
+// free: walking a large heap takes some milliseconds, unseen at rest.
+void giveBackFreeMemory() {
+#ifdef __GLIBC__
+  if (mallinfo2().fordblks >= 4 * kTopPad) malloc_trim(kTopPad);
+#endif
+}
+
+}  // namespace
+
 bool open() {
   State &s = state();
   if (s.display) return true;
@@ -750,7 +767,7 @@ bool open() {
   // driver takes and gives back at each repaint (64 KB and a little more,
   // for what it draws) come from there, instead of being fresh pages of
   // their own each time.
-  mallopt(M_TOP_PAD, 4 << 20);
+  mallopt(M_TOP_PAD, int(kTopPad));
 #endif
   XInitThreads();
   endWhenDisplayLost();
@@ -1358,6 +1375,17 @@ bool getMessage(Message &message) {
     if (findMessage(message, 0, true)) break;
     if (!s.display) return false;
     double due = nextDue();
+    if (!s.rested) {
+      // The program at rest gives back what its large heaps hold free.
+      const double restAt = s.lastMessage + kRestMilliseconds;
+      if (nowMilliseconds() >= restAt) {
+        s.rested = true;
+        giveBackFreeMemory();
+        if (s.restWork) s.restWork();
+        continue;
+      }
+      if (due <= 0 || restAt < due) due = restAt;
+    }
     int timeout = -1;
     if (due > 0) timeout = std::max(0, int(due - nowMilliseconds()) + 1);
     XFlush(s.display);
@@ -1371,12 +1399,16 @@ bool getMessage(Message &message) {
       [[maybe_unused]] ssize_t n = read(s.wakeFd, &value, sizeof value);
     }
   }
+  s.lastMessage = nowMilliseconds();
+  s.rested = false;
   // Pointer messages first ask the window for its cursor.
   if (message.kind >= MsgMouseMove && message.kind <= MsgMButtonUp && !s.capture &&
       isWindow(message.window))
     sendMessage(message.window, MsgSetCursor, message.kind);
   return message.kind != MsgQuit;
 }
+
+void setRestWork(std::function<void()> work) { state().restWork = std::move(work); }
 
 bool peekMessage(Message &message, unsigned kindFilter, bool remove) {
   if (!state().display) return takePosted(message, kindFilter, remove);

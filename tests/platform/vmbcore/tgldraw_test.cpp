@@ -795,3 +795,24 @@ TEST(TglDraw, KeptTrianglesStayWithinTheirCap) {
   tglReleaseKeptTriangles();
   EXPECT_EQ(tglKeptTriangleBytes(), size_t(0));
 }
+
+// A drawing destroyed (a closed scene, a dropped copy, an undo record let
+// go) takes its kept triangles with it; those of the others stay.
+TEST(TglDraw, ADestroyedDrawingTakesItsKeptTrianglesAlong) {
+  tglReleaseKeptTriangles();
+  Drawing kept = referenceDrawing();
+  auto paint = [](const Drawing &d, double scale) {
+    render(d.image, d.palette.getPointer(), TDimension(96, 96), kCentre96 * TScale(scale));
+  };
+  paint(kept, 1);
+  const size_t keptBytes = tglKeptTriangleBytes();
+  ASSERT_GT(keptBytes, size_t(0));
+  {
+    Drawing gone = referenceDrawing();
+    for (double scale : {0.5, 1.0, 2.0}) paint(gone, scale);
+    ASSERT_EQ(tglKeptTriangleSets(), 4);
+  }
+  EXPECT_EQ(tglKeptTriangleSets(), 1);
+  EXPECT_EQ(tglKeptTriangleBytes(), keptBytes);
+  tglReleaseKeptTriangles();
+}

@@ -310,3 +310,34 @@ TEST_F(Layer, ScreenAndMonitorsAreKnown) {
 }
 
 }  // namespace
+
+// Rest work (giving memory back) waits until messages have stopped for a
+// while, runs once, and again only after a new message.
+TEST_F(Layer, RestWorkRunsOnceMessagesStopAndAgainAfterTheNextOne) {
+  int rests = 0;
+  ws::setRestWork([&] { ++rests; });
+  ws::WinId w = make(0, ws::StylePopup, -50, -50, 1, 1);
+  ws::Message m;
+  auto dispatchUntil = [&](const std::function<bool()> &done) {
+    while (!done() && ws::getMessage(m)) ws::dispatchMessage(m);
+  };
+  // A message every 20 ms for 2.5 s: never at rest.
+  ws::setTimer(w, 1, 20);
+  const double end = ws::nowMilliseconds() + 2500;
+  dispatchUntil([&] { return ws::nowMilliseconds() >= end; });
+  ws::killTimer(w, 1);
+  EXPECT_EQ(rests, 0);
+  // Quiet: one rest before a timer 3 s on, however long the loop waits.
+  auto waitFor = [&](unsigned milliseconds) {
+    ws::setTimer(w, 2, milliseconds);
+    dispatchUntil([&] { return m.kind == ws::MsgTimer && m.wParam == 2; });
+    ws::killTimer(w, 2);
+  };
+  waitFor(3000);
+  EXPECT_EQ(rests, 1);
+  // The timer's message ended the rest: another one follows.
+  m = ws::Message();
+  waitFor(3000);
+  EXPECT_EQ(rests, 2);
+  ws::setRestWork(nullptr);
+}
