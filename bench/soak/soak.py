@@ -3,13 +3,14 @@
 copy of the bundled root, sends a seeded series of user events (pen clicks
 and drags in the viewer, cell clicks in the sheet, tool picks, room
 switches, window resizes, Ctrl+S every 500 events) and samples the
-program's resident memory every 500 events. Among them: wheel zooms in the
+program's resident memory every 500 events: just done, and at rest (3 s
+without events) in a window of the whole screen. Among them: wheel zooms in the
 viewer (the grid shown now and then), playing for a few seconds, windows up
 to the whole 1920 x 1200 screen, the Make Movie form, the load and cast
 dialogs and the export pane's format menu.
 
 Goal: a high-water mark (VmHWM) of at most 350 MB, and flat after the
-first 1,000 events (the resting memory at most 32 MB more at the end than
+first 1,000 events (the memory at rest at most 32 MB more at the end than
 at event 1,000).
 
   bench/soak/soak.py [--events N] [--seed S] [--program PATH] [--every N]
@@ -37,6 +38,8 @@ import time
 
 GOAL_MB = 350
 FLAT_MB = 32
+# Seconds without events before a resting sample.
+REST_S = 3
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
@@ -317,6 +320,7 @@ def main():
         shutil.rmtree(base, ignore_errors=True)
         raise
     samples = [(0, s.rss_mb())]
+    rested = []
     print(f"events 0: {samples[0][1]:.0f} MB", flush=True)
     if args.trace:
         s.trace = open(args.trace, "w", buffering=1)
@@ -412,10 +416,22 @@ def main():
                 busy = not s.idle(10)
                 s.dismiss()
             if n % args.every == 0:
-                samples.append((n, s.rss_mb()))
+                # Just done; then at rest (the program gives back free heap
+                # pages once it has had no message for two seconds) in the
+                # window of the whole screen, whose viewer keeps the most
+                # pictures: samples taken alike, whatever size the events
+                # left the window at. The size is put back after.
+                done = s.rss_mb()
+                samples.append((n, done))
+                s.run("windowsize", s.window, *map(str, SCREEN))
+                s.idle(10)
+                time.sleep(REST_S)
+                rested.append((n, s.rss_mb()))
+                s.run("windowsize", s.window, *map(str, s.size))
+                s.idle(10)
                 note = " (still busy: playing?)" if busy else ""
-                print(f"events {n}: {samples[-1][1]:.0f} MB (high-water {s.hwm_mb():.0f}){note}",
-                      flush=True)
+                print(f"events {n}: {done:.0f} MB just done, {rested[-1][1]:.0f} at rest in a whole-screen "
+                      f"window (high-water {s.hwm_mb():.0f}){note}", flush=True)
                 if args.shots:
                     s.screenshot(os.path.join(args.shots, f"events-{n}.png"))
     finally:
@@ -427,13 +443,15 @@ def main():
         shutil.rmtree(base, ignore_errors=True)
     if not alive:
         raise SystemExit("kovstudio ended during the session")
-    after = [mb for n, mb in samples if n >= 1000]
-    growth = after[-1] - after[0] if after else 0.0
+    def grown(series):
+        after = [mb for n, mb in series if n >= 1000]
+        return (after[-1] - after[0], after[0], after[-1]) if after else (0.0, 0.0, 0.0)
+    growth, at1000, atEnd = grown(rested)
     met = peak <= GOAL_MB and growth <= FLAT_MB
-    at1000 = f"{after[0]:.0f}" if after else "-"
-    print(f"seed {args.seed}: peak (VmHWM) {peak:.0f} MB (goal <= {GOAL_MB}); resting at 1,000 "
-          f"events {at1000} MB, at the end {samples[-1][1]:.0f} MB, grew {growth:.0f} MB "
-          f"(goal <= {FLAT_MB}): {'met' if met else 'missed'}")
+    print(f"seed {args.seed}: peak (VmHWM) {peak:.0f} MB (goal <= {GOAL_MB}); at rest in a whole-screen "
+          f"window at 1,000 events {at1000:.0f} MB, at the end {atEnd:.0f} MB, grew {growth:.0f} MB "
+          f"(goal <= {FLAT_MB}): {'met' if met else 'missed'}; just done, at the window's own size, "
+          f"grew {grown(samples)[0]:.0f} MB")
     return 0 if met else 1
 
 
