@@ -760,8 +760,9 @@ bool open() {
   // pages of their own, given back to the system as they are freed. Left
   // to itself the allocator raises this threshold to the largest block
   // freed, and such blocks then come from the heaps, whose free pages stay
-  // in the process: giving them back later (malloc_trim) walks every free
-  // block of a large heap and stalls the program.
+  // in the process: giving them back (malloc_trim) walks every free block
+  // of a large heap, which only the program at rest can afford
+  // (getMessage).
   mallopt(M_MMAP_THRESHOLD, 64 << 10);
   // The heap keeps 4 MB free at its top, pages and all: the blocks the GL
   // driver takes and gives back at each repaint (64 KB and a little more,
