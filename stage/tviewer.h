@@ -131,6 +131,9 @@ public:
   // none of them) and bounds the pictures to the resting ones; the next
   // paint draws them again.
   void releasePictures();
+  // Bounds the kept pictures to the resting ones and drops the one drawn
+  // ahead (playing stopped: no paint may come to do it).
+  void keepRestingPictures();
   // While playing, the picture of the next missing row is drawn ahead
   // between ticks in slices (the viewer's timer) that return to the event
   // loop, so the row's paint only copies it. The renderer finishes each
