@@ -62,6 +62,7 @@ void TViewer::releaseCache() {
 void TViewer::releasePictures() {
   releaseCache();
   if (m_cache) m_cache->setBudget(restingBytes());
+  releaseContext();
 }
 
 void TViewer::keepRestingPictures() {

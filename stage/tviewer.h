@@ -127,9 +127,9 @@ public:
   void enablePaintCache(bool on);
   bool isPaintCacheEnabled() const { return m_cacheEnabled; }
   TViewerPaintCache *getPaintCache() const { return m_cache.get(); }
-  // Deletes the kept pictures and the frame copy (a hidden viewer shows
-  // none of them) and bounds the pictures to the resting ones; the next
-  // paint draws them again.
+  // Deletes the kept pictures, the frame copy and the context with its
+  // window's buffers (a hidden viewer shows none of them) and bounds the
+  // pictures to the resting ones; the next paint draws them again.
   void releasePictures();
   // Bounds the kept pictures to the resting ones and drops the one drawn
   // ahead (playing stopped: no paint may come to do it).

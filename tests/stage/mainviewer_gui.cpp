@@ -186,7 +186,8 @@ TEST(LevelViewPane, TitleTogglesGuidesMenuAndKeys) {
 }
 
 // A room switched away deactivates its panes: the hidden viewer keeps no
-// pictures, and shown again it paints the same pixels.
+// pictures and no context (whose window buffers would stay), and shown
+// again it paints the same pixels.
 TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
   ChildRun run = runChild([] {
     static StepShell shell;
@@ -223,6 +224,7 @@ TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
           before = std::make_unique<Grab>(pane->getViewer());
           pane->deactivate();
           record("keptHidden", kept());
+          record("contextHidden", pane->getViewer()->hasContext());
           pane->activate();
           pane->getViewer()->invalidate();
           return true;
@@ -241,6 +243,7 @@ TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
   EXPECT_EQ(run["timeout.step"], "(none)");
   EXPECT_EQ(run["keptShown"], "1");
   EXPECT_EQ(run["keptHidden"], "0");
+  EXPECT_EQ(run["contextHidden"], "0");
   EXPECT_EQ(run["red"], "1");
   EXPECT_EQ(run["differing"], "0");
 }
