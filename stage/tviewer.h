@@ -141,15 +141,15 @@ public:
   static constexpr int AheadRows = 2;
   // Pictures kept at rest: the shown one and a few it may come back to.
   // Playing keeps the rows of a loop up to a bound, dropped once it stops:
-  // as many pictures as fit in PlayingBytes, PlayingPictures at most (a
-  // 4-second loop at 12 frames a second), so a small viewer playing a long
-  // scene does not hold the whole of PlayingBytes. The bytes hold the 48
-  // pictures of a 1000 x 700 viewer; a larger one keeps fewer, so that a
-  // program playing in a window as large as the screen stays within its
-  // memory.
+  // as many pictures as fit in PlayingBytes beside the depth and stencil
+  // buffer they are drawn with, PlayingPictures at most (a 4-second loop at
+  // 12 frames a second), so a small viewer playing a long scene does not
+  // hold the whole of PlayingBytes. The bytes hold the 48 pictures of a
+  // 1000 x 700 viewer; a larger one keeps fewer, so that a program playing
+  // in a window as large as the screen stays within its memory.
   static constexpr int RestingPictures = 4;
   static constexpr int PlayingPictures = 48;
-  static constexpr std::size_t PlayingBytes = std::size_t(140) << 20;
+  static constexpr std::size_t PlayingBytes = std::size_t(134) << 20;
   // A picture moved with the view is drawn whole once the view has rested
   // this long.
   static constexpr int SettleMs = 150;
