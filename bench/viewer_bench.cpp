@@ -116,6 +116,9 @@ public:
       m_ticks[m_run].push_back(since(m_t0));
       m_playback.step();
       if (m_ticks[m_run].size() == std::size_t(Loops * Rows)) {
+        // The pictures the loop kept: a stop lets them go.
+        if (const TViewerPaintCache *cache = m_pane->getViewer()->getPaintCache())
+          m_cachePictures[m_run] = cache->getCount();
         m_playback.stop();
         TWidget::startTimer(15);
         m_phase = Settle;
@@ -164,7 +167,6 @@ public:
       if (const TViewerPaintCache *cache = viewer->getPaintCache()) {
         m_cacheHits[m_run] = cache->getHits();
         m_cacheMisses[m_run] = cache->getMisses();
-        m_cachePictures[m_run] = cache->getCount();
         m_buildMs = cache->getBuildMilliseconds();
       }
       if (++m_run < 2) {

@@ -109,6 +109,10 @@ void MainViewer::onChange(const TToolChange &) {
 
 void MainViewer::onChange(const TSceneNameChange &) { updateTitle(); }
 
+void MainViewer::onChange(const TFrameChange &) {
+  if (!TApplication::instance()->isPlaying()) m_viewer->keepRestingPictures();
+}
+
 void MainViewer::syncLevelView() {
   const int mode = m_viewer->getViewMode();
   const bool levelView = (mode & TViewModel::LevelViewBit) != 0;

@@ -17,7 +17,8 @@ class MainViewer final : public TFrame,
                          public TChangeObserverT<TPaletteChange>,
                          public TChangeObserverT<TStageChange>,
                          public TChangeObserverT<TToolChange>,
-                         public TChangeObserverT<TSceneNameChange> {
+                         public TChangeObserverT<TSceneNameChange>,
+                         public TChangeObserverT<TFrameChange> {
 public:
   MainViewer(TWidget *parent, const std::string &paneId, int flags);
   ~MainViewer() override;
@@ -34,6 +35,8 @@ public:
   void onChange(const TStageChange &change) override;
   void onChange(const TToolChange &change) override;
   void onChange(const TSceneNameChange &change) override;
+  // Playing stopped: the viewer lets go of the play's pictures at once.
+  void onChange(const TFrameChange &change) override;
 
   // Level editing on: the viewer's level view; off: the scene view.
   void syncLevelView();

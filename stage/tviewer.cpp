@@ -62,6 +62,14 @@ void TViewer::releaseCache() {
 void TViewer::releasePictures() {
   releaseCache();
   if (m_cache) m_cache->setBudget(restingBytes());
+  releaseContext();
+}
+
+void TViewer::keepRestingPictures() {
+  dropAhead();
+  if (!m_cache || !hasContext() || m_cache->getBudget() <= restingBytes()) return;
+  makeCurrent();
+  m_cache->setBudget(restingBytes());
 }
 
 std::size_t TViewer::restingBytes() const { return RestingPictures * std::size_t(getLx()) * getLy() * 4; }

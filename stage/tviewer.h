@@ -127,10 +127,13 @@ public:
   void enablePaintCache(bool on);
   bool isPaintCacheEnabled() const { return m_cacheEnabled; }
   TViewerPaintCache *getPaintCache() const { return m_cache.get(); }
-  // Deletes the kept pictures and the frame copy (a hidden viewer shows
-  // none of them) and bounds the pictures to the resting ones; the next
-  // paint draws them again.
+  // Deletes the kept pictures, the frame copy and the context with its
+  // window's buffers (a hidden viewer shows none of them) and bounds the
+  // pictures to the resting ones; the next paint draws them again.
   void releasePictures();
+  // Bounds the kept pictures to the resting ones and drops the one drawn
+  // ahead (playing stopped: no paint may come to do it).
+  void keepRestingPictures();
   // While playing, the picture of the next missing row is drawn ahead
   // between ticks in slices (the viewer's timer) that return to the event
   // loop, so the row's paint only copies it. The renderer finishes each
@@ -138,15 +141,15 @@ public:
   static constexpr int AheadRows = 2;
   // Pictures kept at rest: the shown one and a few it may come back to.
   // Playing keeps the rows of a loop up to a bound, dropped once it stops:
-  // as many pictures as fit in PlayingBytes, PlayingPictures at most (a
-  // 4-second loop at 12 frames a second), so a small viewer playing a long
-  // scene does not hold the whole of PlayingBytes. The bytes hold the 48
-  // pictures of a 1000 x 700 viewer; a larger one keeps fewer, so that a
-  // program playing in a window as large as the screen stays within its
-  // memory.
+  // as many pictures as fit in PlayingBytes beside the depth and stencil
+  // buffer they are drawn with, PlayingPictures at most (a 4-second loop at
+  // 12 frames a second), so a small viewer playing a long scene does not
+  // hold the whole of PlayingBytes. The bytes hold the 48 pictures of a
+  // 1000 x 700 viewer; a larger one keeps fewer, so that a program playing
+  // in a window as large as the screen stays within its memory.
   static constexpr int RestingPictures = 4;
   static constexpr int PlayingPictures = 48;
-  static constexpr std::size_t PlayingBytes = std::size_t(140) << 20;
+  static constexpr std::size_t PlayingBytes = std::size_t(134) << 20;
   // A picture moved with the view is drawn whole once the view has rested
   // this long.
   static constexpr int SettleMs = 150;

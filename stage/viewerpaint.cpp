@@ -25,6 +25,7 @@
 #include "tviewer.h"
 #include "txsheet.h"
 #include "viewerfingerprint.h"
+#include "viewerframecopy.h"
 #include "viewerpaintcache.h"
 #include "viewgrid.h"
 
@@ -143,9 +144,13 @@ void TViewer::drawStageLayer(const TRect &clip) {
     const std::uint64_t content = stagePictureContent(inputs);
     const std::uint64_t fingerprint = stagePictureFingerprint(inputs, content);
     const bool playing = app->isPlaying();
-    const std::size_t resting = restingBytes();
-    const std::size_t loop = std::min(PlayingBytes, PlayingPictures * (resting / RestingPictures));
+    const std::size_t resting = restingBytes(), each = resting / RestingPictures;
+    // The depth and stencil buffer the pictures are drawn with, of the
+    // size of one, counts in PlayingBytes.
+    const std::size_t loop = std::min(PlayingBytes - std::min(PlayingBytes, each), PlayingPictures * each);
     m_cache->setBudget(playing ? std::max(loop, resting) : resting);
+    // The frame under the tools' feedback changes at every row.
+    if (playing && m_frameCopy) m_frameCopy->release();
     if (playing && app->getCurrentRow() != m_rowShown) {
       m_rowShown = app->getCurrentRow();
       m_rowShownAt = std::chrono::steady_clock::now();

@@ -186,7 +186,8 @@ TEST(LevelViewPane, TitleTogglesGuidesMenuAndKeys) {
 }
 
 // A room switched away deactivates its panes: the hidden viewer keeps no
-// pictures, and shown again it paints the same pixels.
+// pictures and no context (whose window buffers would stay), and shown
+// again it paints the same pixels.
 TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
   ChildRun run = runChild([] {
     static StepShell shell;
@@ -223,6 +224,7 @@ TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
           before = std::make_unique<Grab>(pane->getViewer());
           pane->deactivate();
           record("keptHidden", kept());
+          record("contextHidden", pane->getViewer()->hasContext());
           pane->activate();
           pane->getViewer()->invalidate();
           return true;
@@ -241,6 +243,7 @@ TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
   EXPECT_EQ(run["timeout.step"], "(none)");
   EXPECT_EQ(run["keptShown"], "1");
   EXPECT_EQ(run["keptHidden"], "0");
+  EXPECT_EQ(run["contextHidden"], "0");
   EXPECT_EQ(run["red"], "1");
   EXPECT_EQ(run["differing"], "0");
 }
@@ -327,6 +330,79 @@ TEST(LevelViewPane, HiddenPaneDrawsNothingAheadWhilePlaying) {
   EXPECT_EQ(run["hiddenSlices"], "0");
   EXPECT_EQ(run["hiddenKept"], "1");
   EXPECT_EQ(run["hiddenBudget"], "1");
+}
+
+// A play stopped on the row shown, with no paint to follow, lets go of the
+// play's pictures at once: the viewer keeps at most its resting ones, the
+// row shown among them (its next paint draws nothing).
+TEST(LevelViewPane, StoppedPlayKeepsRestingPictures) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static MainViewer *pane = nullptr;
+    static std::list<Level> levels;
+    static std::list<Drawing> drawings;
+    static int row = 0, painted = -1;
+    static long misses = 0;
+    constexpr int Rows = 8;
+    auto viewer = [] { return pane->getViewer(); };
+    auto cache = [] { return pane->getViewer()->getPaintCache(); };
+    shell.onInit = [](StepShell &s) {
+      pane = static_cast<MainViewer *>(TFrame::create(&s, "P_LevelView", TFrame::TitleText));
+      pane->setPlacement(TRect(10, 10, 409, 309));
+      TXsheet *sheet = TApplication::instance()->getXsheet();
+      Level &level = levels.emplace_back(L"A");
+      for (int r = 0; r < Rows; ++r) {
+        Drawing &d = drawings.emplace_back();
+        const int fill = d.style(TPixelRGBM32(30 * r, 200 - 20 * r, 90));
+        d.fillPolygon(square(TPointD(-100 + 25 * r, 10), 60), fill, fill, 3);
+        level.add(r + 1, d.image.getPointer());
+        sheet->setCell(r, 0, level.cell(r + 1));
+      }
+      sheet->updateFrameCount();
+      TApplication::instance()->setCurrentRow(0);
+      pane->getViewer()->setPaintListener([](int r, double) { painted = r; });
+    };
+    shell.steps = {
+        [viewer] { return ws::isVisible(windowOf(viewer())) && viewer()->getLx() > 300; },
+        [viewer] {
+          pane->activate();
+          TApplication::instance()->setPlaying(true);
+          viewer()->invalidate();
+          return true;
+        },
+        // Every row shown in turn, as playing does.
+        [viewer] {
+          if (painted != row) return false;
+          if (row == Rows - 1) return true;
+          TApplication::instance()->setCurrentRow(++row);
+          viewer()->invalidate();
+          return false;
+        },
+        [viewer, cache] {
+          const std::size_t resting =
+              std::size_t(TViewer::RestingPictures) * viewer()->getLx() * viewer()->getLy() * 4;
+          record("keptPlaying", cache()->getCount() > TViewer::RestingPictures);
+          TApplication::instance()->setPlaying(false);
+          record("keptStopped", cache()->getCount() >= 1 && cache()->getCount() <= TViewer::RestingPictures &&
+                                    cache()->getBytes() <= resting && !cache()->hasOpenPicture());
+          misses = cache()->getMisses();
+          painted = -1;
+          viewer()->invalidate();
+          return true;
+        },
+        [] { return painted == Rows - 1; },
+        [cache] {
+          record("drawnAfterStop", cache()->getMisses() - misses);
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["keptPlaying"], "1");
+  EXPECT_EQ(run["keptStopped"], "1");
+  EXPECT_EQ(run["drawnAfterStop"], "0");
 }
 
 // The title names an open child sheet, and the image of the sheet shown

@@ -694,6 +694,69 @@ TEST(ViewerInAWindow, PicturesKeptPlayingAreBoundedInNumber) {
   EXPECT_EQ(run["most"], std::to_string(TViewer::PlayingPictures));
 }
 
+// A loop in a viewer too large for PlayingPictures of its pictures keeps as
+// many as fit in PlayingBytes together with the depth and stencil buffer
+// they are drawn with (a picture's size).
+TEST(ViewerInAWindow, PicturesKeptPlayingAreBoundedInBytes) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static TViewer *viewer = nullptr;
+    static std::list<Level> levels;
+    static std::list<Drawing> drawings;
+    static int row = 0, painted = -1, most = 0;
+    static std::size_t mostBytes = 0;
+    constexpr int Rows = TViewer::PlayingPictures + 2;
+    shell.onInit = [](StepShell &s) {
+      viewer = new TViewer(&s);
+      viewer->setPlacement(TRect(0, 0, 1009, 759));
+      Level &level = levels.emplace_back(L"A");
+      for (int r = 0; r < Rows; ++r) {
+        Drawing &d = drawings.emplace_back();
+        const int fill = d.style(TPixelRGBM32(4 * r, 100, 0));
+        d.fillPolygon(square(TPointD(-200 + 8 * r, 0), 40), fill, fill, 3);
+        level.add(r + 1, d.image.getPointer());
+        TApplication::instance()->getXsheet()->setCell(r, 0, level.cell(r + 1));
+      }
+      TApplication::instance()->setCurrentRow(0);
+      viewer->setPaintListener([](int r, double) { painted = r; });
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(viewer)) && viewer->getLx() == 1010 && viewer->getLy() == 760; },
+        [] {
+          TApplication::instance()->setPlaying(true);
+          viewer->invalidate();
+          return true;
+        },
+        // Every row shown in turn, as playing does.
+        [] {
+          if (painted != row) return false;
+          if (const TViewerPaintCache *cache = viewer->getPaintCache()) {
+            most = std::max(most, cache->getCount());
+            mostBytes = std::max(mostBytes, cache->getBytes());
+          }
+          if (row == Rows - 1) return true;
+          TApplication::instance()->setCurrentRow(++row);
+          viewer->invalidate();
+          return false;
+        },
+        [] {
+          const std::size_t each = std::size_t(viewer->getLx()) * viewer->getLy() * 4;
+          record("byBytes", most < TViewer::PlayingPictures);
+          record("withinBytes", mostBytes + each <= TViewer::PlayingBytes);
+          record("nearBytes", mostBytes + 3 * each > TViewer::PlayingBytes);
+          TApplication::instance()->setPlaying(false);
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["byBytes"], "1");
+  EXPECT_EQ(run["withinBytes"], "1");
+  EXPECT_EQ(run["nearBytes"], "1");
+}
+
 // Playing keeps the pictures of the rows played; at rest only the few last
 // used stay, however many pictures were shown.
 TEST(ViewerInAWindow, PicturesKeptAtRestAreFew) {

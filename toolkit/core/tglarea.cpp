@@ -72,33 +72,54 @@ void TGLArea::configureNotify(const TDimension &size) {
   if (m_imp->m_glContext) {
     makeWindowContextCurrent(window, m_imp->m_glContext);
     setProjection(size.lx, size.ly);
-  } else {
-    ws::GLContext context = ws::createGLContext(window);
-    if (!context || !makeWindowContextCurrent(window, context)) {
-      ws::messageBox(L"Error. Program can't start",
-                     L"Unsupported pixel type. Select: Start/Settings/Control Panel/Display/"
-                     L"Settings/Color = True Color 32 bit");
-      std::exit(1);
-    }
-    m_imp->m_glContext = context;
-    setProjection(size.lx, size.ly);
-    testOnScreen();
-    if (const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS))) {
-      std::istringstream words(extensions);
-      for (std::string word; words >> word;)
-        if (word == "GL_EXT_bgra") m_bgraSupported = true;
-    }
+  } else if (!createContext(size)) {
+    ws::messageBox(L"Error. Program can't start",
+                   L"Unsupported pixel type. Select: Start/Settings/Control Panel/Display/"
+                   L"Settings/Color = True Color 32 bit");
+    std::exit(1);
   }
   invalidate();
 }
 
+bool TGLArea::createContext(const TDimension &size) {
+  ws::WinId window = m_imp->m_window;
+  ws::GLContext context = ws::createGLContext(window);
+  if (!context) return false;
+  if (!makeWindowContextCurrent(window, context)) {
+    ws::deleteGLContext(context);
+    return false;
+  }
+  m_imp->m_glContext = context;
+  m_contextReleased = false;
+  setProjection(size.lx, size.ly);
+  testOnScreen();
+  if (const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS))) {
+    std::istringstream words(extensions);
+    for (std::string word; words >> word;)
+      if (word == "GL_EXT_bgra") m_bgraSupported = true;
+  }
+  return true;
+}
+
+void TGLArea::releaseContext() {
+  if (!m_imp || !m_imp->m_glContext) return;
+  ws::deleteGLContext(m_imp->m_glContext);
+  m_imp->m_glContext = nullptr;
+  m_contextReleased = true;
+}
+
 void TGLArea::makeCurrent() {
-  if (!m_imp || !m_imp->m_window || !m_imp->m_glContext) return;
+  if (!m_imp || !m_imp->m_window) return;
+  if (!m_imp->m_glContext) {
+    if (m_contextReleased) createContext(getSize());
+    return;
+  }
   if (ws::currentGLContext() != m_imp->m_glContext) makeWindowContextCurrent(m_imp->m_window, m_imp->m_glContext);
 }
 
 void TGLArea::repaint() {
-  if (!m_imp || !m_imp->m_glContext) return;
+  if (!m_imp) return;
+  if (!m_imp->m_glContext && (!m_contextReleased || !m_imp->m_window || !createContext(getSize()))) return;
   ws::WinId window = m_imp->m_window;
   makeWindowContextCurrent(window, m_imp->m_glContext);
   if (!m_onScreen) {

@@ -80,11 +80,19 @@ public:
   void over(const TRasterGR8P &raster, const TPoint &pos);
   double getFramePerSecond() const { return m_framesPerSecond; }
   bool hasContext() const;
+  // Deletes the context, and with it the buffers the driver keeps for the
+  // window (a hidden area's only hold memory); the next paint or
+  // makeCurrent makes a new one. Whoever made GL objects in it deletes them
+  // first.
+  void releaseContext();
 
   static bool isBGRASupported() { return m_bgraSupported; }
   static bool m_bgraSupported;
 
 private:
+  // Makes the context of the window and makes it current; false when none
+  // can be made.
+  bool createContext(const TDimension &size);
   void setProjection(int width, int height);
   bool testOnScreen();
 
@@ -93,6 +101,7 @@ private:
   int m_zoomLevel = 0;
   TPoint m_lastMiddle;
   bool m_onScreen = false;
+  bool m_contextReleased = false;
   std::vector<TRect> m_occluding;  // filled while a middle-button pan runs
   double m_framesPerSecond = 0;
   TStopWatch m_stopWatch;
