@@ -49,6 +49,26 @@ int countColumn(TWidget *w, int x, uint32_t colour) {
   return n;
 }
 
+// A level view pane on `shell` over `rows` drawings of level A (a square
+// each, moved and recoloured row by row) in column 1, the first row current.
+MainViewer *makePlayPane(StepShell &shell, std::list<Level> &levels, std::list<Drawing> &drawings,
+                         int rows) {
+  auto *pane = static_cast<MainViewer *>(TFrame::create(&shell, "P_LevelView", TFrame::TitleText));
+  pane->setPlacement(TRect(10, 10, 409, 309));
+  TXsheet *sheet = TApplication::instance()->getXsheet();
+  Level &level = levels.emplace_back(L"A");
+  for (int r = 0; r < rows; ++r) {
+    Drawing &d = drawings.emplace_back();
+    const int fill = d.style(TPixelRGBM32(30 * r, 200 - 20 * r, 90));
+    d.fillPolygon(square(TPointD(-100 + 25 * r, 10), 60), fill, fill, 3);
+    level.add(r + 1, d.image.getPointer());
+    sheet->setCell(r, 0, level.cell(r + 1));
+  }
+  sheet->updateFrameCount();
+  TApplication::instance()->setCurrentRow(0);
+  return pane;
+}
+
 }  // namespace
 
 TEST(LevelViewPane, TitleTogglesGuidesMenuAndKeys) {
@@ -261,19 +281,7 @@ TEST(LevelViewPane, HiddenPaneDrawsNothingAheadWhilePlaying) {
     static int row = 0;
     auto viewer = [] { return pane->getViewer(); };
     shell.onInit = [](StepShell &s) {
-      pane = static_cast<MainViewer *>(TFrame::create(&s, "P_LevelView", TFrame::TitleText));
-      pane->setPlacement(TRect(10, 10, 409, 309));
-      TXsheet *sheet = TApplication::instance()->getXsheet();
-      Level &level = levels.emplace_back(L"A");
-      for (int r = 0; r < 8; ++r) {
-        Drawing &d = drawings.emplace_back();
-        const int fill = d.style(TPixelRGBM32(30 * r, 200 - 20 * r, 90));
-        d.fillPolygon(square(TPointD(-100 + 25 * r, 10), 60), fill, fill, 3);
-        level.add(r + 1, d.image.getPointer());
-        sheet->setCell(r, 0, level.cell(r + 1));
-      }
-      sheet->updateFrameCount();
-      TApplication::instance()->setCurrentRow(0);
+      pane = makePlayPane(s, levels, drawings, 8);
       pane->getViewer()->setAheadSlices(0, 20);
     };
     // The next row shown, as playing does.
@@ -347,19 +355,7 @@ TEST(LevelViewPane, StoppedPlayKeepsRestingPictures) {
     auto viewer = [] { return pane->getViewer(); };
     auto cache = [] { return pane->getViewer()->getPaintCache(); };
     shell.onInit = [](StepShell &s) {
-      pane = static_cast<MainViewer *>(TFrame::create(&s, "P_LevelView", TFrame::TitleText));
-      pane->setPlacement(TRect(10, 10, 409, 309));
-      TXsheet *sheet = TApplication::instance()->getXsheet();
-      Level &level = levels.emplace_back(L"A");
-      for (int r = 0; r < Rows; ++r) {
-        Drawing &d = drawings.emplace_back();
-        const int fill = d.style(TPixelRGBM32(30 * r, 200 - 20 * r, 90));
-        d.fillPolygon(square(TPointD(-100 + 25 * r, 10), 60), fill, fill, 3);
-        level.add(r + 1, d.image.getPointer());
-        sheet->setCell(r, 0, level.cell(r + 1));
-      }
-      sheet->updateFrameCount();
-      TApplication::instance()->setCurrentRow(0);
+      pane = makePlayPane(s, levels, drawings, Rows);
       pane->getViewer()->setPaintListener([](int r, double) { painted = r; });
     };
     shell.steps = {
