@@ -6,6 +6,7 @@
 #include "playback.h"
 #include "sceneproperties.h"
 #include "tapplication.h"
+#include "tobserverregistry.h"
 #include "tlevel.h"
 #include "tscenemodel.h"
 #include "txshcell.h"
@@ -168,6 +169,42 @@ TEST(Playback, KeepsToTheClockOfTheRateWhenTicksComeLate) {
   run(p, timer, 1);
   EXPECT_EQ(timer.period, 83) << "a tick more than a step late is not made up";
   p.stop();
+}
+
+// Watching changes nothing that needs saving, though the current level
+// changes as the rows go from one level's cells to another's (and from the
+// empty rows above them); an edit made while playing still counts.
+TEST(Playback, PlayingLeavesTheSceneUnchangedButKeepsAnEditMadeMeanwhile) {
+  TApplication *app = TApplication::instance();
+  app->resetScene();
+  TXsheet *sheet = app->getXsheet();
+  for (const wchar_t *name : {L"a", L"b"}) {
+    TLevelP level(new TLevel());
+    level->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+    TXshLevelP xl(app->getScene().getLevelSet()->createLevelNamed(name, level));
+    const int first = name[0] == L'a' ? 2 : 4;
+    for (int r = first; r < first + 2; ++r) sheet->setCell(r, 1, TXshCell(xl, TFrameId(1)));
+  }
+  sheet->updateFrameCount();
+  app->setCurrentRow(0);
+  TObserverRegistry *registry = TObserverRegistry::instance();
+  FakeTimer timer;
+  Playback p(&timer);
+  for (bool loop : {false, true}) {
+    registry->setSceneModified(false);
+    loop ? p.playLoop() : p.play();
+    run(p, timer, 9);
+    p.stop();
+    EXPECT_FALSE(registry->isSceneModified()) << (loop ? "loop" : "once");
+  }
+  // A cell set between two steps.
+  p.playLoop();
+  run(p, timer, 2);
+  sheet->setCell(7, 1, sheet->getCell(2, 1));
+  run(p, timer, 5);
+  p.stop();
+  EXPECT_TRUE(registry->isSceneModified());
+  registry->setSceneModified(false);
 }
 
 TEST(Playback, AnEmptySceneDoesNotPlayAndStopWhileIdleTouchesNothing) {
