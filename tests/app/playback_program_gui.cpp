@@ -145,3 +145,31 @@ TEST(PlaybackProgram, LoopsAtTheFrameRateTypedInTheScenePane) {
   const double period = (lastAt - first) / steps;
   EXPECT_GT(period, 140) << steps << " frames: the steps are not those of 6 fps";
 }
+
+// A play shows the rows of a saved scene without changing it: closing the
+// program afterwards only asks whether to quit. The main column starts on
+// row 2, so the play passes from no level to the drawings' level.
+TEST(PlaybackProgram, AFinishedPlayLeavesASavedSceneUnchanged) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_NO_FATAL_FAILURE(drawThreeFrames(p, w));
+  // Row 1 of the main column, and Insert: the drawings move down a row.
+  p.heldClick(w, 768, 135);
+  p.key(XK_Insert);
+  ASSERT_TRUE(p.waitUntil([&] { return shownFrame(p, w) == 0; })) << "row 1 still shows a drawing";
+  ASSERT_FALSE(p.saveInWork().empty());
+
+  press(p, w, loopX);
+  std::vector<int> looped = watch(p, w, [](const std::vector<int> &seen) { return seen.size() >= 4; });
+  ASSERT_GE(looped.size(), 4u) << "the loop did not come round";
+  press(p, w, pauseX);
+  ASSERT_TRUE(p.waitUntil([&] { return pausePressed(p, w); }));
+
+  const size_t asked = p.messageKeys().size();
+  p.requestClose(w);
+  ASSERT_TRUE(p.waitUntil([&] { return p.messageKeys().size() > asked; }, 8000));
+  EXPECT_EQ(p.lastMessage(), "Q_AreYouSure");
+  ASSERT_TRUE(p.answer("Question", 0));
+  EXPECT_EQ(p.waitExit(), 0);
+}
