@@ -24,14 +24,26 @@ constexpr int strokeX = 275;
 
 int strokeY(int frame) { return 100 + 120 * frame; }
 
+// Where a viewer shows the three strokes: the column of pixels looked at
+// and, for each frame, the band its stroke lies in. The drawing room's
+// viewer shows the camera 1.75 times as large, about another centre.
+struct ViewerPlace {
+  int x;
+  int top[3];
+  int height;
+};
+constexpr ViewerPlace sheetViewer{strokeX, {190, 310, 430}, 70};
+constexpr ViewerPlace drawingViewer{394, {93, 303, 513}, 122};
+
 // The frame whose stroke the viewer shows (1 to 3), 0 for none or several.
-int shownFrame(Program &p, Window w) {
-  std::vector<uint32_t> column = p.pixels(w, strokeX, strokeY(1) - 30, 1, strokeY(3) - strokeY(1) + 70);
+int shownFrame(Program &p, Window w, const ViewerPlace &v = sheetViewer) {
+  const int y0 = v.top[0];
+  std::vector<uint32_t> column = p.pixels(w, v.x, y0, 1, v.top[2] + v.height - y0);
   int shown = 0;
   for (int f = 1; f <= 3; ++f) {
-    int top = strokeY(f) - 30 - (strokeY(1) - 30);
     bool dark = false;
-    for (int y = top; y < top + 70 && y < int(column.size()); ++y) dark = dark || (column[size_t(y)] & 0xff) < 0x60;
+    for (int y = v.top[f - 1] - y0; y < v.top[f - 1] - y0 + v.height && y < int(column.size()); ++y)
+      dark = dark || (column[size_t(y)] & 0xff) < 0x60;
     if (dark) {
       if (shown) return 0;
       shown = f;
@@ -42,11 +54,11 @@ int shownFrame(Program &p, Window w) {
 
 // The frames shown, each change once, until `done` holds or the deadline.
 std::vector<int> watch(Program &p, Window w, const std::function<bool(const std::vector<int> &)> &done,
-                       int ms = 15000) {
+                       int ms = 15000, const ViewerPlace &v = sheetViewer) {
   std::vector<int> seen;
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end && !done(seen)) {
-    int f = shownFrame(p, w);
+    int f = shownFrame(p, w, v);
     if (f && (seen.empty() || seen.back() != f)) seen.push_back(f);
   }
   return seen;
@@ -75,6 +87,25 @@ void drawThreeFrames(Program &p, Window w) {
   }
   p.key(XK_Home);
   ASSERT_TRUE(p.waitUntil([&] { return shownFrame(p, w) == 1; }));
+}
+
+// Types a frame rate of one digit in the browser room's scene pane.
+void typeFrameRate(Program &p, Window w, KeySym digit) {
+  const std::vector<PlacedWindow> fields = p.scenePaneFields(w);
+  ASSERT_EQ(fields.size(), 3u);
+  const PlacedWindow fps = fields[2];
+  p.heldClick(fps.window, fps.lx / 2, fps.ly / 2);
+  p.key(XK_a, {XK_Control_L});
+  p.type({digit, XK_Return});
+}
+
+// Ctrl+M held as a hand holds it.
+void playKey(Program &p) {
+  p.keyDown(XK_Control_L, true);
+  p.keyDown(XK_m, true);
+  sleepMs(100);
+  p.keyDown(XK_m, false);
+  p.keyDown(XK_Control_L, false);
 }
 
 }  // namespace
@@ -111,15 +142,7 @@ TEST(PlaybackProgram, LoopsAtTheFrameRateTypedInTheScenePane) {
   Program p;
   Window w = p.startFocused();
   ASSERT_NE(w, 0u);
-  const std::vector<PlacedWindow> fields = p.scenePaneFields(w);
-  ASSERT_EQ(fields.size(), 3u);
-  const PlacedWindow fps = fields[2];
-  p.moveTo(fps.window, fps.lx / 2, fps.ly / 2);
-  p.button(1, true);
-  sleepMs(100);
-  p.button(1, false);
-  p.key(XK_a, {XK_Control_L});
-  p.type({XK_6, XK_Return});
+  ASSERT_NO_FATAL_FAILURE(typeFrameRate(p, w, XK_6));
   ASSERT_TRUE(p.showRoom(w, 3));
   ASSERT_NO_FATAL_FAILURE(drawThreeFrames(p, w));
 
@@ -172,4 +195,40 @@ TEST(PlaybackProgram, AFinishedPlayLeavesASavedSceneUnchanged) {
   EXPECT_EQ(p.lastMessage(), "Q_AreYouSure");
   ASSERT_TRUE(p.answer("Question", 0));
   EXPECT_EQ(p.waitExit(), 0);
+}
+
+// The play key works in a room without the VCR buttons: on a loop started
+// in the sheet room it plays the loop out once, back to frame 1; then it
+// plays once, and stops that play on the frame it shows.
+TEST(PlaybackProgram, ThePlayKeyPlaysAndStopsInAnotherRoom) {
+  Program p;
+  Window w = p.startFocused();
+  ASSERT_NE(w, 0u);
+  ASSERT_NO_FATAL_FAILURE(typeFrameRate(p, w, XK_3));
+  ASSERT_TRUE(p.showRoom(w, 3));
+  ASSERT_NO_FATAL_FAILURE(drawThreeFrames(p, w));
+  auto cameBackTo1 = [](const std::vector<int> &seen) { return seen.size() >= 2 && seen.back() == 1; };
+
+  press(p, w, loopX);
+  ASSERT_TRUE(p.showRoom(w, 2));
+  ASSERT_GE(watch(p, w, [](const std::vector<int> &seen) { return seen.size() >= 2; }, 15000, drawingViewer).size(), 2u)
+      << "the loop does not show in the drawing room";
+  playKey(p);
+  watch(p, w, cameBackTo1, 15000, drawingViewer);
+  ASSERT_TRUE(p.showRoom(w, 3));
+  EXPECT_TRUE(p.waitUntil([&] { return pausePressed(p, w); })) << "the loop went on";
+  EXPECT_EQ(shownFrame(p, w), 1);
+
+  // Once, from frame 1: stopped on frame 2 (3 when the key came late).
+  ASSERT_TRUE(p.showRoom(w, 2));
+  ASSERT_TRUE(p.waitUntil([&] { return shownFrame(p, w, drawingViewer) == 1; }));
+  playKey(p);
+  ASSERT_EQ(watch(p, w, [](const std::vector<int> &seen) { return !seen.empty() && seen.back() == 2; }, 15000,
+                  drawingViewer).back(), 2);
+  playKey(p);
+  ASSERT_TRUE(p.showRoom(w, 3));
+  ASSERT_TRUE(p.waitUntil([&] { return pausePressed(p, w); }));
+  const int stopped = shownFrame(p, w);
+  EXPECT_TRUE(stopped == 2 || stopped == 3) << "shows frame " << stopped;
+  p.screenshot("play-key-stopped");
 }
