@@ -382,3 +382,45 @@ TEST_F(SoundPlayback, ARefusedFormatIsPlayedOnceConvertedToTheDevicesChoice) {
 }
 
 }  // namespace
+
+// A sound's rows at the sheet's frame rate, whatever rate its file has: the
+// samples per row are the program rate's samples per second divided by the
+// frame rate, whole, and a last row partly filled counts; the sheet's frame
+// count (and so a movie's) follows.
+TEST(TXshSoundColumn, RowsOfSoundsOfEachLengthAndRate) {
+  struct Case {
+    int fileRate, fileSamples, fps, rows;
+  };
+  const Case cases[] = {
+      {22050, 44100, 8, 17},   // 2 s: 16 rows of 1378 samples and 2 more
+      {44100, 88200, 12, 25},  // 2 s: 24 rows of 918 and 18 more
+      {48000, 96000, 24, 49},  // 2 s: 48 rows of 459 and 18 more
+      {8000, 16000, 25, 50},   // 2 s: 50 rows of 441, whole
+      {32000, 64000, 30, 61},  // 2 s: 60 rows of 367 and 30 more
+      {11025, 11025, 12, 13},  // 1 s
+      {16000, 8000, 25, 13},   // 0.5 s: 5513 samples, 12 rows and 221
+      {11025, 22048, 8, 16},   // 16 whole rows
+      {48000, 12000, 8, 2},    // 0.25 s: 2756 samples, 2 whole rows
+      {8000, 800, 30, 4},      // 0.1 s: 1103 samples, 3 rows and 2
+      {22050, 66150, 25, 75},  // 3 s, whole
+      {44100, 441000, 24, 241},
+  };
+  TFilePath dir(kovtest::makeTempDir("soundrows"));
+  for (const Case &c : cases) {
+    TSoundTrackP file = TSoundTrack::create(TSoundTrackFormat(c.fileRate, 16, 1, true), c.fileSamples);
+    for (int s = 0; s < c.fileSamples; ++s) file->setSample(s, 0, 1000);
+    const TFilePath path = dir + (std::to_string(c.fileRate) + "_" + std::to_string(c.fileSamples) + ".wav");
+    TSoundTrackWriter::save(path, file);
+    auto *column = new TXshSoundColumn();
+    TXshColumnP keep(column);
+    column->loadSoundTrack(0, path, 0.4);
+    column->setFrameRate(c.fps);
+    const std::string what = std::to_string(c.fileSamples) + " samples at " + std::to_string(c.fileRate) + " Hz, " +
+                             std::to_string(c.fps) + " fps";
+    EXPECT_EQ(column->getRowCount(), c.rows) << what;
+    TXsheetP sheet(new TXsheet());
+    sheet->insertColumn(0, column);
+    sheet->updateFrameCount();
+    EXPECT_EQ(sheet->getFrameCount(), c.rows) << what;
+  }
+}
