@@ -1,0 +1,89 @@
+#include "wsgiveback.h"
+
+#include "wswindow.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <vector>
+#endif
+
+namespace ws {
+
+#ifdef __GLIBC__
+
+namespace {
+
+// The blocks a pass takes, largest first. Each is below the threshold of
+// blocks with pages of their own (open), so the heap's free blocks serve it
+// (best fit first, its top last), and holds a whole page wherever it lies.
+constexpr std::size_t kSizes[] = {56 << 10, 24 << 10, 12 << 10, 8 << 10};
+
+struct Pass {
+  bool running = false;
+  std::size_t size = 0;    // in kSizes
+  char *heapEnd = nullptr;  // where the heap ended as the pass began
+  std::size_t budget = 0;  // bytes still to take
+  std::vector<void *> held;
+};
+
+Pass &pass() {
+  static Pass p;
+  return p;
+}
+
+}  // namespace
+
+bool giveBackFreePages(double milliseconds, std::size_t keptAtTop) {
+  Pass &p = pass();
+  if (!p.running) {
+    const std::size_t free = mallinfo2().fordblks;
+    if (free < 4 * keptAtTop) return false;
+    p.running = true;
+    p.size = 0;
+    p.heapEnd = static_cast<char *>(sbrk(0));
+    p.budget = free - keptAtTop;
+  }
+  const double until = nowMilliseconds() + milliseconds;
+  const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  while (p.size < std::size(kSizes)) {
+    const std::size_t n = kSizes[p.size];
+    void *block = n <= p.budget ? std::malloc(n) : nullptr;
+    // None fits (the heap would grow): the next size.
+    if (!block || static_cast<char *>(block) + n > p.heapEnd) {
+      std::free(block);
+      ++p.size;
+      continue;
+    }
+    p.budget -= n;
+    const std::uintptr_t from = (std::uintptr_t(block) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (std::uintptr_t(block) + n) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    p.held.push_back(block);
+    if (nowMilliseconds() >= until) return true;
+  }
+  endGivingBack();
+  return false;
+}
+
+void endGivingBack() {
+  Pass &p = pass();
+  if (!p.running) return;
+  for (void *block : p.held) std::free(block);
+  p.held = std::vector<void *>();
+  p.running = false;
+}
+
+#else
+
+bool giveBackFreePages(double, std::size_t) { return false; }
+void endGivingBack() {}
+
+#endif
+
+}  // namespace ws

@@ -1,0 +1,19 @@
+#pragma once
+// Giving the free pages inside the heap back to the system a step at a
+// time, so that the message loop at rest can look at its queue between the
+// steps (wswindow.cpp).
+#include <cstddef>
+
+namespace ws {
+
+// Works on the pass begun (or begins one when four times `keptAtTop` or
+// more lie free in the heaps) for about `milliseconds`; true while the pass
+// has more to do. It takes blocks from the heap's free memory but for
+// `keptAtTop` bytes, which lose their pages and are held until the pass
+// ends.
+bool giveBackFreePages(double milliseconds, std::size_t keptAtTop);
+// Ends the pass begun, if any, freeing the blocks it holds: what it gave
+// back stays given back, and the next pass finds those pages gone already.
+void endGivingBack();
+
+}  // namespace ws
