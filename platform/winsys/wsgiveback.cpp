@@ -26,8 +26,12 @@ constexpr std::size_t kSizes[] = {56 << 10, 24 << 10, 12 << 10, 8 << 10};
 
 struct Pass {
   bool running = false;
-  std::size_t size = 0;    // in kSizes
-  char *heapEnd = nullptr;  // where the heap ended as the pass began
+  std::size_t size = 0;  // in kSizes
+  // Where the heap ended as the pass began: a block past it means the heap
+  // had to grow, nothing of the size lies free. The pages of its last
+  // megabytes (its top) are kept.
+  char *heapEnd = nullptr;
+  char *topBegin = nullptr;
   std::size_t budget = 0;  // bytes still to take
   std::vector<void *> held;
 };
@@ -47,23 +51,25 @@ bool giveBackFreePages(double milliseconds, std::size_t keptAtTop) {
     p.running = true;
     p.size = 0;
     p.heapEnd = static_cast<char *>(sbrk(0));
-    p.budget = free - keptAtTop;
+    p.topBegin = p.heapEnd - keptAtTop;
+    p.budget = free;
   }
   const double until = nowMilliseconds() + milliseconds;
   const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
   while (p.size < std::size(kSizes)) {
     const std::size_t n = kSizes[p.size];
     void *block = n <= p.budget ? std::malloc(n) : nullptr;
-    // None fits (the heap would grow): the next size.
     if (!block || static_cast<char *>(block) + n > p.heapEnd) {
       std::free(block);
       ++p.size;
       continue;
     }
     p.budget -= n;
-    const std::uintptr_t from = (std::uintptr_t(block) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (std::uintptr_t(block) + n) & ~(page - 1);
-    madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    if (static_cast<char *>(block) + n <= p.topBegin) {
+      const std::uintptr_t from = (std::uintptr_t(block) + page - 1) & ~(page - 1);
+      const std::uintptr_t to = (std::uintptr_t(block) + n) & ~(page - 1);
+      madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    }
     p.held.push_back(block);
     if (nowMilliseconds() >= until) return true;
   }

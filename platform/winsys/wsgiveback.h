@@ -8,9 +8,9 @@ namespace ws {
 
 // Works on the pass begun (or begins one when four times `keptAtTop` or
 // more lie free in the heaps) for about `milliseconds`; true while the pass
-// has more to do. It takes blocks from the heap's free memory but for
-// `keptAtTop` bytes, which lose their pages and are held until the pass
-// ends.
+// has more to do. It takes blocks from the heap's free memory, which lose
+// their pages (but in the heap's last `keptAtTop` bytes, its top, whose
+// pages it keeps) and are held until the pass ends.
 bool giveBackFreePages(double milliseconds, std::size_t keptAtTop);
 // Ends the pass begun, if any, freeing the blocks it holds: what it gave
 // back stays given back, and the next pass finds those pages gone already.
