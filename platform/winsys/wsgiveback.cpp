@@ -19,10 +19,11 @@ namespace ws {
 
 namespace {
 
-// The blocks a pass takes, largest first. Each is below the threshold of
-// blocks with pages of their own (open), so the heap's free blocks serve it
-// (best fit first, its top last), and holds a whole page wherever it lies.
-constexpr std::size_t kSizes[] = {56 << 10, 24 << 10, 12 << 10, 8 << 10};
+// The blocks a pass takes, largest first. The heap's free blocks serve them
+// (best fit first, its top last), blocks of a megabyte too while a step
+// lets them come from the heap. Each holds a whole page wherever it lies,
+// and keeps the page where its header lies.
+constexpr std::size_t kSizes[] = {1 << 20, 56 << 10, 24 << 10, 12 << 10, 8 << 10};
 
 struct Pass {
   bool running = false;
@@ -41,20 +42,8 @@ Pass &pass() {
   return p;
 }
 
-}  // namespace
-
-bool giveBackFreePages(double milliseconds, std::size_t keptAtTop) {
-  Pass &p = pass();
-  if (!p.running) {
-    const std::size_t free = mallinfo2().fordblks;
-    if (free < 4 * keptAtTop) return false;
-    p.running = true;
-    p.size = 0;
-    p.heapEnd = static_cast<char *>(sbrk(0));
-    p.topBegin = p.heapEnd - keptAtTop;
-    p.budget = free;
-  }
-  const double until = nowMilliseconds() + milliseconds;
+// Takes free blocks until `until` (true) or none is left.
+bool takeFreeBlocks(Pass &p, double until) {
   const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
   while (p.size < std::size(kSizes)) {
     const std::size_t n = kSizes[p.size];
@@ -73,8 +62,28 @@ bool giveBackFreePages(double milliseconds, std::size_t keptAtTop) {
     p.held.push_back(block);
     if (nowMilliseconds() >= until) return true;
   }
-  endGivingBack();
   return false;
+}
+
+}  // namespace
+
+bool giveBackFreePages(double milliseconds, std::size_t keptAtTop) {
+  Pass &p = pass();
+  if (!p.running) {
+    const std::size_t free = mallinfo2().fordblks;
+    if (free < 4 * keptAtTop) return false;
+    p.running = true;
+    p.size = 0;
+    p.heapEnd = static_cast<char *>(sbrk(0));
+    p.topBegin = p.heapEnd - keptAtTop;
+    p.budget = free;
+  }
+  const double until = nowMilliseconds() + milliseconds;
+  mallopt(M_MMAP_THRESHOLD, 2 << 20);
+  const bool more = takeFreeBlocks(p, until);
+  mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+  if (!more) endGivingBack();
+  return more;
 }
 
 void endGivingBack() {

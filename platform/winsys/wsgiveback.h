@@ -6,6 +6,9 @@
 
 namespace ws {
 
+// Blocks of this size and more get pages of their own (open).
+constexpr int kOwnPagesFrom = 64 << 10;
+
 // Works on the pass begun (or begins one when four times `keptAtTop` or
 // more lie free in the heaps) for about `milliseconds`; true while the pass
 // has more to do. It takes blocks from the heap's free memory, which lose

@@ -757,7 +757,7 @@ bool open() {
   // to itself the allocator raises this threshold to the largest block
   // freed, and such blocks then come from the heaps, whose free pages stay
   // in the process, given back only at rest, a step at a time (getMessage).
-  mallopt(M_MMAP_THRESHOLD, 64 << 10);
+  mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
   // The heap keeps 4 MB free at its top, pages and all: the blocks the GL
   // driver takes and gives back at each repaint (64 KB and a little more,
   // for what it draws) come from there, instead of being fresh pages of
