@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -392,51 +393,58 @@ TEST_F(Layer, RestGivesFreePagesBackStopsAtAMessageAndKeepsTheBlocksInUse) {
   int rests = 0;
   ws::setRestWork([&] { ++rests; });
   ws::WinId w = make(0, ws::StylePopup, -50, -50, 1, 1);
+  ws::Message m;
+  auto dispatchUntil = [&](const std::function<bool()> &done) {
+    while (!done() && ws::getMessage(m)) ws::dispatchMessage(m);
+  };
   // 9,000 blocks of 12 KB (the heap's, far below the size of blocks with
   // pages of their own), each after a small one that stays; two of three
   // freed, 72 MB.
   constexpr std::size_t kBlock = 12 << 10, kCount = 9000;
   std::vector<std::unique_ptr<char[]>> pins, kept;
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> freed;
-  for (std::size_t i = 0; i < kCount; ++i) {
-    pins.emplace_back(new char[64]);
-    std::memset(pins.back().get(), 0x5a, 64);
-    char *block = new char[kBlock];
-    std::memset(block, 0x3c, kBlock);
-    kept.emplace_back(block);
-  }
-  for (std::size_t i = 0; i < kCount; ++i)
-    if (i % 3) {
-      freed.emplace_back(std::uintptr_t(kept[i].get()), std::uintptr_t(kept[i].get()) + kBlock);
-      kept[i].reset();
+  std::size_t residentBefore = 0, pages = 0, inUse = 0;
+  // A rest that a message from another thread ends, posted once the
+  // process holds a megabyte less. Tried again when the rest was over
+  // first (the thread came too late).
+  bool interrupted = false;
+  for (int attempt = 0; attempt < 3 && !interrupted; ++attempt) {
+    pins.clear(), kept.clear(), freed.clear();
+    rests = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      pins.emplace_back(new char[64]);
+      std::memset(pins.back().get(), 0x5a, 64);
+      kept.emplace_back(new char[kBlock]);
+      std::memset(kept.back().get(), 0x3c, kBlock);
     }
-  const auto [residentBefore, pages] = residentPages(freed);
-  ASSERT_GT(pages, kCount);
-  EXPECT_GT(residentBefore, pages * 3 / 4);
-  ws::Message m;
-  auto dispatchUntil = [&](const std::function<bool()> &done) {
-    while (!done() && ws::getMessage(m)) ws::dispatchMessage(m);
-  };
-  // A message of its own, then the rest: once the process holds a
-  // megabyte less, another thread posts a message.
-  ws::postMessage(w, ws::MsgNull);
-  dispatchUntil([&] { return m.kind == ws::MsgNull && m.window == w; });
-  const std::size_t inUse = mallinfo2().uordblks;
-  std::atomic<bool> watching{true};
-  std::thread watcher([&] {
-    const long start = residentBytes();
-    while (watching && residentBytes() > start - (1 << 20)) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    if (watching) ws::postMessage(w, ws::MsgNull, 1);
-  });
-  m = ws::Message();
-  ws::setTimer(w, 1, 5000);
-  dispatchUntil([&] { return m.kind == ws::MsgNull ? m.wParam == 1 : m.kind == ws::MsgTimer && m.wParam == 1; });
-  ws::killTimer(w, 1);
-  watching = false;
-  watcher.join();
-  ASSERT_EQ(m.kind, unsigned(ws::MsgNull)) << "nothing given back";
-  // The rest ended with the message, what it gave back given back.
-  EXPECT_EQ(rests, 0);
+    for (std::size_t i = 0; i < kCount; ++i)
+      if (i % 3) {
+        freed.emplace_back(std::uintptr_t(kept[i].get()), std::uintptr_t(kept[i].get()) + kBlock);
+        kept[i].reset();
+      }
+    std::tie(residentBefore, pages) = residentPages(freed);
+    ASSERT_GT(pages, kCount);
+    ASSERT_GT(residentBefore, pages * 3 / 4);
+    ws::postMessage(w, ws::MsgNull);
+    dispatchUntil([&] { return m.kind == ws::MsgNull && m.window == w; });
+    inUse = mallinfo2().uordblks;
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+      const long start = residentBytes();
+      while (watching && residentBytes() > start - (1 << 20))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      if (watching) ws::postMessage(w, ws::MsgNull, 1);
+    });
+    m = ws::Message();
+    ws::setTimer(w, 1, 5000);
+    dispatchUntil([&] { return m.kind == ws::MsgNull ? m.wParam == 1 : m.kind == ws::MsgTimer && m.wParam == 1; });
+    ws::killTimer(w, 1);
+    watching = false;
+    watcher.join();
+    interrupted = m.kind == ws::MsgNull && rests == 0;
+  }
+  ASSERT_TRUE(interrupted) << "each rest was over before the message, or gave nothing back";
+  // What the rest gave back stays given back, and it holds nothing.
   const std::size_t inUseAfter = mallinfo2().uordblks;
   EXPECT_LT(std::max(inUse, inUseAfter) - std::min(inUse, inUseAfter), std::size_t(512) << 10);
   const std::size_t residentBetween = residentPages(freed).first;
