@@ -29,9 +29,9 @@ struct Pass {
   bool running = false;
   std::size_t size = 0;  // in kSizes
   // Where the heap ended as the pass began: a block past it means the heap
-  // had to grow, nothing of the size lies free. The pages of its last
-  // megabytes (its top) are kept.
+  // had to grow, nothing of the size lies free.
   char *heapEnd = nullptr;
+  // Blocks past this lie in the heap's top, whose pages are kept.
   char *topBegin = nullptr;
   std::size_t budget = 0;  // bytes still to take
   std::vector<void *> held;
@@ -79,6 +79,7 @@ bool giveBackFreePages(double milliseconds, std::size_t keptAtTop) {
     p.budget = free;
   }
   const double until = nowMilliseconds() + milliseconds;
+  // Blocks of a megabyte come from the heap while the step lasts.
   mallopt(M_MMAP_THRESHOLD, 2 << 20);
   const bool more = takeFreeBlocks(p, until);
   mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
