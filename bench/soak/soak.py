@@ -5,9 +5,12 @@ and drags in the viewer, cell clicks in the sheet, tool picks, room
 switches, window resizes, Ctrl+S every 500 events) and samples the
 program's resident memory every 500 events: just done, and at rest (3 s
 without events) in a window of the whole screen. Among them: wheel zooms in the
-viewer (the grid shown now and then), playing for a few seconds, windows up
-to the whole 1920 x 1200 screen, the Make Movie form, the load and cast
-dialogs and the export pane's format menu.
+viewer (the grid shown now and then), playing for a few seconds (now and
+then 8 s in a window of the whole screen, the export pane opened while it
+plays), windows up to the whole 1920 x 1200 screen, the Make Movie form, the
+load and cast dialogs and the export pane's format menu. At the end it
+prints the peak with what the highest sample seen (every quarter second
+while playing) was made of.
 
 Goal: a high-water mark (VmHWM) of at most 350 MB, and flat after the
 first 1,000 events (the memory at rest at most 32 MB more at the end than
@@ -83,6 +86,8 @@ class Session:
         if wrap:
             wait_until(lambda: self.find_program(os.path.basename(program)), 30)
         self.window = None
+        # The highest resident memory seen: MB, when, and by kind.
+        self.highest = (0.0, "", "")
         wait_until(self.find_window, 30)
         if not self.window:
             self.close()
@@ -159,6 +164,22 @@ class Session:
                     parts[kind] += int(head[1])
         text = " ".join(f"{k} {v / 1024:.1f}" for k, v in parts.items())
         return text + self.heap_figures()
+
+    # Keeps what the resident memory is made of when it is the highest seen.
+    def note_highest(self, when):
+        try:
+            mb = self.rss_mb()
+            if mb > self.highest[0]:
+                self.highest = (mb, when, self.rss_parts())
+        except OSError:
+            pass
+
+    # Waits `seconds`, noting the highest memory every quarter second.
+    def wait_noting(self, seconds, when):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.note_highest(when)
+            time.sleep(min(0.25, max(0.0, end - time.monotonic())))
 
     # The allocator's figures written by the heap probe, in MB: live
     # blocks (large mapped ones included), free memory the arenas keep.
@@ -372,6 +393,29 @@ def main():
                 button = str(rng.choice([4, 5]))
                 for _ in range(rng.randint(1, 8)):
                     s.run("click", button)
+            elif kind == "play" and rng.random() < 0.4:
+                # A loop played 8 s in a window of the whole screen (its
+                # pictures reach the viewer's budget), the export pane's
+                # room and format menu opened meanwhile now and then.
+                W, H = SCREEN
+                s.run("windowsize", s.window, *map(str, SCREEN))
+                s.idle(10)
+                when = f"event {n}, an 8 s play"
+                s.click(LOOP_X, H - VCR_Y)
+                if rng.random() < 0.5:
+                    when += " with the export pane"
+                    s.wait_noting(2, when)
+                    s.click(W - COMPOSITING, 10)
+                    s.wait_noting(1.5, when)
+                    s.click(W - EXPORT_FORMAT[0], EXPORT_FORMAT[1])
+                    s.wait_noting(1, when)
+                    s.key("Escape")
+                    s.click(W - ROOMS[3], 10)
+                    s.wait_noting(3.5, when)
+                else:
+                    s.wait_noting(8, when)
+                s.click(PAUSE_X, H - VCR_Y)
+                s.run("windowsize", s.window, *map(str, s.size))
             elif kind == "play":
                 # Played once or in a loop for a few seconds, then paused.
                 s.click(rng.choice([PLAY_X, LOOP_X]), h - VCR_Y)
@@ -382,7 +426,7 @@ def main():
                         s.key(str(rng.randint(1, 4)))
                     time.sleep(rng.uniform(0.5, 1.5))
                     s.click(w - ROOMS[3], 10)
-                time.sleep(rng.uniform(1, 5))
+                s.wait_noting(rng.uniform(1, 5), f"event {n}, a play")
                 s.click(PAUSE_X, h - VCR_Y)
             elif kind == "dialog":
                 choice = rng.randint(0, 2)
@@ -407,6 +451,7 @@ def main():
                 s.click(w - ROOMS[3], 10)
             if n % 10 == 0:
                 s.idle()
+                s.note_highest(f"event {n}")
                 if s.trace:
                     print(f"# rss {s.rss_mb():.1f} MB: {s.rss_parts()}", file=s.trace)
                 s.dismiss()
@@ -425,6 +470,7 @@ def main():
                 samples.append((n, done))
                 s.run("windowsize", s.window, *map(str, SCREEN))
                 s.idle(10)
+                s.note_highest(f"event {n}, a whole-screen window")
                 time.sleep(REST_S)
                 rested.append((n, s.rss_mb()))
                 s.run("windowsize", s.window, *map(str, s.size))
@@ -437,6 +483,7 @@ def main():
     finally:
         alive = s.alive()
         peak = s.hwm_mb() if alive else 0.0
+        highest = s.highest
         if s.trace:
             s.trace.close()
         s.close()
@@ -452,6 +499,7 @@ def main():
           f"window at 1,000 events {at1000:.0f} MB, at the end {atEnd:.0f} MB, grew {growth:.0f} MB "
           f"(goal <= {FLAT_MB}): {'met' if met else 'missed'}; just done, at the window's own size, "
           f"grew {grown(samples)[0]:.0f} MB")
+    print(f"the highest seen {highest[0]:.0f} MB ({highest[1]}), in MB by kind: {highest[2]}")
     return 0 if met else 1
 
 

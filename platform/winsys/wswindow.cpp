@@ -4,6 +4,7 @@
 #include "wsdisplayloss.h"
 #include "wsdrop.h"
 #include "wsexternal.h"
+#include "wsgiveback.h"
 #include "wspointer.h"
 #include "wsselection.h"
 
@@ -740,14 +741,9 @@ namespace {
 constexpr double kRestMilliseconds = 2000;
 // The free memory kept at the heap's top (M_TOP_PAD below).
 constexpr std::size_t kTopPad = std::size_t(4) << 20;
-
-// Gives the free pages of the heaps back to the system once enough lies
-// free: walking a large heap takes some milliseconds, unseen at rest.
-void giveBackFreeMemory() {
-#ifdef __GLIBC__
-  if (mallinfo2().fordblks >= 4 * kTopPad) malloc_trim(kTopPad);
-#endif
-}
+// The longest step of giving memory back at rest: the queue is looked at
+// between steps, so that an input waits no longer.
+constexpr double kGiveBackStepMilliseconds = 2;
 
 }  // namespace
 
@@ -760,10 +756,8 @@ bool open() {
   // pages of their own, given back to the system as they are freed. Left
   // to itself the allocator raises this threshold to the largest block
   // freed, and such blocks then come from the heaps, whose free pages stay
-  // in the process: giving them back (malloc_trim) walks every free block
-  // of a large heap, which only the program at rest can afford
-  // (getMessage).
-  mallopt(M_MMAP_THRESHOLD, 64 << 10);
+  // in the process, given back only at rest, a step at a time (getMessage).
+  mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
   // The heap keeps 4 MB free at its top, pages and all: the blocks the GL
   // driver takes and gives back at each repaint (64 KB and a little more,
   // for what it draws) come from there, instead of being fresh pages of
@@ -1377,11 +1371,12 @@ bool getMessage(Message &message) {
     if (!s.display) return false;
     double due = nextDue();
     if (!s.rested) {
-      // The program at rest gives back what its large heaps hold free.
+      // The program at rest gives back what its large heaps hold free, in
+      // steps with a look at the queue between them.
       const double restAt = s.lastMessage + kRestMilliseconds;
       if (nowMilliseconds() >= restAt) {
+        if (giveBackFreePages(kGiveBackStepMilliseconds, kTopPad)) continue;
         s.rested = true;
-        giveBackFreeMemory();
         if (s.restWork) s.restWork();
         continue;
       }
@@ -1400,6 +1395,8 @@ bool getMessage(Message &message) {
       [[maybe_unused]] ssize_t n = read(s.wakeFd, &value, sizeof value);
     }
   }
+  // A message ends the rest: what was given back stays so.
+  if (!s.rested) endGivingBack();
   s.lastMessage = nowMilliseconds();
   s.rested = false;
   // Pointer messages first ask the window for its cursor.

@@ -184,8 +184,9 @@ void catchSessionEnd();
 // --- the queue
 bool getMessage(Message &message);  // false for the quit message (still returned in message)
 // Once getMessage has had no message for a while (the program rests), it
-// gives the free pages of the heaps back to the system and runs `work`
-// (none when empty), once until the next message.
+// gives the free pages of the heaps back to the system, in steps between
+// which it looks at the queue, and then runs `work` (none when empty), once
+// until the next message. A message that comes meanwhile ends the rest.
 void setRestWork(std::function<void()> work);
 // Looks at the queue without blocking. With kindFilter non-zero only
 // messages of that kind (and a pending quit) are looked at. With remove the
