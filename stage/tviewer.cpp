@@ -72,6 +72,8 @@ void TViewer::keepRestingPictures() {
   m_cache->setBudget(restingBytes());
 }
 
+bool TViewer::keepsFrameCopy() const { return m_frameCopy && m_frameCopy->isKept(); }
+
 std::size_t TViewer::restingBytes() const { return RestingPictures * std::size_t(getLx()) * getLy() * 4; }
 
 // --- view

@@ -162,6 +162,8 @@ public:
   }
   // Slices drawn ahead since the start (for measurements).
   long getAheadSlices() const { return m_aheadSlices; }
+  // Whether a copy of the frame under the tools' feedback is kept.
+  bool keepsFrameCopy() const;
   // The rows playback shows after the current one, in order.
   std::vector<int> nextPlayRows(int count) const;
   // Told after every paint with the row shown and the milliseconds the

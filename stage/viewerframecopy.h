@@ -22,6 +22,7 @@ public:
   void release();
   // Forgets them without touching GL (their context is gone).
   void forget();
+  bool isKept() const { return m_framebuffer != 0; }
 
 private:
   unsigned m_framebuffer = 0, m_texture = 0;

@@ -180,7 +180,19 @@ TEST(SoundtrackDropProgram, ASoundTakesColumnTwoAndTheUsersColumnsStayInPlace) {
     return entry.window != 0;
   })) << "no menu on the sound's thumbnail";
   shot("soundtrack_cast_menu");
-  p.heldClick(entry.window, 20, entry.ly / 2);
+  // A busy program may take the click before the menu is drawn and ready
+  // for it: the entry is clicked once the menu rests, and again while the
+  // menu stays open.
+  auto menuOpen = [&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(p.d, entry.window, &a) && a.map_state == IsViewable;
+  };
+  for (int attempt = 0; attempt < 3 && menuOpen(); ++attempt) {
+    p.waitStill(entry.window, 0, 0, entry.lx, entry.ly);
+    p.heldClick(entry.window, 20, entry.ly / 2);
+    p.waitUntil([&] { return !menuOpen(); }, 3000);
+  }
+  ASSERT_FALSE(menuOpen()) << "the sound's menu stays open";
   EXPECT_EQ(p.saved(), "- A - - A");
 
   // On the cast, into the empty column.

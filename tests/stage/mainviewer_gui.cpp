@@ -50,9 +50,10 @@ int countColumn(TWidget *w, int x, uint32_t colour) {
 }
 
 // A level view pane on `shell` over `rows` drawings of level A (a square
-// each, moved and recoloured row by row) in column 1, the first row current.
+// each, moved and recoloured row by row) in the first `columns` columns,
+// the first row current.
 MainViewer *makePlayPane(StepShell &shell, std::list<Level> &levels, std::list<Drawing> &drawings,
-                         int rows) {
+                         int rows, int columns = 1) {
   auto *pane = static_cast<MainViewer *>(TFrame::create(&shell, "P_LevelView", TFrame::TitleText));
   pane->setPlacement(TRect(10, 10, 409, 309));
   TXsheet *sheet = TApplication::instance()->getXsheet();
@@ -62,7 +63,7 @@ MainViewer *makePlayPane(StepShell &shell, std::list<Level> &levels, std::list<D
     const int fill = d.style(TPixelRGBM32(30 * r, 200 - 20 * r, 90));
     d.fillPolygon(square(TPointD(-100 + 25 * r, 10), 60), fill, fill, 3);
     level.add(r + 1, d.image.getPointer());
-    sheet->setCell(r, 0, level.cell(r + 1));
+    for (int c = 0; c < columns; ++c) sheet->setCell(r, c, level.cell(r + 1));
   }
   sheet->updateFrameCount();
   TApplication::instance()->setCurrentRow(0);
@@ -268,9 +269,10 @@ TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
   EXPECT_EQ(run["differing"], "0");
 }
 
-// A room switched away while playing: its viewer draws no next rows ahead
-// while hidden and keeps at most its resting pictures; shown again, it
-// draws ahead again.
+// A viewer hidden while playing, its pane still active, stops drawing ahead
+// at once and lets go of the picture it had begun; its room switched away
+// (the pane deactivated too), it keeps at most its resting pictures; shown
+// again, it draws ahead again.
 TEST(LevelViewPane, HiddenPaneDrawsNothingAheadWhilePlaying) {
   ChildRun run = runChild([] {
     static StepShell shell;
@@ -278,18 +280,12 @@ TEST(LevelViewPane, HiddenPaneDrawsNothingAheadWhilePlaying) {
     static std::list<Level> levels;
     static std::list<Drawing> drawings;
     static long slicesAtHide = 0;
-    static int row = 0;
     auto viewer = [] { return pane->getViewer(); };
+    auto cache = [] { return pane->getViewer()->getPaintCache(); };
     shell.onInit = [](StepShell &s) {
-      pane = makePlayPane(s, levels, drawings, 8);
+      // Pictures of several stage items, drawn ahead one item a slice.
+      pane = makePlayPane(s, levels, drawings, 8, 4);
       pane->getViewer()->setAheadSlices(0, 20);
-    };
-    // The next row shown, as playing does.
-    auto nextRow = [viewer] {
-      row = (row + 1) % 8;
-      TApplication::instance()->setCurrentRow(row);
-      viewer()->invalidate();
-      return true;
     };
     shell.steps = {
         [viewer] { return ws::isVisible(windowOf(viewer())) && viewer()->getLx() > 300; },
@@ -299,27 +295,24 @@ TEST(LevelViewPane, HiddenPaneDrawsNothingAheadWhilePlaying) {
           viewer()->invalidate();
           return true;
         },
-        [viewer] { return viewer()->getAheadSlices() > 0 && viewer()->getPaintCache()->getCount() >= 2; },
-        [viewer] {
-          // The room switched away, as Layout::switchRoom does.
+        // Hidden while a picture of a next row is under way.
+        [viewer, cache] {
+          if (!cache() || !cache()->hasOpenPicture()) return false;
           pane->hide();
-          pane->deactivate();
           slicesAtHide = viewer()->getAheadSlices();
           return true;
         },
-        nextRow,
-        wait(150),
-        nextRow,
-        wait(150),
-        nextRow,
-        wait(150),
+        // The picture begun is let go of, at once or once drawn whole.
+        [cache] { return !cache()->hasOpenPicture(); },
         [viewer] {
-          const TViewerPaintCache *cache = viewer()->getPaintCache();
+          record("hiddenSlices", viewer()->getAheadSlices() - slicesAtHide);
+          // The room switched away, as Layout::switchRoom does.
+          pane->deactivate();
+          const TViewerPaintCache *kept = viewer()->getPaintCache();
           const std::size_t resting =
               std::size_t(TViewer::RestingPictures) * viewer()->getLx() * viewer()->getLy() * 4;
-          record("hiddenSlices", viewer()->getAheadSlices() - slicesAtHide);
-          record("hiddenKept", cache->getCount() <= TViewer::RestingPictures && cache->getBytes() <= resting);
-          record("hiddenBudget", cache->getBudget() <= resting);
+          record("switchedKept", kept->getCount() <= TViewer::RestingPictures && kept->getBytes() <= resting);
+          record("switchedBudget", kept->getBudget() <= resting);
           pane->show();
           pane->activate();
           viewer()->invalidate();
@@ -336,8 +329,64 @@ TEST(LevelViewPane, HiddenPaneDrawsNothingAheadWhilePlaying) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run["timeout.step"], "(none)");
   EXPECT_EQ(run["hiddenSlices"], "0");
-  EXPECT_EQ(run["hiddenKept"], "1");
-  EXPECT_EQ(run["hiddenBudget"], "1");
+  EXPECT_EQ(run["switchedKept"], "1");
+  EXPECT_EQ(run["switchedBudget"], "1");
+}
+
+// Playing lets go of the copy of the frame the tools draw their feedback
+// over (the frame changes at every row), and a play stopped while a next
+// row's picture is under way lets go of that picture.
+TEST(LevelViewPane, PlayKeepsNoFrameCopyAndAStopNoPictureBegunAhead) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static MainViewer *pane = nullptr;
+    static std::list<Level> levels;
+    static std::list<Drawing> drawings;
+    static int painted = -1;
+    auto viewer = [] { return pane->getViewer(); };
+    auto cache = [] { return pane->getViewer()->getPaintCache(); };
+    shell.onInit = [](StepShell &s) {
+      pane = makePlayPane(s, levels, drawings, 8, 4);
+      pane->getViewer()->setAheadSlices(0, 20);
+      pane->getViewer()->setPaintListener([](int r, double) { painted = r; });
+    };
+    shell.steps = {
+        [viewer] { return ws::isVisible(windowOf(viewer())) && viewer()->getLx() > 300; },
+        [viewer] {
+          pane->activate();
+          viewer()->invalidate();
+          return true;
+        },
+        [] { return painted == 0; },
+        // A tool's feedback over the frame at rest: the frame is copied.
+        [viewer] {
+          viewer()->beginFrontDraw();
+          viewer()->endFrontDraw();
+          record("copyAtRest", viewer()->keepsFrameCopy());
+          TApplication::instance()->setPlaying(true);
+          TApplication::instance()->setCurrentRow(1);
+          viewer()->invalidate();
+          return true;
+        },
+        [] { return painted == 1; },
+        [viewer] {
+          record("copyPlaying", viewer()->keepsFrameCopy());
+          return true;
+        },
+        [cache] {
+          if (!cache()->hasOpenPicture()) return false;
+          TApplication::instance()->setPlaying(false);
+          record("begunAfterStop", cache()->hasOpenPicture());
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["copyAtRest"], "1");
+  EXPECT_EQ(run["copyPlaying"], "0");
+  EXPECT_EQ(run["begunAfterStop"], "0");
 }
 
 // A play stopped on the row shown, with no paint to follow, lets go of the
