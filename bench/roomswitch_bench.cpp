@@ -4,19 +4,14 @@
 // round the rooms as the digit keys make them. Reported: the processor
 // time of the whole process (the renderer's threads too) from a switch
 // until the process is at rest again, idle time taken off, against 60 ms;
-// the resident memory at rest in each room (the fourth has no viewer); and
+// the resident memory at rest in each room (the first has no viewer); and
 // how many contexts' edge programs are kept. Needs an X display.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -26,53 +21,26 @@
 #include "benchdrawings.h"
 #include "benchsupport.h"
 #include "layout.h"
+#include "programchild.h"
 #include "tgledgecoverage.h"
 #include "twidgetimp.h"
 #include "wswindow.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace programchild;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Drawings = 30, Strokes = 300, Switches = 24;
 constexpr double GoalMs = 60;
 
-double processorMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-double sinceMs(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double residentMiB() {
-  std::ifstream in("/proc/self/statm");
-  long pages = 0, resident = 0;
-  in >> pages >> resident;
-  return resident * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-// Walks the run on a 15 ms timer of its own (a hidden son of the main
-// window): the scene, a round of the rooms, an idle second, the switches.
-// A switch is over once the process has used under 2 ms of processor time
-// in 150 ms.
-class Driver final : public TWidget {
+// The scene, a round of the rooms, an idle second, the switches.
+class SwitchDriver final : public Driver {
 public:
-  explicit Driver(TWidget *shell) : TWidget(shell, "roomSwitchDriver") { hide(); }
-  std::string resultFile;
-
-  void create() override {
-    TWidget::create();
-    startTimer(15);
-  }
+  using Driver::Driver;
 
   void onTimer(int) override {
-    TAppMainshell *shell = TAppMainshell::instance();
-    const std::vector<Layout *> &rooms = shell->getRooms();
+    const std::vector<Layout *> &rooms = TAppMainshell::instance()->getRooms();
     switch (m_phase) {
     case Wait:
       if (!ws::isVisible(TWidgetImp::getMainWindow()) || rooms.empty() || !Layout::getCurrent()) return;
@@ -81,7 +49,7 @@ public:
       startSwitch(rooms, 0);
       return;
     case Round:
-      if (!atRest()) return;
+      if (!m_rest.atRest()) return;
       if (m_switch + 1 < int(rooms.size())) {
         startSwitch(rooms, m_switch + 1);
         return;
@@ -90,28 +58,29 @@ public:
       m_idleStart = Clock::now();
       m_idleCpu = processorMs();
       return;
-    case Idle:
-      if (sinceMs(m_idleStart) < 1000) return;
-      m_idlePerMs = (processorMs() - m_idleCpu) / sinceMs(m_idleStart);
+    case Idle: {
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - m_idleStart).count();
+      if (ms < 1000) return;
+      m_idlePerMs = (processorMs() - m_idleCpu) / ms;
       m_phase = Measure;
       startSwitch(rooms, 0);
       return;
+    }
     case Measure:
-      if (!atRest()) return;
-      m_cpu.push_back(m_busyCpu - m_idlePerMs * m_busyMs);
+      if (!m_rest.atRest()) return;
+      m_cpu.push_back(m_rest.busyProcessorMs() - m_idlePerMs * m_rest.busyMs());
       m_resident[m_switch] = residentMiB();
       if (int(m_cpu.size()) < Switches) {
         startSwitch(rooms, (m_switch + 1) % int(rooms.size()));
         return;
       }
       write();
-      stopTimer();
       _exit(0);
     }
   }
 
 private:
-  void buildScene() {
+  static void buildScene() {
     int styles[5];
     TVectorPalette *palette = benchsupport::freshScene(styles);
     TLevelP level(new TLevel());
@@ -122,24 +91,8 @@ private:
 
   void startSwitch(const std::vector<Layout *> &rooms, int index) {
     m_switch = index;
-    m_switchStart = m_restStart = Clock::now();
-    m_switchCpu = m_restCpu = processorMs();
+    m_rest.start();
     rooms[std::size_t(index)]->onClick();
-  }
-
-  // Rest: under 2 ms of processor time in the last 150 ms. The switch's
-  // share is what came before the rest.
-  bool atRest() {
-    const double now = processorMs();
-    if (now - m_restCpu > 2) {
-      m_restStart = Clock::now();
-      m_restCpu = now;
-      return false;
-    }
-    if (sinceMs(m_restStart) < 150) return false;
-    m_busyCpu = m_restCpu - m_switchCpu;
-    m_busyMs = std::chrono::duration<double, std::milli>(m_restStart - m_switchStart).count();
-    return true;
   }
 
   void write() {
@@ -147,7 +100,7 @@ private:
     std::sort(sorted.begin(), sorted.end());
     double sum = 0;
     for (double v : m_cpu) sum += v;
-    std::ofstream out(resultFile);
+    std::ofstream out(resultFile());
     out << "switches " << m_cpu.size() << "\n";
     out << "cpu_mean_ms " << sum / double(m_cpu.size()) << "\n";
     out << "cpu_median_ms " << sorted[sorted.size() / 2] << "\n";
@@ -160,60 +113,21 @@ private:
   enum Phase { Wait, Round, Idle, Measure };
   Phase m_phase = Wait;
   int m_switch = 0;
-  Clock::time_point m_switchStart, m_restStart, m_idleStart;
-  double m_switchCpu = 0, m_restCpu = 0, m_busyCpu = 0, m_busyMs = 0, m_idleCpu = 0, m_idlePerMs = 0;
+  RestWatch m_rest;
+  Clock::time_point m_idleStart;
+  double m_idleCpu = 0, m_idlePerMs = 0;
   std::map<int, double> m_resident;  // at rest in each room, at its last switch
   std::vector<double> m_cpu;
 };
 
-// The program runs in a fresh kovbench running only this benchmark: the
-// main window and its rooms are made once in a process.
-constexpr const char *ChildResults = "KOVBENCH_ROOMSWITCH_RESULTS";
-
 void BM_RoomSwitch30Drawings(benchmark::State &state) {
-  if (const char *results = std::getenv(ChildResults)) {
-    static TAppMainshell shell;
-    static Driver driver(&shell);
-    driver.resultFile = results;
-    static char emptyCommandLine[] = "";
-    _exit(TWidgetImp::QeskWinMain(nullptr, nullptr, emptyCommandLine, 1));
-  }
+  if (resultFile()) run([](TWidget *shell) -> Driver * { return new SwitchDriver(shell); });
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no X display");
     return;
   }
-  const fs::path base = fs::temp_directory_path() / ("kovbench-rooms-" + std::to_string(getpid()));
-  fs::remove_all(base);
-  const fs::path source(KOV_BENCH_ROOT_DIR);
-  for (const char *folder : {"languages", "layouts", "env", "work", "output", "doc"})
-    fs::create_directories(base / "root" / folder);
-  fs::copy_file(source / "languages" / "current.txt", base / "root" / "languages" / "current.txt");
-  for (const auto &entry : fs::directory_iterator(source / "layouts"))
-    fs::copy_file(entry.path(), base / "root" / "layouts" / entry.path().filename());
-  const std::string results = (base / "results.txt").string();
   std::map<std::string, double> values;
-  for (auto _ : state) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("KOVSTUDIO_ROOT", (base / "root").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
-      setenv(ChildResults, results.c_str(), 1);
-      int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, STDOUT_FILENO);
-      std::string filter = "--benchmark_filter=^BM_RoomSwitch30Drawings/";
-      char name[] = "kovbench";
-      char *argv[] = {name, filter.data(), nullptr};
-      execv("/proc/self/exe", argv);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(results);
-    std::string key;
-    double value;
-    while (in >> key >> value) values[key] = value;
-  }
-  fs::remove_all(base);
+  for (auto _ : state) values = runInChild("BM_RoomSwitch30Drawings/");
   if (values.empty()) {
     state.SkipWithError("the program did not report");
     return;

@@ -123,9 +123,11 @@ bool tglBeginEdgeCoverage(bool smooth, GLint &previous) {
 
 void tglEndEdgeCoverage(GLint previous) { glUseProgram(GLuint(previous)); }
 
-void tglForgetEdgeCoverage(void *glxContext) {
+void tglForgetEdgeCoverage(void *context) {
   std::lock_guard<std::mutex> lock(programsMutex());
-  std::erase_if(programs(), [&](const auto &entry) { return entry.first.second == glxContext; });
+  std::erase_if(programs(), [&](const auto &entry) {
+    return entry.first.first == context || entry.first.second == context;
+  });
 }
 
 std::size_t tglEdgeCoveragePrograms() {

@@ -44,6 +44,12 @@ void TGLArea::deleteContext() {
   m_contextParked = false;
 }
 
+void TGLArea::dropContext() {
+  if (!m_imp || !m_imp->m_glContext) return;
+  deleteContext();
+  m_contextDropped = true;
+}
+
 bool TGLArea::hasContext() const { return m_imp && m_imp->m_glContext && !m_contextParked; }
 
 void TGLArea::setProjection(int width, int height) {
@@ -94,6 +100,7 @@ bool TGLArea::createContext(const TDimension &size) {
     return false;
   }
   m_imp->m_glContext = context;
+  m_contextDropped = false;
   setProjection(size.lx, size.ly);
   testOnScreen();
   if (const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS))) {
@@ -117,7 +124,11 @@ bool TGLArea::unpark() {
 }
 
 void TGLArea::makeCurrent() {
-  if (!m_imp || !m_imp->m_window || !m_imp->m_glContext) return;
+  if (!m_imp || !m_imp->m_window) return;
+  if (!m_imp->m_glContext) {
+    if (m_contextDropped) createContext(getSize());
+    return;
+  }
   if (m_contextParked)
     unpark();
   else if (ws::currentGLContext() != m_imp->m_glContext)
@@ -125,7 +136,8 @@ void TGLArea::makeCurrent() {
 }
 
 void TGLArea::repaint() {
-  if (!m_imp || !m_imp->m_window || !m_imp->m_glContext) return;
+  if (!m_imp || !m_imp->m_window) return;
+  if (!m_imp->m_glContext && (!m_contextDropped || !createContext(getSize()))) return;
   if (m_contextParked && !unpark()) return;
   ws::WinId window = m_imp->m_window;
   makeWindowContextCurrent(window, m_imp->m_glContext);

@@ -86,6 +86,11 @@ public:
   // the context keeps its objects and compiled programs, and the next paint
   // or makeCurrent binds it to the window again.
   void releaseContext();
+  // Deletes the context, and with it everything the driver keeps in it
+  // (storage sized for the largest drawings drawn, which it never gives
+  // back); the next paint or makeCurrent makes a new one, whose programs
+  // are compiled anew. Whoever made GL objects in it deletes them first.
+  void dropContext();
 
   static bool isBGRASupported() { return m_bgraSupported; }
   static bool m_bgraSupported;
@@ -107,6 +112,7 @@ private:
   TPoint m_lastMiddle;
   bool m_onScreen = false;
   bool m_contextParked = false;
+  bool m_contextDropped = false;
   std::vector<TRect> m_occluding;  // filled while a middle-button pan runs
   double m_framesPerSecond = 0;
   TStopWatch m_stopWatch;
