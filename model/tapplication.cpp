@@ -8,8 +8,10 @@
 #include "onionskinmask.h"
 #include "sceneproperties.h"
 #include "tcolorstyle.h"
+#include "tgl.h"
 #include "tlevel.h"
 #include "tobserverregistry.h"
+#include "tofflinegl.h"
 #include "tpegbar.h"
 #include "tscenemodel.h"
 #include "tselection.h"
@@ -631,6 +633,10 @@ void TApplication::resetScene() {
   TObserverRegistry::instance()->setSceneModified(false);
   TImagePatternStrokeStyle::clearGlDisplayLists();
   imp.scene.clear();
+  // What the closed scene's drawings left in the triangle cache and in the
+  // offscreen renderer (icons) goes with it.
+  tglReleaseKeptTriangles();
+  TOfflineGL::releaseDriverMemory();
   imp.column = 1;
   imp.row = 0;
   TColorStyle::m_currentFrame = 0;

@@ -83,6 +83,7 @@ void MainViewer::onChange(const TGlobalChange &change) {
     updateTitle();
     return;
   }
+  TViewer::dropAllContexts();
   m_viewer->setViewMode(TViewModel::StandardView);
   updateTitle();
   m_viewer->resetAllViews();

@@ -21,6 +21,11 @@ TPoint TViewer::m_lastMiddlePosition;
 
 namespace {
 
+std::vector<TViewer *> &viewers() {
+  static std::vector<TViewer *> all;
+  return all;
+}
+
 TTool *currentTool() { return TToolManager::instance()->getCurrentTool(); }
 
 // Toolkit key codes of the arrows.
@@ -30,9 +35,11 @@ constexpr int KeyUp = 20, KeyDown = 21;
 
 TViewer::TViewer(TWidget *parent, const std::string &name) : TGLArea(parent, name) {
   enableDropTarget(this);
+  viewers().push_back(this);
 }
 
 TViewer::~TViewer() {
+  std::erase(viewers(), this);
   TTool *tool = currentTool();
   if (tool && tool->m_viewer == this) tool->m_viewer = nullptr;
   releaseCache();
@@ -63,6 +70,14 @@ void TViewer::releasePictures() {
   releaseCache();
   if (m_cache) m_cache->setBudget(restingBytes());
   releaseContext();
+}
+
+void TViewer::dropAllContexts() {
+  for (TViewer *viewer : viewers()) {
+    viewer->releaseCache();
+    viewer->dropContext();
+    viewer->invalidate();
+  }
 }
 
 void TViewer::keepRestingPictures() {

@@ -131,6 +131,10 @@ public:
   // window's buffers (a hidden viewer shows none of them) and bounds the
   // pictures to the resting ones; the next paint draws them again.
   void releasePictures();
+  // Every viewer's pictures and context, with what the driver kept in it
+  // for the drawings drawn (a closed scene's); each makes a new context at
+  // its next paint.
+  static void dropAllContexts();
   // Bounds the kept pictures to the resting ones and drops the one drawn
   // ahead (playing stopped: no paint may come to do it).
   void keepRestingPictures();

@@ -86,13 +86,25 @@ bool isOurs(GLuint program) {
          glGetUniformLocation(program, "smoothEdges") >= 0;
 }
 
+// The programs of the contexts, by EGL and GLX context.
+using Programs = std::map<std::pair<void *, void *>, Program>;
+
+std::mutex &programsMutex() {
+  static auto *mutex = new std::mutex();
+  return *mutex;
+}
+
+Programs &programs() {
+  static auto *programs = new Programs();
+  return *programs;
+}
+
 // The program of the current context.
 Program current() {
-  static std::mutex mutex;
-  static std::map<std::pair<void *, void *>, Program> programs;
   const std::pair<void *, void *> context{eglGetCurrentContext(), glXGetCurrentContext()};
   if (!context.first && !context.second) return {};
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(programsMutex());
+  Programs &programs = ::programs();
   auto it = programs.find(context);
   if (it != programs.end() && (it->second.id == 0 || isOurs(it->second.id))) return it->second;
   return programs[context] = build();
@@ -110,3 +122,15 @@ bool tglBeginEdgeCoverage(bool smooth, GLint &previous) {
 }
 
 void tglEndEdgeCoverage(GLint previous) { glUseProgram(GLuint(previous)); }
+
+void tglForgetEdgeCoverage(void *context) {
+  std::lock_guard<std::mutex> lock(programsMutex());
+  std::erase_if(programs(), [&](const auto &entry) {
+    return entry.first.first == context || entry.first.second == context;
+  });
+}
+
+std::size_t tglEdgeCoveragePrograms() {
+  std::lock_guard<std::mutex> lock(programsMutex());
+  return programs().size();
+}

@@ -15,6 +15,8 @@
 // arc, draw it exactly.
 #include <GL/gl.h>
 
+#include <cstddef>
+
 constexpr GLuint kEdgeAttribute = 6;
 
 // A half width that always gives full coverage.
@@ -26,3 +28,9 @@ constexpr float kSolidHalfWidth = 1e4f;
 // shapes are then drawn whole, without smoothing.
 bool tglBeginEdgeCoverage(bool smooth, GLint &previous);
 void tglEndEdgeCoverage(GLint previous);
+// Forgets the program of an EGL or GLX context about to be deleted (its
+// objects go with it), so that the programs kept are those of living
+// contexts.
+void tglForgetEdgeCoverage(void *context);
+// How many contexts' programs are kept.
+std::size_t tglEdgeCoveragePrograms();

@@ -13,6 +13,7 @@
 
 #include "texception.h"
 #include "tgl.h"
+#include "tgledgecoverage.h"
 #include "trasterimage.h"
 #include "tvectorimage.h"
 #include "tvectorrenderdata.h"
@@ -53,6 +54,10 @@ struct SharedContext {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE;  // 1x1, for drivers without surfaceless contexts
+  EGLConfig config = nullptr;
+  // Counts the contexts made after the first (renew): the buffers made in
+  // an earlier one are made again.
+  unsigned generation = 0;
 
   PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
   PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
@@ -98,7 +103,6 @@ struct SharedContext {
                                        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
                                        EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
-    EGLConfig config;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1)
       return "no EGL configuration for offscreen OpenGL";
@@ -123,6 +127,17 @@ struct SharedContext {
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     doneCurrent();
     return "";
+  }
+
+  // A new context in place of the old one, which goes with everything the
+  // driver kept in it. Not while it is current.
+  void renew() {
+    if (context == EGL_NO_CONTEXT || current || eglGetCurrentContext() == context) return;
+    tglForgetEdgeCoverage(context);
+    eglDestroyContext(display, context);
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    ++generation;
+    if (context == EGL_NO_CONTEXT) failure = "no OpenGL context";
   }
 
   bool makeCurrent() {
@@ -197,7 +212,35 @@ struct TOfflineGL::Imp {
   GLuint framebuffer = 0;
   GLuint colour = 0;
   GLuint depthStencil = 0;
+  unsigned generation = 0;  // of the context the buffers were made in
   TRaster32P raster;
+
+  // Makes the framebuffer in the current shared context.
+  void makeBuffers(SharedContext &s) {
+    generation = s.generation;
+    s.genRenderbuffers(1, &colour);
+    s.bindRenderbuffer(GL_RENDERBUFFER, colour);
+    s.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.lx, size.ly);
+    s.genRenderbuffers(1, &depthStencil);
+    s.bindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    s.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.lx, size.ly);
+    s.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    s.genFramebuffers(1, &framebuffer);
+    s.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    GLenum status = s.checkFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      s.bindFramebuffer(GL_FRAMEBUFFER, 0);
+      s.deleteFramebuffers(1, &framebuffer);
+      s.deleteRenderbuffers(1, &colour);
+      s.deleteRenderbuffers(1, &depthStencil);
+      framebuffer = colour = depthStencil = 0;
+      s.doneCurrent();
+      throw TException("The offscreen buffer cannot be made");
+    }
+  }
 };
 
 TOfflineGL::TOfflineGL(const TDimension &size) : m_imp(std::make_unique<Imp>()) {
@@ -208,30 +251,7 @@ TOfflineGL::TOfflineGL(const TDimension &size) : m_imp(std::make_unique<Imp>()) 
     throw TException("The offscreen buffer is larger than OpenGL allows");
   m_imp->size = size;
   if (!s.makeCurrent()) throw TException("The offscreen OpenGL context cannot be made current");
-
-  s.genRenderbuffers(1, &m_imp->colour);
-  s.bindRenderbuffer(GL_RENDERBUFFER, m_imp->colour);
-  s.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.lx, size.ly);
-  s.genRenderbuffers(1, &m_imp->depthStencil);
-  s.bindRenderbuffer(GL_RENDERBUFFER, m_imp->depthStencil);
-  s.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.lx, size.ly);
-  s.bindRenderbuffer(GL_RENDERBUFFER, 0);
-  s.genFramebuffers(1, &m_imp->framebuffer);
-  s.bindFramebuffer(GL_FRAMEBUFFER, m_imp->framebuffer);
-  s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_imp->colour);
-  s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                            m_imp->depthStencil);
-  s.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                            m_imp->depthStencil);
-  GLenum status = s.checkFramebufferStatus(GL_FRAMEBUFFER);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    s.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    s.deleteFramebuffers(1, &m_imp->framebuffer);
-    s.deleteRenderbuffers(1, &m_imp->colour);
-    s.deleteRenderbuffers(1, &m_imp->depthStencil);
-    s.doneCurrent();
-    throw TException("The offscreen buffer cannot be made");
-  }
+  m_imp->makeBuffers(s);
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glViewport(0, 0, size.lx, size.ly);
@@ -240,7 +260,8 @@ TOfflineGL::TOfflineGL(const TDimension &size) : m_imp(std::make_unique<Imp>()) 
 TOfflineGL::~TOfflineGL() {
   SharedContext &s = shared();
   bool wasCurrent = s.current;
-  if (!s.makeCurrent()) return;
+  // Buffers of an earlier context went with it.
+  if (m_imp->generation != s.generation || !m_imp->framebuffer || !s.makeCurrent()) return;
   s.bindFramebuffer(GL_FRAMEBUFFER, 0);
   s.deleteFramebuffers(1, &m_imp->framebuffer);
   s.deleteRenderbuffers(1, &m_imp->colour);
@@ -264,10 +285,15 @@ int TOfflineGL::getLy() const { return m_imp->size.ly; }
 void TOfflineGL::makeCurrent() {
   SharedContext &s = startedShared();
   if (!s.makeCurrent()) throw TException("The offscreen OpenGL context cannot be made current");
+  if (m_imp->generation != s.generation) m_imp->makeBuffers(s);
   s.bindFramebuffer(GL_FRAMEBUFFER, m_imp->framebuffer);
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glViewport(0, 0, m_imp->size.lx, m_imp->size.ly);
+}
+
+void TOfflineGL::releaseDriverMemory() {
+  if (SharedContext *made = g_made) made->renew();
 }
 
 void TOfflineGL::doneCurrent() {

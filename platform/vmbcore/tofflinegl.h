@@ -51,6 +51,12 @@ public:
   // with the viewport over the whole buffer. The matrices are left as they
   // are; initMatrix sets the standard ones.
   void makeCurrent();
+  // Deletes the shared context, and with it the storage the driver keeps
+  // in it (it keeps what the largest drawings drawn needed, and gives none
+  // back), for a new one; the buffers are made again at their next use, so
+  // their pixels are lost. Does nothing while a buffer is current, or
+  // before any buffer was made.
+  static void releaseDriverMemory();
   // Releases the shared context and makes current again what was current
   // on this thread before the first makeCurrent. Harmless when not current.
   static void doneCurrent();

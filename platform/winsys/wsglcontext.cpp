@@ -95,6 +95,16 @@ Window glSurface(State &s, WindowData &w, WinId window) {
   return surface;
 }
 
+Window parkingSurface(State &s) {
+  if (s.glParking) return s.glParking;
+  XSetWindowAttributes attributes = {};
+  attributes.border_pixel = 0;
+  attributes.colormap = s.glColormap ? s.glColormap : DefaultColormap(s.display, s.screen);
+  s.glParking = XCreateWindow(s.display, RootWindow(s.display, s.screen), 0, 0, 1, 1, 0, s.glDepth,
+                              InputOutput, s.glVisual, CWBorderPixel | CWColormap, &attributes);
+  return s.glParking;
+}
+
 // The thread choosing the config ahead; the process waits for it before it
 // ends, as the driver is not to be unloaded under it (unless the thread
 // itself ends the process, as Xlib does when the display connection breaks).
@@ -183,6 +193,28 @@ bool copyGLSubBuffer(WinId window, int x, int y, int width, int height) {
   WindowData *w = findWindow(window);
   if (!copy || !w || !w->glSurface) return false;
   copy(s.display, w->glSurface, x, y, width, height);
+  return true;
+}
+
+bool parkGLContext(GLContext context) {
+  State &s = state();
+  if (!s.display || !context || !chooseGLConfig(s)) return false;
+  const Window parking = parkingSurface(s);
+  if (!parking) return false;
+  GLXContext before = glXGetCurrentContext();
+  const GLXDrawable draw = glXGetCurrentDrawable(), read = glXGetCurrentReadDrawable();
+  if (glXMakeCurrent(s.display, parking, static_cast<GLXContext>(context)) != True) return false;
+  // The driver lets go of the window's buffers once the context draws into
+  // another drawable, not at the switch itself.
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPopAttrib();
+  if (before && before != context)
+    glXMakeContextCurrent(s.display, draw, read, before);
+  else
+    glXMakeCurrent(s.display, None, nullptr);
   return true;
 }
 

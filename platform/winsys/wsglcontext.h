@@ -35,6 +35,13 @@ void swapGLBuffers(WinId window);
 // leaving the back buffer as it is; false, doing nothing, when the GL
 // driver cannot.
 bool copyGLSubBuffer(WinId window, int x, int y, int width, int height);
+// Binds the context to a 1 x 1 drawable of its own, so that the driver
+// lets go of the buffers it kept for the window the context drew into (the
+// back, depth and stencil buffers and the shared-memory image); the context
+// keeps its objects and compiled programs, and makeGLCurrent binds it to a
+// window again. Leaves current what was current before, or nothing when
+// that was this context. False, doing nothing, when it cannot be parked.
+bool parkGLContext(GLContext context);
 // Releases the context (made not current first when it is).
 void deleteGLContext(GLContext context);
 

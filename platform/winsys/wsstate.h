@@ -69,6 +69,9 @@ struct State {
   // The GL surfaces: children made with the GL visual over windows whose
   // own visual is another, by surface.
   std::unordered_map<Window, WinId> glSurfaces;
+  // An unmapped 1 x 1 window with the GL visual that parked contexts draw
+  // into (wsglcontext.cpp); made at the first park.
+  Window glParking = 0;
   WindowProcedure procedure = nullptr;
   std::unordered_map<WinId, WindowData> windows;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "tgledgecoverage.h"
 #include "tofflinegl.h"
 #include "twidgetimp.h"
 #include "wsglcontext.h"
@@ -28,22 +29,28 @@ bool TGLArea::m_bgraSupported = false;
 
 TGLArea::TGLArea(TWidget *parent, const std::string &name) : TWidget(parent, name) { ws::expectGLContext(); }
 
-TGLArea::~TGLArea() {
-  if (m_imp && m_imp->m_glContext) {
-    ws::deleteGLContext(m_imp->m_glContext);
-    m_imp->m_glContext = nullptr;
-  }
-}
+TGLArea::~TGLArea() { deleteContext(); }
 
 void TGLArea::destroyImp() {
-  if (m_imp && m_imp->m_glContext) {
-    ws::deleteGLContext(m_imp->m_glContext);
-    m_imp->m_glContext = nullptr;
-  }
+  deleteContext();
   TWidget::destroyImp();
 }
 
-bool TGLArea::hasContext() const { return m_imp && m_imp->m_glContext; }
+void TGLArea::deleteContext() {
+  if (!m_imp || !m_imp->m_glContext) return;
+  tglForgetEdgeCoverage(m_imp->m_glContext);
+  ws::deleteGLContext(m_imp->m_glContext);
+  m_imp->m_glContext = nullptr;
+  m_contextParked = false;
+}
+
+void TGLArea::dropContext() {
+  if (!m_imp || !m_imp->m_glContext) return;
+  deleteContext();
+  m_contextDropped = true;
+}
+
+bool TGLArea::hasContext() const { return m_imp && m_imp->m_glContext && !m_contextParked; }
 
 void TGLArea::setProjection(int width, int height) {
   glViewport(0, 0, width, height);
@@ -70,8 +77,11 @@ void TGLArea::configureNotify(const TDimension &size) {
   if (!m_imp || !m_imp->m_window) return;
   ws::WinId window = m_imp->m_window;
   if (m_imp->m_glContext) {
-    makeWindowContextCurrent(window, m_imp->m_glContext);
-    setProjection(size.lx, size.ly);
+    // A parked context gets the projection when it is bound again.
+    if (!m_contextParked) {
+      makeWindowContextCurrent(window, m_imp->m_glContext);
+      setProjection(size.lx, size.ly);
+    }
   } else if (!createContext(size)) {
     ws::messageBox(L"Error. Program can't start",
                    L"Unsupported pixel type. Select: Start/Settings/Control Panel/Display/"
@@ -90,7 +100,7 @@ bool TGLArea::createContext(const TDimension &size) {
     return false;
   }
   m_imp->m_glContext = context;
-  m_contextReleased = false;
+  m_contextDropped = false;
   setProjection(size.lx, size.ly);
   testOnScreen();
   if (const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS))) {
@@ -102,24 +112,33 @@ bool TGLArea::createContext(const TDimension &size) {
 }
 
 void TGLArea::releaseContext() {
-  if (!m_imp || !m_imp->m_glContext) return;
-  ws::deleteGLContext(m_imp->m_glContext);
-  m_imp->m_glContext = nullptr;
-  m_contextReleased = true;
+  if (hasContext()) m_contextParked = ws::parkGLContext(m_imp->m_glContext);
+}
+
+bool TGLArea::unpark() {
+  if (!makeWindowContextCurrent(m_imp->m_window, m_imp->m_glContext)) return false;
+  m_contextParked = false;
+  setProjection(getLx(), getLy());
+  testOnScreen();
+  return true;
 }
 
 void TGLArea::makeCurrent() {
   if (!m_imp || !m_imp->m_window) return;
   if (!m_imp->m_glContext) {
-    if (m_contextReleased) createContext(getSize());
+    if (m_contextDropped) createContext(getSize());
     return;
   }
-  if (ws::currentGLContext() != m_imp->m_glContext) makeWindowContextCurrent(m_imp->m_window, m_imp->m_glContext);
+  if (m_contextParked)
+    unpark();
+  else if (ws::currentGLContext() != m_imp->m_glContext)
+    makeWindowContextCurrent(m_imp->m_window, m_imp->m_glContext);
 }
 
 void TGLArea::repaint() {
-  if (!m_imp) return;
-  if (!m_imp->m_glContext && (!m_contextReleased || !m_imp->m_window || !createContext(getSize()))) return;
+  if (!m_imp || !m_imp->m_window) return;
+  if (!m_imp->m_glContext && (!m_contextDropped || !createContext(getSize()))) return;
+  if (m_contextParked && !unpark()) return;
   ws::WinId window = m_imp->m_window;
   makeWindowContextCurrent(window, m_imp->m_glContext);
   if (!m_onScreen) {

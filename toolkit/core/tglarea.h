@@ -79,12 +79,18 @@ public:
   void over(const TRaster32P &raster, const TPoint &pos);
   void over(const TRasterGR8P &raster, const TPoint &pos);
   double getFramePerSecond() const { return m_framesPerSecond; }
+  // False while the context is parked.
   bool hasContext() const;
-  // Deletes the context, and with it the buffers the driver keeps for the
-  // window (a hidden area's only hold memory); the next paint or
-  // makeCurrent makes a new one. Whoever made GL objects in it deletes them
-  // first.
+  // Parks the context away from the window, so that the driver lets go of
+  // the buffers it keeps for the window (a hidden area's only hold memory);
+  // the context keeps its objects and compiled programs, and the next paint
+  // or makeCurrent binds it to the window again.
   void releaseContext();
+  // Deletes the context, and with it everything the driver keeps in it
+  // (storage sized for the largest drawings drawn, which it never gives
+  // back); the next paint or makeCurrent makes a new one, whose programs
+  // are compiled anew. Whoever made GL objects in it deletes them first.
+  void dropContext();
 
   static bool isBGRASupported() { return m_bgraSupported; }
   static bool m_bgraSupported;
@@ -93,6 +99,10 @@ private:
   // Makes the context of the window and makes it current; false when none
   // can be made.
   bool createContext(const TDimension &size);
+  // Binds the parked context to the window again, with the projection of
+  // the area's size; false when it cannot be.
+  bool unpark();
+  void deleteContext();
   void setProjection(int width, int height);
   bool testOnScreen();
 
@@ -101,7 +111,8 @@ private:
   int m_zoomLevel = 0;
   TPoint m_lastMiddle;
   bool m_onScreen = false;
-  bool m_contextReleased = false;
+  bool m_contextParked = false;
+  bool m_contextDropped = false;
   std::vector<TRect> m_occluding;  // filled while a middle-button pan runs
   double m_framesPerSecond = 0;
   TStopWatch m_stopWatch;
