@@ -25,6 +25,9 @@ int main() {
   // A write past the file size limit fails (EFBIG) and is told like a full
   // disk, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A write to a display or pipe whose other end has closed fails (EPIPE)
+  // and is told, instead of ending the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   // The GL driver, which the viewers need before the window shows, loads on
   // a thread of its own from when the first viewer is made.
   ws::loadGLDriverAhead();

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -235,8 +236,18 @@ pid_t startProgram(const std::vector<std::string> &arguments, int &error) {
   for (const std::string &a : arguments) texts.emplace_back(a.begin(), a.end()), texts.back().push_back(0);
   for (auto &t : texts) argv.push_back(t.data());
   argv.push_back(nullptr);
+  // The signals this program ignores take their usual effect in the child.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return error ? 0 : pid;
 }

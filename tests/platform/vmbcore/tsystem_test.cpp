@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,21 @@ TEST(TSystem, ShowsDocumentsThroughXdgOpen) {
   EXPECT_THROW(TSystem::showDocument(dir + "missing.html"), TException);
   ScopedEnv noPath("PATH", (dir + "nothing").getString());
   EXPECT_THROW(TSystem::showDocument(doc), TException);
+}
+
+// The program ignores SIGPIPE and SIGXFSZ; what it starts must not inherit
+// that (a pipeline in a started script would run on past its reader).
+TEST(TSystem, StartedProgramsTakeTheSignalsThisOneIgnores) {
+  struct Ignored {
+    void (*pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+    void (*size)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ~Ignored() { std::signal(SIGPIPE, pipe), std::signal(SIGXFSZ, size); }
+  } ignored;
+  // Fails when the shell finds SIGPIPE (bit 13) or SIGXFSZ (bit 25) ignored.
+  const std::string check =
+      "mask=0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status); [ $(( mask & 0x1001000 )) -eq 0 ]";
+  EXPECT_NO_THROW(TSystem::runProgram({"sh", "-c", check}));
+  EXPECT_THROW(TSystem::runProgram({"sh", "-c", "exit 3"}), TException);
 }
 
 TEST(TSystem, ReadsTheSettingsStoreAndKnowsTheUser) {
