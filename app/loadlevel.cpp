@@ -103,27 +103,12 @@ bool SceneSlots::sameAs(const SceneSlots &o) const {
 
 namespace {
 
-// The column a sound took: a sound column the sheet did not have; -1 for
-// none.
-int soundTaken(const SceneSlots &before, const SceneSlots &after) {
-  for (size_t c = 0; c < after.columns.size(); ++c)
-    if (after.columns[c] && after.columns[c]->getSoundColumn() &&
-        std::find(before.columns.begin(), before.columns.end(), after.columns[c]) == before.columns.end())
-      return int(c);
-  return -1;
-}
-
-// A file whose load sets a slot's level: a picture or a vector level.
-bool isLevelFile(const TFilePath &path) {
+// A file whose load is recorded by its layout: a picture, a vector level
+// or a sound.
+bool isLaidOut(const TFilePath &path) {
   const int kind = TFileType::getInfo(path);
-  return kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL || kind == TFileType::VECTOR_LEVEL;
-}
-
-std::vector<TXshColumnP> copied(const std::vector<TXshColumnP> &columns) {
-  std::vector<TXshColumnP> copies;
-  for (const TXshColumnP &column : columns)
-    copies.push_back(column && column->getLevelColumn() ? TXshColumnP(column->clone()) : column);
-  return copies;
+  return kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL || kind == TFileType::VECTOR_LEVEL ||
+         kind == TFileType::AUDIO_LEVEL;
 }
 
 }  // namespace
@@ -132,9 +117,9 @@ LevelLayout LevelLayout::current() {
   LevelLayout l;
   l.background = scene().getBackgroundLevel();
   l.main = scene().getMainLevel();
-  TXsheet *root = scene().getParentXsheet();
-  for (int c = 0; c < root->getColumnCount(); ++c) l.columns.push_back(TXshColumnP(root->getColumn(c)));
-  l.columns = copied(l.columns);
+  l.soundtrack = scene().getSoundtrack();
+  l.soundtrackName = scene().getSoundtrackName();
+  l.sheets = scene().copySheets();
   LevelSet *levels = scene().getLevelSet();
   for (int i = 0; i < levels->getLevelCount(); ++i) l.cast.push_back(TXshLevelP(levels->getLevel(i)));
   if (TVectorPalette *palette = scene().getPalette())
@@ -170,7 +155,7 @@ void LevelLayout::putBack(const LevelLayout &from) const {
     for (int id : colors)
       if (!has(from.colors, id)) palette->moveStyle(id, "colors", -1);
   }
-  scene().putBackLayout(background.getPointer(), main.getPointer(), copied(columns));
+  scene().putBackLayout(background.getPointer(), main.getPointer(), soundtrack.getPointer(), soundtrackName, sheets);
   keys.restore();
 }
 
@@ -178,24 +163,11 @@ LoadLevelUndo::LoadLevelUndo(int column, const TFilePath &path, bool vectorized,
                              const SceneSlots &after, const LevelLayout &layoutBefore,
                              const LevelLayout &layoutAfter)
     : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after),
-      m_sound(soundTaken(before, after)), m_layoutBefore(layoutBefore), m_layoutAfter(layoutAfter) {}
+      m_layoutBefore(layoutBefore), m_layoutAfter(layoutAfter) {}
 
 void LoadLevelUndo::undo() const {
-  if (isLevelFile(m_path)) {
+  if (isLaidOut(m_path)) {
     m_layoutBefore.putBack(m_layoutAfter);
-  } else if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
-    // The sound took one column and changed no other; the one it took the
-    // place of comes back, and the empty columns made before it go. It
-    // added no level and no style: the cast and the palette stay as they
-    // are (a later step's undo may have kept a level there).
-    const std::vector<TXshColumnP> &before = m_before.columns, &after = m_after.columns;
-    TXsheet *sheet = scene().getXsheet();
-    if (m_sound >= 0 && m_sound < sheet->getColumnCount()) {
-      const bool replaced = m_sound < int(before.size()) &&
-                            std::find(after.begin(), after.end(), before[size_t(m_sound)]) == after.end();
-      scene().takeBackSound(m_sound, replaced ? before[size_t(m_sound)].getPointer() : nullptr);
-      sheet->trimEmptyColumns(m_before.columnCount);
-    }
   } else {
     const bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
                              m_before.soundtrack != m_after.soundtrack;
@@ -223,21 +195,11 @@ void LoadLevelUndo::undo() const {
 }
 
 void LoadLevelUndo::redo() const {
-  // A sound loaded again takes the place of the column there now, which
-  // the undo and redo of an earlier step may have made anew: its undo
-  // puts back that one.
-  const bool sound = TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL;
-  const SceneSlots before = sound ? SceneSlots::current() : SceneSlots();
-  // A level file's gives back the load's own result: its level, its styles.
-  if (isLevelFile(m_path))
+  // The load's own result: its level, its styles, its sound.
+  if (isLaidOut(m_path))
     m_layoutAfter.putBack(m_layoutBefore);
   else
     load(m_column, m_path, m_vectorized, false);
-  if (sound) {
-    m_before = before;
-    m_after = SceneSlots::current();
-    m_sound = soundTaken(m_before, m_after);
-  }
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
 }
@@ -272,8 +234,8 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Busy);
   TWidget::processAllPendingMessages();
   SceneSlots before = SceneSlots::current();
-  const bool levelFile = isLevelFile(path);
-  const LevelLayout layoutBefore = levelFile ? LevelLayout::current() : LevelLayout();
+  const bool laidOut = isLaidOut(path);
+  const LevelLayout layoutBefore = laidOut ? LevelLayout::current() : LevelLayout();
   try {
     load(column, path, vectorized, true);
     TApplication::instance()->updateCurrentImage();
@@ -292,7 +254,7 @@ bool IoManager::loadLevel(const TFilePath &path) {
   // A declined replace question loads nothing: no record, not modified.
   if (after.sameAs(before)) return false;
   TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after, layoutBefore,
-                                                   levelFile ? LevelLayout::current() : LevelLayout()));
+                                                   laidOut ? LevelLayout::current() : LevelLayout()));
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();
   return true;

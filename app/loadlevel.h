@@ -6,12 +6,12 @@
 
 #include "columnkeys.h"
 #include "tfilepath.h"
+#include "tscenemodel.h"
+#include "tsoundtrack.h"
 #include "timage.h"
 #include "tundo.h"
 #include "txshcolumn.h"
 #include "txshlevel.h"
-
-class TSoundTrack;
 
 // What a load may change: the three slots of the column layout (raster
 // background, main vector level, soundtrack), the columns of the open
@@ -25,14 +25,17 @@ struct SceneSlots {
   bool sameAs(const SceneSlots &other) const;
 };
 
-// What a level file's load changes besides: the root's columns (level
-// columns copied, the load clears cells in place), the cast, the styles of
-// the page "colors" and the drawings of the main level (the layout may add
-// empty ones) and the keys of the root's column pegbars (a rebuild moves
-// them or takes them away).
+// What a level file's or a sound's load changes, by value: the slots, the
+// columns of every sheet of the scene (the root's and each child's, open or
+// not; a later edit in place changes no copy), the cast, the styles of the
+// page "colors", the drawings of the main level (the layout may add empty
+// ones) and the keys of the root's column pegbars (a rebuild moves them or
+// takes them away).
 struct LevelLayout {
   TXshLevelP background, main;
-  std::vector<TXshColumnP> columns;
+  TSoundTrackP soundtrack;
+  std::wstring soundtrackName;
+  std::vector<TSceneModel::SheetColumns> sheets;
   std::vector<TXshLevelP> cast;
   std::vector<int> colors;
   std::map<TFrameId, TImageP> mainFrames;
@@ -42,11 +45,10 @@ struct LevelLayout {
   void putBack(const LevelLayout &from) const;
 };
 
-// Undo puts back the slots the load changed (a scene file: removes the
-// child column at the recorded index), then drops the levels and styles
-// added after it; a sound's puts back the column the sound took, no level
-// or style. Redo loads the file again. A level file's undo and redo put
-// back the whole layout before and after it.
+// A level file's or a sound's undo and redo put back the whole layout
+// before and after the load: a redo reads no file. A scene file's undo
+// removes the child column at the recorded index, then drops the levels and
+// styles added after it; its redo loads the file again.
 class LoadLevelUndo final : public TUndo {
 public:
   LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
@@ -59,12 +61,8 @@ private:
   int m_column;
   TFilePath m_path;
   bool m_vectorized;
-  // A sound's are those of its last load, its redo's included.
-  mutable SceneSlots m_before, m_after;
-  // A sound: the column it took, found when it was loaded (an undo and redo
-  // of later steps may give other columns new objects); -1 for none.
-  mutable int m_sound = -1;
-  // A level file's (none of a sound or a scene).
+  SceneSlots m_before, m_after;
+  // A level file's or a sound's (none of a scene).
   LevelLayout m_layoutBefore, m_layoutAfter;
 };
 
