@@ -34,12 +34,11 @@ int colorStyleCount() {
   return palette ? palette->getStyleCount("colors") : 0;
 }
 
-// A redo loads without asking: the user answered at the load.
-void load(int column, const TFilePath &path, bool vectorized, bool ask) {
+void load(int column, const TFilePath &path, bool vectorized) {
   if (vectorized)
     scene().loadVectorizedLevel(0, column, path);
   else
-    scene().loadFile(0, column, path, ask);
+    scene().loadFile(0, column, path);
 }
 
 // Why a file cannot be loaded, found before anyone is asked about it: what
@@ -70,15 +69,6 @@ std::wstring unreadableStart(const TFilePath &path, int kind) {
   }
 }
 
-void putBack(const TXshLevelP &before, const TXshLevelP &after) {
-  if (before == after) return;
-  if (after) scene().removeSpecialLevel(after.getPointer());
-  if (before) {
-    scene().insertLevel(before.getPointer());
-    scene().setSpecialLevel(0, 0, before.getPointer());
-  }
-}
-
 }  // namespace
 
 SceneSlots SceneSlots::current() {
@@ -102,14 +92,6 @@ bool SceneSlots::sameAs(const SceneSlots &o) const {
 }
 
 namespace {
-
-// A file whose load is recorded by its layout: a picture, a vector level
-// or a sound.
-bool isLaidOut(const TFilePath &path) {
-  const int kind = TFileType::getInfo(path);
-  return kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL || kind == TFileType::VECTOR_LEVEL ||
-         kind == TFileType::AUDIO_LEVEL;
-}
 
 }  // namespace
 
@@ -159,47 +141,16 @@ void LevelLayout::putBack(const LevelLayout &from) const {
   keys.restore();
 }
 
-LoadLevelUndo::LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
-                             const SceneSlots &after, const LevelLayout &layoutBefore,
-                             const LevelLayout &layoutAfter)
-    : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after),
-      m_layoutBefore(layoutBefore), m_layoutAfter(layoutAfter) {}
-
 void LoadLevelUndo::undo() const {
-  if (isLaidOut(m_path)) {
-    m_layoutBefore.putBack(m_layoutAfter);
-  } else {
-    const bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
-                             m_before.soundtrack != m_after.soundtrack;
-    putBack(m_before.background, m_after.background);
-    putBack(m_before.main, m_after.main);
-    if (!slotChanged && m_after.columnCount > m_before.columnCount &&
-        m_column < scene().getXsheet()->getColumnCount())
-      scene().getXsheet()->removeColumn(m_column);
-    LevelSet *levels = scene().getLevelSet();
-    while (levels->getLevelCount() > m_before.levelCount && levels->getLevelCount() > 0)
-      levels->removeLevel(levels->getLevel(levels->getLevelCount() - 1));
-    TVectorPalette *palette = scene().getPalette();
-    if (palette) {
-      int page = -1;
-      for (int i = 0; i < palette->getPageCount(); ++i)
-        if (palette->getPageName(i) == "colors") page = i;
-      while (page >= 0 && palette->getPageStyleCount(page) > m_before.styleCount &&
-             palette->getPageStyleCount(page) > 0)
-        palette->moveStyle(palette->getStyleId(page, palette->getPageStyleCount(page) - 1), "", -1);
-    }
-  }
+  m_before.putBack(m_after);
   // The tools must not go on drawing into a level the undo took away.
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
 }
 
 void LoadLevelUndo::redo() const {
-  // The load's own result: its level, its styles, its sound.
-  if (isLaidOut(m_path))
-    m_layoutAfter.putBack(m_layoutBefore);
-  else
-    load(m_column, m_path, m_vectorized, false);
+  // The load's own result, the file not read again.
+  m_after.putBack(m_before);
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
 }
@@ -234,10 +185,9 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Busy);
   TWidget::processAllPendingMessages();
   SceneSlots before = SceneSlots::current();
-  const bool laidOut = isLaidOut(path);
-  const LevelLayout layoutBefore = laidOut ? LevelLayout::current() : LevelLayout();
+  const LevelLayout layoutBefore = LevelLayout::current();
   try {
-    load(column, path, vectorized, true);
+    load(column, path, vectorized);
     TApplication::instance()->updateCurrentImage();
     TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
   } catch (const TException &e) {
@@ -253,8 +203,7 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Normal);
   // A declined replace question loads nothing: no record, not modified.
   if (after.sameAs(before)) return false;
-  TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after, layoutBefore,
-                                                   laidOut ? LevelLayout::current() : LevelLayout()));
+  TUndoManager::manager()->add(new LoadLevelUndo(layoutBefore, LevelLayout::current()));
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();
   return true;

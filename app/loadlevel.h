@@ -13,9 +13,10 @@
 #include "txshcolumn.h"
 #include "txshlevel.h"
 
-// What a load may change: the three slots of the column layout (raster
-// background, main vector level, soundtrack), the columns of the open
-// sheet, the levels and the styles of the page "colors".
+// What tells whether a load changed the scene (a declined replace question
+// loads nothing): the three slots of the column layout (raster background,
+// main vector level, soundtrack), the columns of the open sheet, the levels
+// and the styles of the page "colors".
 struct SceneSlots {
   TXshLevelP background, main;
   TSoundTrack *soundtrack = nullptr;
@@ -25,12 +26,12 @@ struct SceneSlots {
   bool sameAs(const SceneSlots &other) const;
 };
 
-// What a level file's or a sound's load changes, by value: the slots, the
-// columns of every sheet of the scene (the root's and each child's, open or
-// not; a later edit in place changes no copy), the cast, the styles of the
-// page "colors", the drawings of the main level (the layout may add empty
-// ones) and the keys of the root's column pegbars (a rebuild moves them or
-// takes them away).
+// What a load changes (a level file, a sound, a scene file in a child
+// sheet), by value: the slots, the columns of every sheet of the scene (the
+// root's and each child's, open or not; a later edit in place changes no
+// copy), the cast, the styles of the page "colors", the drawings of the
+// main level (the layout may add empty ones) and the keys of the root's
+// column pegbars (a rebuild moves them or takes them away).
 struct LevelLayout {
   TXshLevelP background, main;
   TSoundTrackP soundtrack;
@@ -45,25 +46,17 @@ struct LevelLayout {
   void putBack(const LevelLayout &from) const;
 };
 
-// A level file's or a sound's undo and redo put back the whole layout
-// before and after the load: a redo reads no file. A scene file's undo
-// removes the child column at the recorded index, then drops the levels and
-// styles added after it; its redo loads the file again.
+// The undo and redo of a load put back the whole layout before and after
+// it: a redo reads no file.
 class LoadLevelUndo final : public TUndo {
 public:
-  LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
-                const SceneSlots &after, const LevelLayout &layoutBefore, const LevelLayout &layoutAfter);
+  LoadLevelUndo(const LevelLayout &before, const LevelLayout &after) : m_before(before), m_after(after) {}
   int getSize() const override { return int(sizeof *this); }
   void undo() const override;
   void redo() const override;
 
 private:
-  int m_column;
-  TFilePath m_path;
-  bool m_vectorized;
-  SceneSlots m_before, m_after;
-  // A level file's or a sound's (none of a scene).
-  LevelLayout m_layoutBefore, m_layoutAfter;
+  LevelLayout m_before, m_after;
 };
 
 class UndoLoadLevelByName final : public TUndo {

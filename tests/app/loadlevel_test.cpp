@@ -1,6 +1,7 @@
 // Loading files into the open scene, per kind of file, and undoing it.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
 
 #include "appquestions.h"
 #include "apptest.h"
@@ -523,42 +524,56 @@ TEST_F(Files, TheUndoOfASoundLoadGivesBackTheSceneBeforeItWithItsSheets) {
   TUndoManager::manager()->reset();
 }
 
-// A sound loaded (at the root, into a child sheet) and undone, then its
-// file replaced by another sound or removed: the redo gives back the sound
-// the load gave, reading nothing and saying nothing.
-TEST_F(Files, TheRedoOfASoundLoadGivesBackTheLoadedSoundWhateverBecameOfItsFile) {
-  struct Case {
-    const char *what;
-    bool inChild, removed;
+// A sound, a level file and a scene file loaded (at the root, in a child
+// sheet) and undone, then the file replaced by another of its kind or
+// removed: the redo gives back what the load gave, reading nothing and
+// saying nothing.
+TEST_F(Files, TheRedoOfALoadGivesBackWhatItLoadedWhateverBecameOfItsFile) {
+  // The file of a kind, its content by `frames`.
+  const auto sound = [&](int frames) {
+    scenetest::writeSound(dir + "beat.wav", 1000 * frames);
+    return dir + "beat.wav";
   };
-  const Case cases[] = {{"at the root, the file replaced", false, false},
-                        {"at the root, the file removed", false, true},
-                        {"in a child sheet, the file replaced", true, false},
-                        {"in a child sheet, the file removed", true, true}};
-  const TFilePath wav = dir + "beat.wav";
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    TApplication::instance()->resetScene();
-    if (c.inChild) scene().openChild(3);
-    TUndoManager::manager()->reset();
-    scenetest::writeSound(wav, 3000);
-    ASSERT_TRUE(IoManager::instance()->loadLevel(wav));
-    const std::string loaded = scenetest::describe(scene());
-    ASSERT_TRUE(TUndoManager::manager()->undo());
-    if (c.removed)
-      std::filesystem::remove(std::filesystem::path(wav.getWideString()));
-    else
-      TSoundTrackWriter::save(wav, TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 9000));
-    apptest::takeMessages();
-    ASSERT_TRUE(TUndoManager::manager()->redo());
-    EXPECT_EQ(scenetest::describe(scene()), loaded);
-    EXPECT_EQ(apptest::takeMessages(), std::vector<std::string>{});
-    ASSERT_TRUE(TUndoManager::manager()->undo());
-    ASSERT_TRUE(TUndoManager::manager()->redo());
-    EXPECT_EQ(scenetest::describe(scene()), loaded);
-  }
+  const auto level = [&](int frames) {
+    TSceneModel source;
+    source.getLevelSet()->createLevelNamed(L"walk", scenetest::makeVectorLevel(frames));
+    source.save(dir + "walk.kov");
+    return dir + "walk_files" + "walk.pli";
+  };
+  const auto sceneFile = [&](int frames) {
+    level(frames);
+    return dir + "walk.kov";
+  };
+  const std::pair<const char *, std::function<TFilePath(int)>> kinds[] = {
+      {"a sound", sound}, {"a level file", level}, {"a scene file", sceneFile}};
+  g_answer = TMessage::Yes;
+  for (const auto &[kind, write] : kinds)
+    for (const bool inChild : {false, true})
+      for (const bool removed : {false, true}) {
+        SCOPED_TRACE(std::string(kind) + (inChild ? " in a child sheet" : " at the root") +
+                     (removed ? ", the file removed" : ", the file replaced"));
+        TApplication::instance()->resetScene();
+        if (inChild) scene().openChild(3);
+        TUndoManager::manager()->reset();
+        const TFilePath path = write(2);
+        ASSERT_TRUE(IoManager::instance()->loadLevel(path));
+        const std::string loaded = scenetest::describe(scene());
+        ASSERT_TRUE(TUndoManager::manager()->undo());
+        if (removed)
+          std::filesystem::remove(std::filesystem::path(path.getWideString()));
+        else
+          write(3);
+        apptest::takeMessages();
+        ASSERT_TRUE(TUndoManager::manager()->redo());
+        EXPECT_EQ(scenetest::describe(scene()), loaded);
+        EXPECT_EQ(apptest::takeMessages(), std::vector<std::string>{});
+        ASSERT_TRUE(TUndoManager::manager()->undo());
+        ASSERT_TRUE(TUndoManager::manager()->redo());
+        EXPECT_EQ(scenetest::describe(scene()), loaded);
+      }
   TApplication::instance()->resetScene();
   TUndoManager::manager()->reset();
+  g_answer = TMessage::No;
 }
 
 // A sound loaded over another, both undone, the first redone and rows cut
