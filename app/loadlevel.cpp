@@ -91,10 +91,6 @@ bool SceneSlots::sameAs(const SceneSlots &o) const {
          columns == o.columns;
 }
 
-namespace {
-
-}  // namespace
-
 LevelLayout LevelLayout::current() {
   LevelLayout l;
   l.background = scene().getBackgroundLevel();

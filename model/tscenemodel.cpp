@@ -331,24 +331,6 @@ void TSceneModel::setSoundtrack(int, int, const TFilePath &path) {
   putSound(sound.getPointer());
 }
 
-void TSceneModel::takeBackSound(int column, TXshColumn *previous) {
-  TXshColumnP held(previous);
-  TXsheet *sheet = getXsheet();
-  // The place's pegbar stays.
-  replaceColumn(sheet, column, previous ? previous : new TXshLevelColumn());
-  if (getChildDepth() == 0) {
-    m_imp->soundtrack = TSoundTrackP();
-    m_imp->soundtrackName.clear();
-    for (int c = 0; c < sheet->getColumnCount(); ++c) {
-      TXshSoundColumn *sound = sheet->getColumn(c) ? sheet->getColumn(c)->getSoundColumn() : nullptr;
-      if (!sound) continue;
-      m_imp->soundtrack = sound->getSoundTrack();
-      m_imp->soundtrackName = sound->getName();
-    }
-  }
-  updateFrameCounts();
-}
-
 namespace {
 
 std::vector<TXsheet *> sheetsOf(TSceneModel *scene);

@@ -127,12 +127,6 @@ public:
   // Empties the root's column of the soundtrack (no column after it moves)
   // and rebuilds.
   void removeSoundtrack();
-  // Undoes a sound load of the current sheet: the column it took goes, the
-  // one that was there comes back in its place (null: an empty column,
-  // which the caller trims), its pegbar staying; at the root the last sound
-  // column gives the soundtrack. The layout is not rebuilt, only the frame
-  // counts follow.
-  void takeBackSound(int column, TXshColumn *previous);
   // A sheet of the scene with copies of its columns, as an undo record
   // keeps them: a level column's cells, a sound column's sound and place (a
   // later edit changes neither), a child column sharing its sheet.

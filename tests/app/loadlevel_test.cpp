@@ -697,6 +697,7 @@ TEST_F(Files, TheUndoOfALevelLoadGivesTheSceneBackAndItsRedoTheLoadsResult) {
       ASSERT_TRUE(IoManager::instance()->loadLevel(file));
       const std::string loaded = slots();
       ASSERT_NE(loaded, before);
+      if (file == paint) ASSERT_GT(scene().getPalette()->getStyleCount("colors"), colors);
       for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(TUndoManager::manager()->undo());
         EXPECT_EQ(slots(), before) << "undo " << round;
