@@ -34,12 +34,11 @@ int colorStyleCount() {
   return palette ? palette->getStyleCount("colors") : 0;
 }
 
-// A redo loads without asking: the user answered at the load.
-void load(int column, const TFilePath &path, bool vectorized, bool ask) {
+void load(int column, const TFilePath &path, bool vectorized) {
   if (vectorized)
     scene().loadVectorizedLevel(0, column, path);
   else
-    scene().loadFile(0, column, path, ask);
+    scene().loadFile(0, column, path);
 }
 
 // Why a file cannot be loaded, found before anyone is asked about it: what
@@ -70,15 +69,6 @@ std::wstring unreadableStart(const TFilePath &path, int kind) {
   }
 }
 
-void putBack(const TXshLevelP &before, const TXshLevelP &after) {
-  if (before == after) return;
-  if (after) scene().removeSpecialLevel(after.getPointer());
-  if (before) {
-    scene().insertLevel(before.getPointer());
-    scene().setSpecialLevel(0, 0, before.getPointer());
-  }
-}
-
 }  // namespace
 
 SceneSlots SceneSlots::current() {
@@ -101,40 +91,13 @@ bool SceneSlots::sameAs(const SceneSlots &o) const {
          columns == o.columns;
 }
 
-namespace {
-
-// The column a sound took: a sound column the sheet did not have; -1 for
-// none.
-int soundTaken(const SceneSlots &before, const SceneSlots &after) {
-  for (size_t c = 0; c < after.columns.size(); ++c)
-    if (after.columns[c] && after.columns[c]->getSoundColumn() &&
-        std::find(before.columns.begin(), before.columns.end(), after.columns[c]) == before.columns.end())
-      return int(c);
-  return -1;
-}
-
-// A file whose load sets a slot's level: a picture or a vector level.
-bool isLevelFile(const TFilePath &path) {
-  const int kind = TFileType::getInfo(path);
-  return kind == TFileType::RASTER_IMAGE || kind == TFileType::RASTER_LEVEL || kind == TFileType::VECTOR_LEVEL;
-}
-
-std::vector<TXshColumnP> copied(const std::vector<TXshColumnP> &columns) {
-  std::vector<TXshColumnP> copies;
-  for (const TXshColumnP &column : columns)
-    copies.push_back(column && column->getLevelColumn() ? TXshColumnP(column->clone()) : column);
-  return copies;
-}
-
-}  // namespace
-
 LevelLayout LevelLayout::current() {
   LevelLayout l;
   l.background = scene().getBackgroundLevel();
   l.main = scene().getMainLevel();
-  TXsheet *root = scene().getParentXsheet();
-  for (int c = 0; c < root->getColumnCount(); ++c) l.columns.push_back(TXshColumnP(root->getColumn(c)));
-  l.columns = copied(l.columns);
+  l.soundtrack = scene().getSoundtrack();
+  l.soundtrackName = scene().getSoundtrackName();
+  l.sheets = scene().copySheets();
   LevelSet *levels = scene().getLevelSet();
   for (int i = 0; i < levels->getLevelCount(); ++i) l.cast.push_back(TXshLevelP(levels->getLevel(i)));
   if (TVectorPalette *palette = scene().getPalette())
@@ -170,74 +133,20 @@ void LevelLayout::putBack(const LevelLayout &from) const {
     for (int id : colors)
       if (!has(from.colors, id)) palette->moveStyle(id, "colors", -1);
   }
-  scene().putBackLayout(background.getPointer(), main.getPointer(), copied(columns));
+  scene().putBackLayout(background.getPointer(), main.getPointer(), soundtrack.getPointer(), soundtrackName, sheets);
   keys.restore();
 }
 
-LoadLevelUndo::LoadLevelUndo(int column, const TFilePath &path, bool vectorized, const SceneSlots &before,
-                             const SceneSlots &after, const LevelLayout &layoutBefore,
-                             const LevelLayout &layoutAfter)
-    : m_column(column), m_path(path), m_vectorized(vectorized), m_before(before), m_after(after),
-      m_sound(soundTaken(before, after)), m_layoutBefore(layoutBefore), m_layoutAfter(layoutAfter) {}
-
 void LoadLevelUndo::undo() const {
-  if (isLevelFile(m_path)) {
-    m_layoutBefore.putBack(m_layoutAfter);
-  } else if (TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL) {
-    // The sound took one column and changed no other; the one it took the
-    // place of comes back, and the empty columns made before it go. It
-    // added no level and no style: the cast and the palette stay as they
-    // are (a later step's undo may have kept a level there).
-    const std::vector<TXshColumnP> &before = m_before.columns, &after = m_after.columns;
-    TXsheet *sheet = scene().getXsheet();
-    if (m_sound >= 0 && m_sound < sheet->getColumnCount()) {
-      const bool replaced = m_sound < int(before.size()) &&
-                            std::find(after.begin(), after.end(), before[size_t(m_sound)]) == after.end();
-      scene().takeBackSound(m_sound, replaced ? before[size_t(m_sound)].getPointer() : nullptr);
-      sheet->trimEmptyColumns(m_before.columnCount);
-    }
-  } else {
-    const bool slotChanged = m_before.background != m_after.background || m_before.main != m_after.main ||
-                             m_before.soundtrack != m_after.soundtrack;
-    putBack(m_before.background, m_after.background);
-    putBack(m_before.main, m_after.main);
-    if (!slotChanged && m_after.columnCount > m_before.columnCount &&
-        m_column < scene().getXsheet()->getColumnCount())
-      scene().getXsheet()->removeColumn(m_column);
-    LevelSet *levels = scene().getLevelSet();
-    while (levels->getLevelCount() > m_before.levelCount && levels->getLevelCount() > 0)
-      levels->removeLevel(levels->getLevel(levels->getLevelCount() - 1));
-    TVectorPalette *palette = scene().getPalette();
-    if (palette) {
-      int page = -1;
-      for (int i = 0; i < palette->getPageCount(); ++i)
-        if (palette->getPageName(i) == "colors") page = i;
-      while (page >= 0 && palette->getPageStyleCount(page) > m_before.styleCount &&
-             palette->getPageStyleCount(page) > 0)
-        palette->moveStyle(palette->getStyleId(page, palette->getPageStyleCount(page) - 1), "", -1);
-    }
-  }
+  m_before.putBack(m_after);
   // The tools must not go on drawing into a level the undo took away.
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
 }
 
 void LoadLevelUndo::redo() const {
-  // A sound loaded again takes the place of the column there now, which
-  // the undo and redo of an earlier step may have made anew: its undo
-  // puts back that one.
-  const bool sound = TFileType::getInfo(m_path) == TFileType::AUDIO_LEVEL;
-  const SceneSlots before = sound ? SceneSlots::current() : SceneSlots();
-  // A level file's gives back the load's own result: its level, its styles.
-  if (isLevelFile(m_path))
-    m_layoutAfter.putBack(m_layoutBefore);
-  else
-    load(m_column, m_path, m_vectorized, false);
-  if (sound) {
-    m_before = before;
-    m_after = SceneSlots::current();
-    m_sound = soundTaken(m_before, m_after);
-  }
+  // The load's own result, the file not read again.
+  m_after.putBack(m_before);
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
 }
@@ -272,10 +181,9 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Busy);
   TWidget::processAllPendingMessages();
   SceneSlots before = SceneSlots::current();
-  const bool levelFile = isLevelFile(path);
-  const LevelLayout layoutBefore = levelFile ? LevelLayout::current() : LevelLayout();
+  const LevelLayout layoutBefore = LevelLayout::current();
   try {
-    load(column, path, vectorized, true);
+    load(column, path, vectorized);
     TApplication::instance()->updateCurrentImage();
     TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
   } catch (const TException &e) {
@@ -291,8 +199,7 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TMouse::theMouse.setCursorMode(TMouse::Normal);
   // A declined replace question loads nothing: no record, not modified.
   if (after.sameAs(before)) return false;
-  TUndoManager::manager()->add(new LoadLevelUndo(column, path, vectorized, before, after, layoutBefore,
-                                                   levelFile ? LevelLayout::current() : LevelLayout()));
+  TUndoManager::manager()->add(new LoadLevelUndo(layoutBefore, LevelLayout::current()));
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();
   return true;

@@ -331,37 +331,48 @@ void TSceneModel::setSoundtrack(int, int, const TFilePath &path) {
   putSound(sound.getPointer());
 }
 
-void TSceneModel::takeBackSound(int column, TXshColumn *previous) {
-  TXshColumnP held(previous);
-  TXsheet *sheet = getXsheet();
-  // The place's pegbar stays.
-  replaceColumn(sheet, column, previous ? previous : new TXshLevelColumn());
-  if (getChildDepth() == 0) {
-    m_imp->soundtrack = TSoundTrackP();
-    m_imp->soundtrackName.clear();
+namespace {
+
+std::vector<TXsheet *> sheetsOf(TSceneModel *scene);
+
+}  // namespace
+
+std::vector<TSceneModel::SheetColumns> TSceneModel::copySheets() const {
+  std::vector<SheetColumns> sheets;
+  for (TXsheet *sheet : sheetsOf(const_cast<TSceneModel *>(this))) {
+    SheetColumns copy{TXsheetP(sheet), {}};
     for (int c = 0; c < sheet->getColumnCount(); ++c) {
-      TXshSoundColumn *sound = sheet->getColumn(c) ? sheet->getColumn(c)->getSoundColumn() : nullptr;
-      if (!sound) continue;
-      m_imp->soundtrack = sound->getSoundTrack();
-      m_imp->soundtrackName = sound->getName();
+      TXshColumn *column = sheet->getColumn(c);
+      copy.columns.push_back(column ? TXshColumnP(column->clone()) : TXshColumnP());
     }
+    sheets.push_back(std::move(copy));
   }
-  updateFrameCounts();
+  return sheets;
 }
 
-void TSceneModel::putBackLayout(TXshLevel *background, TXshLevel *main, const std::vector<TXshColumnP> &columns) {
+void TSceneModel::putBackLayout(TXshLevel *background, TXshLevel *main, TSoundTrack *soundtrack,
+                                const std::wstring &soundtrackName, const std::vector<SheetColumns> &sheets) {
   m_imp->background = TXshLevelP(background);
   m_imp->main = TXshLevelP(main);
-  TXsheet *sheet = getParentXsheet();
-  for (int c = 0; c < int(columns.size()); ++c) {
-    TXshColumn *column = columns[size_t(c)].getPointer(), *now = sheet->getColumn(c);
-    if (column == now || (!column && now && now->getLevelColumn() && now->isEmpty())) continue;
-    if (!column) column = new TXshLevelColumn();
-    // A place made by a cell, as the rebuild makes it: no pegbar of its own.
-    if (c >= sheet->getColumnCount()) sheet->setCell(0, c, TXshCell());
-    replaceColumn(sheet, c, column);
+  m_imp->soundtrack = TSoundTrackP(soundtrack);
+  m_imp->soundtrackName = soundtrackName;
+  for (const SheetColumns &recorded : sheets) {
+    TXsheet *sheet = recorded.sheet.getPointer();
+    const std::vector<TXshColumnP> &columns = recorded.columns;
+    for (int c = 0; c < int(columns.size()); ++c) {
+      TXshColumn *column = columns[size_t(c)].getPointer(), *now = sheet->getColumn(c);
+      if (!column && now && now->getLevelColumn() && now->isEmpty()) continue;
+      // The record keeps its copy: the sheet gets one of its own.
+      column = column ? column->clone() : new TXshLevelColumn();
+      // A place made by a cell, as the rebuild makes it: no pegbar of its own.
+      if (c >= sheet->getColumnCount()) sheet->setCell(0, c, TXshCell());
+      replaceColumn(sheet, c, column);
+    }
+    // Those after them go, the pegbars of their places staying.
+    for (int c = int(columns.size()); c < sheet->getColumnCount(); ++c)
+      if (!isFree(sheet->getColumn(c)) || !sheet->getColumn(c)) replaceColumn(sheet, c, new TXshLevelColumn());
+    sheet->trimEmptyColumns(int(columns.size()));
   }
-  while (sheet->getColumnCount() > int(columns.size())) sheet->removeColumn(sheet->getColumnCount() - 1);
   updateFrameCounts();
   if (m_layoutListener) m_layoutListener();
 }

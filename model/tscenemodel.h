@@ -19,6 +19,7 @@
 #include "timage.h"
 #include "tpixel.h"
 #include "txshcolumn.h"
+#include "txsheet.h"
 
 class LevelSet;
 class SceneProperties;
@@ -126,17 +127,22 @@ public:
   // Empties the root's column of the soundtrack (no column after it moves)
   // and rebuilds.
   void removeSoundtrack();
-  // Undoes a sound load of the current sheet: the column it took goes, the
-  // one that was there comes back in its place (null: an empty column,
-  // which the caller trims), its pegbar staying; at the root the last sound
-  // column gives the soundtrack. The layout is not rebuilt, only the frame
-  // counts follow.
-  void takeBackSound(int column, TXshColumn *previous);
-  // Undoes or redoes a level load: the slots and the root's columns become
-  // the given ones, each in its place with the place's pegbar (null: an
-  // empty column), those after them go. The layout is not rebuilt, only
-  // the frame counts follow.
-  void putBackLayout(TXshLevel *background, TXshLevel *main, const std::vector<TXshColumnP> &columns);
+  // A sheet of the scene with copies of its columns, as an undo record
+  // keeps them: a level column's cells, a sound column's sound and place (a
+  // later edit changes neither), a child column sharing its sheet.
+  struct SheetColumns {
+    TXsheetP sheet;
+    std::vector<TXshColumnP> columns;
+  };
+  // Every sheet of the scene, the root first, open or not.
+  std::vector<SheetColumns> copySheets() const;
+  // Undoes or redoes a load: the slots and the columns of each given sheet
+  // become copies of the given ones, each in its place with the place's
+  // pegbar (null: an empty column), those after them go (the pegbars of
+  // their places stay). The layout is not rebuilt, only the frame counts
+  // follow.
+  void putBackLayout(TXshLevel *background, TXshLevel *main, TSoundTrack *soundtrack,
+                     const std::wstring &soundtrackName, const std::vector<SheetColumns> &sheets);
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
   // empty slots from the sheet first: the main slot from the vector level of
   // column 1 that came first into the cast, else from the first cells of the

@@ -112,7 +112,7 @@ void TXshSoundColumn::setSoundTrack(int firstRow, const TSoundTrackP &track, dou
   if (m_name.empty()) m_name = L"sound";
   m_imp->firstRow = firstRow;
   setVolume(volume);
-  rebuildWaveform(12);
+  rebuildWaveform(m_imp->fps);
 }
 
 std::wstring TXshSoundColumn::nameFromFileName(const std::wstring &name) {
@@ -180,6 +180,7 @@ TXshColumn *TXshSoundColumn::clone() const {
   auto *column = new TXshSoundColumn();
   column->m_name = m_name;
   column->m_status = m_status;
+  column->m_imp->fps = m_imp->fps;
   column->setSoundTrack(m_imp->firstRow, m_imp->track, m_imp->volume);
   return column;
 }

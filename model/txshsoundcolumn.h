@@ -27,8 +27,8 @@ public:
   // Reads the file (converted to the program's format); the column takes its
   // name from the file's name ("s3_drums" gives "drums"). Throws TException.
   void loadSoundTrack(int firstRow, const TFilePath &path, double volume);
-  // Takes the track (shared; none gives an empty track); an empty name
-  // becomes "sound".
+  // Takes the track (shared; none gives an empty track) at the column's
+  // frame rate; an empty name becomes "sound".
   void setSoundTrack(int firstRow, const TSoundTrackP &track, double volume);
   TSoundTrackP getSoundTrack() const;
   int getFirstRow() const;

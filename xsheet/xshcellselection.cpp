@@ -518,9 +518,7 @@ void putSoundBack(TXshSoundColumn *sound, int row, int rows, const TSoundTrackP 
   const int from = std::min(row, first), to = std::max(row + rows, end);
   TSoundTrackP whole = sound->extractSoundTrack(from, to - from);
   whole->copy(copied, (row - from) * sound->getSamplesPerFrame());
-  const int fps = sound->getFrameRate();
   sound->setSoundTrack(from, whole, sound->getVolume());
-  sound->setFrameRate(fps);
   sound->trimSilence();
 }
 
@@ -570,11 +568,7 @@ void XshCellSelection::putBlock(const XshPasteBuffer *buffer, bool insert, bool 
     if (sound && undo && buffer->getSoundBefore(k, firstRow, before)) {
       // Whole, as the row edits trim silence and a cut's copy holds rows
       // beyond the sound.
-      if (!sound->isLocked()) {
-        const int fps = sound->getFrameRate();
-        sound->setSoundTrack(firstRow, before, sound->getVolume());
-        sound->setFrameRate(fps);
-      }
+      if (!sound->isLocked()) sound->setSoundTrack(firstRow, before, sound->getVolume());
       continue;
     }
     if (sound && buffer->getSoundTrack(k)) {

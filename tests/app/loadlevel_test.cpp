@@ -1,5 +1,7 @@
 // Loading files into the open scene, per kind of file, and undoing it.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <functional>
 
 #include "appquestions.h"
 #include "apptest.h"
@@ -493,49 +495,112 @@ TEST_F(Files, ASoundLoadedIntoAChildSheetTakesOnePlaceAndMovesNoKey) {
   g_answer = TMessage::No;
 }
 
-// The undo of a sound load takes out no level: one the cast got after the
-// load (as the undo of a stroke in an empty column keeps its level, of one
-// empty drawing, for the redo) stays, with its cell.
-TEST_F(Files, TheUndoOfASoundLoadKeepsTheLevelsTheCastGotAfterIt) {
+// The undo of a sound load gives back the scene before it: a level the
+// cast got after the load (as the undo of a stroke in an empty column keeps
+// its level, of one empty drawing, for the stroke's redo) goes with its
+// cell, at the root and in a child sheet; the redo gives back the load's
+// own result.
+TEST_F(Files, TheUndoOfASoundLoadGivesBackTheSceneBeforeItWithItsSheets) {
   TFilePath wav = soundFile();
-  TUndoManager::manager()->reset();
-  ASSERT_TRUE(IoManager::instance()->loadLevel(wav));
-  TLevelP level(new TLevel());
-  level->setFrame(TFrameId(1), TImageP(new TVectorImage()));
-  TXshLevel *kept = scene().getLevelSet()->createLevelNamed(L"A", level);
-  scene().getXsheet()->setCell(0, 1, TXshCell(TXshLevelP(kept), TFrameId(1)));
-  ASSERT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_EQ(scene().getSoundtrack(), nullptr);
-  ASSERT_EQ(scene().getLevelSet()->getLevelCount(), 1);
-  EXPECT_EQ(scene().getLevelSet()->getLevel(0), kept);
-  EXPECT_EQ(scene().getXsheet()->getCell(0, 1).getLevel(), kept);
+  for (const bool inChild : {false, true}) {
+    SCOPED_TRACE(inChild ? "in a child sheet" : "at the root");
+    TApplication::instance()->resetScene();
+    if (inChild) scene().openChild(3);
+    TUndoManager::manager()->reset();
+    const std::string before = scenetest::describe(scene());
+    ASSERT_TRUE(IoManager::instance()->loadLevel(wav));
+    const std::string loaded = scenetest::describe(scene());
+    TLevelP level(new TLevel());
+    level->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+    TXshLevel *kept = scene().getLevelSet()->createLevelNamed(L"A", level);
+    scene().getXsheet()->setCell(1, 1, TXshCell(TXshLevelP(kept), TFrameId(1)));
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(scenetest::describe(scene()), before);
+    EXPECT_EQ(scene().getSoundtrack(), nullptr);
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(scenetest::describe(scene()), loaded);
+  }
+  TApplication::instance()->resetScene();
   TUndoManager::manager()->reset();
 }
 
+// A sound, a level file and a scene file loaded (at the root, in a child
+// sheet) and undone, then the file replaced by another of its kind or
+// removed: the redo gives back what the load gave, reading nothing and
+// saying nothing.
+TEST_F(Files, TheRedoOfALoadGivesBackWhatItLoadedWhateverBecameOfItsFile) {
+  // The file of a kind, its content by `frames`.
+  const auto sound = [&](int frames) {
+    scenetest::writeSound(dir + "beat.wav", 1000 * frames);
+    return dir + "beat.wav";
+  };
+  const auto level = [&](int frames) {
+    TSceneModel source;
+    source.getLevelSet()->createLevelNamed(L"walk", scenetest::makeVectorLevel(frames));
+    source.save(dir + "walk.kov");
+    return dir + "walk_files" + "walk.pli";
+  };
+  const auto sceneFile = [&](int frames) {
+    level(frames);
+    return dir + "walk.kov";
+  };
+  const std::pair<const char *, std::function<TFilePath(int)>> kinds[] = {
+      {"a sound", sound}, {"a level file", level}, {"a scene file", sceneFile}};
+  g_answer = TMessage::Yes;
+  for (const auto &[kind, write] : kinds)
+    for (const bool inChild : {false, true})
+      for (const bool removed : {false, true}) {
+        SCOPED_TRACE(std::string(kind) + (inChild ? " in a child sheet" : " at the root") +
+                     (removed ? ", the file removed" : ", the file replaced"));
+        TApplication::instance()->resetScene();
+        if (inChild) scene().openChild(3);
+        TUndoManager::manager()->reset();
+        const TFilePath path = write(2);
+        ASSERT_TRUE(IoManager::instance()->loadLevel(path));
+        const std::string loaded = scenetest::describe(scene());
+        ASSERT_TRUE(TUndoManager::manager()->undo());
+        if (removed)
+          std::filesystem::remove(std::filesystem::path(path.getWideString()));
+        else
+          write(3);
+        apptest::takeMessages();
+        ASSERT_TRUE(TUndoManager::manager()->redo());
+        EXPECT_EQ(scenetest::describe(scene()), loaded);
+        EXPECT_EQ(apptest::takeMessages(), std::vector<std::string>{});
+        ASSERT_TRUE(TUndoManager::manager()->undo());
+        ASSERT_TRUE(TUndoManager::manager()->redo());
+        EXPECT_EQ(scenetest::describe(scene()), loaded);
+      }
+  TApplication::instance()->resetScene();
+  TUndoManager::manager()->reset();
+  g_answer = TMessage::No;
+}
+
 // A sound loaded over another, both undone, the first redone and rows cut
-// from its new column: the second's redo and undo give back that column as
-// cut, not the one of the first load.
-TEST_F(Files, TheUndoOfASoundLoadedOverAnotherGivesBackTheColumnOfTheFirstsRedo) {
+// from its column in place: the second's redo and undo give back what the
+// loads gave, the first's column as it loaded it (the records keep copies).
+TEST_F(Files, TheUndoOfASoundLoadedOverAnotherGivesBackTheFirstAsItLoaded) {
   soundFile();
   TSoundTrackWriter::save(dir + "b.wav", TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 9000));
   g_answer = TMessage::Yes;
   TUndoManager::manager()->reset();
   ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "a.wav"));
+  const std::string first = scenetest::describe(scene());
   ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "b.wav"));
+  const std::string second = scenetest::describe(scene());
   ASSERT_TRUE(TUndoManager::manager()->undo());
   ASSERT_TRUE(TUndoManager::manager()->undo());
   ASSERT_TRUE(TUndoManager::manager()->redo());
   TXsheet *sheet = scene().getXsheet();
-  TXshColumnP first(sheet->getColumn(2));
-  ASSERT_TRUE(first && first->getSoundColumn());
-  const int rows = first->getSoundColumn()->getRowCount();
+  ASSERT_TRUE(sheet->getColumn(2) && sheet->getColumn(2)->getSoundColumn());
+  const int rows = sheet->getColumn(2)->getSoundColumn()->getRowCount();
   ASSERT_GT(rows, 2);
-  first->getSoundColumn()->cutSoundTrack(1, 1);
+  sheet->getColumn(2)->getSoundColumn()->cutSoundTrack(1, 1);
   ASSERT_TRUE(TUndoManager::manager()->redo());
-  ASSERT_NE(sheet->getColumn(2), first.getPointer());
+  EXPECT_EQ(scenetest::describe(scene()), second);
   ASSERT_TRUE(TUndoManager::manager()->undo());
-  EXPECT_EQ(sheet->getColumn(2), first.getPointer());
-  EXPECT_EQ(first->getSoundColumn()->getRowCount(), rows - 1);
+  EXPECT_EQ(scenetest::describe(scene()), first);
+  EXPECT_EQ(sheet->getColumn(2)->getSoundColumn()->getRowCount(), rows);
   TApplication::instance()->resetScene();
   TUndoManager::manager()->reset();
   g_answer = TMessage::No;
@@ -561,14 +626,28 @@ TEST_F(Files, ExposingALevelByNameFillsRowsAndUndoRemovesThem) {
 // A level file loaded over the scenes a user has (none, a main level timed
 // with holds and numbered with gaps, a background, a level of the cast in
 // another column) as a drop loads it: its undo gives the whole scene back
-// (cells, cast, palette, slots) and its redo the load's own result, the
-// level under the same name.
+// (cells, cast, palette with the styles a level's drawings added, slots,
+// the main level without the drawings the layout added for a longer
+// background) and its redo the load's own result, the level under the
+// same name.
 TEST_F(Files, TheUndoOfALevelLoadGivesTheSceneBackAndItsRedoTheLoadsResult) {
   TFilePath pli = vectorFile(), png = rasterFile();
   TSceneModel other;
   other.getLevelSet()->createLevelNamed(L"run", scenetest::makeVectorLevel(2));
   other.save(dir + "other.kov");
   const TFilePath run = dir + "other_files" + "run.pli";
+  // A background of nine pictures: the layout gives a shorter main level
+  // empty drawings up to its length.
+  for (int f = 1; f <= 9; ++f) scenetest::writePicture(dir + ("seq.000" + std::to_string(f) + ".png"), 6, 6);
+  const TFilePath seq = dir + "seq..png";
+  // A level saved with its palette: the load adds the styles its drawings
+  // use to the page "colors".
+  TSceneModel painter;
+  TLevelP painted = scenetest::makeVectorLevel(2);
+  painted->setPalette(painter.getPalette());
+  painter.getLevelSet()->createLevelNamed(L"paint", painted);
+  painter.save(dir + "painter.kov");
+  const TFilePath paint = dir + "painter_files" + "paint.pli";
   enum Start { Empty, Timed, WithBackground, CastInColumn3 };
   AppQuestions::setAsker([](const std::string &, const TMessage::ArgList &, bool) { return int(TMessage::No); });
   g_answer = TMessage::Yes;
@@ -595,7 +674,7 @@ TEST_F(Files, TheUndoOfALevelLoadGivesTheSceneBackAndItsRedoTheLoadsResult) {
     return state + described;
   };
   for (const Start start : {Empty, Timed, WithBackground, CastInColumn3})
-    for (const TFilePath &file : {pli, run, png}) {
+    for (const TFilePath &file : {pli, run, png, seq, paint}) {
       SCOPED_TRACE("start " + std::to_string(start) + ", " + file.getName());
       TApplication::instance()->resetScene();
       if (start != Empty) {
@@ -614,9 +693,11 @@ TEST_F(Files, TheUndoOfALevelLoadGivesTheSceneBackAndItsRedoTheLoadsResult) {
       if (start == WithBackground) ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "bg.png"));
       TUndoManager::manager()->reset();
       const std::string before = slots();
+      const int colors = scene().getPalette()->getStyleCount("colors");
       ASSERT_TRUE(IoManager::instance()->loadLevel(file));
       const std::string loaded = slots();
       ASSERT_NE(loaded, before);
+      if (file == paint) ASSERT_GT(scene().getPalette()->getStyleCount("colors"), colors);
       for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(TUndoManager::manager()->undo());
         EXPECT_EQ(slots(), before) << "undo " << round;

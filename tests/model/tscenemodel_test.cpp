@@ -920,6 +920,42 @@ TEST(TSceneModel, ASoundReplacesASoundtrackWhoseColumnGotATrackOfItsOwn) {
   EXPECT_EQ(scene.getXsheet()->getColumn(2)->getSoundColumn()->getSoundTrack()->getSampleCount(), 1000);
 }
 
+// A soundtrack left without a column of its own (its column taken out)
+// goes to column 2 when that holds no user's cells, else after the user's
+// columns: theirs keep their places.
+TEST(TSceneModel, ASoundtrackWithoutAColumnTakesNoPlaceOfTheUsersColumns) {
+  const TFilePath dir = tempDir();
+  writeSound(dir + "a.wav", 1500);
+  struct Case {
+    std::vector<int> userColumns;
+    const char *columns;  // per column: the level shown, s a sound, . empty
+  };
+  const Case cases[] = {{{}, ".As"}, {{2}, ".ABs"}, {{2, 3}, ".ABBs"}, {{3}, ".AsB"}, {{2, 4}, ".AB.Bs"}};
+  for (const Case &c : cases) {
+    std::string name;
+    for (int k : c.userColumns) name += " " + std::to_string(k);
+    SCOPED_TRACE("user's columns" + name);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+    scene.setSoundtrack(0, 2, dir + "a.wav");
+    TXsheet *sheet = scene.getXsheet();
+    ASSERT_TRUE(sheet->getColumn(2)->getSoundColumn());
+    sheet->removeColumn(2);
+    TXshLevel *b = scene.getLevelSet()->createLevelNamed(L"B", makeVectorLevel(1));
+    for (int k : c.userColumns) sheet->setCell(0, k, TXshCell(TXshLevelP(b), TFrameId(1)));
+    scene.updateLayout();
+    std::string columns;
+    for (int k = 0; k < sheet->getColumnCount(); ++k) {
+      TXshColumn *column = sheet->getColumn(k);
+      columns += !column || column->isEmpty()  ? '.'
+                 : column->getSoundColumn()    ? 's'
+                                               : char(sheet->getCell(0, k).getLevel()->getName()[0]);
+    }
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_NE(scene.getSoundtrack(), nullptr);
+  }
+}
+
 // A scene read keeps every level of its cast, those no cell shows too: one
 // with the user's drawings and one of a single empty drawing.
 TEST(TSceneModel, ASceneReadKeepsTheLevelsNoCellShows) {

@@ -6,10 +6,13 @@
 #include "filmstripselection.h"
 #include "childsheetcommands.h"
 #include "imagedata.h"
+#include "iomanager.h"
 #include "levelset.h"
 #include "pentool.h"
 #include "selectioncommands.h"
 #include "tguicommand.h"
+#include "tmessage.h"
+#include "tsoundtrackwriter.h"
 #include "tooltest.h"
 #include "undostate.h"
 #include "xshcellarea.h"
@@ -73,6 +76,16 @@ void insertFrameInStrip(TXshLevel *level, const TFrameId &frame) {
   strip.getFrameSelection().insertFrame();
 }
 
+// The current drawing of `level` duplicated through the film strip.
+void duplicateInStrip(TXshLevel *level, const TFrameId &frame) {
+  FilmStripPanel strip(nullptr, "filmstripPanel");
+  strip.setGeometry(TRect(0, 0, 109, 999));
+  strip.configureNotify(TDimension(110, 1000));
+  strip.setLevel(level);
+  strip.getFrameSelection().select(frame, true);
+  strip.getFrameSelection().duplicateCurrentFrame();
+}
+
 // Three strokes in rows 1-3 and a sub-sheet's column made and closed:
 // answers that column.
 int strokesAndAChildColumn(CellScene &scene) {
@@ -80,6 +93,37 @@ int strokesAndAChildColumn(CellScene &scene) {
   TGuiCommand::execute("MI_OpenChild");
   TGuiCommand::execute("MI_CloseChild");
   return scene.app->getXsheet()->getColumnCount() - 1;
+}
+
+// A vector level file of two drawings and a sound file of 36 rows at 12
+// fps, as a drop loads them.
+TFilePath levelFile() {
+  static const TFilePath path = [] {
+    const std::string folder = kovtest::makeTempDir("cellundoloads");
+    TSceneModel source;
+    TLevelP level(new TLevel());
+    for (int f = 1; f <= 2; ++f) {
+      TVectorImageP image(new TVectorImage());
+      image->addStroke(new TStroke(std::vector<TThickPoint>{{-20.0 * f, 0, 2}, {0, 30, 2}, {20, 0, 2}}));
+      image->getStroke(0)->setStyle(22 + f);
+      level->setFrame(TFrameId(f), image);
+    }
+    source.getLevelSet()->createLevelNamed(L"walk", level);
+    source.save(TFilePath(folder + "/walk.kov"));
+    return TFilePath(folder + "/walk_files/walk.pli");
+  }();
+  return path;
+}
+
+TFilePath soundFile() {
+  static const TFilePath path = [] {
+    const TFilePath made(kovtest::makeTempDir("cellundosound") + "/beat.wav");
+    TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 36 * 11025 / 12);
+    for (int i = 0; i < track->getSampleCount(); ++i) track->setSample(i, 0, (i * 37) % 20000 - 10000);
+    TSoundTrackWriter::save(made, track);
+    return made;
+  }();
+  return path;
 }
 
 }  // namespace
@@ -224,4 +268,99 @@ TEST(CellUndo, ACloneRedoneAfterANewLevelTookItsNameGetsItBack) {
     }
     EXPECT_TRUE(sceneState() == last) << what << ": " << firstDifference(last, sceneState());
   }
+}
+
+// Loads among strokes, sub-sheets and sound cuts, as a user makes them, all
+// undone and redone: each step gives back its own scene. A load's undo and
+// redo give back the whole scene (a stroke undone keeps its level of one
+// empty drawing for its redo, elsewhere left out): every sheet (such a
+// level's cell in a sub-sheet goes as at the root) and the sound's rows (a
+// later cut changes its column in place); its redo reads no file.
+TEST(CellUndo, LoadsAmongStrokesSubSheetsAndSoundCutsUndoAndRedoExactly) {
+  struct Step {
+    const char *what;
+    std::function<void(CellScene &)> run;
+    bool load = false;
+  };
+  const auto load = [](const TFilePath &path) {
+    return [path](CellScene &) {
+      TSelection::makeCurrent(nullptr);
+      ASSERT_TRUE(IoManager::instance()->loadLevel(path));
+    };
+  };
+  const auto stroke = [](int row) { return [row](CellScene &scene) { scene.stroke(row); }; };
+  const auto openChild = [](CellScene &scene) {
+    TSelection::makeCurrent(nullptr);
+    TGuiCommand::execute("MI_OpenChild");
+    scene.app->setCurrentCell(0, 1);
+  };
+  // Rows 30 and 31 of the sound's column, column 3.
+  const auto cutSound = [](CellScene &scene) {
+    ASSERT_TRUE(scene.app->getXsheet()->getColumn(2)->getSoundColumn());
+    scene.cells("MI_Cut", 29, 2, 30, 2);
+    TSelection::makeCurrent(nullptr);
+  };
+  const auto duplicate = [](CellScene &scene) {
+    TSelection::makeCurrent(nullptr);
+    scene.app->setCurrentCell(0, 1);
+    duplicateInStrip(scene.app->getXsheet()->getCell(0, 1).getLevel(), TFrameId(1));
+    TSelection::makeCurrent(nullptr);
+  };
+  struct Sequence {
+    const char *name;
+    std::vector<Step> steps;
+  };
+  const Sequence sequences[] = {
+      {"a level file loaded into a sub-sheet",
+       {{"stroke", stroke(0)},
+        {"open sub-sheet", openChild},
+        {"level file", load(levelFile()), true},
+        {"stroke in row 2", stroke(1)}}},
+      {"a sound into a sub-sheet, a level file after it",
+       {{"stroke", stroke(0)},
+        {"open sub-sheet", openChild},
+        {"sound", load(soundFile()), true},
+        {"level file", load(levelFile()), true},
+        {"stroke in row 2", stroke(1)}}},
+      {"a sound, level files and a cut of the sound's rows",
+       {{"stroke", stroke(0)},
+        {"sound", load(soundFile()), true},
+        {"level file", load(levelFile()), true},
+        {"cut sound rows", cutSound},
+        {"duplicate in the strip", duplicate},
+        {"level file again", load(levelFile()), true},
+        {"stroke", stroke(1)},
+        {"level file once more", load(levelFile()), true}}},
+  };
+  TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); });
+  for (const Sequence &sequence : sequences) {
+    SCOPED_TRACE(sequence.name);
+    CellScene scene;
+    // Each step's scene, whole and without the levels kept empty.
+    std::vector<std::string> whole{sceneState()}, shown{sceneState(false)};
+    for (const Step &step : sequence.steps) {
+      SCOPED_TRACE(step.what);
+      step.run(scene);
+      whole.push_back(sceneState());
+      shown.push_back(sceneState(false));
+    }
+    const size_t n = sequence.steps.size();
+    auto check = [&](size_t k, bool load, const std::string &what) {
+      const std::string &expected = load ? whole[k] : shown[k];
+      const std::string seen = sceneState(!load ? false : true);
+      EXPECT_TRUE(seen == expected) << what << ": " << firstDifference(expected, seen);
+    };
+    for (int round = 1; round <= 2; ++round) {
+      for (size_t k = n; k-- > 0;) {
+        ASSERT_TRUE(TUndoManager::manager()->undo());
+        check(k, sequence.steps[k].load, "round " + std::to_string(round) + ", undo of " + sequence.steps[k].what);
+      }
+      for (size_t k = 0; k < n; ++k) {
+        ASSERT_TRUE(TUndoManager::manager()->redo());
+        check(k + 1, sequence.steps[k].load,
+              "round " + std::to_string(round) + ", redo of " + sequence.steps[k].what);
+      }
+    }
+  }
+  TSceneModel::setQuestion(nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "imagedata.h"
 #include "imagesset.h"
+#include "sceneproperties.h"
 #include "testpaths.h"
 #include "tguicommand.h"
 #include "tistream.h"
@@ -270,6 +271,45 @@ TEST_F(CellCommands, InsertGivesSoundColumnsSilence) {
   EXPECT_EQ(sound->getRowCount(), rows);
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_EQ(sound->getRowCount(), rows + 3);
+}
+
+// Rows of a sound cut, cleared or pasted over in a scene of 24 frames a
+// second: the undo and the redo give the column back at the scene's rate,
+// its rows and waveform as they were.
+TEST_F(CellCommands, TheUndoOfASoundCellEditKeepsTheScenesFrameRate) {
+  app->getScene().getProperties()->setFps(24);
+  auto *sound = sheet->getColumn(2)->getSoundColumn();
+  ASSERT_TRUE(sound);
+  TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 8000);
+  for (int i = 0; i < track->getSampleCount(); ++i) track->setSample(i, 0, 1000 + i % 7);
+  struct Case {
+    const char *command;
+    int r0, r1;
+  };
+  const Case cases[] = {{"MI_Cut", 2, 3}, {"MI_Clear", 2, 3}, {"MI_Clear", 14, 16}, {"MI_Paste", 5, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " from row " + std::to_string(c.r0));
+    sound->setSoundTrack(0, track, 0.25);
+    sound->setFrameRate(24);
+    // A copy of rows 1-2 to paste.
+    select(0, 2, 1, 2);
+    TGuiCommand::execute("MI_Copy");
+    TUndoManager::manager()->reset();
+    auto state = [&] {
+      return std::to_string(sound->getFrameRate()) + " fps " + std::to_string(sound->getFirstRow()) + "+" +
+             std::to_string(sound->getRowCount()) + " points " + std::to_string(sound->getWaveformPointCount());
+    };
+    const std::string before = state();
+    ASSERT_EQ(before, "24 fps 0+18 points 216");
+    select(c.r0, 2, c.r1, 2);
+    TGuiCommand::execute(c.command);
+    const std::string after = state();
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(state(), before);
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(state(), after);
+    EXPECT_EQ(sound->getFrameRate(), 24);
+  }
 }
 
 TEST_F(CellCommands, PastedFilmStripFramesBecomeCellsOfTheirLevel) {
