@@ -1298,7 +1298,9 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
     for (size_t i = 0; i < rebuilt.size(); ++i) rebuilt[i]->order = int(i);
     pairEach(rebuilt);
   }
-  // 3. Groups of crossing strokes.
+  // 3. Groups of crossing strokes: strokes whose lines meet. (A crossing of
+  // a path as it was where a pull moved it joins no lines: a stroke meeting
+  // the pulled stroke only there is nested in a region of its group.)
   int n = int(all.size());
   UnionFind uf(n, imp.parent);
   std::vector<char> &inGroup = imp.inGroup;
@@ -1306,6 +1308,7 @@ void TRegionComputer::compute(const std::vector<TStroke *> &strokes, const std::
   for (int i = 0; i < n; ++i) {
     if (all[i]->loop) inGroup[i] = 1;
     for (const Cut &c : all[i]->cuts) {
+      if (c.former) continue;
       inGroup[i] = 1;
       uf.unite(i, c.other->index);
     }

@@ -272,6 +272,19 @@ std::string at(const TPointD &p) {
 Verdict judge(TVectorImage &image, double pixel, const std::string &png) {
   Verdict v;
   image.findRegions();
+  // Each region is found at its own sample point: one lying under another
+  // region it is not nested in is found nowhere, and a fill never reaches it.
+  // (Not slivers under a cell: their sample point lies on their outline.)
+  auto sampled = [&](auto &&self, const TRegion *r) -> void {
+    const TPointD p = r->getSamplePoint();
+    const TRegion *found = image.getRegion(p);
+    if (found != r && r->getArea() >= pixel * pixel)
+      v.faults.push_back("a region is not found at its own sample point " + at(p) + ": its area " +
+                         std::to_string(r->getArea()) + ", found there " +
+                         (found ? "a region of area " + std::to_string(found->getArea()) : "none"));
+    for (int i = 0; i < r->getSubregionCount(); ++i) self(self, r->getSubregion(i));
+  };
+  for (int i = 0; i < image.getRegionCount(); ++i) sampled(sampled, image.getRegion(i));
   const double step = pixel;
   std::vector<Line> lines;
   TRectD box;

@@ -10,7 +10,8 @@
 // touches a line, and without the pieces from free ends to their first
 // meeting (a crossing of a line or of a bridge): every area enclosed there
 // lies in a region of its own, one face of the thin lines in one region,
-// and the outside in none.
+// and the outside in none. Besides, each region is found at its own sample
+// point (a region under another it is not nested in is found nowhere).
 #include <cstdint>
 #include <map>
 #include <string>
