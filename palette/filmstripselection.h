@@ -19,6 +19,11 @@
 // TStageChange.
 void notifyFramesChanged();
 
+// The current row goes to the first row of the open sheet's main column
+// that shows the level's frame (its number is no row: other levels' cells
+// and holds sit between); false, the row unchanged, when none shows it.
+bool goToDrawing(const TXshLevel *level, const TFrameId &fid);
+
 // Whether a level's drawings are raster images: the first frame holding an
 // image decides; a level without images is a vector level.
 bool hasRasterFrames(const TLevel *level);
