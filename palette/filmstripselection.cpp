@@ -192,6 +192,7 @@ TDataP FilmStripSelection::cut() {
   former->followFrames();
   registry()->notify(TXsheetChange());
   registry()->setSceneModified(true);
+  set->setLatter(std::make_shared<const FramesState>(m_level), {first});
   return data;
 }
 
@@ -224,6 +225,15 @@ void FilmStripSelection::deleteAgain(const TDataP &deleted) {
     set->getLatter()->restore();
   else
     deleteContent();
+}
+
+TDataP FilmStripSelection::cutAgain(const TDataP &cut) {
+  auto *set = dynamic_cast<ImagesSet *>(cut.getPointer());
+  if (!set || !set->getLatter()) return this->cut();
+  set->getLatter()->restore();
+  selectNone();
+  for (const TFrameId &fid : set->getSelectedAfter()) select(fid, true);
+  return cut;
 }
 
 void FilmStripSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {

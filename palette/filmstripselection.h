@@ -50,10 +50,11 @@ public:
   // Puts back the frames and cells an ImagesSet kept from before its cut,
   // delete or paste, and selects the frames it holds.
   void restoreContent(const TDataP &data, bool insert) override;
-  // Redo of a paste or delete: the frames and cells it left, the same
-  // drawings under the same ids.
+  // Redo of a paste, delete or cut: the frames and cells it left, the same
+  // drawings under the same ids (a cut's own payload for the clipboard).
   void pasteAgain(const TDataP &data, const TDataP &replaced) override;
   void deleteAgain(const TDataP &deleted) override;
+  TDataP cutAgain(const TDataP &cut) override;
 
   // Adds or removes an id between the level's first and last frame.
   void select(const TFrameId &fid, bool on);

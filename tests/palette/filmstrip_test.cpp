@@ -330,8 +330,12 @@ TEST_F(FilmStrip, CutRenumbersTheRestAndKeepsFramesWithoutDrawing) {
   // Undo puts each frame back under its own id.
   ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(describe(frames()), "1:1 2:2 3:_ 4:4 5:5");
+  // Redo puts back what the cut left and its own payload, cutting nothing
+  // again.
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_EQ(describe(frames()), "1:1 2:_ 3:5");
+  EXPECT_EQ(selected(), "2");
+  EXPECT_EQ(clipboard().getPointer(), set);
 }
 
 TEST_F(FilmStrip, DeleteKeepsTheFramesAndEmptiesTheirDrawings) {
