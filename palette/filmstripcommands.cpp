@@ -33,9 +33,8 @@ TImageP copyOf(const TImageP &image) { return image ? TImageP(image->cloneImage(
 
 // The edit, the cells following the drawings, `then`, then one record that
 // puts back the frames and cells before and after it; `row`: the current row
-// too.
-// The level is held by value: the strip's own follows the current cell,
-// which the edit may move to another level's.
+// too. The level is held by value: the strip's own follows the current
+// cell, which the edit may move to another level's.
 template <class Edit, class Then>
 void recorded(const TXshLevelP level, bool row, Edit edit, Then then) {
   FramesState before(level);

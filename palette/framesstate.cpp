@@ -14,7 +14,7 @@
 
 namespace {
 
-// Every cell of a sheet's level columns, with their columns.
+// Calls f with the index and the cells of each level column of the sheet.
 template <class F>
 void forEachLevelColumn(TXsheet *sheet, F f) {
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
@@ -23,6 +23,7 @@ void forEachLevelColumn(TXsheet *sheet, F f) {
   }
 }
 
+// The column's cells from row 0 to its last.
 std::vector<TXshCell> cellsOf(TXshLevelColumn *column) {
   int r0 = 0, r1 = -1;
   column->getRange(r0, r1);
