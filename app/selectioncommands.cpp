@@ -57,7 +57,7 @@ public:
   }
   void redo() const override {
     if (!restore(m_saved.get())) return;
-    setClipboardData(TSelection::getCurrent()->cut());
+    setClipboardData(TSelection::getCurrent()->cutAgain(m_cut));
     ownerChanged();
   }
 

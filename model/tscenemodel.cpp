@@ -463,7 +463,11 @@ void TSceneModel::updateLayout() {
     updateCountsAndLevels();
     return;
   }
-  TXsheet *sheet = getXsheet();
+  updateRootLayout();
+}
+
+void TSceneModel::updateRootLayout() {
+  TXsheet *sheet = m_imp->root.getPointer();
   Imp &imp = *m_imp;
 
   // 1. The slots, from the first cell of the level columns and the last
@@ -788,9 +792,6 @@ void TSceneModel::updateChildIcons() {
   }
 }
 
-namespace {
-
-// The root sheet and every sheet inside it, outer sheets first.
 std::vector<TXsheet *> sheetsOf(TSceneModel *scene) {
   std::vector<TXsheet *> sheets{scene->getParentXsheet()};
   for (size_t i = 0; i < sheets.size(); ++i) {
@@ -804,6 +805,8 @@ std::vector<TXsheet *> sheetsOf(TSceneModel *scene) {
   }
   return sheets;
 }
+
+namespace {
 
 template <class F>
 void walkSoundColumns(TSceneModel *scene, F f) {

@@ -155,6 +155,9 @@ public:
   // updateCountsAndLevels; in an open child sheet, only that: the fixed
   // columns are the root's.
   void updateLayout();
+  // The rebuild of updateLayout at the root, whichever sheet is open: for a
+  // change to a slot level's drawings made from a child sheet.
+  void updateRootLayout();
   // The frame counts follow the columns (the sound at the scene's frame
   // rate), the levels no sheet uses any more leave the set and those shown
   // are in it (keepShownLevels); the columns stay as they are.
@@ -219,6 +222,8 @@ private:
   void putSound(TXshColumn *sound);
 };
 
+// The root sheet and every sheet inside it, each once, outer sheets first.
+std::vector<TXsheet *> sheetsOf(TSceneModel *scene);
 // Every sound column of the root sheet and of the child sheets reachable
 // from it, each sheet once.
 void collectSoundColumns(std::vector<TXshSoundColumn *> &columns, TSceneModel *scene);

@@ -69,6 +69,9 @@ public:
   // Deletes the content once more for the redo of a delete that answered
   // `deleted`: by default as deleteContent does.
   virtual void deleteAgain(const TDataP & /*deleted*/) { deleteContent(); }
+  // Cuts the content once more for the redo of a cut that answered `cut`;
+  // the payload for the clipboard. By default as cut does.
+  virtual TDataP cutAgain(const TDataP & /*cut*/) { return cut(); }
   // Puts content back, inserting it (undo of a cut) or writing over it.
   virtual void restoreContent(const TDataP &data, bool insert) = 0;
 

@@ -33,9 +33,10 @@ TImageP copyOf(const TImageP &image) { return image ? TImageP(image->cloneImage(
 
 // The edit, the cells following the drawings, `then`, then one record that
 // puts back the frames and cells before and after it; `row`: the current row
-// too.
+// too. The level is held by value: the strip's own follows the current
+// cell, which the edit may move to another level's.
 template <class Edit, class Then>
-void recorded(const TXshLevelP &level, bool row, Edit edit, Then then) {
+void recorded(const TXshLevelP level, bool row, Edit edit, Then then) {
   FramesState before(level);
   edit();
   before.followFrames();
@@ -44,21 +45,8 @@ void recorded(const TXshLevelP &level, bool row, Edit edit, Then then) {
 }
 
 template <class Edit>
-void recorded(const TXshLevelP &level, bool row, Edit edit) {
+void recorded(const TXshLevelP level, bool row, Edit edit) {
   recorded(level, row, edit, [] {});
-}
-
-// The current row goes to the main column's first cell of the frame, when
-// one shows it.
-void goToCell(const TXshLevelP &level, const TFrameId &fid) {
-  TApplication *app = TApplication::instance();
-  TXsheet *sheet = app->getXsheet();
-  TXshColumn *column = sheet->getColumn(1);
-  for (int r = 0, last = column ? column->getMaxFrame() : -1; r <= last; ++r)
-    if (sheet->getCell(r, 1) == TXshCell(level, fid)) {
-      if (r != app->getCurrentRow()) app->setCurrentRow(r);
-      return;
-    }
 }
 
 }  // namespace
@@ -89,7 +77,6 @@ void duplicateLevelFrame(const TLevelP &level, const TFrameId &fid) {
   level->setFrame(ids[d + 1], copyOf(level->frame(fid)));
   TApplication *app = TApplication::instance();
   app->getScene().updateLayout();
-  app->setCurrentLevelFrameNumber(ids[d + 1]);
   app->updateCurrentImage();
   notifyLevelEdited();
 }
@@ -171,10 +158,11 @@ void FilmStripSelection::duplicateCurrentFrame() {
   if (!level) return;
   TFrameId d = TApplication::instance()->getCurrentLevelFrame();
   if (!level->frame(d)) return;
-  // The copy stays current where the main column lays it out around other
-  // levels' cells.
-  recorded(m_level, true, [&] { duplicateLevelFrame(m_level->getLevel(), d); },
-           [&] { goToCell(m_level, level->getTable().upper_bound(d)->first); });
+  // The copy becomes current where the main column lays it out around
+  // other levels' cells.
+  const TXshLevelP strip = m_level;
+  recorded(strip, true, [&] { duplicateLevelFrame(strip->getLevel(), d); },
+           [&] { goToDrawing(strip.getPointer(), level->getTable().upper_bound(d)->first); });
 }
 
 void FilmStripSelection::insertFrame() {

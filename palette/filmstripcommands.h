@@ -15,7 +15,7 @@ void replaceFrames(TLevel *level, const TLevel::Table &table);
 // The frames not listed (those without a drawing too) become 1, 2, 3 ...
 void removeFramesAndRenumber(const TLevelP &level, const std::vector<TFrameId> &ids, bool notify = true);
 // A copy of the frame's drawing right after it, the later frames moving up
-// by one; the copy becomes the current level frame.
+// by one.
 void duplicateLevelFrame(const TLevelP &level, const TFrameId &fid);
 // Swaps the drawings of the first and last id, the second and next to
 // last, and so on.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "filmstrippanel.h"
+#include "filmstripselection.h"
 #include "fsdragtool.h"
 #include "onionskincommands.h"
 #include "tapplication.h"
@@ -150,7 +151,7 @@ void FilmStripPanel::rightButtonUp(const TMouseEvent &event) {
   }
   TFrameId fid = m_selection.frameAt(k);
   if (!m_selection.isSelected(fid)) {
-    TApplication::instance()->setCurrentLevelFrameNumber(TFrameId(k + 1));
+    goToDrawing(m_level.getPointer(), fid);
     m_selection.selectNone();
     m_selection.select(fid, true);
     TSelection::makeCurrent(&m_selection);

@@ -14,6 +14,8 @@
 #include "tscenemodel.h"
 #include "tvectorimage.h"
 #include "tvectorpalette.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
 #include "xshpastebuffer.h"
 
 namespace {
@@ -47,6 +49,25 @@ void notifyFramesChanged() {
   registry()->notify(TLevelChange());
   registry()->setSceneModified(true);
   registry()->notify(TStageChange());
+}
+
+bool goToDrawing(const TXshLevel *level, const TFrameId &fid) {
+  TApplication *app = TApplication::instance();
+  TXsheet *sheet = app->getXsheet();
+  TXshColumn *column = sheet->getColumn(1);
+  for (int r = 0, last = column ? column->getMaxFrame() : -1; r <= last; ++r) {
+    const TXshCell &cell = sheet->getCell(r, 1);
+    if (cell.getLevel() != level || cell.getFrameId() != fid) continue;
+    const int before = app->getCurrentRow();
+    // Out of a pegbar or spline mode into the cell, then the row with its
+    // notifications (none when the first call moved it already).
+    const bool cellMode = app->isCellMode();
+    if (!cellMode) app->setCurrentCellNoFrameNotify(r, 1);
+    app->setCurrentRow(r);
+    if (!cellMode && r != before) registry()->notify(TFrameChange(r));
+    return true;
+  }
+  return false;
 }
 
 bool hasRasterFrames(const TLevel *level) {
@@ -171,6 +192,7 @@ TDataP FilmStripSelection::cut() {
   former->followFrames();
   registry()->notify(TXsheetChange());
   registry()->setSceneModified(true);
+  set->setLatter(std::make_shared<const FramesState>(m_level), {first});
   return data;
 }
 
@@ -203,6 +225,15 @@ void FilmStripSelection::deleteAgain(const TDataP &deleted) {
     set->getLatter()->restore();
   else
     deleteContent();
+}
+
+TDataP FilmStripSelection::cutAgain(const TDataP &cut) {
+  auto *set = dynamic_cast<ImagesSet *>(cut.getPointer());
+  if (!set || !set->getLatter()) return this->cut();
+  set->getLatter()->restore();
+  selectNone();
+  for (const TFrameId &fid : set->getSelectedAfter()) select(fid, true);
+  return cut;
 }
 
 void FilmStripSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {

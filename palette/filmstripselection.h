@@ -19,6 +19,11 @@
 // TStageChange.
 void notifyFramesChanged();
 
+// The current row goes to the first row of the open sheet's main column
+// that shows the level's frame (its number is no row: other levels' cells
+// and holds sit between); false, the row unchanged, when none shows it.
+bool goToDrawing(const TXshLevel *level, const TFrameId &fid);
+
 // Whether a level's drawings are raster images: the first frame holding an
 // image decides; a level without images is a vector level.
 bool hasRasterFrames(const TLevel *level);
@@ -45,10 +50,11 @@ public:
   // Puts back the frames and cells an ImagesSet kept from before its cut,
   // delete or paste, and selects the frames it holds.
   void restoreContent(const TDataP &data, bool insert) override;
-  // Redo of a paste or delete: the frames and cells it left, the same
-  // drawings under the same ids.
+  // Redo of a paste, delete or cut: the frames and cells it left, the same
+  // drawings under the same ids (a cut's own payload for the clipboard).
   void pasteAgain(const TDataP &data, const TDataP &replaced) override;
   void deleteAgain(const TDataP &deleted) override;
+  TDataP cutAgain(const TDataP &cut) override;
 
   // Adds or removes an id between the level's first and last frame.
   void select(const TFrameId &fid, bool on);

@@ -12,21 +12,38 @@
 #include "txsheet.h"
 #include "txshlevelcolumn.h"
 
+namespace {
+
+// Calls f with the index and the cells of each level column of the sheet.
+template <class F>
+void forEachLevelColumn(TXsheet *sheet, F f) {
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (TXshLevelColumn *cells = column ? column->getLevelColumn() : nullptr) f(c, cells);
+  }
+}
+
+// The column's cells from row 0 to its last.
+std::vector<TXshCell> cellsOf(TXshLevelColumn *column) {
+  int r0 = 0, r1 = -1;
+  column->getRange(r0, r1);
+  std::vector<TXshCell> cells(size_t(r1 + 1));
+  if (r1 >= 0) column->getCells(0, r1 + 1, cells.data());
+  return cells;
+}
+
+}  // namespace
+
 FramesState::FramesState(const TXshLevelP &level) : m_level(level), m_keys(ColumnKeys::read()) {
   TApplication *app = TApplication::instance();
   m_row = app->getCurrentRow();
   if (level && level->getLevel()) m_frames = level->getLevel()->getTable();
   LevelSet *cast = app->getScene().getLevelSet();
   for (int i = 0; i < cast->getLevelCount(); ++i) m_cast.push_back(TXshLevelP(cast->getLevel(i)));
-  TXsheet *sheet = app->getXsheet();
-  for (int c = 0; c < sheet->getColumnCount(); ++c) {
-    TXshColumn *column = sheet->getColumn(c);
-    if (!column || !column->getLevelColumn()) continue;
-    int r0 = 0, r1 = -1;
-    column->getRange(r0, r1);
-    Column kept{c, std::vector<TXshCell>(size_t(r1 + 1))};
-    if (r1 >= 0) sheet->getCells(0, c, r1 + 1, kept.cells.data());
-    m_columns.push_back(std::move(kept));
+  for (TXsheet *sheet : sheetsOf(&app->getScene())) {
+    Sheet kept{TXsheetP(sheet), {}};
+    forEachLevelColumn(sheet, [&](int c, TXshLevelColumn *cells) { kept.columns.push_back({c, cellsOf(cells)}); });
+    m_sheets.push_back(std::move(kept));
   }
 }
 
@@ -35,23 +52,23 @@ void FramesState::restore(bool row) const {
   TApplication *app = TApplication::instance();
   if (TLevelP level = m_level->getLevel()) replaceFrames(level.getPointer(), m_frames);
   LevelSet *cast = app->getScene().getLevelSet();
-  // The cells go back as they were, locked columns too.
-  TXsheet *sheet = app->getXsheet();
-  for (int c = 0; c < sheet->getColumnCount(); ++c) {
-    TXshColumn *column = sheet->getColumn(c);
-    int r0 = 0, r1 = -1;
-    if (column && column->getLevelColumn() && column->getRange(r0, r1) > 0)
-      column->getLevelColumn()->clearCells(0, r1 + 1);
+  // The cells go back as they were, locked columns too, in every sheet.
+  for (const Sheet &kept : m_sheets) {
+    TXsheet *sheet = kept.sheet.getPointer();
+    forEachLevelColumn(sheet, [](int, TXshLevelColumn *cells) {
+      int r0 = 0, r1 = -1;
+      if (cells->getRange(r0, r1) > 0) cells->clearCells(0, r1 + 1);
+    });
+    for (const Column &column : kept.columns) {
+      if (column.cells.empty()) continue;
+      TXshColumn *now = column.index < sheet->getColumnCount() ? sheet->getColumn(column.index) : nullptr;
+      if (now && now->getLevelColumn())
+        now->getLevelColumn()->setCells(0, int(column.cells.size()), column.cells.data());
+      else if (!now)
+        sheet->setCells(0, column.index, int(column.cells.size()), column.cells.data());
+    }
   }
-  for (const Column &kept : m_columns) {
-    if (kept.cells.empty()) continue;
-    TXshColumn *column = kept.index < sheet->getColumnCount() ? sheet->getColumn(kept.index) : nullptr;
-    if (column && column->getLevelColumn())
-      column->getLevelColumn()->setCells(0, int(kept.cells.size()), kept.cells.data());
-    else if (!column)
-      sheet->setCells(0, kept.index, int(kept.cells.size()), kept.cells.data());
-  }
-  sheet->updateFrameCount();
+  app->getScene().updateFrameCounts();
   m_keys.restore();
   // The cast as it was: levels a rebuild let go of come back (the strip's
   // own level with its cells), those that left it since or were made since
@@ -102,34 +119,43 @@ void FramesState::followFrames() const {
   };
   TApplication *app = TApplication::instance();
   TSceneModel &scene = app->getScene();
-  int slot = -1;
-  if (scene.getChildDepth() == 0)
-    slot = m_level.getPointer() == scene.getMainLevel() ? 1 : m_level.getPointer() == scene.getBackgroundLevel() ? 0 : -1;
+  TXsheet *root = scene.getParentXsheet();
+  const int slot = m_level.getPointer() == scene.getMainLevel()         ? 1
+                   : m_level.getPointer() == scene.getBackgroundLevel() ? 0
+                                                                        : -1;
   const std::vector<TFrameId> ids = level->getFrameIds();
-  TXsheet *sheet = app->getXsheet();
-  bool changed = false;
-  for (int c = 0; c < sheet->getColumnCount(); ++c) {
-    TXshColumn *column = sheet->getColumn(c);
-    TXshLevelColumn *cells = column ? column->getLevelColumn() : nullptr;
-    if (!cells || cells->isEmpty()) continue;
-    std::vector<TXshCell> was(size_t(cells->getRowCount())), is;
-    cells->getCells(0, int(was.size()), was.data());
-    bool shows = false, others = false;
-    for (const TXshCell &cell : was) (cell.m_level == m_level ? shows : others) |= !cell.isEmpty();
-    if (!shows || (c == slot && !others)) continue;
-    size_t next = 0;
-    for (size_t r = 0; r < was.size() || (c == slot && next < ids.size()); ++r) {
-      const TXshCell cell = r < was.size() ? was[r] : TXshCell();
-      if (cell.m_level != m_level && !cell.isEmpty())
-        is.push_back(cell);
-      else if (c != slot)
-        is.push_back(cell.isEmpty() ? cell : followed(cell));
-      else
-        is.push_back(next < ids.size() ? TXshCell(m_level, ids[next++]) : TXshCell());
-    }
-    if (is == was) continue;
-    cells->clearCells(0, int(was.size()));
-    cells->setCells(0, int(is.size()), is.data());
+  bool changed = false, rebuild = false;
+  for (TXsheet *sheet : sheetsOf(&scene))
+    forEachLevelColumn(sheet, [&](int c, TXshLevelColumn *cells) {
+      const bool slotColumn = sheet == root && c == slot;
+      const std::vector<TXshCell> was = cellsOf(cells);
+      std::vector<TXshCell> is;
+      bool shows = false, others = false;
+      for (const TXshCell &cell : was) (cell.m_level == m_level ? shows : others) |= !cell.isEmpty();
+      if (!shows) return;
+      if (slotColumn && !others) {
+        rebuild = true;
+        return;
+      }
+      size_t next = 0;
+      for (size_t r = 0; r < was.size() || (slotColumn && next < ids.size()); ++r) {
+        const TXshCell cell = r < was.size() ? was[r] : TXshCell();
+        if (cell.m_level != m_level && !cell.isEmpty())
+          is.push_back(cell);
+        else if (!slotColumn)
+          is.push_back(cell.isEmpty() ? cell : followed(cell));
+        else
+          is.push_back(next < ids.size() ? TXshCell(m_level, ids[next++]) : TXshCell());
+      }
+      if (is == was) return;
+      cells->clearCells(0, int(was.size()));
+      cells->setCells(0, int(is.size()), is.data());
+      changed = true;
+    });
+  // The slot column of the level alone is the rebuild's, whichever sheet
+  // is open (at the root the command's own rebuild did it already).
+  if (rebuild) {
+    scene.updateRootLayout();
     changed = true;
   }
   if (!changed) return;

@@ -1,8 +1,9 @@
 #pragma once
-// A level's frames and the current sheet's level cells as they are: the same
-// drawings under the same ids, every cell as it was. The undo records of the
-// film strip's commands put such states back, so the records before and
-// after them find their drawings where they left them.
+// A level's frames and the level cells of every sheet of the scene as they
+// are: the same drawings under the same ids, every cell as it was. The undo
+// records of the film strip's commands put such states back, so the records
+// before and after them find their drawings where they left them, whichever
+// sheet is open.
 #include <utility>
 #include <vector>
 
@@ -11,13 +12,15 @@
 #include "tlevel.h"
 #include "tundo.h"
 #include "txshcell.h"
+#include "txsheet.h"
 #include "txshlevel.h"
 #include "tvectorimage.h"
 
 class FramesState {
 public:
   FramesState() = default;
-  // The level's frames and the cells now.
+  // The level's frames and the cells of the root and of every child sheet
+  // now.
   explicit FramesState(const TXshLevelP &level);
 
   bool isEmpty() const { return !m_level; }
@@ -28,12 +31,12 @@ public:
   // current image follows and the panes are told.
   void restore(bool row = false) const;
   // After a command that added or took away drawings of the level (its ids
-  // changed since this state): the open sheet's cells that showed one of
-  // its drawings show it again under its new id (empty where it went); a
-  // slot column at the root that shows the level among other levels' cells
-  // keeps those cells in their rows and shows the level's drawings in
-  // order, one cell each, in the rows they leave free. A slot column of the
-  // level alone is left to the layout rebuild.
+  // changed since this state), in every sheet of the scene, whichever is
+  // open: the cells that showed one of its drawings show it again under its
+  // new id (empty where it went); the root's slot column of the level is
+  // laid out again, one cell per drawing: alone by the layout rebuild, among
+  // other levels' cells in the rows those leave free, theirs kept in their
+  // rows.
   void followFrames() const;
 
 private:
@@ -41,9 +44,13 @@ private:
     int index = 0;
     std::vector<TXshCell> cells;
   };
+  struct Sheet {
+    TXsheetP sheet;
+    std::vector<Column> columns;
+  };
   TXshLevelP m_level;
   TLevel::Table m_frames;
-  std::vector<Column> m_columns;
+  std::vector<Sheet> m_sheets;
   std::vector<TXshLevelP> m_cast;
   ColumnKeys m_keys;
   int m_row = 0;

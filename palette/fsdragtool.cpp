@@ -10,7 +10,7 @@ namespace {
 TApplication *app() { return TApplication::instance(); }
 void notifyStage() { TObserverRegistry::instance()->notify(TStageChange()); }
 
-// Position k is row k. Moving the level frame alone sends no frame change:
+// The frame head's position k is row k. Moving the level frame alone sends no frame change:
 // the sheet and the other panes that show the current row are told here.
 void setCurrentFrame(int position) {
   int before = app()->getCurrentRow();
@@ -93,6 +93,6 @@ void SelectionDragTool::drag(int b) {
 }
 
 void SelectionDragTool::release(int a) {
-  if (a == m_anchor && !m_moved) setCurrentFrame(a);
+  if (a == m_anchor && !m_moved) goToDrawing(m_selection.getLevel(), m_selection.frameAt(a));
   notifyStage();
 }

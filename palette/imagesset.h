@@ -3,8 +3,8 @@
 // from and, in selection order, each frame's id with a copy of its image
 // (which may be empty). A cut also lists the frames without a drawing it
 // took out. A cut, delete or paste keeps the level's frames and cells from
-// before it, a delete or paste also those after it (and the frames the
-// paste selected): only its undo and redo read them.
+// before and after it (and the frames selected after it): only its undo and
+// redo read them.
 #include <memory>
 #include <utility>
 #include <vector>

@@ -545,6 +545,35 @@ TEST(FilmStripProgram, AStrokeShowsInItsFramesIconAtOnce) {
   EXPECT_EQ(p.savedFrames(3), "1:1 2:2 | 1 2 .");
 }
 
+// Row 1's cell cloned into a level of its own, then a drawing inserted
+// before frame 1: the main column reads A1 B1 A2 A3 ..., no drawing in the
+// row of its number. A click on strip frame 4 makes the row that shows it
+// current, and a pen stroke goes into that drawing, the others as they were.
+TEST(FilmStripProgram, BesideAnotherLevelsCellAClickedFrameTakesThePen) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.open()) << "no film strip";
+  p.rows = p.sheetRows();
+  // Clone Level, the cell menu's 14th entry, on row 1.
+  ASSERT_TRUE(p.goToRow(1));
+  p.Program::heldClick(p.cells, 120, 12 * 1 + 5, 3);
+  Window menu = p.popupMenu(15);
+  ASSERT_TRUE(menu) << "no cell menu";
+  p.Program::heldClick(menu, 30, 13 * 20 + 10);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.viewable(menu); }));
+  ASSERT_TRUE(p.goToRow(0));
+  ASSERT_EQ(p.settle("1 2 3 4 5 6"), "1 2 3 4 5 6");
+  p.frameHeld(0);
+  p.key(XK_Insert);
+  ASSERT_EQ(p.settle("0 1 2 3 4 5 6"), "0 1 2 3 4 5 6");
+  // Frame 4 holds the drawing of 3 strokes, shown in row 4.
+  p.frameHeld(3);
+  EXPECT_EQ(p.waitPixel(p.rows, 19, 12 * 4 + 5, Margin), Margin) << "row 4 is not current";
+  ASSERT_TRUE(p.penStroke(200));
+  p.shot("clicked-frame-takes-the-pen");
+  EXPECT_EQ(p.settle("0 1 2 ? 4 5 6"), "0 1 2 ? 4 5 6");
+}
+
 // A level read with gaps in its numbers (1, 3, 5; drawing k has k strokes):
 // a click on the third drawing and Cut take that one out, and undo gives
 // the drawings back under their numbers, the cells showing them as before

@@ -21,6 +21,7 @@
 #include "selectioncommands.h"
 #include "tapplication.h"
 #include "tguicommand.h"
+#include "tobserverregistry.h"
 #include "tlevelreader.h"
 #include "tlevelwriter.h"
 #include "tmouseevent.h"
@@ -31,6 +32,7 @@
 #include "testpaths.h"
 #include "tundo.h"
 #include "txshcell.h"
+#include "txshchildcolumn.h"
 #include "txsheet.h"
 #include "xshpastebuffer.h"
 
@@ -328,8 +330,12 @@ TEST_F(FilmStrip, CutRenumbersTheRestAndKeepsFramesWithoutDrawing) {
   // Undo puts each frame back under its own id.
   ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(describe(frames()), "1:1 2:2 3:_ 4:4 5:5");
+  // Redo puts back what the cut left and its own payload, cutting nothing
+  // again.
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_EQ(describe(frames()), "1:1 2:_ 3:5");
+  EXPECT_EQ(selected(), "2");
+  EXPECT_EQ(clipboard().getPointer(), set);
 }
 
 TEST_F(FilmStrip, DeleteKeepsTheFramesAndEmptiesTheirDrawings) {
@@ -558,6 +564,134 @@ TEST_F(FilmStrip, CommandsLayTheMainLevelOutAroundAnotherLevelsCellAndKeepCopies
     EXPECT_EQ(cells(1), c.main) << c.command;
     EXPECT_EQ(cells(5), c.copies) << c.command;
     panel->setLevel(nullptr);
+  }
+}
+
+// The main column at the root shows drawings 1 to 4; a child sheet at
+// column 3 shows drawings 1 and 4 in its column 1. A command run while the
+// child sheet is open rewrites the cells of every sheet as one run at the
+// root does: the root's main column laid out again, one cell per drawing,
+// the child's cells on their drawings. Undo and redo, with the child open,
+// give back each side in both sheets.
+TEST_F(FilmStrip, CommandsInAChildSheetRewriteEverySheetAsAtTheRoot) {
+  TSceneModel &scene = app->getScene();
+  // Per sheet, per row of column 1: the tag of the drawing shown, "." none.
+  auto sheets = [&] {
+    TXsheet *root = scene.getParentXsheet();
+    TXsheet *child = root->getColumn(3)->getChildColumn()->getXsheet();
+    std::string s;
+    for (TXsheet *sheet : {root, child}) {
+      s += s.empty() ? "" : " |";
+      for (int r = 0; r <= sheet->getColumn(1)->getMaxFrame(); ++r) {
+        TVectorImageP image = sheet->getCell(r, 1).getImage();
+        s += image ? " " + std::to_string(image->getStrokeCount()) : " .";
+      }
+    }
+    return s;
+  };
+  struct Case {
+    const char *command;
+    std::vector<int> selection;
+  };
+  const Case cases[] = {{"MI_Swing", {1, 2}}, {"MI_Step2", {1, 2}}, {"MI_Step3", {2}}, {"MI_Duplicate", {}},
+                        {"MI_Insert", {1, 2}}, {"MI_Cut", {2}},     {"MI_Paste", {2}}, {"MI_Each2", {1, 2, 3}}};
+  for (const Case &c : cases) {
+    // The sheets and frames after the command at the root, then in the child.
+    std::string at[2];
+    for (bool inChild : {false, true}) {
+      makeLevel(4);
+      const TXshLevelP a(level);
+      scene.openChild(3);
+      scene.getXsheet()->setCell(0, 1, TXshCell(a, TFrameId(1)));
+      scene.getXsheet()->setCell(1, 1, TXshCell(a, TFrameId(4)));
+      scene.updateFrameCounts();
+      if (!inChild) scene.closeChild();
+      app->setCurrentRow(0);
+      app->updateCurrentImage();
+      const std::string before = sheets() + " / " + describe(frames());
+      ASSERT_EQ(sheets(), " 1 2 3 4 | 1 4");
+      if (std::string(c.command) == "MI_Paste") {
+        select({1});
+        TGuiCommand::execute("MI_Copy");
+      }
+      select({});
+      for (int f : c.selection) selection().select(TFrameId(f), true);
+      TUndoManager::manager()->reset();
+      TGuiCommand::execute(c.command);
+      const std::string after = sheets() + " / " + describe(frames());
+      at[inChild] = after;
+      // Every drawing of the level in the root's main column, in order.
+      std::string laidOut;
+      for (const auto &[fid, image] : *frames())
+        laidOut += " " + std::to_string(TVectorImageP(image)->getStrokeCount());
+      EXPECT_EQ(sheets().substr(0, sheets().find(" |")), laidOut) << c.command << (inChild ? " in the child" : "");
+      ASSERT_TRUE(TUndoManager::manager()->undo()) << c.command;
+      EXPECT_EQ(sheets() + " / " + describe(frames()), before) << c.command;
+      ASSERT_TRUE(TUndoManager::manager()->redo()) << c.command;
+      EXPECT_EQ(sheets() + " / " + describe(frames()), after) << c.command;
+      if (inChild) scene.closeChild();
+      panel->setLevel(nullptr);
+    }
+    EXPECT_EQ(at[1], at[0]) << c.command;
+  }
+}
+
+// The main column shows A1, a cell of level B, then A3: A2 is in no cell.
+// Duplicate on frame 1 lays A out around B's cell with the copy current in
+// its row, and the strip stays on A; undo and redo give each side back, the
+// copy's drawing made again. A click on a strip frame makes the row that
+// shows its drawing current, so the click and the pen meet that drawing.
+TEST_F(FilmStrip, AroundAnotherLevelsCellDuplicateIsRedoneAndAClickGoesToTheDrawingsRow) {
+  // The strip follows the current level, as its pane does.
+  struct Follower : TChangeObserver, TChangeObserverT<TLevelChange> {
+    explicit Follower(FilmStripPanel *panel) : panel(panel) {}
+    ~Follower() override { TObserverRegistry::instance()->detach(this); }
+    void onChange(const TLevelChange &) override { panel->setLevel(TApplication::instance()->getCurrentLevel()); }
+    FilmStripPanel *panel;
+  } follower(panel);
+  auto cells = [] {
+    std::string s;
+    for (int r = 0; r < 6; ++r) {
+      const TXshCell &cell = getCurrentXsheet()->getCell(r, 1);
+      s += cell.isEmpty() ? " ." : " " + std::string(cell.getLevel()->getName() == L"B" ? "B" : "A") +
+                                       std::to_string(cell.getFrameId().getNumber());
+    }
+    return s;
+  };
+  makeLevel(3);
+  TLevelP b(new TLevel());
+  b->setFrame(TFrameId(1), tagged(7));
+  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
+  getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
+  app->getScene().updateLayout();
+  ASSERT_EQ(cells(), " A1 B1 A3 . . .");
+  TObserverRegistry::instance()->attach(&follower);
+  app->setCurrentRow(0);
+  app->updateCurrentImage();
+  select({});
+  TUndoManager::manager()->reset();
+  TGuiCommand::execute("MI_Duplicate");
+  const std::string after = describe(frames());
+  EXPECT_EQ(after, "1:1 2:1 3:2 4:3");
+  EXPECT_EQ(cells(), " A1 B1 A2 A3 A4 .");
+  EXPECT_EQ(app->getCurrentRow(), 2);
+  EXPECT_EQ(panel->getLevel(), level);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:3");
+  EXPECT_EQ(cells(), " A1 B1 A3 . . .");
+  EXPECT_EQ(app->getCurrentRow(), 0);
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(describe(frames()), after);
+  EXPECT_EQ(cells(), " A1 B1 A2 A3 A4 .");
+  EXPECT_EQ(app->getCurrentRow(), 2);
+
+  // Frame 4, the last drawing, shows in row 4; frame 1 in row 0.
+  for (auto [position, row] : {std::pair{3, 4}, std::pair{0, 0}}) {
+    press(at(50, position, 30));
+    release(at(50, position, 30));
+    EXPECT_EQ(app->getCurrentRow(), row) << position;
+    EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(position + 1)).getPointer()) << position;
+    EXPECT_EQ(panel->getLevel(), level) << position;
   }
 }
 
