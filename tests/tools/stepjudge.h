@@ -1,11 +1,16 @@
 #pragma once
 // The judge of a step's own result, taken around every step of the undo
-// sequences: each drawing, known by its strokes, that a cell of the scene's
-// sheets showed before the step is shown by some cell after it, unless the
-// step deleted or replaced it (a level file loaded replaces the main
-// level); every cell of the open sheet but those of the root's main column
-// still shows what it showed, in some column, unless the step targeted it;
-// and a sound loaded at the root replaces the soundtrack there is.
+// sequences, over every sheet of the scene whichever is open: each drawing,
+// known by its strokes, that a cell showed before the step is shown by some
+// cell after it, unless the step deleted or replaced it (a level file loaded
+// replaces the main level); every cell of every sheet but those of the
+// root's main column still shows what it showed, in some column of its
+// sheet, unless the step targeted it; the keys of every sheet's pegbars
+// stay, unless the step keys or loads a level; after a film-strip command
+// the root's main column shows each drawing of the main level it showed
+// all of before, the drawings the command made among them, and the copy a
+// Duplicate makes at the root is the current cell's; and a sound loaded at
+// the root replaces the soundtrack there is.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -47,14 +52,23 @@ struct ShownCells {
     std::string strokes;
     TImageP image;
   };
-  TXsheet *open = nullptr;
+  TXsheet *open = nullptr, *rootSheet = nullptr;
   bool root = true;
+  using Columns = std::map<int, std::vector<Cell>>;
   // Each drawing a cell of a sheet shows, with its strokes (held, so that
   // no other takes its address).
   std::map<TImageP, std::string> images;
   std::set<std::string> drawings;
-  // The open sheet's level columns: the cells that show a vector drawing.
-  std::map<int, std::vector<Cell>> columns;
+  // Every sheet's level columns: the cells that show a vector drawing.
+  std::map<TXsheet *, Columns> sheets;
+  // Every sheet's pegbar keys, one text a pegbar (see keysOf).
+  std::map<TXsheet *, std::multiset<std::string>> keys;
+  // The main level's drawings, those the root's main column shows, and
+  // the drawing of the current cell.
+  TXshLevel *mainLevel = nullptr;
+  std::vector<TImageP> mainImages;
+  std::set<TImageP> inRootMain;
+  TImageP current;
   // The drawings of the strip's level (that of the main column's first
   // cell), in order.
   std::vector<std::string> strip;
@@ -69,6 +83,15 @@ struct ShownCells {
 
 inline void addShownDrawings(TXsheet *sheet, ShownCells &out, std::set<TXsheet *> &seen) {
   if (!sheet || !seen.insert(sheet).second) return;
+  std::multiset<std::string> &keys = out.keys[sheet];
+  keys.insert("camera:" + keysOf(sheet, TPegbarId::CameraId));
+  sheet->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
+    if (pegbar->getId().isColumn()) {
+      const std::string text = keysOf(sheet, pegbar->getId());
+      if (!text.empty()) keys.insert(text);
+    }
+  });
+  ShownCells::Columns &columns = out.sheets[sheet];
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
     TXshColumn *column = sheet->getColumn(c);
     if (!column) continue;
@@ -77,11 +100,13 @@ inline void addShownDrawings(TXsheet *sheet, ShownCells &out, std::set<TXsheet *
       continue;
     }
     if (!column->getLevelColumn()) continue;
+    std::vector<ShownCells::Cell> &cells = columns[c];
     for (int r = 0, last = column->getMaxFrame(); r <= last; ++r)
       if (TImageP image = sheet->getCell(r, c).getImage()) {
         auto it = out.images.find(image);
         if (it == out.images.end()) it = out.images.emplace(image, strokesOf(image)).first;
         if (!it->second.empty() && it->second != "-") out.drawings.insert(it->second);
+        cells.push_back({r, it->second, image});
       }
   }
 }
@@ -91,25 +116,27 @@ inline ShownCells shownCells() {
   TSceneModel &scene = app->getScene();
   ShownCells out;
   std::set<TXsheet *> seen;
-  addShownDrawings(scene.getParentXsheet(), out, seen);
+  TXsheet *root = scene.getParentXsheet();
+  addShownDrawings(root, out, seen);
   TXsheet *sheet = app->getXsheet();
   out.open = sheet;
+  out.rootSheet = root;
   out.root = scene.getChildDepth() == 0;
   out.soundtrack = scene.getSoundtrack() != nullptr;
   for (int c = 0; c < sheet->getColumnCount(); ++c) {
     TXshColumn *column = sheet->getColumn(c);
     if (column && column->getSoundColumn() && !column->isEmpty()) ++out.sounds;
-    if (!column || !column->getLevelColumn()) continue;
-    std::vector<ShownCells::Cell> &cells = out.columns[c];
-    for (int r = 0, last = column->getMaxFrame(); r <= last; ++r)
-      if (TImageP image = sheet->getCell(r, c).getImage()) {
-        auto known = out.images.find(image);
-        cells.push_back({r, known != out.images.end() ? known->second : strokesOf(image), image});
-      }
   }
-  if (TXshLevel *level = scene.getMainLevel())
+  out.mainLevel = scene.getMainLevel();
+  if (TXshLevel *level = out.mainLevel)
     if (TLevelP frames = level->getLevel())
-      for (const auto &frame : *frames) out.main.push_back(strokesOf(frame.second));
+      for (const auto &frame : *frames) {
+        out.main.push_back(strokesOf(frame.second));
+        if (frame.second) out.mainImages.push_back(frame.second);
+      }
+  if (out.sheets.count(root) && out.sheets[root].count(1))
+    for (const ShownCells::Cell &cell : out.sheets[root][1]) out.inRootMain.insert(cell.image);
+  if (app->getCurrentColumn() >= 0) out.current = sheet->getCell(app->getCurrentRow(), app->getCurrentColumn()).getImage();
   TXshColumn *main = sheet->getColumn(1);
   for (int r = 0, last = main ? main->getMaxFrame() : -1; r <= last; ++r) {
     const TXshCell &cell = sheet->getCell(r, 1);
@@ -135,8 +162,9 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
   if (std::sscanf(step.c_str(), "cells %31s %d-%d of column %d", name, &r0, &r1, &c) == 4) {
     column = c - 1;
     fromRow = r0 - 1;
-    if (before.columns.count(column))
-      for (const ShownCells::Cell &cell : before.columns.at(column))
+    auto open = before.sheets.find(before.open);
+    if (open != before.sheets.end() && open->second.count(column))
+      for (const ShownCells::Cell &cell : open->second.at(column))
         if (cell.row >= fromRow) gone.insert(cell.strokes);
   } else if (step.rfind("level file", 0) == 0) {
     // A level file loaded in the main level's place replaces it, and its
@@ -150,6 +178,7 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
         for (int k = first - 1; k < first - 1 + count && k < int(before.strip.size()); ++k)
           gone.insert(before.strip[size_t(k)]);
   }
+  const bool film = step == "duplicate" || (space != std::string::npos && count > 0 && step.rfind("cells", 0) != 0);
   for (const auto &[image, strokes] : before.images)
     if (!strokes.empty() && strokes != "-" && !after.images.count(image) && !after.drawings.count(strokes) &&
         !gone.count(strokes))
@@ -158,26 +187,59 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
   if (step.rfind("sound ", 0) == 0 && before.root && after.root && before.soundtrack &&
       after.sounds > before.sounds)
     return "the sound went in beside the soundtrack";
-  // A sub-sheet opened, closed or made changes the columns seen.
-  if (before.open != after.open || step.find("sub-sheet") != std::string::npos) return "";
-  for (const auto &[index, shown] : before.columns) {
-    if (before.root && index == 1) continue;
-    std::vector<const ShownCells::Cell *> kept;
-    for (const ShownCells::Cell &cell : shown)
-      if (!(index == column && cell.row >= fromRow) && !gone.count(cell.strokes)) kept.push_back(&cell);
-    if (kept.empty()) continue;
-    auto same = [&](const std::vector<ShownCells::Cell> &now) {
-      std::map<int, const ShownCells::Cell *> at;
-      for (const ShownCells::Cell &cell : now) at[cell.row] = &cell;
-      for (const ShownCells::Cell *cell : kept) {
-        auto it = at.find(cell->row);
-        if (it == at.end() || (it->second->image != cell->image && it->second->strokes != cell->strokes)) return false;
-      }
-      return true;
-    };
-    bool found = false;
-    for (const auto &entry : after.columns) found = found || same(entry.second);
-    if (!found) return "column " + std::to_string(index + 1) + " shows other drawings";
+  // Keys go only where the step keys, or with a level file's rebuild.
+  if (step.rfind("key of", 0) != 0 && step.rfind("cells SetKeyframes", 0) != 0 && step.rfind("level file", 0) != 0)
+    for (const auto &[sheet, keys] : before.keys) {
+      auto now = after.keys.find(sheet);
+      if (now == after.keys.end()) continue;
+      for (const std::string &text : keys)
+        if (now->second.count(text) < keys.count(text))
+          return "the keys " + text.substr(0, 60) + " of a pegbar are gone";
+    }
+  // The root's main column that showed every drawing of the main level
+  // shows every one after a film-strip command, those it made too.
+  if (film && before.mainLevel && before.mainLevel == after.mainLevel &&
+      std::all_of(before.mainImages.begin(), before.mainImages.end(),
+                  [&](const TImageP &image) { return before.inRootMain.count(image) > 0; }))
+    for (size_t k = 0; k < after.mainImages.size(); ++k)
+      if (!after.inRootMain.count(after.mainImages[k]))
+        return "drawing " + std::to_string(k + 1) + " of the main level is not shown in the root's main column";
+  // The copy a Duplicate makes at the root is the one the current cell shows.
+  if (step == "duplicate" && before.root && after.root && before.mainLevel == after.mainLevel &&
+      after.mainImages.size() == before.mainImages.size() + 1) {
+    std::set<TImageP> was(before.mainImages.begin(), before.mainImages.end());
+    for (const TImageP &image : after.mainImages)
+      if (!was.count(image) && after.current != image) return "the current cell shows not the duplicated drawing";
+  }
+  // Every sheet's cells, whichever is open, but the root's main column.
+  TXsheet *root = before.rootSheet;
+  for (const auto &[sheet, columns] : before.sheets) {
+    auto now = after.sheets.find(sheet);
+    if (now == after.sheets.end()) continue;
+    const bool targeted = sheet == before.open && sheet == after.open;
+    for (const auto &[index, shown] : columns) {
+      if (sheet == root && index == 1) continue;
+      std::vector<const ShownCells::Cell *> kept;
+      for (const ShownCells::Cell &cell : shown)
+        if (!(targeted && index == column && cell.row >= fromRow) && !gone.count(cell.strokes))
+          kept.push_back(&cell);
+      if (kept.empty()) continue;
+      auto same = [&](const std::vector<ShownCells::Cell> &cells) {
+        std::map<int, const ShownCells::Cell *> at;
+        for (const ShownCells::Cell &cell : cells) at[cell.row] = &cell;
+        for (const ShownCells::Cell *cell : kept) {
+          auto it = at.find(cell->row);
+          if (it == at.end() || (it->second->image != cell->image && it->second->strokes != cell->strokes))
+            return false;
+        }
+        return true;
+      };
+      bool found = false;
+      for (const auto &entry : now->second) found = found || same(entry.second);
+      if (!found)
+        return "column " + std::to_string(index + 1) + " of the " + (sheet == root ? "root" : "sub-sheet") +
+               (sheet == before.open ? "" : " not open") + " shows other drawings";
+    }
   }
   return "";
 }

@@ -5,7 +5,9 @@
 // keyed by the pegbar arrow), undone and redone through their own records:
 // after every single undo the scene is the one before that step, after
 // every redo the one after it (see undostate.h); each step keeps every
-// drawing and cell it does not take out (see stepjudge.h); saved after the steps and
+// drawing, cell and key of every sheet it does not take out (see
+// stepjudge.h), and a click on a strip frame makes current a cell that
+// shows its drawing; saved after the steps and
 // after all is undone and redone, the scene loads as it was saved. Small sets of commands run many short
 // sequences, the full mix a few long ones: KOV_TOOLUNDO_SEEDS sets the full
 // mix's seeds, KOV_TOOLUNDO_SET_SEEDS those of each small set ("N" or "A-B").
@@ -24,6 +26,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "arrowtool.h"
 #include "bendertool.h"
@@ -74,7 +77,8 @@ enum Tool {
   Smoother, Thickness, StrokePoint, Magnet, Text, Frames, Styles, Row, EmptyRow, Cells, SubSheet,
   Sound, Keys, CellsAnywhere, DrawnCell, AnyCell,
   SoundCells,
-  LevelLoad
+  LevelLoad,
+  MainIntoSubSheet
 };
 
 TDataP &clipboard() {
@@ -158,6 +162,7 @@ public:
     const Tool tool = m_tools[m_rng() % m_tools.size()];
     if (tool == SoundCells) return soundCellEdit();
     if (tool == LevelLoad) return loadLevelFile(int(m_rng() % 2));
+    if (tool == MainIntoSubSheet) return mainIntoSubSheet();
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -350,6 +355,7 @@ public:
       CopyCommand().execute();
       return step;
     }
+    if (step == "main cells into a new sub-sheet") return mainIntoSubSheet();
     if (step == "new sub-sheet" || step == "close sub-sheet") {
       TSelection::makeCurrent(nullptr);
       TGuiCommand::execute(step == "new sub-sheet" ? "MI_OpenChild" : "MI_CloseChild");
@@ -439,6 +445,7 @@ private:
     FilmStripSelection &frames = m_strip->getFrameSelection();
     const size_t ids = size_t(stripFrameCount());
     clickFrame(m_strip, first, 0);
+    judgeClick(first);
     if (count > 1) clickFrame(m_strip, first + count - 1, TMouseEvent::ShiftKey);
     const std::string what = " " + std::to_string(first + 1) + "+" + std::to_string(count);
     if (name == "reverse") frames.reverseFrames();
@@ -457,6 +464,33 @@ private:
     return name + (by ? std::to_string(by) : "") + what;
   }
 
+  // A click on a strip frame whose drawing a row of the open sheet's main
+  // column shows makes a cell that shows it current, where the next stroke
+  // goes.
+  void judgeClick(size_t position) {
+    TXshLevel *xl = m_strip->getLevel();
+    TLevelP level = xl ? xl->getLevel() : TLevelP();
+    const std::vector<TFrameId> ids = level ? level->getFrameIds() : std::vector<TFrameId>();
+    if (position >= ids.size() || !m_wrong.empty()) return;
+    const TImageP clicked = level->frame(ids[position]);
+    TApplication *app = TApplication::instance();
+    TXsheet *sheet = app->getXsheet();
+    TXshColumn *main = sheet->getColumn(1);
+    bool shown = false;
+    for (int r = 0, last = main ? main->getMaxFrame() : -1; r <= last && clicked; ++r)
+      shown = shown || sheet->getCell(r, 1).getImage() == clicked;
+    const int column = app->getCurrentColumn();
+    if (shown && (column < 0 || sheet->getCell(app->getCurrentRow(), column).getImage() != clicked))
+      m_wrong = "the click on strip frame " + std::to_string(position + 1) + " makes current row " +
+                std::to_string(app->getCurrentRow() + 1) + " of column " + std::to_string(column + 1) +
+                ", which shows another drawing";
+  }
+
+public:
+  // What a click of the steps showed wrongly, once; "" when nothing.
+  std::string takeWrong() { return std::exchange(m_wrong, std::string()); }
+
+private:
   // A style added on the palette's page, or one copied over another, or
   // deleted (refused while used).
   std::string styleEdit() {
@@ -700,6 +734,28 @@ private:
     return files;
   }
 
+  // At the root, the main column's cells copied, a new sub-sheet opened
+  // from column 4 and the cells pasted into its column 2, where the strip
+  // then shows the main level; in a sub-sheet, that closed.
+  std::string mainIntoSubSheet() {
+    TApplication *app = TApplication::instance();
+    if (app->getScene().getChildDepth() > 0) {
+      TSelection::makeCurrent(nullptr);
+      TGuiCommand::execute("MI_CloseChild");
+      return "close sub-sheet";
+    }
+    std::vector<int> rows = rowsWithCells();
+    if (!m_cells || rows.empty()) return "cells (nothing)";
+    cellCommand("Copy", rows.front(), rows.back(), 1);
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentCell(0, 3);
+    TGuiCommand::execute("MI_OpenChild");
+    cellCommand("Paste", 0, 0, 1);
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentCell(0, 1);
+    return "main cells into a new sub-sheet";
+  }
+
   // A sub-sheet opened (a new one from the current column, or that of a
   // child column) or the open one closed.
   std::string subSheet() {
@@ -835,6 +891,7 @@ private:
   FilmStripPanel *m_strip;
   palettetest::Pane *m_styles;
   TXshCellViewer22 *m_cells;
+  std::string m_wrong;
 };
 
 }  // namespace
@@ -1027,9 +1084,9 @@ struct CommandSet {
   int steps;  // 0: 20 to 30
   const char *seedVariable;
   int seeds;
-  // Seeds of the default range whose undo still goes wrong, kinds not yet
-  // mended. Each must still fail, so the list shrinks as they are mended.
-  // None now.
+  // Seeds of the default range whose undo or step still goes wrong, kinds
+  // not yet mended. Each must still fail, so the list shrinks as they are
+  // mended.
   std::set<int> knownWrong = {};
 };
 
@@ -1068,11 +1125,13 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40, {}},
+    // Seeds 4 and 34: a stroke's layout rebuild moves a column onto an
+    // empty column whose pegbar has keys, and those keys go.
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     40, {4, 34}},
     // Strokes in any column, in sub-sheets, and cell edits where they drew:
     // first drawings kept for a redo in columns emptied since.
     {"StrokesAnywhere",
@@ -1091,6 +1150,25 @@ const CommandSet commandSets[] = {
     // Vector level files loaded over the main level, strokes and cell edits
     // around them.
     {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12, {}},
+    // Level files and sounds loaded among sound cells, sub-sheets, keys and
+    // film commands: the loads' undos and redos around what changed since.
+    // Seed 7: a level file loaded in a sub-sheet becomes the main level a
+    // later Duplicate at the root lays out in the main column, moving the
+    // root's own onto a keyed empty column, whose keys go.
+    {"LoadsAmongSheetsAndKeys",
+     {Pen, Pen, LevelLoad, LevelLoad, Sound, SoundCells, SoundCells, SubSheet, SubSheet, Keys, Frames, Frames, Frames,
+      Cells, CellsAnywhere, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     32, {7}},
+    // The film strip's commands where the main level's cells are pasted
+    // into sub-sheets and other columns and clones share the main column.
+    {"FilmAcrossSheets",
+     {Pen, Pen, Frames, Frames, Frames, MainIntoSubSheet, SubSheet, CellsAnywhere, CellsAnywhere, Cells, Row,
+      EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     20, {}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
@@ -1144,7 +1222,8 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
     steps.push_back(std::to_string(i + 1) + ". " + step(edits));
     if (firstWrong.empty()) {
       ShownCells now = shownCells();
-      const std::string lost = stepLoss(shown, now, steps.back());
+      std::string lost = edits.takeWrong();
+      if (lost.empty()) lost = stepLoss(shown, now, steps.back());
       if (!lost.empty()) firstWrong = "step " + steps.back() + ": " + lost;
       shown = std::move(now);
     }
