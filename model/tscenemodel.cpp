@@ -331,12 +331,6 @@ void TSceneModel::setSoundtrack(int, int, const TFilePath &path) {
   putSound(sound.getPointer());
 }
 
-namespace {
-
-std::vector<TXsheet *> sheetsOf(TSceneModel *scene);
-
-}  // namespace
-
 std::vector<TSceneModel::SheetColumns> TSceneModel::copySheets() const {
   std::vector<SheetColumns> sheets;
   for (TXsheet *sheet : sheetsOf(const_cast<TSceneModel *>(this))) {
