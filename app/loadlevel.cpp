@@ -137,6 +137,16 @@ void LevelLayout::putBack(const LevelLayout &from) const {
   keys.restore();
 }
 
+int LevelLayout::heldBytes() const {
+  long long bytes = soundtrack ? 2LL * soundtrack->getSampleCount() * soundtrack->getChannelCount() : 0;
+  for (const TSceneModel::SheetColumns &sheet : sheets)
+    for (const TXshColumnP &column : sheet.columns) {
+      int r0 = 0, r1 = -1;
+      if (column && column->getRange(r0, r1) > 0) bytes += (r1 + 1) * (long long)sizeof(TXshCell);
+    }
+  return int(std::min<long long>(bytes, 1 << 30));
+}
+
 void LoadLevelUndo::undo() const {
   m_before.putBack(m_after);
   // The tools must not go on drawing into a level the undo took away.

@@ -42,6 +42,8 @@ struct LevelLayout {
   std::map<TFrameId, TImageP> mainFrames;
   ColumnKeys keys;
   static LevelLayout current();
+  // Bytes held: the cells of the recorded columns and the soundtrack's samples.
+  int heldBytes() const;
   // The scene becomes this one, from the one that `from` recorded.
   void putBack(const LevelLayout &from) const;
 };
@@ -51,7 +53,7 @@ struct LevelLayout {
 class LoadLevelUndo final : public TUndo {
 public:
   LoadLevelUndo(const LevelLayout &before, const LevelLayout &after) : m_before(before), m_after(after) {}
-  int getSize() const override { return int(sizeof *this); }
+  int getSize() const override { return int(sizeof *this) + m_before.heldBytes() + m_after.heldBytes(); }
   void undo() const override;
   void redo() const override;
 

@@ -167,9 +167,14 @@ void FramesState::followFrames() const {
   registry->notify(TStageChange());
 }
 
-int FramesUndo::getSize() const {
-  return int(sizeof *this) + 64 * int(m_level && m_level->getLevel() ? 2 * m_level->getLevel()->getFrameCount() : 0);
+int FramesState::heldBytes() const {
+  size_t cells = 0;
+  for (const Sheet &sheet : m_sheets)
+    for (const Column &column : sheet.columns) cells += column.cells.size();
+  return int(std::min<size_t>(cells * sizeof(TXshCell) + 64 * m_frames.size(), 1 << 30));
 }
+
+int FramesUndo::getSize() const { return int(sizeof *this) + m_before.heldBytes() + m_after.heldBytes(); }
 
 int UndoInbeteween::getSize() const {
   const int strokes = !m_drawings.empty() && m_drawings.front() ? m_drawings.front()->getStrokeCount() : 0;

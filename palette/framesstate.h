@@ -38,6 +38,8 @@ public:
   // other levels' cells in the rows those leave free, theirs kept in their
   // rows.
   void followFrames() const;
+  // Bytes held: the recorded cells and frames.
+  int heldBytes() const;
 
 private:
   struct Column {

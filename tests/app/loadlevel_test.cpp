@@ -709,3 +709,21 @@ TEST_F(Files, TheUndoOfALevelLoadGivesTheSceneBackAndItsRedoTheLoadsResult) {
   TUndoManager::manager()->reset();
   g_answer = TMessage::No;
 }
+
+// A load's record counts what it keeps by value (the sound it loaded among
+// it), so the undo memory limit lets old loads go as their sounds pile up.
+TEST_F(Files, ALoadsRecordCountsTheSoundItKeeps) {
+  const int samples = 11025 * 20;  // 20 s, some 430 KB kept
+  TSoundTrackWriter::save(dir + "long.wav", TSoundTrack::create(TXshSoundColumn::getSoundFormat(), samples));
+  g_answer = TMessage::Yes;
+  TUndoManager *manager = TUndoManager::manager();
+  manager->reset();
+  manager->setMemoryLimit(1 << 20);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(IoManager::instance()->loadLevel(dir + "long.wav"));
+  int undone = 0;
+  while (manager->undo()) ++undone;
+  manager->setMemoryLimit(256ll << 20);
+  manager->reset();
+  EXPECT_LT(undone, 3);
+  EXPECT_GE(undone, 1);
+}
