@@ -528,13 +528,24 @@ void TSceneModel::updateRootLayout() {
     }
   }
   const bool userAt[2] = {to.count(0) && to[0] == 0, to.count(1) && to[1] == 1};
+  // An empty column whose pegbar has keys keeps its place like a column
+  // with cells: no column moves onto it, so its keys stay.
+  std::set<int> keyedPlaces;
+  sheet->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
+    const TPegbarId id = pegbar->getId();
+    int first = 0, last = 0;
+    if (id.isColumn() && id.getIndex() >= 2 && id.getIndex() != soundFeed && !to.count(id.getIndex()) &&
+        pegbar->getKeyframeRange(first, last))
+      keyedPlaces.insert(id.getIndex());
+  });
   int soundAt = -1;
   if (imp.soundtrack) {
-    soundAt = soundFeed >= 2 ? soundFeed : !(to.count(2) && to[2] == 2) ? 2 : -1;
+    soundAt = soundFeed >= 2 ? soundFeed : !(to.count(2) && to[2] == 2) && !keyedPlaces.count(2) ? 2 : -1;
     if (soundFeed >= 0) to[soundFeed] = soundAt;
   }
   int next = 3;
   for (const auto &[c, place] : to) next = std::max(next, place + 1);
+  for (int place : keyedPlaces) next = std::max(next, place + 1);
   if (imp.soundtrack && soundAt >= 0) next = std::max(next, soundAt + 1);
   for (auto &[c, place] : to)
     if (place < 0) place = next++;
@@ -545,7 +556,7 @@ void TSceneModel::updateRootLayout() {
 
   // The pegbars keep their animation across the rebuild; a column pegbar
   // follows its column, and that of an empty column stays in its place
-  // unless a column moves there.
+  // unless a column moves there (never onto a keyed one).
   struct Snapshot {
     TPegbarId id, parent;
     TPegbarParams *params;

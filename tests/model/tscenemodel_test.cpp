@@ -971,3 +971,50 @@ TEST(TSceneModel, ASceneReadKeepsTheLevelsNoCellShows) {
   loaded.load(dir + "cast.kov");
   EXPECT_EQ(cellsAndCast(loaded), " | A1 A2 / cast A B C / main A");
 }
+
+// An empty column whose pegbar has keys keeps its place at a rebuild: a
+// column moved after the user's columns, or a soundtrack without a column,
+// goes past it, and the keys stay on that column's pegbar.
+TEST(TSceneModel, ARebuildMovesNoColumnOntoAnEmptyKeyedColumn) {
+  const TFilePath dir = tempDir();
+  writeSound(dir + "a.wav", 1500);
+  struct Case {
+    const char *name;
+    int keyed;
+    bool sound;            // the soundtrack's column taken out, else B in the main column
+    const char *columns;   // per column: the level shown, s a sound, . empty
+  };
+  const Case cases[] = {{"B moved out of the main column", 3, false, ".A..B"},
+                        {"B moved, the keyed column further on", 5, false, ".A....B"},
+                        {"a soundtrack without a column", 2, true, ".A.s"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+    TXsheet *sheet = scene.getXsheet();
+    if (c.sound) {
+      scene.setSoundtrack(0, 2, dir + "a.wav");
+      ASSERT_TRUE(sheet->getColumn(2)->getSoundColumn());
+      sheet->removeColumn(2);
+    } else {
+      TXshLevel *b = scene.getLevelSet()->createLevelNamed(L"B", makeVectorLevel(1));
+      sheet->getColumn(1)->getLevelColumn()->clearCells(0, 2);
+      sheet->setCell(0, 1, TXshCell(TXshLevelP(b), TFrameId(1)));
+    }
+    PegbarKeyframe key;
+    key.m_values[PegbarKeyframe::X] = 7;
+    sheet->getPegbar(TPegbarId::getColumnId(c.keyed))->setKeyframe(2, key);
+    scene.updateLayout();
+    std::string columns;
+    for (int k = 0; k < sheet->getColumnCount(); ++k) {
+      TXshColumn *column = sheet->getColumn(k);
+      columns += !column || column->isEmpty()  ? '.'
+                 : column->getSoundColumn()    ? 's'
+                                               : char(sheet->getCell(0, k).getLevel()->getName()[0]);
+    }
+    EXPECT_EQ(columns, c.columns);
+    TPegbar *pegbar = sheet->getPegbar(TPegbarId::getColumnId(c.keyed));
+    ASSERT_TRUE(pegbar->isKeyframe(2));
+    EXPECT_EQ(pegbar->getKeyframe(2).m_values[PegbarKeyframe::X], 7);
+  }
+}

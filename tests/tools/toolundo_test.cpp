@@ -1131,7 +1131,7 @@ const CommandSet commandSets[] = {
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {4, 34}},
+     40, {}},
     // Strokes in any column, in sub-sheets, and cell edits where they drew:
     // first drawings kept for a redo in columns emptied since.
     {"StrokesAnywhere",
@@ -1160,7 +1160,7 @@ const CommandSet commandSets[] = {
       Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     32, {7}},
+     32, {}},
     // The film strip's commands where the main level's cells are pasted
     // into sub-sheets and other columns and clones share the main column.
     {"FilmAcrossSheets",
