@@ -22,8 +22,9 @@ TPoint TViewer::m_lastMiddlePosition;
 namespace {
 
 std::vector<TViewer *> &viewers() {
-  static std::vector<TViewer *> all;
-  return all;
+  // Never destroyed: viewers held by static windows go at exit after it.
+  static auto *all = new std::vector<TViewer *>;
+  return *all;
 }
 
 TTool *currentTool() { return TToolManager::instance()->getCurrentTool(); }
