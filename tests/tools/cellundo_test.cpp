@@ -300,6 +300,33 @@ TEST(CellUndo, APasteRedoneGivesALevelItPutsBackTheNameThePasteGaveIt) {
   pasted() = TDataP();
 }
 
+// The main column with a cell of a frame its level lacks, a level file
+// loaded in a new sub-sheet, then a stroke in an empty row at the root,
+// whose layout update moves that column away whole: the stroke's redo
+// moves that cell too.
+TEST(CellUndo, AStrokeRedoneMovesACellOfAFrameItsLevelLacks) {
+  CellScene scene;
+  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  TXsheet *root = scene.app->getXsheet();
+  const TXshCell lacking(root->getCell(0, 1).m_level, TFrameId(9));
+  root->setCell(3, 1, lacking);
+  TUndoManager::manager()->reset();
+  Steps steps;
+  TGuiCommand::execute("MI_OpenChild");
+  scene.app->setCurrentCell(0, 1);
+  steps.done();
+  TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); });
+  const bool loaded = IoManager::instance()->loadLevel(levelFile());
+  TSceneModel::setQuestion(nullptr);
+  ASSERT_TRUE(loaded);
+  steps.done();
+  TGuiCommand::execute("MI_CloseChild");
+  steps.done();
+  scene.stroke(7);
+  steps.done();
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(4, "round " + std::to_string(round + 1));
+}
+
 // Loads among strokes, sub-sheets and sound cuts, as a user makes them, all
 // undone and redone: each step gives back its own scene. A load's undo and
 // redo give back the whole scene (a stroke undone keeps its level of one
