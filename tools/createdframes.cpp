@@ -182,9 +182,10 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
         const TXshCell old = before(r);
         const TXshCell cell = cellOf(now, r);
         if (cell == old) continue;
-        const bool made = !cell.isEmpty() && isNew(cell.m_level, cell.getFrameId());
-        out.push_back({r, c, cell.m_level, cell.getFrameId(), old, made,
-                       made ? imageOf(cell.m_level, cell.getFrameId()) : TImageP()});
+        // A cell of a frame its level lacks shows no frame made.
+        const TImageP image = cell.isEmpty() ? TImageP() : imageOf(cell.m_level, cell.getFrameId());
+        const bool made = image && isNew(cell.m_level, cell.getFrameId());
+        out.push_back({r, c, cell.m_level, cell.getFrameId(), old, made, made ? image : TImageP()});
       }
     }
     // Frames made whose cells the layout update let go of.

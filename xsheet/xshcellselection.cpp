@@ -372,15 +372,22 @@ public:
 class PutBackLevels final : public TData {
 public:
   TData *clone() const override { return new PutBackLevels(*this); }
-  std::vector<std::pair<TXshLevelP, std::wstring>> m_levels;
+  struct Entry {
+    TXshLevelP level;
+    std::wstring before, after;
+  };
+  std::vector<Entry> m_levels;
   SoundStates m_sounds;
 };
 
 // The levels of pasted cells that the cast let go of come back to it, as a
 // layout update would have them (renamed when their name is taken). At the
-// paste's redo a level made since, kept empty for its redo, gives up the name.
-TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again, SoundStates sounds = {}) {
+// paste's redo (`done`, what the paste put back) each one takes the name the
+// paste gave it, which a level made since, kept empty for its redo, gives up.
+TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again, const TDataP &done,
+                     SoundStates sounds = {}) {
   LevelSet *cast = TApplication::instance()->getScene().getLevelSet();
+  const auto *given = again ? dynamic_cast<const PutBackLevels *>(done.getPointer()) : nullptr;
   auto *putBack = new PutBackLevels();
   TDataP held(putBack);
   putBack->m_sounds = std::move(sounds);
@@ -388,11 +395,15 @@ TDataP putBackLevels(const std::vector<TXshLevel *> &levels, bool again, SoundSt
     bool inCast = !level;
     for (int i = 0; i < cast->getLevelCount() && !inCast; ++i) inCast = cast->getLevel(i) == level;
     if (inCast) continue;
-    putBack->m_levels.push_back({TXshLevelP(level), level->getName()});
+    const std::wstring before = level->getName();
+    if (given)
+      for (const PutBackLevels::Entry &entry : given->m_levels)
+        if (entry.level.getPointer() == level) level->setName(entry.after);
     if (!(again ? cast->insertOverEmptyLevel(level) : cast->insertLevel(level))) {
       level->setName(cast->getUniqueName(level->getName()));
       cast->insertLevel(level);
     }
+    putBack->m_levels.push_back({TXshLevelP(level), before, level->getName()});
   }
   if (putBack->m_levels.empty()) return putBack->m_sounds.entries.empty() ? TDataP() : held;
   TObserverRegistry::instance()->notify(TCastChange());
@@ -420,7 +431,7 @@ bool reachesSound(TXsheet *sheet, int col, const TDataP &data) {
 
 TDataP XshCellSelection::paste(const TDataP &data) { return pasteCells(data, false); }
 
-TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
+TDataP XshCellSelection::pasteCells(const TDataP &data, bool again, const TDataP &done) {
   int row = m_r0, col = m_c0;
   if (isEmpty()) {
     TApplication *app = TApplication::instance();
@@ -451,7 +462,7 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
     std::vector<TXshLevel *> levels;
     for (int k = 0; k < cols; ++k)
       for (int i = 0; i < rows; ++i) levels.push_back(buffer->getCell(i, k).getLevel());
-    made = putBackLevels(levels, again, std::move(sounds));
+    made = putBackLevels(levels, again, done, std::move(sounds));
   } else if (auto *frames = dynamic_cast<ImagesSet *>(data.getPointer())) {
     int m = frames->getFrameCount();
     if (m <= 0 || !frames->getLevel() || !acceptsCells(col)) return nothing();
@@ -459,7 +470,7 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again) {
     sheet->insertCells(row, col, m);
     for (int i = 0; i < m; ++i) sheet->setCell(row + i, col, TXshCell(level, frames->getFrameId(i)));
     selectCells(row, col, row + m - 1, col);
-    made = putBackLevels({level.getPointer()}, again);
+    made = putBackLevels({level.getPointer()}, again, done);
   } else if (auto *strokes = dynamic_cast<ImageData *>(data.getPointer())) {
     if (!strokes->getImage() || !acceptsCells(col)) return nothing();
     TVectorImageP image(strokes->getImage()->clone());
@@ -491,7 +502,7 @@ void XshCellSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {
     row = app->getCurrentRow(), col = app->getCurrentColumn();
   }
   if (!made || col < 0 || row < 0) {
-    pasteCells(data, true);
+    pasteCells(data, true, replaced);
     return;
   }
   // The level the paste made, back with its cell; a level made since, kept
@@ -542,7 +553,7 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
     LevelSet *cast = scene.getLevelSet();
     std::vector<TXshLevel *> used;
     scene.getParentXsheet()->getUsedLevels(used);
-    for (const auto &[level, name] : putBack->m_levels) {
+    for (const auto &[level, name, after] : putBack->m_levels) {
       if (std::find(used.begin(), used.end(), level.getPointer()) != used.end() ||
           cast->getLevelByName(level->getName()) != level.getPointer())
         continue;

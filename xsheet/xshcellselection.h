@@ -60,8 +60,8 @@ public:
   void each3() { eachCells(3); }
 
 private:
-  // A paste, or its redo (`again`).
-  TDataP pasteCells(const TDataP &data, bool again);
+  // A paste, or its redo (`again`, with what the paste answered).
+  TDataP pasteCells(const TDataP &data, bool again, const TDataP &done = TDataP());
   // Copied cells written or inserted at the top-left cell; an undo gives
   // the sound columns their sound before the cut or clear.
   void putBlock(const XshPasteBuffer *buffer, bool insert, bool undo);

@@ -270,6 +270,63 @@ TEST(CellUndo, ACloneRedoneAfterANewLevelTookItsNameGetsItBack) {
   }
 }
 
+// A clone copied and cut, which the cast lets go of at the layout rebuild of
+// a blank frame inserted in the strip; that blank drawing cloned, the new
+// clone taking the first one's name: a paste of the copy puts the first
+// clone back under another name. Undone and redone, the paste gives it that
+// name again; the second clone, whose drawing is empty but which the paste
+// found in the cast, keeps its own.
+TEST(CellUndo, APasteRedoneGivesALevelItPutsBackTheNameThePasteGaveIt) {
+  CellScene scene;
+  setClipboardAccess({[] { return pasted(); }, [](const TDataP &d) { pasted() = d; }});
+  for (int row = 0; row < 2; ++row) scene.stroke(row);
+  scene.cells("MI_CloneLevel", 0, 1, 0, 1);
+  TXshLevel *first = scene.app->getXsheet()->getCell(0, 1).getLevel();
+  const std::wstring firstName = first->getName();
+  scene.cells("MI_Copy", 0, 1, 0, 1);
+  scene.cells("MI_Cut", 0, 1, 0, 1);
+  TSelection::makeCurrent(nullptr);
+  insertFrameInStrip(scene.app->getXsheet()->getCell(0, 1).getLevel(), TFrameId(1));
+  scene.cells("MI_CloneLevel", 0, 1, 0, 1);
+  TSelection::makeCurrent(nullptr);
+  TXshLevel *second = scene.app->getXsheet()->getCell(0, 1).getLevel();
+  ASSERT_EQ(second->getName(), firstName);
+  Steps steps;
+  scene.cells("MI_Paste", 0, 3, 0, 3);
+  steps.done();
+  ASSERT_EQ(scene.app->getXsheet()->getCell(0, 3).getLevel(), first);
+  ASSERT_NE(first->getName(), firstName) << expanded(steps.states.back());
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(1, "round " + std::to_string(round + 1));
+  pasted() = TDataP();
+}
+
+// The main column with a cell of a frame its level lacks, a level file
+// loaded in a new sub-sheet, then a stroke in an empty row at the root,
+// whose layout update moves that column away whole: the stroke's redo
+// moves that cell too.
+TEST(CellUndo, AStrokeRedoneMovesACellOfAFrameItsLevelLacks) {
+  CellScene scene;
+  for (int row = 0; row < 3; ++row) scene.stroke(row);
+  TXsheet *root = scene.app->getXsheet();
+  const TXshCell lacking(root->getCell(0, 1).m_level, TFrameId(9));
+  root->setCell(3, 1, lacking);
+  TUndoManager::manager()->reset();
+  Steps steps;
+  TGuiCommand::execute("MI_OpenChild");
+  scene.app->setCurrentCell(0, 1);
+  steps.done();
+  TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); });
+  const bool loaded = IoManager::instance()->loadLevel(levelFile());
+  TSceneModel::setQuestion(nullptr);
+  ASSERT_TRUE(loaded);
+  steps.done();
+  TGuiCommand::execute("MI_CloseChild");
+  steps.done();
+  scene.stroke(7);
+  steps.done();
+  for (int round = 0; round < 2; ++round) steps.undoAndRedo(4, "round " + std::to_string(round + 1));
+}
+
 // Loads among strokes, sub-sheets and sound cuts, as a user makes them, all
 // undone and redone: each step gives back its own scene. A load's undo and
 // redo give back the whole scene (a stroke undone keeps its level of one
