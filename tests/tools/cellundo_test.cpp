@@ -421,3 +421,46 @@ TEST(CellUndo, LoadsAmongStrokesSubSheetsAndSoundCutsUndoAndRedoExactly) {
   }
   TSceneModel::setQuestion(nullptr);
 }
+
+// Frames of a loaded level copied in the strip, then the level file loaded
+// twice more (the first level leaves the cast, the last takes its name) and
+// the last one's drawings emptied in the strip: the frames pasted into a
+// sub-sheet bring the first level back under another name. Undone and
+// redone, the names stay those the paste gave: the level holding the name
+// is no level kept empty for a redo.
+TEST(CellUndo, FramesOfALevelTheCastLetGoOfPastedAndRedoneKeepTheirNames) {
+  CellScene scene;
+  setClipboardAccess({[] { return pasted(); }, [](const TDataP &d) { pasted() = d; }});
+  TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); });
+  auto inStrip = [](TXshLevel *level, auto command) {
+    FilmStripPanel strip(nullptr, "filmstripPanel");
+    strip.setGeometry(TRect(0, 0, 109, 999));
+    strip.configureNotify(TDimension(110, 1000));
+    strip.setLevel(level);
+    strip.getFrameSelection().select(TFrameId(1), true);
+    strip.getFrameSelection().select(TFrameId(2), true);
+    TSelection::makeCurrent(&strip.getFrameSelection());
+    command.execute();
+    TSelection::makeCurrent(nullptr);
+  };
+  ASSERT_TRUE(IoManager::instance()->loadLevel(levelFile()));
+  TXshLevelP first(scene.app->getScene().getMainLevel());
+  inStrip(first.getPointer(), CopyCommand());
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(IoManager::instance()->loadLevel(levelFile()));
+  TSceneModel::setQuestion(nullptr);
+  TXshLevelP last(scene.app->getScene().getMainLevel());
+  ASSERT_EQ(last->getName(), first->getName());
+  inStrip(last.getPointer(), DeleteCommand());
+  TGuiCommand::execute("MI_OpenChild");
+  scene.cells("MI_Paste", 2, 2, 2, 2);
+  const std::string after = sceneState();
+  const std::wstring firstName = first->getName(), lastName = last->getName();
+  ASSERT_NE(firstName, lastName) << after;
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_TRUE(first->getName() == firstName && last->getName() == lastName) << "round " << round;
+    EXPECT_TRUE(sceneState() == after) << "round " << round << ": " << firstDifference(after, sceneState());
+  }
+  pasted() = TDataP();
+}
