@@ -73,6 +73,21 @@ protected:
     m_windows.push_back(ws::createWindow(p));
     return m_windows.back();
   }
+  // A message, then the loop until the rest after it is over (its rest
+  // work done, which posts a message to end the wait) or 5 s have passed;
+  // true when it rested.
+  bool rest() {
+    int rests = 0;
+    ws::WinId w = make(ws::StylePopup, -50, -50, 1, 1);
+    ws::setRestWork([&] { ++rests, ws::postMessage(w, ws::MsgNull); });
+    ws::Message m;
+    ws::postMessage(w, ws::MsgNull);
+    ws::setTimer(w, 1, 5000);
+    while (rests == 0 && !(m.kind == ws::MsgTimer && m.wParam == 1) && ws::getMessage(m)) ws::dispatchMessage(m);
+    ws::killTimer(w, 1);
+    ws::setRestWork(nullptr);
+    return rests == 1;
+  }
   std::vector<ws::WinId> m_windows;
 };
 
@@ -154,4 +169,79 @@ TEST_F(RestGiveBack, RestGivesFreePagesBackStopsAtAMessageAndKeepsTheBlocksInUse
     ASSERT_TRUE(std::all_of(pin.get(), pin.get() + 64, [](char c) { return c == 0x5a; }));
   for (auto &block : kept)
     if (block) ASSERT_TRUE(std::all_of(block.get(), block.get() + kBlock, [](char c) { return c == 0x3c; }));
+}
+
+// The free memory at the heap's top keeps its pages through a rest that
+// gives the others back: the blocks the GL driver takes and frees at every
+// repaint come from there, and would be fresh pages each time.
+TEST_F(RestGiveBack, RestKeepsThePagesOfTheHeapsTop) {
+  // 72 MB free in holes of 12 KB between blocks in use, as above.
+  constexpr std::size_t kBlock = 12 << 10, kCount = 9000;
+  std::vector<std::unique_ptr<char[]>> pins, kept;
+  Blocks freed;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    pins.emplace_back(new char[64]);
+    kept.emplace_back(new char[kBlock]);
+    std::memset(kept.back().get(), 0x3c, kBlock);
+  }
+  for (std::size_t i = 0; i < kCount; i += 3)
+    for (std::size_t j = i + 1; j < std::min(i + 3, kCount); ++j) {
+      freed.emplace_back(std::uintptr_t(kept[j].get()), std::uintptr_t(kept[j].get()) + kBlock);
+      kept[j].reset();
+    }
+  // Blocks of 32 KB, which no hole holds, written and freed: they go back
+  // to the top, which the allocator trims to its pad of some megabytes,
+  // pages and all.
+  {
+    std::vector<std::unique_ptr<char[]>> top;
+    for (int i = 0; i < 256; ++i) {
+      top.emplace_back(new char[32 << 10]);
+      std::memset(top.back().get(), 0x7e, 32 << 10);
+    }
+    while (!top.empty()) top.pop_back();
+  }
+  const std::uintptr_t end = std::uintptr_t(sbrk(0));
+  const Blocks topPages = {{end - (3 << 20), end}};
+  const auto [topBefore, topAll] = residentPages(topPages);
+  ASSERT_GT(topBefore, topAll * 9 / 10) << "the heap's last 3 MB lie free and written";
+  ASSERT_GT(mallinfo2().fordblks, std::size_t(64) << 20);
+  ASSERT_TRUE(rest());
+  const auto [holesResident, holes] = residentPages(freed);
+  EXPECT_LT(holesResident, holes / 4) << "the holes' pages are given back";
+  EXPECT_GT(residentPages(topPages).first, topAll * 9 / 10) << "the top's pages are kept";
+}
+
+// Free memory in holes of a megabyte and a little more goes back nearly
+// whole: each hole is taken as one block, whose header alone keeps a page,
+// rather than as many smaller blocks, each keeping one.
+TEST_F(RestGiveBack, RestGivesBackNearlyAllOfLargeHoles) {
+  // 40 holes of 86 blocks of 12 KB (1,032 KB) side by side, each closed by
+  // a block in use. A group whose blocks do not lie side by side (some came
+  // from memory freed before) stays in use.
+  constexpr std::size_t kBlock = 12 << 10, kRun = 86, kHoles = 40;
+  std::vector<std::unique_ptr<char[]>> inUse, runs;
+  Blocks holes;
+  inUse.reserve(100 * (kRun + 1) + 700), runs.reserve(kHoles * kRun), holes.reserve(kHoles);
+  for (int group = 0; group < 100 && holes.size() < kHoles; ++group) {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(kRun + 1);
+    for (std::size_t j = 0; j <= kRun; ++j) {
+      blocks.emplace_back(new char[kBlock]);
+      std::memset(blocks.back().get(), 0x3c, kBlock);
+    }
+    const std::uintptr_t first = std::uintptr_t(blocks.front().get());
+    const bool sideBySide = std::uintptr_t(blocks.back().get()) - first < kRun * (kBlock + 64);
+    if (sideBySide) holes.emplace_back(first, std::uintptr_t(blocks[kRun - 1].get()) + kBlock);
+    for (std::size_t j = 0; j <= kRun; ++j)
+      (sideBySide && j < kRun ? runs : inUse).push_back(std::move(blocks[j]));
+  }
+  ASSERT_EQ(holes.size(), kHoles);
+  // 8 MB in use after them: the heap's top, whose pages are kept, lies
+  // beyond the holes.
+  for (int i = 0; i < 700; ++i) inUse.emplace_back(new char[kBlock]);
+  runs.clear();
+  const auto [before, pages] = residentPages(holes);
+  ASSERT_GT(before, pages * 9 / 10);
+  ASSERT_TRUE(rest());
+  EXPECT_LT(residentPages(holes).first, pages * 3 / 100);
 }
