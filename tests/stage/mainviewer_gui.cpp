@@ -269,6 +269,85 @@ TEST(LevelViewPane, HiddenPaneKeepsNoPictures) {
   EXPECT_EQ(run["differing"], "0");
 }
 
+// A room hidden, the window resized, the room shown again: the viewer,
+// whose context was parked while its size changed, shows the picture a
+// viewer of its new size shows, not one drawn for its old size.
+TEST(LevelViewPane, PaneResizedWhileHiddenShowsThePictureOfItsNewSize) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    static MainViewer *pane = nullptr;
+    static std::unique_ptr<Level> level;
+    static std::unique_ptr<Drawing> drawing;
+    static std::unique_ptr<Grab> wide;
+    const TRect wideRect(10, 10, 609, 459), narrowRect(10, 10, 409, 309);
+    auto kept = [] {
+      TViewerPaintCache *cache = pane->getViewer()->getPaintCache();
+      return cache ? cache->getCount() : 0;
+    };
+    shell.onInit = [wideRect](StepShell &s) {
+      pane = static_cast<MainViewer *>(TFrame::create(&s, "P_LevelView", TFrame::TitleText));
+      pane->setPlacement(wideRect);
+      level = std::make_unique<Level>(L"A");
+      drawing = std::make_unique<Drawing>();
+      // Across the middle, so that a picture clipped or moved shows.
+      const int fill = drawing->style(TPixelRGBM32(200, 40, 0));
+      drawing->fillPolygon(square(TPointD(0, 0), 160), fill, fill, 3);
+      level->add(1, drawing->image.getPointer());
+      TApplication::instance()->getXsheet()->setCell(0, 0, level->cell(1));
+      TApplication::instance()->setCurrentRow(0);
+    };
+    shell.steps = {
+        [] { return ws::isVisible(windowOf(pane->getViewer())) && pane->getViewer()->getLx() > 500; },
+        [] {
+          pane->activate();
+          pane->getViewer()->invalidate();
+          return true;
+        },
+        [kept] { return kept() > 0; },
+        settled(),
+        [narrowRect] {
+          wide = std::make_unique<Grab>(pane->getViewer());
+          record("redWide", wide->countIn(0, 0, wide->lx - 1, wide->ly - 1, 0xc82800) > 10000);
+          pane->setGeometry(narrowRect);
+          return true;
+        },
+        [] { return pane->getViewer()->getLx() < 450; },
+        settled(),
+        [wideRect] {
+          // The room hidden: the pane let go of its pictures and context.
+          pane->hide();
+          pane->deactivate();
+          record("contextHidden", pane->getViewer()->hasContext());
+          pane->setGeometry(wideRect);
+          return true;
+        },
+        [] { return pane->getViewer()->getLx() > 500; },
+        settled(),
+        [] {
+          pane->show();
+          pane->activate();
+          pane->getViewer()->invalidate();
+          return true;
+        },
+        [kept] { return ws::isVisible(windowOf(pane->getViewer())) && kept() > 0; },
+        settled(),
+        [] {
+          const Grab shown(pane->getViewer());
+          record("sameSize", shown.lx == wide->lx && shown.ly == wide->ly);
+          record("differing", differing(*wide, shown));
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["redWide"], "1");
+  EXPECT_EQ(run["contextHidden"], "0");
+  EXPECT_EQ(run["sameSize"], "1");
+  EXPECT_EQ(run["differing"], "0");
+}
+
 // A viewer hidden while playing, its pane still active, stops drawing ahead
 // at once and lets go of the picture it had begun; its room switched away
 // (the pane deactivated too), it keeps at most its resting pictures; shown

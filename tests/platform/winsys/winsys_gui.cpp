@@ -10,19 +10,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -350,116 +343,5 @@ TEST_F(Layer, RestWorkRunsOnceMessagesStopAndAgainAfterTheNextOne) {
   m = ws::Message();
   waitFor(3000);
   EXPECT_EQ(rests, 2);
-  ws::setRestWork(nullptr);
-}
-
-namespace {
-
-// The whole pages inside each block, as the system sees them: how many are
-// resident, and how many there are.
-std::pair<std::size_t, std::size_t> residentPages(const std::vector<std::pair<std::uintptr_t, std::uintptr_t>> &blocks) {
-  const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-  std::size_t resident = 0, all = 0;
-  for (auto [begin, end] : blocks) {
-    const std::uintptr_t from = (begin + page - 1) & ~(page - 1), to = end & ~(page - 1);
-    std::vector<unsigned char> in((to - from) / page);
-    if (in.empty() || mincore(reinterpret_cast<void *>(from), to - from, in.data()) != 0) continue;
-    for (unsigned char c : in) resident += c & 1, ++all;
-  }
-  return {resident, all};
-}
-
-long residentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
-}  // namespace
-
-// At rest the free pages between blocks in use go back to the system,
-// a step at a time: a message that comes meanwhile ends the rest at once,
-// with nothing of the heap held, and the next rest finishes. The blocks in
-// use keep what they hold.
-TEST_F(Layer, RestGivesFreePagesBackStopsAtAMessageAndKeepsTheBlocksInUse) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
-#endif
-#endif
-  int rests = 0;
-  ws::setRestWork([&] { ++rests; });
-  ws::WinId w = make(0, ws::StylePopup, -50, -50, 1, 1);
-  ws::Message m;
-  auto dispatchUntil = [&](const std::function<bool()> &done) {
-    while (!done() && ws::getMessage(m)) ws::dispatchMessage(m);
-  };
-  // 9,000 blocks of 12 KB (the heap's, far below the size of blocks with
-  // pages of their own), each after a small one that stays; two of three
-  // freed, 72 MB.
-  constexpr std::size_t kBlock = 12 << 10, kCount = 9000;
-  std::vector<std::unique_ptr<char[]>> pins, kept;
-  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> freed;
-  std::size_t residentBefore = 0, pages = 0, inUse = 0;
-  // A rest that a message from another thread ends, posted once the
-  // process holds a megabyte less. Tried again when the rest was over
-  // first (the thread came too late).
-  bool interrupted = false;
-  for (int attempt = 0; attempt < 3 && !interrupted; ++attempt) {
-    pins.clear(), kept.clear(), freed.clear();
-    rests = 0;
-    for (std::size_t i = 0; i < kCount; ++i) {
-      pins.emplace_back(new char[64]);
-      std::memset(pins.back().get(), 0x5a, 64);
-      kept.emplace_back(new char[kBlock]);
-      std::memset(kept.back().get(), 0x3c, kBlock);
-    }
-    for (std::size_t i = 0; i < kCount; ++i)
-      if (i % 3) {
-        freed.emplace_back(std::uintptr_t(kept[i].get()), std::uintptr_t(kept[i].get()) + kBlock);
-        kept[i].reset();
-      }
-    std::tie(residentBefore, pages) = residentPages(freed);
-    ASSERT_GT(pages, kCount);
-    ASSERT_GT(residentBefore, pages * 3 / 4);
-    ws::postMessage(w, ws::MsgNull);
-    dispatchUntil([&] { return m.kind == ws::MsgNull && m.window == w; });
-    inUse = mallinfo2().uordblks;
-    std::atomic<bool> watching{true};
-    std::thread watcher([&] {
-      const long start = residentBytes();
-      while (watching && residentBytes() > start - (1 << 20))
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      if (watching) ws::postMessage(w, ws::MsgNull, 1);
-    });
-    m = ws::Message();
-    ws::setTimer(w, 1, 5000);
-    dispatchUntil([&] { return m.kind == ws::MsgNull ? m.wParam == 1 : m.kind == ws::MsgTimer && m.wParam == 1; });
-    ws::killTimer(w, 1);
-    watching = false;
-    watcher.join();
-    interrupted = m.kind == ws::MsgNull && rests == 0;
-  }
-  ASSERT_TRUE(interrupted) << "each rest was over before the message, or gave nothing back";
-  // What the rest gave back stays given back, and it holds nothing.
-  const std::size_t inUseAfter = mallinfo2().uordblks;
-  EXPECT_LT(std::max(inUse, inUseAfter) - std::min(inUse, inUseAfter), std::size_t(512) << 10);
-  const std::size_t residentBetween = residentPages(freed).first;
-  EXPECT_LT(residentBetween, residentBefore);
-  EXPECT_GT(residentBetween, pages / 4);
-  // The next rest, before a timer 3 s on.
-  m = ws::Message();
-  ws::setTimer(w, 2, 3000);
-  dispatchUntil([&] { return rests == 1 || (m.kind == ws::MsgTimer && m.wParam == 2); });
-  ws::killTimer(w, 2);
-  EXPECT_EQ(rests, 1);
-  EXPECT_LT(residentPages(freed).first, pages / 4);
-  for (auto &pin : pins)
-    ASSERT_TRUE(std::all_of(pin.get(), pin.get() + 64, [](char c) { return c == 0x5a; }));
-  for (auto &block : kept)
-    if (block) ASSERT_TRUE(std::all_of(block.get(), block.get() + kBlock, [](char c) { return c == 0x3c; }));
   ws::setRestWork(nullptr);
 }

@@ -1,7 +1,7 @@
 // An OpenGL area whose context is released while it is hidden (a room
 // switched away) and shown again: it paints the same pixels with the same
 // context and the same edge program, made once; an area destroyed leaves no
-// edge program kept for it.
+// edge program kept for it; the driver lets go of the window's image.
 #define GL_GLEXT_PROTOTYPES 1
 #include "tglarea.h"
 #include "tgledgecoverage.h"
@@ -11,6 +11,10 @@
 #include <GL/glext.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "toolkitrun.h"
 
@@ -60,6 +64,20 @@ std::string squares(EdgeScene *area) {
 void *contextOf(EdgeScene *area) {
   area->makeCurrent();
   return ws::currentGLContext();
+}
+
+// How many blocks of shared memory of `bytes` or more the process has
+// attached: the software renderer hands a window's pictures to the X server
+// in one of the window's size.
+int sharedImagesOf(std::size_t bytes) {
+  std::ifstream maps("/proc/self/maps");
+  int n = 0;
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long begin = 0, end = 0;
+    if (line.find("SYSV") != std::string::npos && std::sscanf(line.c_str(), "%lx-%lx", &begin, &end) == 2)
+      n += end - begin >= bytes;
+  }
+  return n;
 }
 
 TEST(GLAreaReleased, PaintsAgainWithItsContextAndProgramAndForgetsThemWhenDestroyed) {
@@ -135,6 +153,46 @@ TEST(GLAreaReleased, PaintsAgainWithItsContextAndProgramAndForgetsThemWhenDestro
   }
   EXPECT_EQ(run["programsWithOther"], "1");
   EXPECT_EQ(run["programsOtherGone"], "0");
+}
+
+// A large area released: the driver lets go of the buffers it kept for the
+// window (its image, shared with the X server, among them), and takes them
+// again when the area paints.
+TEST(GLAreaReleased, LetsTheDriverGoOfTheWindowsBuffers) {
+  ChildRun run = runChild([] {
+    static StepShell shell;
+    EdgeScene *area = nullptr;
+    int seen = 0;
+    shell.onInit = [&](StepShell &s) {
+      area = new EdgeScene(&s, "area");
+      area->setPlacement(TRect(0, 0, 999, 699));
+    };
+    auto image = [&] { return std::size_t(area->getLx()) * area->getLy() * 4; };
+    shell.steps = {
+        [&] { return ws::isVisible(windowOf(&shell)) && area->draws > 0; },
+        [&] {
+          seen = area->draws;
+          record("size", std::to_string(area->getLx()) + "x" + std::to_string(area->getLy()));
+          record("shown", sharedImagesOf(image()));
+          area->releaseContext();
+          record("released", sharedImagesOf(image()));
+          area->invalidate();
+          return true;
+        },
+        [&] { return area->draws > seen; },
+        [&] {
+          record("shownAgain", sharedImagesOf(image()));
+          return true;
+        },
+    };
+    return TWidgetImp::QeskWinMain(nullptr, nullptr, nullptr, 1);
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run["timeout.step"], "(none)");
+  EXPECT_EQ(run["size"], "1000x700");
+  EXPECT_EQ(run["shown"], "1");
+  EXPECT_EQ(run["released"], "0");
+  EXPECT_EQ(run["shownAgain"], "1");
 }
 
 }  // namespace
