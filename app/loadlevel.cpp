@@ -1,6 +1,7 @@
 #include "loadlevel.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "appquestions.h"
 #include "iconcache.h"
@@ -23,6 +24,7 @@
 #include "txshcolumn.h"
 #include "txsheet.h"
 #include "txshlevelcolumn.h"
+#include "txshsoundcolumn.h"
 #include "twidget.h"
 
 namespace {
@@ -137,14 +139,34 @@ void LevelLayout::putBack(const LevelLayout &from) const {
   keys.restore();
 }
 
-int LevelLayout::heldBytes() const {
-  long long bytes = soundtrack ? 2LL * soundtrack->getSampleCount() * soundtrack->getChannelCount() : 0;
+long long LevelLayout::cellBytes() const {
+  long long bytes = 0;
   for (const TSceneModel::SheetColumns &sheet : sheets)
     for (const TXshColumnP &column : sheet.columns) {
       int r0 = 0, r1 = -1;
       if (column && column->getRange(r0, r1) > 0) bytes += (r1 + 1) * (long long)sizeof(TXshCell);
     }
-  return int(std::min<long long>(bytes, 1 << 30));
+  return bytes;
+}
+
+THeldObjects LevelLayout::reached() const {
+  THeldObjects held;
+  for (const TXshLevelP &level : cast) held.addLevel(level->getLevel().getPointer());
+  for (const TXshLevelP &level : {background, main})
+    if (level) held.addLevel(level->getLevel().getPointer());
+  for (const auto &frame : mainFrames) held.addImage(frame.second.getPointer());
+  held.addSound(soundtrack.getPointer());
+  for (const TSceneModel::SheetColumns &sheet : sheets)
+    for (const TXshColumnP &column : sheet.columns)
+      if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
+        held.addSound(sound->getSoundTrack().getPointer());
+  return held;
+}
+
+LoadLevelUndo::LoadLevelUndo(const LevelLayout &before, const LevelLayout &after) : m_before(before), m_after(after) {
+  const long long bytes = (long long)sizeof *this + m_before.cellBytes() + m_after.cellBytes() +
+                          (long long)m_before.reached().bytesBeyond(m_after.reached());
+  m_size = int(std::min<long long>(bytes, INT_MAX));
 }
 
 void LoadLevelUndo::undo() const {

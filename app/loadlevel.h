@@ -6,6 +6,7 @@
 
 #include "columnkeys.h"
 #include "tfilepath.h"
+#include "tmemorysize.h"
 #include "tscenemodel.h"
 #include "tsoundtrack.h"
 #include "timage.h"
@@ -42,8 +43,12 @@ struct LevelLayout {
   std::map<TFrameId, TImageP> mainFrames;
   ColumnKeys keys;
   static LevelLayout current();
-  // Bytes held: the cells of the recorded columns and the soundtrack's samples.
-  int heldBytes() const;
+  // Bytes held by the copies of the recorded columns' cells.
+  long long cellBytes() const;
+  // The levels with their drawings (the cast, the slots, the main level's
+  // recorded drawings) and the sounds (the soundtrack, the sound columns')
+  // it reaches.
+  THeldObjects reached() const;
   // The scene becomes this one, from the one that `from` recorded.
   void putBack(const LevelLayout &from) const;
 };
@@ -52,13 +57,18 @@ struct LevelLayout {
 // it: a redo reads no file.
 class LoadLevelUndo final : public TUndo {
 public:
-  LoadLevelUndo(const LevelLayout &before, const LevelLayout &after) : m_before(before), m_after(after) {}
-  int getSize() const override { return int(sizeof *this) + m_before.heldBytes() + m_after.heldBytes(); }
+  LoadLevelUndo(const LevelLayout &before, const LevelLayout &after);
+  // Both copies of the cells, and the levels, drawings and sounds the layout
+  // before reaches and the one after does not (those the scene let go of):
+  // what the record alone keeps, the layout after being the scene's or the
+  // next step's.
+  int getSize() const override { return m_size; }
   void undo() const override;
   void redo() const override;
 
 private:
   LevelLayout m_before, m_after;
+  int m_size;
 };
 
 class UndoLoadLevelByName final : public TUndo {

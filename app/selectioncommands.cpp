@@ -1,5 +1,8 @@
 #include "selectioncommands.h"
 
+#include <algorithm>
+#include <climits>
+#include <initializer_list>
 #include <memory>
 
 #include "tclipboard.h"
@@ -32,23 +35,35 @@ void ownerChanged() {
   if (s && s->getOwner()) s->getOwner()->onSelectionChanged();
 }
 
+// The size of a record keeping the payloads its command made. The payload
+// the clipboard held before is counted by the record that made it; that of
+// a paste by the copy or cut that made it.
+int recordSize(std::size_t own, std::initializer_list<const TDataP *> made) {
+  std::size_t bytes = own;
+  for (const TDataP *data : made)
+    if (*data) bytes += (*data)->getMemorySize();
+  return int(std::min<std::size_t>(bytes, INT_MAX));
+}
+
 class CopyUndo final : public TUndo {
 public:
-  CopyUndo(const TDataP &old, const TDataP &data) : m_old(old), m_data(data) {}
-  int getSize() const override { return int(sizeof *this); }
+  CopyUndo(const TDataP &old, const TDataP &data) : m_old(old), m_data(data), m_size(recordSize(sizeof *this, {&m_data})) {}
+  int getSize() const override { return m_size; }
   void undo() const override { setClipboardData(m_old); }
   void redo() const override { setClipboardData(m_data); }
 
 private:
   TDataP m_old, m_data;
+  int m_size;
 };
 
 // Keeps the cut content itself: undo does not depend on what the clipboard
 // holds by then.
 class CutUndo final : public TUndo {
 public:
-  CutUndo(TSelection *saved, const TDataP &old, const TDataP &cut) : m_saved(saved), m_old(old), m_cut(cut) {}
-  int getSize() const override { return int(sizeof *this); }
+  CutUndo(TSelection *saved, const TDataP &old, const TDataP &cut)
+      : m_saved(saved), m_old(old), m_cut(cut), m_size(recordSize(sizeof *this, {&m_cut})) {}
+  int getSize() const override { return m_size; }
   void undo() const override {
     if (!restore(m_saved.get())) return;
     TSelection::getCurrent()->restoreContent(m_cut, true);
@@ -64,6 +79,7 @@ public:
 private:
   std::unique_ptr<TSelection> m_saved;
   TDataP m_old, m_cut;
+  int m_size;
 };
 
 // Keeps the pasted payload: redo pastes it again whatever the clipboard
@@ -71,8 +87,9 @@ private:
 class PasteUndo final : public TUndo {
 public:
   PasteUndo(TSelection *saved, TSelection *target, const TDataP &replaced, const TDataP &pasted)
-      : m_saved(saved), m_target(target), m_replaced(replaced), m_pasted(pasted) {}
-  int getSize() const override { return int(sizeof *this); }
+      : m_saved(saved), m_target(target), m_replaced(replaced), m_pasted(pasted),
+        m_size(recordSize(sizeof *this, {&m_replaced})) {}
+  int getSize() const override { return m_size; }
   void undo() const override {
     if (!restore(m_target.get())) return;
     TSelection::getCurrent()->cut();
@@ -89,12 +106,14 @@ public:
 private:
   std::unique_ptr<TSelection> m_saved, m_target;
   TDataP m_replaced, m_pasted;
+  int m_size;
 };
 
 class ClearUndo final : public TUndo {
 public:
-  ClearUndo(TSelection *saved, const TDataP &data) : m_saved(saved), m_data(data) {}
-  int getSize() const override { return int(sizeof *this); }
+  ClearUndo(TSelection *saved, const TDataP &data)
+      : m_saved(saved), m_data(data), m_size(recordSize(sizeof *this, {&m_data})) {}
+  int getSize() const override { return m_size; }
   void undo() const override {
     if (!restore(m_saved.get())) return;
     TSelection::getCurrent()->restoreContent(m_data, false);
@@ -109,6 +128,7 @@ public:
 private:
   std::unique_ptr<TSelection> m_saved;
   TDataP m_data;
+  int m_size;
 };
 
 template <class F>

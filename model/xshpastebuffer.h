@@ -37,6 +37,8 @@ public:
 
   // Copies the cells; the soundtracks are shared.
   TData *clone() const override;
+  // The cells, the copied sound and the whole sounds kept from before.
+  std::size_t getMemorySize() const override;
 
 private:
   int m_columnCount, m_rowCount;

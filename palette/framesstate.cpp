@@ -1,6 +1,7 @@
 #include "framesstate.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 #include "filmstripcommands.h"
@@ -174,7 +175,22 @@ int FramesState::heldBytes() const {
   return int(std::min<size_t>(cells * sizeof(TXshCell) + 64 * m_frames.size(), 1 << 30));
 }
 
-int FramesUndo::getSize() const { return int(sizeof *this) + m_before.heldBytes() + m_after.heldBytes(); }
+THeldObjects FramesState::reached() const {
+  THeldObjects held;
+  for (const TXshLevelP &level : m_cast) held.addLevel(level->getLevel().getPointer());
+  if (m_level) held.addLevel(m_level->getLevel().getPointer());
+  for (const auto &frame : m_frames) held.addImage(frame.second.getPointer());
+  return held;
+}
+
+void FramesUndo::onAdd() {
+  m_after = FramesState(m_level);
+  const long long bytes = (long long)sizeof *this + m_before.heldBytes() + m_after.heldBytes() +
+                          (long long)m_before.reached().bytesBeyond(m_after.reached());
+  m_size = int(std::min<long long>(bytes, INT_MAX));
+}
+
+int FramesUndo::getSize() const { return m_size; }
 
 int UndoInbeteween::getSize() const {
   const int strokes = !m_drawings.empty() && m_drawings.front() ? m_drawings.front()->getStrokeCount() : 0;

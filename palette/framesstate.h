@@ -10,6 +10,7 @@
 #include "columnkeys.h"
 #include "editposition.h"
 #include "tlevel.h"
+#include "tmemorysize.h"
 #include "tundo.h"
 #include "txshcell.h"
 #include "txsheet.h"
@@ -40,6 +41,9 @@ public:
   void followFrames() const;
   // Bytes held: the recorded cells and frames.
   int heldBytes() const;
+  // The level's recorded drawings and the levels of the cast, with their
+  // drawings, it reaches.
+  THeldObjects reached() const;
 
 private:
   struct Column {
@@ -62,10 +66,14 @@ private:
 // (taken when the record is added).
 class FramesUndo final : public TUndo {
 public:
-  // `row`: undo and redo also put back the current row of each side.
+  // `row`: undo and redo also put back the current row of each side. Its
+  // size: both states' cells and frames, and the drawings and levels the
+  // state before reaches and the one after does not (those the command took
+  // out): what the record alone keeps, the state after being the scene's or
+  // the next step's.
   FramesUndo(const FramesState &before, const TXshLevelP &level, bool row = false)
       : m_before(before), m_level(level), m_row(row) {}
-  void onAdd() override { m_after = FramesState(m_level); }
+  void onAdd() override;
   void undo() const override { m_before.restore(m_row); }
   void redo() const override { m_after.restore(m_row); }
   int getSize() const override;
@@ -74,6 +82,7 @@ private:
   FramesState m_before, m_after;
   TXshLevelP m_level;
   bool m_row;
+  int m_size = 0;
 };
 
 // Inbetweening: the inner frames' ids and former drawings and the places of

@@ -38,6 +38,9 @@ public:
 
   // The same level without frames.
   TData *clone() const override { return new ImagesSet(m_level); }
+  // The copies of the frames' images, both frames states, and the drawings
+  // and levels the state before reaches and the one after does not.
+  std::size_t getMemorySize() const override;
 
 private:
   TXshLevelP m_level;

@@ -36,6 +36,8 @@ public:
 
   // A deep copy of the image; the lists stay empty.
   TData *clone() const override;
+  // The image and the lists.
+  std::size_t getMemorySize() const override;
 
 private:
   TVectorImageP m_image;

@@ -94,8 +94,14 @@ private:
 class UndoDragFilmStrip final : public TUndo {
 public:
   UndoDragFilmStrip(TSelection *before, TSelection *after, const TDataP &replaced, const TDataP &dropped)
-      : m_before(before), m_after(after), m_replaced(replaced), m_dropped(dropped) {}
-  int getSize() const override { return int(sizeof(*this)); }
+      : m_before(before), m_after(after), m_replaced(replaced), m_dropped(dropped) {
+    std::size_t bytes = sizeof(*this);
+    for (const TDataP &data : {m_replaced, m_dropped})
+      if (data) bytes += data->getMemorySize();
+    m_size = int(std::min<std::size_t>(bytes, INT_MAX));
+  }
+  // The two payloads its drop made.
+  int getSize() const override { return m_size; }
   void undo() const override {
     if (!restore(m_after.get())) return;
     TSelection::getCurrent()->cut();
@@ -120,6 +126,7 @@ private:
   }
   std::unique_ptr<TSelection> m_before, m_after;
   TDataP m_replaced, m_dropped;
+  int m_size;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "xshcellselection.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tapplication.h"
 #include "texception.h"
 #include "tlevel.h"
+#include "tmemorysize.h"
 #include "tmessage.h"
 #include "tobserverregistry.h"
 #include "tpegbar.h"
@@ -126,6 +128,14 @@ struct SoundStates {
         return false;
     return true;
   }
+  // The sounds this keeps that `other` does not (an edit gives a column a
+  // new sound).
+  std::size_t bytesBeyond(const SoundStates &other) const {
+    THeldObjects mine, theirs;
+    for (const Entry &e : entries) mine.addSound(e.track.getPointer());
+    for (const Entry &e : other.entries) theirs.addSound(e.track.getPointer());
+    return mine.bytesBeyond(theirs);
+  }
   void write() const {
     for (const Entry &e : entries) {
       TXshColumn *column = getCurrentXsheet()->getColumn(e.column);
@@ -145,7 +155,7 @@ public:
     size_t n = 0;
     for (auto &v : m_before.cells) n += v.size();
     for (auto &v : m_after.cells) n += v.size();
-    return int(sizeof(*this) + n * sizeof(TXshCell));
+    return int(std::min<size_t>(sizeof(*this) + n * sizeof(TXshCell) + m_soundBefore.bytesBeyond(m_soundAfter), INT_MAX));
   }
   void undo() const override {
     m_before.write(m_after);
@@ -372,6 +382,13 @@ public:
 class PutBackLevels final : public TData {
 public:
   TData *clone() const override { return new PutBackLevels(*this); }
+  // The sounds from before the paste (it gave their columns new ones); the
+  // levels are the scene's after it.
+  std::size_t getMemorySize() const override {
+    std::size_t bytes = TMemorySize::block(sizeof(*this)) + TMemorySize::of(m_levels);
+    for (const SoundStates::Entry &e : m_sounds.entries) bytes += TMemorySize::sound(e.track.getPointer());
+    return bytes;
+  }
   struct Entry {
     TXshLevelP level;
     std::wstring before, after;

@@ -1,6 +1,7 @@
 #include "xshcolumnselection.h"
 
 #include "tapplication.h"
+#include "tmemorysize.h"
 #include "texception.h"
 #include "tobserverregistry.h"
 #include "tpegbar.h"
@@ -8,7 +9,9 @@
 #include "tpegbarparams.h"
 #include "tscenemodel.h"
 #include "txshchildcolumn.h"
+#include "txshcell.h"
 #include "txsheet.h"
+#include "txshsoundcolumn.h"
 #include "tundo.h"
 
 namespace {
@@ -69,6 +72,17 @@ TData *XshColumnPasteBuffer::clone() const {
   for (const Entry &e : m_entries)
     copy->m_entries.push_back({e.column ? TXshColumnP(e.column->clone()) : TXshColumnP(), e.params});
   return copy;
+}
+
+std::size_t XshColumnPasteBuffer::getMemorySize() const {
+  std::size_t bytes = TMemorySize::block(sizeof(*this)) + TMemorySize::of(m_entries);
+  for (const Entry &e : m_entries) {
+    int r0 = 0, r1 = -1;
+    if (e.column && e.column->getRange(r0, r1) > 0) bytes += TMemorySize::block(std::size_t(r1 + 1) * sizeof(TXshCell));
+    if (TXshSoundColumn *sound = e.column ? e.column->getSoundColumn() : nullptr)
+      bytes += TMemorySize::sound(sound->getSoundTrack().getPointer());
+  }
+  return bytes;
 }
 
 TSelection *XshColumnSelection::clone() const {

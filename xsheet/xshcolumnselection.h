@@ -22,6 +22,8 @@ public:
     std::shared_ptr<TPegbarParams> params;  // none when there was no pegbar
   };
   TData *clone() const override;
+  // The copied columns' cells and the sounds of the sound columns.
+  std::size_t getMemorySize() const override;
 
   std::vector<Entry> m_entries;
 };

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "tmemorysize.h"
+
 namespace {
 
 std::vector<TPixelRGBM32> defaultColorMap() {
@@ -69,6 +71,11 @@ TImage *TVembaImage::cloneImage() const {
   copy->m_dpiY = m_dpiY;
   copy->m_colorMap = m_colorMap;
   return copy;
+}
+
+std::size_t TVembaImage::getMemorySize() const {
+  return TMemorySize::block(sizeof(*this)) + TMemorySize::raster(m_raster.getPointer()) +
+         TMemorySize::raster(m_ras32.getPointer()) + TMemorySize::of(m_colorMap);
 }
 
 void TVembaImage::setRaster(const TRasterCM16P &raster) {

@@ -30,6 +30,8 @@ public:
   TRectD getBBox() const override;
   // Copies the pixels, the preview and the colour map.
   TImage *cloneImage() const override;
+  // The image, its raster, its preview and its colour map.
+  std::size_t getMemorySize() const override;
 
   const TRasterCM16P &getRaster() const { return m_raster; }
   // Shares the raster and remakes the whole preview.

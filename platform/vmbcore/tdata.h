@@ -1,5 +1,6 @@
 #pragma once
 // Clipboard and drag payloads: reference counted, copied with clone().
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ class TData : public TSmartObject {
 public:
   // A new payload holding the same content.
   virtual TData *clone() const = 0;
+  // The heap an undo record keeping the payload holds through it: the
+  // copies it made, and what it keeps of the scene as it was before its
+  // command that the scene after does not reach. None by default.
+  virtual std::size_t getMemorySize() const { return 0; }
 };
 
 using TDataP = TSmartPointerT<TData>;

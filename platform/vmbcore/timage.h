@@ -6,6 +6,8 @@
 //   TRasterImageP ri(image);   // null unless image is a TRasterImage
 // World units: y up, the image centred on the origin unless its kind says
 // otherwise.
+#include <cstddef>
+
 #include "tgeometry.h"
 #include "tsmartpointer.h"
 
@@ -26,6 +28,9 @@ public:
   virtual TRectD getBBox() const = 0;
   // A deep copy, owned by the caller (hold it in a TImageP at once).
   virtual TImage *cloneImage() const = 0;
+  // The heap the image takes, itself and all it holds (strokes, regions and
+  // what finding them keeps, pixels): what an undo record keeping it counts.
+  virtual std::size_t getMemorySize() const = 0;
 
   // Raised by every change of what the image shows, so that pictures kept
   // elsewhere can tell they are stale. The image's setters raise it; code

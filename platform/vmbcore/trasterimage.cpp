@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tmemorysize.h"
 #include "trop.h"
 
 TRasterImage::TRasterImage() = default;
@@ -20,6 +21,10 @@ TImage *TRasterImage::cloneImage() const {
   auto *copy = new TRasterImage(m_raster ? m_raster->clone() : TRasterP());
   copy->setDpi(m_dpiX, m_dpiY);
   return copy;
+}
+
+std::size_t TRasterImage::getMemorySize() const {
+  return TMemorySize::block(sizeof(*this)) + TMemorySize::raster(m_raster.getPointer());
 }
 
 void TRasterImage::makeIcon(const TRaster32P &icon) const {

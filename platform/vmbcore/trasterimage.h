@@ -19,6 +19,8 @@ public:
   TRectD getBBox() const override;
   // Copies the pixels too.
   TImage *cloneImage() const override;
+  // The image and its raster with the pixels.
+  std::size_t getMemorySize() const override;
 
   const TRasterP &getRaster() const { return m_raster; }
   void setRaster(const TRasterP &raster) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tmemorysize.h"
 #include "tstroke.h"
 
 namespace {
@@ -1143,6 +1144,47 @@ void TRegionComputer::setClosingsByThickness(bool on) {
   if (on == m_imp->closingsByThickness) return;
   clear();
   m_imp->closingsByThickness = on;
+}
+
+namespace {
+
+// The nodes of an unordered map (the value, the link and the kept hash) and
+// its buckets.
+template <class Map>
+std::size_t mapBytes(const Map &map) {
+  return map.size() * TMemorySize::block(sizeof(typename Map::value_type) + 2 * sizeof(void *)) +
+         TMemorySize::block(map.bucket_count() * sizeof(void *));
+}
+
+std::size_t strokeInfoBytes(const StrokeInfo &s) {
+  using TMemorySize::of;
+  std::size_t bytes = of(s.pts) + of(s.ws) + of(s.thick) + of(s.joints) + of(s.moved) + of(s.pulls) + of(s.cuts);
+  for (const StrokeInfo::Moved &m : s.moved) bytes += of(m.pts) + of(m.ws);
+  for (const StrokeInfo::Pull &p : s.pulls) bytes += of(p.crossers);
+  return bytes;
+}
+
+}  // namespace
+
+std::size_t TRegionComputer::getMemorySize() const {
+  using TMemorySize::block;
+  using TMemorySize::of;
+  const Imp &imp = *m_imp;
+  std::size_t bytes = block(sizeof(Imp)) + of(m_topLevel) + of(m_all) + of(m_watchers);
+  bytes += of(imp.known) + of(imp.previous) + mapBytes(imp.strokes) + of(imp.groups) + mapBytes(imp.index) +
+           of(imp.slots) + of(imp.containers) + of(imp.all) + of(imp.inGroup);
+  for (const std::vector<int> *work : {&imp.parent, &imp.first, &imp.next, &imp.last, &imp.roots, &imp.gridStart,
+                                       &imp.gridItems, &imp.gridFill})
+    bytes += of(*work);
+  for (const auto &[stroke, info] : imp.strokes) bytes += strokeInfoBytes(info);
+  for (const auto &[id, edges] : imp.index) bytes += of(edges);
+  for (const auto &group : imp.groups) {
+    bytes += block(sizeof(Group)) + of(group->regions) + of(group->outer);
+    for (const auto &r : group->regions)
+      bytes += block(sizeof(TRegion)) + of(r->m_outline) + of(r->m_edges) + of(r->m_subregions) + of(r->m_holes) +
+               of(r->m_closingNeighbours);
+  }
+  return bytes;
 }
 
 void TRegionComputer::addWatcher(TRegionWatcher *watcher) { m_watchers.push_back(watcher); }

@@ -3,6 +3,7 @@
 // (flattened strokes, crossings, the faces of each group of crossing
 // strokes) so that the next computation after a local edit only redoes the
 // groups of strokes that changed. Used by TVectorImage.
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <vector>
@@ -30,6 +31,9 @@ public:
   // distance, as files written before closings by the thickness assumed
   // (true by default; a change forgets everything).
   void setClosingsByThickness(bool on);
+  // The heap it holds: the regions and what it keeps of the strokes and of
+  // its work (not itself).
+  std::size_t getMemorySize() const;
 
   // Top-level regions, in a stable order (by group, then by face).
   const std::vector<TRegion *> &getRegions() const { return m_topLevel; }

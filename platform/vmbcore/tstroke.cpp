@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "tmemorysize.h"
+
 namespace {
 std::atomic<int> g_nextId{1};
 std::atomic<unsigned> g_nextVersion{1};
@@ -183,6 +185,10 @@ void TStroke::normalize() {
   while (m_points.size() < 3) m_points.push_back(m_points.back());
   if (m_selfLoop) m_points.back() = m_points.front();
   invalidate();
+}
+
+std::size_t TStroke::getMemorySize() const {
+  return TMemorySize::block(sizeof(*this)) + TMemorySize::of(m_points) + TMemorySize::of(m_lengths);
 }
 
 void TStroke::invalidate() {

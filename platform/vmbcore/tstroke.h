@@ -10,6 +10,7 @@
 // Every stroke has an id, unique in the process; a copy keeps the id of its
 // original (undo records find strokes by id). A self-loop stroke is closed:
 // its first and last control points coincide.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,8 @@ public:
   unsigned getVersion() const { return m_version; }
   // The least thickness of the control points.
   double getMinThickness() const { return m_minThickness; }
+  // The heap the stroke takes: itself, its control points and its caches.
+  std::size_t getMemorySize() const;
 
 private:
   void normalize();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tgl.h"
+#include "tmemorysize.h"
 #include "tregioncomputer.h"
 #include "tvectorpalette.h"
 
@@ -354,6 +355,13 @@ TVectorImage *TVectorImage::clone() const {
   copy->m_dirty = true;
   if (m_computedOnce) copy->copyFills(*this, {});
   return copy;
+}
+
+std::size_t TVectorImage::getMemorySize() const {
+  std::size_t bytes = TMemorySize::block(sizeof(*this)) + TMemorySize::block(sizeof(Imp)) +
+                      TMemorySize::of(m_imp->strokes) + TMemorySize::of(m_imp->list) + m_imp->regions.getMemorySize();
+  for (const auto &stroke : m_imp->strokes) bytes += stroke->getMemorySize();
+  return bytes;
 }
 
 TVectorImage *TVectorImage::splitImage(const std::vector<int> &indicesIn, bool remove) {

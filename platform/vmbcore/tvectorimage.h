@@ -27,6 +27,8 @@ public:
   // Bounding box of the strokes, thickness included; empty without strokes.
   TRectD getBBox() const override;
   TImage *cloneImage() const override { return clone(); }
+  // The image, its strokes, and its regions with what finding them keeps.
+  std::size_t getMemorySize() const override;
   // A deep copy: strokes (with their ids) and region fills.
   TVectorImage *clone() const;
 

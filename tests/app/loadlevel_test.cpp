@@ -727,3 +727,108 @@ TEST_F(Files, ALoadsRecordCountsTheSoundItKeeps) {
   EXPECT_LT(undone, 3);
   EXPECT_GE(undone, 1);
 }
+
+namespace {
+
+// A step of one byte: kept before another while both fit the undo limit.
+struct OneByte final : TUndo {
+  void undo() const override {}
+  void redo() const override {}
+  int getSize() const override { return 1; }
+};
+
+// A vector level file of `drawings` drawings of `strokes` strokes each,
+// side by side, of 21 control points.
+TFilePath largeLevelFile(const TFilePath &dir, const std::string &name, int drawings, int strokes) {
+  TSceneModel source;
+  TLevelP level(new TLevel());
+  for (int d = 0; d < drawings; ++d) {
+    auto *image = new TVectorImage();
+    for (int s = 0; s < strokes; ++s) {
+      std::vector<TThickPoint> points;
+      for (int k = 0; k < 21; ++k) points.emplace_back(4.0 * s + 0.1 * k, 10.0 * k + d, 1);
+      auto *stroke = new TStroke(points);
+      stroke->setStyle(1);
+      image->addStroke(stroke, false);
+    }
+    level->setFrame(TFrameId(d + 1), TImageP(image));
+  }
+  source.getLevelSet()->createLevelNamed(toWideString(name), level);
+  source.save(dir + (name + "src.kov"));
+  return dir + (name + "src_files") + (name + ".pli");
+}
+
+// The bytes of the level's strokes' control points: less than what its
+// drawings hold.
+long long pointBytes(const TXshLevel *level) {
+  long long bytes = 0;
+  for (const auto &frame : *level->getLevel())
+    if (TVectorImageP image = frame.second)
+      for (int i = 0; i < image->getStrokeCount(); ++i)
+        bytes += image->getStroke(i)->getControlPointCount() * (long long)sizeof(TThickPoint);
+  return bytes;
+}
+
+}  // namespace
+
+// A load's step counts the level and the drawings it alone keeps: the main
+// level it replaced, which the scene let go of, and not the level it
+// loaded, which the scene keeps. The undo limit tells: a step of one byte
+// before the load is let go once the two pass it.
+TEST_F(Files, ALoadsStepCountsTheMainLevelItReplacedNotTheOneItLoaded) {
+  const TFilePath large = largeLevelFile(dir, "large", 3, 200), small = largeLevelFile(dir, "small", 1, 1);
+  struct Case {
+    TFilePath first, second;
+    bool counted;  // the large level is the one replaced
+  };
+  const Case cases[] = {{large, small, true}, {small, large, false}};
+  g_answer = TMessage::Yes;
+  TUndoManager *manager = TUndoManager::manager();
+  for (const Case &c : cases) {
+    TApplication::instance()->resetScene();
+    manager->reset();
+    ASSERT_TRUE(IoManager::instance()->loadLevel(c.first));
+    const TXshLevelP first(scene().getMainLevel());
+    manager->reset();
+    manager->add(new OneByte());
+    ASSERT_TRUE(IoManager::instance()->loadLevel(c.second));
+    ASSERT_NE(scene().getMainLevel(), first.getPointer());
+    const long long bytes = pointBytes(c.counted ? first.getPointer() : scene().getMainLevel());
+    ASSERT_GT(bytes, 250000);
+    manager->setMemoryLimit(bytes);
+    ASSERT_TRUE(manager->undo());
+    EXPECT_EQ(scene().getMainLevel(), first.getPointer());
+    EXPECT_EQ(manager->undo(), !c.counted) << c.first.getName();
+    manager->setMemoryLimit(256ll << 20);
+  }
+  manager->reset();
+  g_answer = TMessage::No;
+}
+
+// A large level loaded over the main level again and again: the undo list
+// keeps no more loads than its limit holds of the levels they replaced, and
+// each one kept gives back the level before it.
+TEST_F(Files, LoadsOverTheMainLevelKeepNoMoreThanTheUndoLimitHolds) {
+  const TFilePath large = largeLevelFile(dir, "large", 3, 200);
+  g_answer = TMessage::Yes;
+  TUndoManager *manager = TUndoManager::manager();
+  manager->reset();
+  ASSERT_TRUE(IoManager::instance()->loadLevel(large));
+  const long long bytes = pointBytes(scene().getMainLevel());
+  manager->setMemoryLimit(3 * bytes);
+  std::vector<TXshLevelP> mains{TXshLevelP(scene().getMainLevel())};
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(IoManager::instance()->loadLevel(large));
+    mains.emplace_back(scene().getMainLevel());
+  }
+  int undone = 0;
+  while (manager->undo()) {
+    const TXshLevelP before = ++undone < int(mains.size()) ? mains[mains.size() - 1 - undone] : TXshLevelP();
+    EXPECT_EQ(scene().getMainLevel(), before.getPointer()) << undone;
+  }
+  manager->setMemoryLimit(256ll << 20);
+  manager->reset();
+  g_answer = TMessage::No;
+  EXPECT_GE(undone, 1);
+  EXPECT_LE(undone, 3);
+}

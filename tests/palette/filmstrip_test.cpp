@@ -923,6 +923,76 @@ TEST_F(FilmStrip, InbetweenIsOneStepSizedByItsInnerDrawingsAndUndoneExactly) {
   }
 }
 
+// A strip command's step counts the cells of every sheet that its states
+// before and after keep, whether its record is the strip's own or that of
+// a clipboard command (the undo list's memory limit tells: a step of one
+// byte before it is let go once the two pass the limit).
+TEST_F(FilmStrip, AStripCommandsStepCountsTheCellsItKeeps) {
+  struct OneByte final : TUndo {
+    void undo() const override {}
+    void redo() const override {}
+    int getSize() const override { return 1; }
+  };
+  constexpr int Rows = 2000, Columns = 3;
+  for (const char *command : {"MI_Reverse", "MI_Clear", "MI_Cut", "MI_Paste"}) {
+    makeLevel(3);
+    // Cells of another level in columns after the slots.
+    TLevelP frame(new TLevel());
+    frame->setFrame(TFrameId(1), tagged(1));
+    const TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", frame));
+    const std::vector<TXshCell> cells(Rows, TXshCell(other, TFrameId(1)));
+    for (int c = 3; c < 3 + Columns; ++c) getCurrentXsheet()->setCells(0, c, Rows, cells.data());
+    select({1, 2});
+    if (std::string(command) == "MI_Paste") TGuiCommand::execute("MI_Copy");
+    TUndoManager::manager()->reset();
+    TUndoManager::manager()->setMemoryLimit(2ll * Rows * Columns * sizeof(TXshCell));
+    TUndoManager::manager()->add(new OneByte());
+    TGuiCommand::execute(command);
+    ASSERT_TRUE(TUndoManager::manager()->undo()) << command;
+    EXPECT_FALSE(TUndoManager::manager()->undo()) << command;
+    TUndoManager::manager()->setMemoryLimit(256ll << 20);
+    panel->setLevel(nullptr);
+  }
+}
+
+// A strip command's step counts the drawings it took out of the level,
+// which it alone keeps, and not those the level still holds (the undo
+// list's memory limit tells, as above).
+TEST_F(FilmStrip, AStripCommandsStepCountsTheDrawingsItTookOut) {
+  struct OneByte final : TUndo {
+    void undo() const override {}
+    void redo() const override {}
+    int getSize() const override { return 1; }
+  };
+  struct Case {
+    const char *command;
+    std::initializer_list<int> selected;
+    bool counted;  // two large drawings taken out
+  };
+  const Case cases[] = {
+      {"MI_Clear", {2, 3}, true},
+      {"MI_Cut", {2, 3}, true},
+      {"MI_Each2", {1, 2, 3, 4}, true},
+      {"MI_Reverse", {2, 3}, false},
+  };
+  for (const Case &c : cases) {
+    makeLevel(4);
+    for (int f : {2, 3, 4}) frames()->setFrame(TFrameId(f), tagged(3000, f));
+    long long large = 0;  // the control points of one large drawing
+    for (int i = 0; i < 3000; ++i)
+      large += TVectorImageP(frames()->frame(TFrameId(2)))->getStroke(i)->getControlPointCount() * sizeof(TThickPoint);
+    select(c.selected);
+    TUndoManager::manager()->reset();
+    TUndoManager::manager()->setMemoryLimit(2 * large);
+    TUndoManager::manager()->add(new OneByte());
+    TGuiCommand::execute(c.command);
+    ASSERT_TRUE(TUndoManager::manager()->undo()) << c.command;
+    EXPECT_EQ(TUndoManager::manager()->undo(), !c.counted) << c.command;
+    TUndoManager::manager()->setMemoryLimit(256ll << 20);
+    panel->setLevel(nullptr);
+  }
+}
+
 // A stroke added to the current drawing shows in its strip icon at the
 // next repaint, not first when another frame is made current.
 TEST_F(FilmStrip, TheIconOfTheCurrentDrawingFollowsAnEdit) {

@@ -312,6 +312,36 @@ TEST_F(CellCommands, TheUndoOfASoundCellEditKeepsTheScenesFrameRate) {
   }
 }
 
+// A cut, clear, paste or insert of a sound column's rows gives the column a
+// new sound: the step counts the sound it replaced, which it alone keeps
+// (the undo list's memory limit tells: a step of one byte before it is let
+// go once the two pass the limit).
+TEST_F(CellCommands, ASoundCellEditsStepCountsTheSoundItReplaced) {
+  struct OneByte final : TUndo {
+    void undo() const override {}
+    void redo() const override {}
+    int getSize() const override { return 1; }
+  };
+  auto *sound = sheet->getColumn(2)->getSoundColumn();
+  ASSERT_TRUE(sound);
+  const TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 200000);
+  const long long samples = track->getSampleCount() * (long long)track->getChannelCount() * sizeof(int32_t);
+  for (const char *command : {"MI_Cut", "MI_Clear", "MI_Paste", "MI_Insert"}) {
+    sound->setSoundTrack(0, track, 0.25);
+    select(1, 2, 2, 2);
+    TGuiCommand::execute("MI_Copy");
+    select(4, 2, 5, 2);
+    TUndoManager::manager()->reset();
+    TUndoManager::manager()->setMemoryLimit(samples);
+    TUndoManager::manager()->add(new OneByte());
+    TGuiCommand::execute(command);
+    EXPECT_NE(sound->getSoundTrack(), track) << command;
+    ASSERT_TRUE(TUndoManager::manager()->undo()) << command;
+    EXPECT_FALSE(TUndoManager::manager()->undo()) << command;
+    TUndoManager::manager()->setMemoryLimit(256ll << 20);
+  }
+}
+
 TEST_F(CellCommands, PastedFilmStripFramesBecomeCellsOfTheirLevel) {
   setColumn(1, {cellOf(1), cellOf(2)});
   for (int r = 2; r <= 10; ++r) sheet->setCell(r, 1, cellOf(1));
