@@ -15,6 +15,7 @@
 #include "tsoundtrackwriter.h"
 #include "tooltest.h"
 #include "undostate.h"
+#include "wsmessagebox.h"
 #include "xshcellarea.h"
 #include "xshcellselection.h"
 #include "xshviewer.h"
@@ -37,6 +38,8 @@ struct CellScene {
   TApplication *app = TApplication::instance();
 
   CellScene() {
+    // A level loaded in a sub-sheet says in a box where it went: never shown.
+    ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
     app->resetScene();
     TUndoManager::manager()->reset();
     app->setCurrentCell(0, 1);
@@ -46,6 +49,7 @@ struct CellScene {
     sheet.activate();
   }
   ~CellScene() {
+    ws::setMessageBoxHook(nullptr);
     TSelection::makeCurrent(nullptr);
     TUndoManager::manager()->reset();
     drawings() = Drawings();
