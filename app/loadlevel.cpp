@@ -234,6 +234,14 @@ bool IoManager::loadLevel(const TFilePath &path) {
   TUndoManager::manager()->add(new LoadLevelUndo(layoutBefore, LevelLayout::current()));
   TObserverRegistry::instance()->setSceneModified(true);
   if (path.getType() == "kov") IconCache::invalidateAll();
+  // A level of a slot loaded in a sub-sheet went into the top sheet, which
+  // is not shown: the user is told where.
+  if (scene().getChildDepth() > 0) {
+    if (after.main && after.main != before.main)
+      TMessage::info("I_MainLevelInTopSheet_%1", TMessage::ArgList(after.main->getName()));
+    else if (after.background && after.background != before.background)
+      TMessage::info("I_BackgroundInTopSheet_%1", TMessage::ArgList(after.background->getName()));
+  }
   return true;
 }
 

@@ -235,9 +235,11 @@ void TSceneModel::setSpecialLevel(int, int, TXshLevel *level) {
   TXshLevelP held(level);
   if (!level) return;
   TXshLevelP &slot = level->isRaster() ? m_imp->background : m_imp->main;
-  if (getChildDepth() == 0 && slot != held) clearCellsOf(getXsheet(), level->isRaster() ? 0 : 1, slot.getPointer());
+  // The slots are the root's, whichever sheet is open: its slot column is
+  // laid out at once, as a load at the root does.
+  if (slot != held) clearCellsOf(getParentXsheet(), level->isRaster() ? 0 : 1, slot.getPointer());
   slot = held;
-  updateLayout();
+  updateRootLayout();
   if (m_layoutListener) m_layoutListener();
 }
 

@@ -110,7 +110,8 @@ public:
   std::wstring getSoundtrackName() const;
   // A raster level goes into the background slot, any other into the main
   // slot; the cells of the level it replaces in the slot's column at the
-  // root go (the user's other cells there stay); then the layout is rebuilt.
+  // root go (the user's other cells there stay); then the root's layout is
+  // rebuilt, whichever sheet is open (an open child sheet stays as it is).
   // Row and column are not used.
   void setSpecialLevel(int row, int column, TXshLevel *level);
   // The level leaves the cast, its cells the slot's column and the slot;

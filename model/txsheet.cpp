@@ -277,7 +277,8 @@ void TXsheet::eachCells(int r0, int c0, int r1, int c1, int n) {
 }
 
 int TXsheet::getFrameCount() const {
-  // A child sheet edited while open grows without telling its parents.
+  // The child sheets as they are now: one edited while open, growing or
+  // shrinking, tells its parents nothing.
   int count = m_imp->frameCount;
   for (const TXshColumnP &column : m_imp->columns)
     if (TXshChildColumn *child = column->getChildColumn()) count = std::max(count, child->getMaxFrame() + 1);
@@ -285,9 +286,10 @@ int TXsheet::getFrameCount() const {
 }
 
 void TXsheet::updateFrameCount() {
+  // The sheet's own cells and sounds: getFrameCount adds its child sheets.
   int count = 0;
   for (const TXshColumnP &column : m_imp->columns)
-    if (!column->isEmpty()) count = std::max(count, column->getMaxFrame() + 1);
+    if (!column->isEmpty() && !column->getChildColumn()) count = std::max(count, column->getMaxFrame() + 1);
   m_imp->frameCount = count;
 }
 
@@ -467,7 +469,7 @@ void TXsheet::moveColumn(int from, int to) {
 }
 
 void TXsheet::clear() {
-  int oldFrames = m_imp->frameCount, oldColumns = int(m_imp->columns.size());
+  int oldFrames = getFrameCount(), oldColumns = int(m_imp->columns.size());
   for (TXshColumnP &column : m_imp->columns) {
     TColumnHeader::link(nullptr, column.getPointer());
     TColumnHeader::link(column.getPointer(), nullptr);

@@ -83,8 +83,10 @@ public:
   void stepCells(int r0, int c0, int r1, int c1, int n);
   // Every n-th row kept; n below 1 does nothing.
   void eachCells(int r0, int c0, int r1, int c1, int n);
-  // 1 + the greatest used row over the columns; 0 without used rows.
+  // 1 + the greatest used row over the columns; 0 without used rows. A
+  // child column counts its sheet's rows as they are when asked.
   int getFrameCount() const;
+  // Counts the sheet's own level and sound columns again.
   void updateFrameCount();
   // Appends every level used by this sheet and its child sheets, once each.
   void getUsedLevels(std::vector<TXshLevel *> &levels) const;

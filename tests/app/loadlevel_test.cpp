@@ -26,6 +26,7 @@
 #include "txshlevel.h"
 #include "txshsoundcolumn.h"
 #include "../model/scenetestutil.h"
+#include "../tools/undostate.h"
 
 namespace {
 
@@ -601,6 +602,79 @@ TEST_F(Files, TheUndoOfASoundLoadedOverAnotherGivesBackTheFirstAsItLoaded) {
   ASSERT_TRUE(TUndoManager::manager()->undo());
   EXPECT_EQ(scenetest::describe(scene()), first);
   EXPECT_EQ(sheet->getColumn(2)->getSoundColumn()->getRowCount(), rows);
+  TApplication::instance()->resetScene();
+  TUndoManager::manager()->reset();
+  g_answer = TMessage::No;
+}
+
+// A level file (the main level), a picture (the background) and a sound
+// loaded while a sub-sheet is open, into an empty scene and into one whose
+// root shows a main level A in rows 1 and 2 and whose sub-sheet shows A2:
+// the load leaves the sub-sheet open with its cells and lays the root out
+// at once, as the same load at the root does (a sound goes into the
+// sub-sheet); nothing is left for a later rebuild of the root, and every
+// sheet's frame count is a recount. A level loaded so is said to have gone
+// into the top sheet. Undo and redo give back each side exactly.
+TEST_F(Files, ALoadWithASubSheetOpenLaysTheRootOutAtOnceAsAtTheRoot) {
+  TSceneModel source;
+  source.getLevelSet()->createLevelNamed(L"fish", scenetest::makeVectorLevel(3));
+  source.save(dir + "fish.kov");
+  struct Case {
+    const char *what;
+    TFilePath file;
+    const char *told;  // the message of a load in the sub-sheet, "" none
+    bool asAtTheRoot;  // the scene after it is the one a load at the root leaves
+  };
+  const Case cases[] = {{"a level file", dir + "fish_files" + "fish.pli", "I_MainLevelInTopSheet_%1\tfish", true},
+                        {"a picture", rasterFile(), "I_BackgroundInTopSheet_%1\tbg", true},
+                        {"a sound", soundFile(), "", false}};
+  AppQuestions::setAsker([](const std::string &key, const TMessage::ArgList &, bool) {
+    return key == "Q_Vectorize_%1" ? int(TMessage::No) : int(TMessage::Yes);
+  });
+  g_answer = TMessage::Yes;
+  auto state = [&] { return scenetest::describe(scene()) + undotest::sceneState(); };
+  // The scene to start from, the sub-sheet of column 4 open.
+  auto start = [&](bool withA) {
+    TApplication::instance()->resetScene();
+    TUndoManager::manager()->reset();
+    TXshLevelP a;
+    if (withA) {
+      scene().setSpecialLevel(0, 1, scene().getLevelSet()->createLevelNamed(L"A", scenetest::makeVectorLevel(2)));
+      a = scene().getMainLevel();
+    }
+    scene().openChild(3);
+    if (a) scene().getXsheet()->setCell(0, 1, TXshCell(a, TFrameId(2)));
+    scene().updateFrameCounts();
+    apptest::takeMessages();
+  };
+  for (const Case &c : cases)
+    for (const bool withA : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (withA ? " over A" : " into an empty scene"));
+      start(withA);
+      scene().closeChild();
+      ASSERT_TRUE(IoManager::instance()->loadLevel(c.file));
+      EXPECT_EQ(apptest::takeMessages(), std::vector<std::string>{}) << "at the root";
+      const std::string atTheRoot = scenetest::describe(scene());
+
+      start(withA);
+      const std::string before = state();
+      ASSERT_TRUE(IoManager::instance()->loadLevel(c.file));
+      EXPECT_EQ(scene().getChildDepth(), 1);
+      EXPECT_EQ(apptest::takeMessages(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+      const std::string loaded = state();
+      EXPECT_EQ(scenetest::leftForARebuild(scene()), "");
+      for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(TUndoManager::manager()->undo());
+        EXPECT_TRUE(state() == before) << "undo " << round << ": " << undotest::firstDifference(before, state());
+        EXPECT_EQ(scenetest::staleFrameCount(scene()), "") << "undo " << round;
+        ASSERT_TRUE(TUndoManager::manager()->redo());
+        EXPECT_TRUE(state() == loaded) << "redo " << round << ": " << undotest::firstDifference(loaded, state());
+        EXPECT_EQ(scenetest::leftForARebuild(scene()), "") << "redo " << round;
+      }
+      EXPECT_EQ(apptest::takeMessages(), std::vector<std::string>{}) << "undone and redone";
+      scene().closeChild();
+      if (c.asAtTheRoot) EXPECT_EQ(scenetest::describe(scene()), atTheRoot);
+    }
   TApplication::instance()->resetScene();
   TUndoManager::manager()->reset();
   g_answer = TMessage::No;

@@ -2,9 +2,11 @@
 // Builders of small scenes and a text dump that compares two scenes element
 // by element (sheets, levels with their frames, palette, properties, sound
 // samples, pegbars).
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "levelset.h"
 #include "sceneproperties.h"
@@ -203,6 +205,49 @@ inline std::string describe(TSceneModel &scene) {
     dumpLevel(out, scene.getLevelSet()->getLevel(i));
   dumpSheet(out, scene.getParentXsheet(), 0);
   return out.str();
+}
+
+// The rows a sheet's columns fill, those of its child sheets counted again
+// from their columns.
+inline int recountedFrames(TXsheet *sheet) {
+  int rows = 0;
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    if (!column || column->isEmpty()) continue;
+    if (TXshChildColumn *child = column->getChildColumn())
+      rows = std::max(rows, child->getOffset() + recountedFrames(child->getXsheet()));
+    else
+      rows = std::max(rows, column->getMaxFrame() + 1);
+  }
+  return rows;
+}
+
+// "" when every sheet's frame count is the rows its columns fill, else the
+// first sheet's that is not ("sheet 0 counts 5 frames, its columns fill 4"),
+// the root being sheet 0.
+inline std::string staleFrameCount(TSceneModel &scene) {
+  const std::vector<TXsheet *> sheets = sheetsOf(&scene);
+  for (size_t i = 0; i < sheets.size(); ++i)
+    if (sheets[i]->getFrameCount() != recountedFrames(sheets[i]))
+      return "sheet " + std::to_string(i) + " counts " + std::to_string(sheets[i]->getFrameCount()) +
+             " frames, its columns fill " + std::to_string(recountedFrames(sheets[i]));
+  return "";
+}
+
+// "" when the root is as the layout rebuild makes it (a rebuild of it
+// changes nothing) and every frame count is a recount, else what a later
+// rebuild would change. The rebuild is made on the scene itself.
+inline std::string leftForARebuild(TSceneModel &scene) {
+  if (std::string stale = staleFrameCount(scene); !stale.empty()) return stale;
+  const std::string before = describe(scene);
+  scene.updateRootLayout();
+  const std::string after = describe(scene);
+  if (after == before) return "";
+  size_t at = 0;
+  while (at < before.size() && before[at] == after[at]) ++at;
+  const size_t from = before.rfind('\n', at) == std::string::npos ? 0 : before.rfind('\n', at) + 1;
+  return "a rebuild of the root changes \"" + before.substr(from, before.find('\n', at) - from) + "\" into \"" +
+         after.substr(from, after.find('\n', at) - from) + "\"";
 }
 
 }  // namespace scenetest

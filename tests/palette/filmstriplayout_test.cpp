@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../app/apptest.h"
+#include "../model/scenetestutil.h"
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
 #include "levelset.h"
@@ -209,4 +210,37 @@ TEST_F(FilmStripLayout, CommandsKeepTheMainColumnsPegbarKeys) {
       ASSERT_TRUE(TUndoManager::manager()->redo());
       EXPECT_EQ(mainKeys(), " 0=20 3=50") << "redone";
     }
+}
+
+// The main level laid out alone at the root, a sub-sheet at column 4 that
+// shows its drawing 1, open: a command run there lays the root's main column
+// out again; after it, its undo and its redo, every sheet's frame count is
+// the rows its columns fill, and the root is as a rebuild makes it.
+TEST_F(FilmStripLayout, CommandsInASubSheetLeaveEverySheetsFrameCountARecount) {
+  TSceneModel &scene = app->getScene();
+  for (const Command &c : kCommands) {
+    SCOPED_TRACE(c.id);
+    makeScene(4, false);
+    scene.openChild(3);
+    sheet()->setCell(0, 1, TXshCell(TXshLevelP(level), TFrameId(1)));
+    scene.updateFrameCounts();
+    app->setCurrentCell(0, 1);
+    app->updateCurrentImage();
+    ASSERT_EQ(scenetest::staleFrameCount(scene), "");
+    ASSERT_EQ(scene.getParentXsheet()->getFrameCount(), 4);
+    if (std::string(c.id) == "MI_Paste") copyFirst();
+    select(c.selection);
+    TUndoManager::manager()->reset();
+    TGuiCommand::execute(c.id);
+    ASSERT_NE(scene.getParentXsheet()->getFrameCount(), 4) << "the command did nothing";
+    EXPECT_EQ(scenetest::leftForARebuild(scene), "") << "done";
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_EQ(scene.getParentXsheet()->getFrameCount(), 4) << "undone";
+      EXPECT_EQ(scenetest::leftForARebuild(scene), "") << "undone";
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_EQ(scenetest::leftForARebuild(scene), "") << "redone";
+    }
+    scene.closeChild();
+  }
 }

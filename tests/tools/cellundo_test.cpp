@@ -15,6 +15,8 @@
 #include "tsoundtrackwriter.h"
 #include "tooltest.h"
 #include "undostate.h"
+#include "../model/scenetestutil.h"
+#include "wsmessagebox.h"
 #include "xshcellarea.h"
 #include "xshcellselection.h"
 #include "xshviewer.h"
@@ -37,6 +39,8 @@ struct CellScene {
   TApplication *app = TApplication::instance();
 
   CellScene() {
+    // A level loaded in a sub-sheet says in a box where it went: never shown.
+    ws::setMessageBoxHook([](const std::wstring &, const std::wstring &) {});
     app->resetScene();
     TUndoManager::manager()->reset();
     app->setCurrentCell(0, 1);
@@ -46,6 +50,7 @@ struct CellScene {
     sheet.activate();
   }
   ~CellScene() {
+    ws::setMessageBoxHook(nullptr);
     TSelection::makeCurrent(nullptr);
     TUndoManager::manager()->reset();
     drawings() = Drawings();
@@ -420,6 +425,59 @@ TEST(CellUndo, LoadsAmongStrokesSubSheetsAndSoundCutsUndoAndRedoExactly) {
     }
   }
   TSceneModel::setQuestion(nullptr);
+}
+
+// The main level's four drawings at the root and in a sub-sheet, open: the
+// sub-sheet's cells swung (six rows), then the strip's Swing there (the
+// root's main column laid out again), both undone and redone. After each
+// step, undo and redo, every sheet's frame count is the rows its columns
+// fill, the root's following the sub-sheet's rows as they shrink and grow
+// again, and the root is as a rebuild makes it.
+TEST(CellUndo, SwingsInASubSheetUndoneAndRedoneLeaveEveryFrameCountARecount) {
+  CellScene scene;
+  for (int row = 0; row < 4; ++row) scene.stroke(row);
+  TSceneModel &model = scene.app->getScene();
+  TXshLevelP level(model.getMainLevel());
+  ASSERT_TRUE(level);
+  TSelection::makeCurrent(nullptr);
+  TGuiCommand::execute("MI_OpenChild");
+  ASSERT_EQ(model.getChildDepth(), 1);
+  for (int row = 0; row < 4; ++row) scene.app->getXsheet()->setCell(row, 1, TXshCell(level, TFrameId(row + 1)));
+  model.updateFrameCounts();
+  TUndoManager::manager()->reset();
+  auto recounted = [&](const std::string &when) {
+    EXPECT_EQ(scenetest::staleFrameCount(model), "") << when;
+    EXPECT_EQ(scenetest::leftForARebuild(model), "") << when;
+  };
+  Steps steps;
+  scene.cells("MI_Swing", 0, 1, 2, 1);
+  TSelection::makeCurrent(nullptr);
+  ASSERT_EQ(scene.app->getXsheet()->getFrameCount(), 6);
+  steps.done();
+  recounted("cells swung");
+  FilmStripPanel strip(nullptr, "filmstripPanel");
+  strip.setGeometry(TRect(0, 0, 109, 999));
+  strip.configureNotify(TDimension(110, 1000));
+  strip.setLevel(level.getPointer());
+  strip.getFrameSelection().select(TFrameId(1), true);
+  strip.getFrameSelection().select(TFrameId(2), true);
+  strip.getFrameSelection().swingFrames();
+  ASSERT_EQ(level->getLevel()->getFrameCount(), 5);
+  steps.done();
+  recounted("frames swung");
+  for (int round = 1; round <= 2; ++round) {
+    for (size_t k = 2; k-- > 0;) {
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_TRUE(sceneState() == steps.states[k]) << firstDifference(steps.states[k], sceneState());
+      recounted("round " + std::to_string(round) + ", undo " + std::to_string(k + 1));
+    }
+    for (size_t k = 1; k <= 2; ++k) {
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_TRUE(sceneState() == steps.states[k]) << firstDifference(steps.states[k], sceneState());
+      recounted("round " + std::to_string(round) + ", redo " + std::to_string(k));
+    }
+  }
+  TGuiCommand::execute("MI_CloseChild");
 }
 
 // Frames of a loaded level copied in the strip, then the level file loaded

@@ -19,6 +19,7 @@
 #include "tstroke.h"
 #include "tvembaimage.h"
 #include "undostate.h"
+#include "../model/scenetestutil.h"
 
 using namespace tooltest;
 
@@ -483,6 +484,52 @@ TEST_F(PenToolTest, UndoAfterTheCellChangedDoesNothing) {
   app->getXsheet()->setCell(0, 1, TXshCell());
   app->updateCurrentImage();
   EXPECT_TRUE(TUndoManager::manager()->undo());
+}
+
+// In an empty scene, a level file loaded while a sub-sheet is open lays the
+// root out at once: back at the root, row 1 of the main column shows the
+// level's first drawing before any stroke, and a line there goes into that
+// drawing as after the same load at the root; the line's undo gives back the
+// scene the load left.
+TEST_F(PenToolTest, ALineAtTheRootAfterALoadInASubSheetDrawsAsAfterTheLoadAtTheRoot) {
+  TApplication *app = TApplication::instance();
+  TSceneModel &scene = app->getScene();
+  const std::string folder = kovtest::makeTempDir("penload");
+  {
+    TSceneModel source;
+    TLevelP frames(new TLevel());
+    for (int f = 1; f <= 2; ++f) frames->setFrame(TFrameId(f), TImageP(new TVectorImage()));
+    source.getLevelSet()->createLevelNamed(L"fish", frames);
+    source.save(TFilePath(folder + "/fish.kov"));
+  }
+  const TFilePath pli(folder + "/fish_files/fish.pli");
+  std::string loaded[2], drawn[2];
+  for (const bool inSubSheet : {false, true}) {
+    SCOPED_TRACE(inSubSheet ? "loaded in a sub-sheet" : "loaded at the root");
+    app->resetScene();
+    TUndoManager::manager()->reset();
+    scene.openChild(3);
+    if (!inSubSheet) scene.closeChild();
+    scene.loadFile(0, 4, pli);
+    if (inSubSheet) scene.closeChild();
+    app->setCurrentCell(0, 1);
+    app->updateCurrentImage();
+    const TXshCell cell = app->getXsheet()->getCell(0, 1);
+    ASSERT_TRUE(cell.getLevel());
+    EXPECT_EQ(cell.getLevel()->getName(), L"fish");
+    EXPECT_EQ(app->getCurrentImage().getPointer(), cell.getImage().getPointer());
+    const std::string state = undotest::sceneState();
+    loaded[inSubSheet] = scenetest::describe(scene);
+    drag({TPointD(0, 0), TPointD(20, 5), TPointD(40, 0)});
+    EXPECT_EQ(TVectorImageP(cell.getImage())->getStrokeCount(), 1);
+    // Stroke ids differ from one history to another: the drawings are
+    // compared by their points.
+    drawn[inSubSheet] = scenetest::describe(scene);
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_TRUE(undotest::sceneState() == state) << undotest::firstDifference(state, undotest::sceneState());
+  }
+  EXPECT_EQ(loaded[1], loaded[0]);
+  EXPECT_EQ(drawn[1], drawn[0]);
 }
 
 TEST_F(PenToolTest, PaintsAColourMappedRasterOnlyWhereTheStrokeCovers) {
