@@ -24,6 +24,7 @@
 #include "tpegbarid.h"
 #include "tselection.h"
 #include "tstroke.h"
+#include "texttool.h"
 #include "xshcellarea.h"
 #include "xshcellselection.h"
 #include "xshcolumnarea.h"
@@ -95,6 +96,23 @@ struct ClonedScene {
     app->setCurrentRow(row);
     selectTool<PenTool>("T_Pen", &viewer);
     drag({{-20, 10.0 * row}, {0, 10.0 * row + 10}, {20, 10.0 * row}});
+  }
+  // Two letters typed with the text tool in a row's drawing, then a click
+  // elsewhere that sets them.
+  void text(int row) {
+    useDejaVuOnly();
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentRow(row);
+    auto *tool = selectTool<TextTool>("T_Text", &viewer);
+    ASSERT_TRUE(tool && tool->areFontsAvailable());
+    const int before = currentVectorImage()->getStrokeCount();
+    tool->leftButtonDown(TPointD(-40, 0), TMouseEvent());
+    for (char c : {'A', 'B'}) tool->keyDown(c, 0, TPoint());
+    tool->leftButtonDown(TPointD(400, 400), TMouseEvent());
+    EXPECT_GT(currentVectorImage()->getStrokeCount(), before) << "no text set";
+    tool->onDeactivate();
+    tool->m_viewer = nullptr;
+    TToolManager::instance()->setCurrentTool("T_Pen");
   }
   // A command of the sheet on rows r0 to r1 of the main column.
   void cells(const char *command, int r0, int r1) {
@@ -185,6 +203,7 @@ TEST(SceneMarks, LookingLeavesTheSceneUnmarkedAndEveryEditMarksIt) {
       {"a click on row 2 after a stroke in row 1, saved", [](ClonedScene &s) { s.stroke(0); },
        [](ClonedScene &s) { s.app->setCurrentRow(1); }, false},
       {"a stroke on the cloned drawing", nothing, [](ClonedScene &s) { s.stroke(1); }, true},
+      {"text on the third drawing", nothing, [](ClonedScene &s) { s.text(2); }, true},
       {"Clear of row 3", nothing, [](ClonedScene &s) { s.cells("MI_Clear", 2, 2); }, true},
       {"Clone Level of row 3", nothing, [](ClonedScene &s) { s.cells("MI_CloneLevel", 2, 2); }, true},
       {"the main column deleted from its header", nothing, [](ClonedScene &s) { s.columns("MI_Clear", 1); }, true},
