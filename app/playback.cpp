@@ -7,25 +7,11 @@
 #include "sceneproperties.h"
 #include "tapplication.h"
 #include "tlevel.h"
-#include "tobserverregistry.h"
 #include "tscenemodel.h"
 #include "txshlevel.h"
 
 namespace {
 void (*g_vcrPaused)() = nullptr;
-
-// What a play shows is no edit: the current level changing on the way does
-// not mark the scene changed (an edit between two steps still does).
-class KeepSceneModified {
-public:
-  KeepSceneModified() : m_modified(TObserverRegistry::instance()->isSceneModified()) {}
-  ~KeepSceneModified() { TObserverRegistry::instance()->setSceneModified(m_modified); }
-  KeepSceneModified(const KeepSceneModified &) = delete;
-  KeepSceneModified &operator=(const KeepSceneModified &) = delete;
-
-private:
-  bool m_modified;
-};
 }  // namespace
 
 void Playback::setVcrPausedHook(void (*hook)()) { g_vcrPaused = hook; }
@@ -89,7 +75,6 @@ void Playback::keepTime() {
 
 void Playback::stop() {
   if (!m_playing) return;
-  KeepSceneModified keep;
   m_timer->stopTimer();
   m_playing = false;
   TApplication::instance()->setPlaying(false);
@@ -97,7 +82,6 @@ void Playback::stop() {
 
 void Playback::step() {
   if (!m_playing) return;
-  KeepSceneModified keep;
   keepTime();
   TApplication *app = TApplication::instance();
   if (app->isLevelMode()) {

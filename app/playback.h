@@ -5,8 +5,8 @@
 // or in level-frame mode the current level frame, once or in a loop, at the
 // scene's frame rate (read again at each step): each tick asks for the next
 // when the clock of the rate has it due, so that whatever a tick costs the
-// steps keep to 1000 / fps ms. Its steps and its stop leave the scene's
-// modified mark as it was. GUI thread only.
+// steps keep to 1000 / fps ms. Its steps and its stop only move the current
+// position: they leave the scene's modified mark as it was. GUI thread only.
 
 class Playback {
 public:

@@ -130,4 +130,6 @@ void openChildSheet(int column) {
   column = scene().openChild(column);
   TUndoManager::manager()->add(new OpenChildUndo(made, column, columnCount));
   refreshCurrentSheet(0);
+  // Opening a sheet is looking at it; making its column changes the scene.
+  if (made) TObserverRegistry::instance()->setSceneModified(true);
 }

@@ -38,8 +38,11 @@ void notifyStage() { TObserverRegistry::instance()->notify(TStageChange()); }
 void notifyFrame(int row) { TObserverRegistry::instance()->notify(TFrameChange(row)); }
 void notifyStageObject() { TObserverRegistry::instance()->notify(TStageObjectChange()); }
 void notifyColumnHeads() { TObserverRegistry::instance()->notify(TColumnHeadChange(-2)); }
-void notifyKeyFrame() { TObserverRegistry::instance()->notify(TKeyFrameChange()); }
 void notifyLevel() { TObserverRegistry::instance()->notify(TLevelChange()); }
+// Only the position moved: the views follow, the scene is not marked.
+void showColumnHeads() { TObserverRegistry::instance()->notifyLook(TColumnHeadChange(-2)); }
+void showKeyFrames() { TObserverRegistry::instance()->notifyLook(TKeyFrameChange()); }
+void showLevel() { TObserverRegistry::instance()->notifyLook(TLevelChange()); }
 
 // The headers of the sheet's columns whose first cell shows the drawing:
 // each shows the icon of its first drawing.
@@ -247,8 +250,8 @@ void TApplication::setCurrentColumn(int) {
   }
   notifyStage();
   notifyStageObject();
-  notifyColumnHeads();
-  notifyKeyFrame();
+  showColumnHeads();
+  showKeyFrames();
 }
 
 void TApplication::setCurrentCell(int row, int) {
@@ -264,10 +267,10 @@ void TApplication::setCurrentCell(int row, int) {
   TColorStyle::m_currentFrame = row;
   updateCurrentImage();
   if (oldColumn != 1) {
-    notifyKeyFrame();
-    notifyColumnHeads();
+    showKeyFrames();
+    showColumnHeads();
   } else if (wasSpline) {
-    notifyColumnHeads();
+    showColumnHeads();
   }
   notifyStageObject();
   notifyStage();
@@ -283,7 +286,7 @@ void TApplication::setCurrentCellNoFrameNotify(int row, int column) {
     m_imp->mode = CellMode;
     notifyStageObject();
     updateCurrentImage();
-    if (wasSpline) notifyColumnHeads();
+    if (wasSpline) showColumnHeads();
   }
 }
 
@@ -304,7 +307,7 @@ void TApplication::enterCellMode() {
   }
   m_imp->pegbar = TPegbarId::getColumnId(m_imp->column);
   updateCurrentImage();
-  if (wasSpline || columnChanged) notifyColumnHeads();
+  if (wasSpline || columnChanged) showColumnHeads();
 }
 
 void TApplication::leavePegbarModes() {
@@ -327,9 +330,11 @@ void TApplication::editPegbarSpline(const TPegbarId &id) {
   m_imp->image = TImageP();
   m_imp->level = TXshLevelP();
   m_imp->levelFrame = TFrameId(0);
-  notifyLevel();
-  if (getXsheet()->getMovementType(id) == TPegbar::NoPath)
+  showLevel();
+  if (getXsheet()->getMovementType(id) == TPegbar::NoPath) {
     getXsheet()->setMovementType(id, TPegbar::AlongPath);
+    TObserverRegistry::instance()->setSceneModified(true);
+  }
   updateCurrentImage();
   notifyStageObject();
 }
@@ -346,7 +351,7 @@ void TApplication::setCurrentPegbar(const TPegbarId &id) {
   m_imp->imageModified = false;
   if (id.isCamera()) m_imp->column = -1;
   notifyStageObject();
-  if (hadLevel) notifyLevel();
+  if (hadLevel) showLevel();
 }
 
 void TApplication::setCurrentStyleIndex(int index) {
@@ -371,7 +376,7 @@ void TApplication::updateCurrentImage() {
     while (cell.isEmpty() && r > 0 && imp.column >= 0) cell = sheet->getCell(--r, imp.column);
     imp.level = cell.m_level;
     imp.levelFrame = cell.getFrameId();
-    if (imp.level != oldLevel) notifyLevel();
+    if (imp.level != oldLevel) showLevel();
     break;
   }
   case LevelMode: {
@@ -430,8 +435,10 @@ void TApplication::commitCurrentImage() {
       TImageP image = level->frame(imp.levelFrame);
       if (image) g_iconInvalidator(image);
     }
+    // The edit marked the scene when it was made: leaving its drawing later,
+    // after a save too, is no edit.
     if (level && level->getFrameCount() > 0 && level->begin()->first == imp.levelFrame)
-      TObserverRegistry::instance()->notify(TDrawingChange());
+      TObserverRegistry::instance()->notifyLook(TDrawingChange());
     notifyStage();
   }
   imp.imageModified = false;

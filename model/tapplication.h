@@ -72,7 +72,8 @@ public:
   // Stores the mask, then sends TStageChange.
   void setOnionSkinMask(const OnionSkinMask &mask, bool level);
 
-  // Setters (see the notification orders in tapplication.cpp).
+  // Setters (see the notification orders in tapplication.cpp). They move
+  // where the user looks: none marks the scene modified.
   void setPlaying(bool playing);
   void setCurrentRow(int row);
   void setCurrentLevelFrameNumber(const TFrameId &fid);
@@ -84,6 +85,7 @@ public:
   void enterCellMode();
   void leavePegbarModes();
   void leavePegbarMode();
+  // A pegbar without a path is set moving along one: that edit marks.
   void editPegbarSpline(const TPegbarId &id);
   void setCurrentPegbar(const TPegbarId &id);
   void setCurrentStyleIndex(int index);

@@ -8,7 +8,8 @@
 // edit. Everything runs on the GUI thread.
 //
 // Sending TLevelChange, TColumnHeadChange, TKeyFrameChange, TDrawingChange,
-// TXsheetChange or TPaletteChange marks the scene modified.
+// TXsheetChange or TPaletteChange marks the scene modified; notifyLook sends
+// the first four where only the current position moved, without the mark.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -176,6 +177,14 @@ public:
   void notify(const TToolChange &c) { m_tool.notify(c); }
   void notify(const TCastChange &c) { m_cast.notify(c); }
   void notify(const TGlobalChange &c) { notifyGlobal(c); }
+
+  // The views follow where the user looks (the current cell, level, pegbar
+  // or mode moved, an edit already marked is committed): the observers are
+  // told, the scene's modified mark stays as it was.
+  void notifyLook(const TColumnHeadChange &c) { m_columnHead.notify(c); }
+  void notifyLook(const TDrawingChange &c) { m_drawing.notify(c); }
+  void notifyLook(const TLevelChange &c) { m_level.notify(c); }
+  void notifyLook(const TKeyFrameChange &c) { m_keyFrame.notify(c); }
 
   // Calls every global observer; a change of true then makes the told set
   // the global observers attached now.

@@ -664,7 +664,7 @@ bool TextTool::commit() {
   for (int i = before; i < image->getStrokeCount(); ++i) strokes.push_back(std::make_unique<TStroke>(*image->getStroke(i)));
   TUndoManager::manager()->add(
       new UndoTextTool(std::move(strokes), std::move(fillsBefore), std::move(fillsAfter), recorder.created()));
-  TApplication::instance()->commitPegbarSpline();
+  ToolUtils::commitEdit();
   m_chars.clear();
   m_caret = 0;
   m_textBox = NoBox;

@@ -219,8 +219,8 @@ void TXshCellViewer12::leftButtonDown(const TMouseEvent &event) {
       updateSelection(-1, shift);
       app->setCurrentPegbar(TPegbarId::CameraId);
       TToolManager::instance()->setCurrentTool("T_Arrow");
-      TObserverRegistry::instance()->notify(TColumnHeadChange(-2));
-      TObserverRegistry::instance()->setSceneModified(true);
+      // Selecting the camera changes nothing that is saved.
+      TObserverRegistry::instance()->notifyLook(TColumnHeadChange(-2));
       break;
     }
     invalidate();

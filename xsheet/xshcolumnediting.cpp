@@ -102,6 +102,7 @@ void MyMenuItem::repaint() {
 
 void ChangeMovementTypeAction::execute() {
   TApplication *app = TApplication::instance();
+  const bool changed = getCurrentXsheet()->getMovementType(m_id) != m_type;
   getCurrentXsheet()->setMovementType(m_id, m_type);
   if (m_type != 0) {
     app->editPegbarSpline(m_id);
@@ -112,4 +113,5 @@ void ChangeMovementTypeAction::execute() {
     app->enterCellMode();
   }
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+  if (changed) TObserverRegistry::instance()->setSceneModified(true);
 }

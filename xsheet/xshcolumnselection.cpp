@@ -16,10 +16,12 @@
 
 namespace {
 
+// After columns were taken out or put in: the scene changed.
 void refresh(TXsheet *sheet) {
   sheet->updateFrameCount();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
   TApplication::instance()->updateCurrentImage();
+  TObserverRegistry::instance()->setSceneModified(true);
 }
 
 void checkCircular(const XshColumnPasteBuffer *buffer) {
@@ -61,6 +63,7 @@ private:
     TSelection::makeCurrent(nullptr);
     TApplication::instance()->updateCurrentImage();
     TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+    TObserverRegistry::instance()->setSceneModified(true);
   }
   std::set<int> m_indices;
 };
@@ -161,5 +164,6 @@ void XshColumnSelection::insertColumns() {
   }
   TApplication::instance()->updateCurrentImage();
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+  TObserverRegistry::instance()->setSceneModified(true);
   TUndoManager::manager()->add(new InsertEmptyColumnsUndo(indices));
 }

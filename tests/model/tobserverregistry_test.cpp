@@ -127,6 +127,11 @@ TEST_F(Registry, OnlyEditKindsMarkTheSceneModified) {
       {"palette", [](TObserverRegistry *r) { r->notify(TPaletteChange()); }, true},
       {"tool", [](TObserverRegistry *r) { r->notify(TToolChange()); }, false},
       {"cast", [](TObserverRegistry *r) { r->notify(TCastChange()); }, false},
+      // The same kinds where only the current position moved.
+      {"columnHead look", [](TObserverRegistry *r) { r->notifyLook(TColumnHeadChange(-2)); }, false},
+      {"drawing look", [](TObserverRegistry *r) { r->notifyLook(TDrawingChange()); }, false},
+      {"level look", [](TObserverRegistry *r) { r->notifyLook(TLevelChange()); }, false},
+      {"keyFrame look", [](TObserverRegistry *r) { r->notifyLook(TKeyFrameChange()); }, false},
   };
   for (const Case &c : cases) {
     reg->setSceneModified(false);

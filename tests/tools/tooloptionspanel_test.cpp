@@ -2,7 +2,9 @@
 // the toolkit controls' own operations (no windows).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,8 @@ struct BuilderCase {
   double pairLower = 0, pairUpper = 0;
 };
 
+void PrintTo(const BuilderCase &c, std::ostream *out) { *out << '"' << c.what << '"'; }
+
 class Builder : public ::testing::TestWithParam<BuilderCase> {};
 
 TEST_P(Builder, MakesOneControlPerShownPropertyOrPair) {
@@ -106,7 +110,22 @@ INSTANTIATE_TEST_SUITE_P(
         BuilderCase{"the pair's range runs from the max's lower to the min's upper",
                     {{"T_min", 0, 10}, {"T_max", 5, 30}}, {"T"}, 5, 10},
         BuilderCase{"pair between plain fields", {{"P", 0, 1}, {"T_min", 0, 3}, {"Q", 0, 1}, {"T_max", 0, 3}},
-                    {"P", "Q", "T"}, 0, 3}));
+                    {"P", "Q", "T"}, 0, 3}),
+    [](const ::testing::TestParamInfo<BuilderCase> &info) {
+      // The case's words run together, each capitalised: "min then max" is MinThenMax.
+      std::string name;
+      bool start = true;
+      for (const char *p = info.param.what; *p; ++p) {
+        if (*p == '\'') continue;
+        if (!std::isalnum(static_cast<unsigned char>(*p))) {
+          start = true;
+          continue;
+        }
+        name += start ? char(std::toupper(static_cast<unsigned char>(*p))) : *p;
+        start = false;
+      }
+      return name;
+    });
 
 TEST(PropertiesControl, ControlsWriteEveryEditIntoTheirPropertiesAndCopyThemBackOnUpdate) {
   TDoubleProperty minimum("W_ToolOptions_BrushThickness_min", 0, 30, 1);

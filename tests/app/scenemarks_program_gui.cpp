@@ -1,0 +1,96 @@
+// Looking at a saved scene changes nothing that needs saving: a scene of
+// three drawn frames whose second cell is cloned into a level of its own
+// (A1 B1 A3), saved, then looked over row by row with clicks or the Down
+// key. Closing the program afterwards only asks whether to quit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "programtest.h"
+
+namespace {
+
+using namespace programtest;
+
+constexpr uint32_t kCurrentRow = 0xabd3e5;
+
+int rowY(int row) { return 12 * row + 5; }
+// The main column's cells.
+constexpr int mainX = 120;
+
+class LookProgram : public Program {
+public:
+  LookProgram() : Program("scenemarks-program") {}
+
+  Window main = 0, rows = 0, cells = 0;
+
+  // A line on each of frames 1 to 3 in the sheet room's viewer, Clone
+  // Level on row 2 from the cell menu, then a save.
+  bool openSavedClone() {
+    main = startFocused();
+    if (!main) return false;
+    for (int f = 1; f <= 3; ++f) {
+      if (f > 1) key(XK_period);
+      const int y = 100 + 120 * f;
+      drag(main, {{150, y}, {200, y + 10}, {300, y + 20}, {400, y + 10}});
+    }
+    rows = sheetRows();
+    cells = rows ? sheetCells(rows) : 0;
+    if (!cells || !clickRow(1)) return false;
+    // Clone Level, the cell menu's 14th entry.
+    heldClick(cells, mainX, rowY(1), 3);
+    Window menu = popupMenu(15);
+    if (!menu) return false;
+    heldClick(menu, 30, 13 * 20 + 10);
+    if (!waitUntil([&] { return !viewable(menu); })) return false;
+    waitStill(main, 0, 0, 700, 700);
+    focus(main);
+    return !saveInWork().empty();
+  }
+
+  bool rowIsCurrent(int row) { return waitPixel(rows, 19, rowY(row), kCurrentRow) == kCurrentRow; }
+  // A held click on a row of the main column; false when it did not
+  // become current.
+  bool clickRow(int row) {
+    heldClick(cells, mainX, rowY(row));
+    return rowIsCurrent(row);
+  }
+  // A key held 100 ms, as a hand presses it.
+  void heldKey(KeySym sym) {
+    keyDown(sym, true);
+    sleepMs(100);
+    keyDown(sym, false);
+  }
+
+  // The question closing the program asks.
+  std::string closingQuestion() {
+    const size_t asked = messageKeys().size();
+    requestClose(main);
+    if (!waitUntil([&] { return messageKeys().size() > asked; }, 8000)) return "(none)";
+    return lastMessage();
+  }
+};
+
+}  // namespace
+
+TEST(SceneMarksProgram, ClicksOnAnotherLevelsCellLeaveTheSavedSceneUnchanged) {
+  LookProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openSavedClone());
+  for (int row : {0, 1, 2, 0}) ASSERT_TRUE(p.clickRow(row)) << "row " << row + 1 << " not current";
+  p.screenshot("scenemarks-clicked");
+  EXPECT_EQ(p.closingQuestion(), "Q_AreYouSure");
+  p.screenshot("scenemarks-clicked-closing");
+}
+
+TEST(SceneMarksProgram, DownOntoTheClonedCellLeavesTheSavedSceneUnchanged) {
+  LookProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openSavedClone());
+  ASSERT_TRUE(p.clickRow(0));
+  p.heldKey(XK_Down);
+  ASSERT_TRUE(p.rowIsCurrent(1)) << "Down did not go to row 2";
+  p.screenshot("scenemarks-down");
+  EXPECT_EQ(p.closingQuestion(), "Q_AreYouSure");
+  p.screenshot("scenemarks-down-closing");
+}
