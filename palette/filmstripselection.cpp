@@ -173,7 +173,11 @@ TDataP FilmStripSelection::copy() {
 TDataP FilmStripSelection::cut() {
   TLevel *level = frames();
   if (!level || m_frames.empty()) return TDataP();
-  auto former = std::make_shared<const FramesState>(m_level);
+  // The states before and after are the cut level's: the strip's own
+  // follows the current cell, which the rewritten cells may move to
+  // another level's.
+  const TXshLevelP cutLevel = m_level;
+  auto former = std::make_shared<const FramesState>(cutLevel);
   TDataP data = copy();
   // Undo puts the frames back as they were, those without a drawing too.
   auto *set = static_cast<ImagesSet *>(data.getPointer());
@@ -185,14 +189,14 @@ TDataP FilmStripSelection::cut() {
   TFrameId first = *m_frames.begin();
   std::vector<TFrameId> removed(m_frames.begin(), m_frames.end());
   // Frames without a drawing keep their place among the others.
-  removeFramesAndRenumber(m_level->getLevel(), removed, false);
+  removeFramesAndRenumber(cutLevel->getLevel(), removed, false);
   selectNone();
   select(first, true);
   notifyFramesChanged();
   former->followFrames();
   registry()->notify(TXsheetChange());
   registry()->setSceneModified(true);
-  set->setLatter(std::make_shared<const FramesState>(m_level), {first});
+  set->setLatter(std::make_shared<const FramesState>(cutLevel), {first});
   return data;
 }
 
@@ -231,8 +235,7 @@ TDataP FilmStripSelection::cutAgain(const TDataP &cut) {
   auto *set = dynamic_cast<ImagesSet *>(cut.getPointer());
   if (!set || !set->getLatter()) return this->cut();
   set->getLatter()->restore();
-  selectNone();
-  for (const TFrameId &fid : set->getSelectedAfter()) select(fid, true);
+  selectAfter(*set);
   return cut;
 }
 
@@ -243,8 +246,14 @@ void FilmStripSelection::pasteAgain(const TDataP &data, const TDataP &replaced) 
     return;
   }
   set->getLatter()->restore();
+  selectAfter(*set);
+}
+
+void FilmStripSelection::selectAfter(const ImagesSet &set) {
+  // The strip may have followed the current cell to another level.
+  if (m_level.getPointer() != set.getLevel()) return;
   selectNone();
-  for (const TFrameId &fid : set->getSelectedAfter()) select(fid, true);
+  for (const TFrameId &fid : set.getSelectedAfter()) select(fid, true);
 }
 
 void FilmStripSelection::insertBlankFrames(int count) {

@@ -14,6 +14,9 @@
 #include "tselection.h"
 #include "txshlevel.h"
 
+class FilmStripSelection;
+class ImagesSet;
+
 // After the frames of a level changed: lays the scene out again, refreshes
 // the current image and sends TLevelChange (scene modified) and an empty
 // TStageChange.
@@ -102,6 +105,9 @@ public:
 private:
   TLevel *frames() const { return m_level ? m_level->getLevel().getPointer() : nullptr; }
   void updateInbetweenRange();
+  // The frames a cut's or paste's redo left selected, on the level it was
+  // made for.
+  void selectAfter(const ImagesSet &set);
   TFrameId insertionId() const;
 
   std::set<TFrameId> m_frames;
