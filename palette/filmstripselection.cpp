@@ -58,16 +58,34 @@ bool goToDrawing(const TXshLevel *level, const TFrameId &fid) {
   for (int r = 0, last = column ? column->getMaxFrame() : -1; r <= last; ++r) {
     const TXshCell &cell = sheet->getCell(r, 1);
     if (cell.getLevel() != level || cell.getFrameId() != fid) continue;
-    const int before = app->getCurrentRow();
-    // Out of a pegbar or spline mode into the cell, then the row with its
-    // notifications (none when the first call moved it already).
-    const bool cellMode = app->isCellMode();
-    if (!cellMode) app->setCurrentCellNoFrameNotify(r, 1);
+    // Out of a pegbar, spline or level-frame mode into the cell: the
+    // viewer, the sheet and the strip are told, the row the same or not.
+    if (!app->isCellMode()) {
+      app->setCurrentCellNoFrameNotify(r, 1);
+      registry()->notify(TStageChange());
+      registry()->notify(TFrameChange(r));
+      return true;
+    }
     app->setCurrentRow(r);
-    if (!cellMode && r != before) registry()->notify(TFrameChange(r));
     return true;
   }
   return false;
+}
+
+void showDrawing(TXshLevel *level, const TFrameId &fid) {
+  TLevel *frames = level ? level->getLevel().getPointer() : nullptr;
+  if (!frames || !frames->getTable().count(fid) || goToDrawing(level, fid)) return;
+  TApplication::instance()->setCurrentLevelFrame(level, fid);
+}
+
+int shownPosition(const FilmStripSelection &strip) {
+  TApplication *app = TApplication::instance();
+  if (!strip.getLevel()) return -1;
+  if (app->isLevelMode())
+    return app->getCurrentLevel() == strip.getLevel() ? strip.positionOf(app->getCurrentLevelFrame()) : -1;
+  if (!app->isCellMode() || app->getCurrentColumn() < 0) return -1;
+  const TXshCell &cell = app->getXsheet()->getCell(app->getCurrentRow(), app->getCurrentColumn());
+  return cell.getLevel() == strip.getLevel() ? strip.positionOf(cell.getFrameId()) : -1;
 }
 
 bool hasRasterFrames(const TLevel *level) {

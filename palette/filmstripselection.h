@@ -27,6 +27,16 @@ void notifyFramesChanged();
 // and holds sit between); false, the row unchanged, when none shows it.
 bool goToDrawing(const TXshLevel *level, const TFrameId &fid);
 
+// The level's frame made current: its row (goToDrawing), or where no row
+// of the open sheet's main column shows it, level-frame mode on it, so the
+// viewer shows it and the tools edit it. Nothing for an id the level lacks.
+void showDrawing(TXshLevel *level, const TFrameId &fid);
+
+// The strip position of the level's drawing the viewer shows: the level
+// frame in level-frame mode, else the current cell's; -1 when that is
+// another level's, or none.
+int shownPosition(const FilmStripSelection &strip);
+
 // Whether a level's drawings are raster images: the first frame holding an
 // image decides; a level without images is a vector level.
 bool hasRasterFrames(const TLevel *level);
