@@ -235,7 +235,14 @@ void TApplication::setCurrentRow(int row) {
 }
 
 void TApplication::setCurrentLevelFrameNumber(const TFrameId &fid) {
-  setCurrentRow(fid.getNumber() - 1);
+  if (!isLevelMode()) return setCurrentRow(fid.getNumber() - 1);
+  if (m_imp->playing) {
+    m_imp->levelFrame = fid;
+    notifyStage();
+    notifyFrame(m_imp->row);
+    return;
+  }
+  setCurrentLevelFrame(m_imp->level.getPointer(), fid);
 }
 
 void TApplication::setCurrentColumn(int) {
@@ -294,6 +301,24 @@ void TApplication::setCurrentLevelFrameAndRow(const TFrameId &fid) {
   int row = fid.getNumber() - 1;
   setCurrentCellNoFrameNotify(row, 1);
   setCurrentRow(row);
+}
+
+void TApplication::setCurrentLevelFrame(TXshLevel *level, const TFrameId &fid) {
+  if (isLevelMode() && m_imp->level.getPointer() == level && m_imp->levelFrame == fid) return;
+  if (isCellMode() || isLevelMode()) commitCurrentImage();
+  const bool wasSpline = isSplineMode(), columnChanged = m_imp->column != 1;
+  const TXshLevelP before = m_imp->level;
+  m_imp->mode = LevelMode;
+  m_imp->column = 1;
+  m_imp->pegbar = TPegbarId::getColumnId(1);
+  m_imp->level = level;
+  m_imp->levelFrame = fid;
+  updateCurrentImage();
+  if (m_imp->level != before) notifyLevel();
+  if (wasSpline || columnChanged) notifyColumnHeads();
+  notifyStageObject();
+  notifyStage();
+  notifyFrame(m_imp->row);
 }
 
 void TApplication::enterCellMode() {
@@ -380,9 +405,9 @@ void TApplication::updateCurrentImage() {
     break;
   }
   case LevelMode: {
+    // The level's drawing under that id, its numbers with gaps or not.
     TImageP image;
-    if (imp.level && imp.level->getLevel() && !(imp.levelFrame == TFrameId(0)) &&
-        imp.levelFrame <= TFrameId(imp.level->getLevel()->getFrameCount())) {
+    if (imp.level && imp.level->getLevel() && !(imp.levelFrame == TFrameId(0))) {
       TImageP frame = imp.level->getLevel()->frame(imp.levelFrame);
       if (TVectorImageP(frame)) image = frame;
     }
@@ -678,7 +703,13 @@ void TApplication::setEditPosition(const EditPosition &position) {
   case EditPosition::Cell: setCurrentCellNoFrameNotify(position.m_row, position.m_column); break;
   case EditPosition::PegbarSpline: editPegbarSpline(position.m_pegbar); break;
   case EditPosition::LevelFrame: {
+    // The drawing edited, in level-frame mode whichever row shows it; a
+    // level that is gone leaves the row numbered like the frame.
     TXshLevel *level = m_imp->scene.getLevelByName(position.m_levelName);
+    if (level) {
+      setCurrentLevelFrame(level, position.m_frameId);
+      break;
+    }
     if (level == m_imp->level.getPointer() && position.m_frameId == m_imp->levelFrame) return;
     setCurrentLevelFrameAndRow(position.m_frameId);
     updateCurrentImage();

@@ -76,12 +76,17 @@ public:
   // where the user looks: none marks the scene modified.
   void setPlaying(bool playing);
   void setCurrentRow(int row);
+  // In level-frame mode the level frame moves to the id (while playing with
+  // no new image); else the row numbered like it, fid - 1.
   void setCurrentLevelFrameNumber(const TFrameId &fid);
   void setCurrentColumn(int column);
   void setCurrentCell(int row, int column);
   // No TFrameChange: for restoring a position and for layout rebuilds.
   void setCurrentCellNoFrameNotify(int row, int column);
   void setCurrentLevelFrameAndRow(const TFrameId &fid);
+  // Level-frame mode on the level's frame: the viewer shows that drawing
+  // and the tools edit it, whichever cell shows it; the row stays.
+  void setCurrentLevelFrame(TXshLevel *level, const TFrameId &fid);
   void enterCellMode();
   void leavePegbarModes();
   void leavePegbarMode();

@@ -159,10 +159,10 @@ void FilmStripSelection::duplicateCurrentFrame() {
   TFrameId d = TApplication::instance()->getCurrentLevelFrame();
   if (!level->frame(d)) return;
   // The copy becomes current where the main column lays it out around
-  // other levels' cells.
+  // other levels' cells, in level-frame mode where no row shows it.
   const TXshLevelP strip = m_level;
   recorded(strip, true, [&] { duplicateLevelFrame(strip->getLevel(), d); },
-           [&] { goToDrawing(strip.getPointer(), level->getTable().upper_bound(d)->first); });
+           [&] { showDrawing(strip.getPointer(), level->getTable().upper_bound(d)->first); });
 }
 
 void FilmStripSelection::insertFrame() {

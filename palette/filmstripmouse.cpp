@@ -33,7 +33,7 @@ void FilmStripPanel::leftButtonDown(const TMouseEvent &event) {
   switch (areaAt(event.m_pos.x, event.m_pos.y)) {
   case RelativeOnionMark: m_dragTool = std::make_unique<OnionSkinkDragTool>(false); break;
   case FixedOnionMark: m_dragTool = std::make_unique<OnionSkinkDragTool>(true); break;
-  case CurrentFrameHead: m_dragTool = std::make_unique<FrameHeadDragTool>(); break;
+  case CurrentFrameHead: m_dragTool = std::make_unique<FrameHeadDragTool>(m_selection); break;
   case InbetweenMarker:
     m_selection.inbetweenFrames();
     invalidate();
@@ -151,7 +151,7 @@ void FilmStripPanel::rightButtonUp(const TMouseEvent &event) {
   }
   TFrameId fid = m_selection.frameAt(k);
   if (!m_selection.isSelected(fid)) {
-    goToDrawing(m_level.getPointer(), fid);
+    showDrawing(m_level.getPointer(), fid);
     m_selection.selectNone();
     m_selection.select(fid, true);
     TSelection::makeCurrent(&m_selection);

@@ -90,7 +90,7 @@ bool FilmStripPanel::isMarkRow(int y, int &k) const {
 FilmStripPanel::Area FilmStripPanel::areaAt(int x, int y) const {
   int k = 0;
   bool marks = isMarkRow(y, k);
-  bool current = k == TApplication::instance()->getCurrentRow();
+  bool current = k == shownPosition(m_selection);
   if (marks && 0 <= x && x <= 8) return RelativeOnionMark;
   if (marks && 9 <= x && x <= 14) return current ? CurrentFrameHead : FixedOnionMark;
   if (x < 20 && !(marks && 0 <= x && x <= 14)) return CurrentFrameHead;
@@ -232,12 +232,11 @@ void FilmStripPanel::drawCell(int k, int o, int t, int w) {
     fillRect(22, o + 1, w, t);
   }
 
-  if (k == c) {
-    drawCurrentFrameMarker(this, t - 11);
-    if (joinsDown) {
-      setColor(TWidget::Black);
-      fillRect(5, o, 5, t - 11);
-    }
+  // The arrow at the drawing the viewer shows; the onion marks are by rows.
+  if (k == shownPosition(m_selection)) drawCurrentFrameMarker(this, t - 11);
+  if (k == c && joinsDown) {
+    setColor(TWidget::Black);
+    fillRect(5, o, 5, t - 11);
   }
 
   // The inbetween marker.
@@ -255,7 +254,7 @@ void FilmStripPanel::drawCell(int k, int o, int t, int w) {
 std::string FilmStripPanel::zoneKey(const TPoint &pos) const {
   if (!m_level) return "";
   int k = positionAt(pos.y);
-  if (k == TApplication::instance()->getCurrentRow() && pos.x < 10) return "W_OnionSkin_CurrentFrame";
+  if (k == shownPosition(m_selection) && pos.x < 10) return "W_OnionSkin_CurrentFrame";
   if (pos.x <= 4) return "W_OnionSkin_RelativeToggle";
   if (pos.x <= 9) return "W_OnionSkin_FixedToggle";
   if (pos.x >= getLx() - 10 && m_selection.isInInbetweenRange(k)) return "W_Inbetween";

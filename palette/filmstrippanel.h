@@ -4,8 +4,9 @@
 // onion-skin marks, the current-frame arrow and the inbetween marker in the
 // margins, and the frame's icon. Toolkit coordinates: y up inside the
 // panel; the content scrolls down as the vertical offset grows. Position k
-// (0-based from the top) shows the level's k-th frame, and row k is its
-// current-frame place.
+// (0-based from the top) shows the level's k-th frame; the current-frame
+// arrow stands at the drawing the viewer shows, and the onion-skin marks at
+// k stand for row k.
 #include <memory>
 #include <string>
 #include <vector>

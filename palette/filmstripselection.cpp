@@ -58,16 +58,34 @@ bool goToDrawing(const TXshLevel *level, const TFrameId &fid) {
   for (int r = 0, last = column ? column->getMaxFrame() : -1; r <= last; ++r) {
     const TXshCell &cell = sheet->getCell(r, 1);
     if (cell.getLevel() != level || cell.getFrameId() != fid) continue;
-    const int before = app->getCurrentRow();
-    // Out of a pegbar or spline mode into the cell, then the row with its
-    // notifications (none when the first call moved it already).
-    const bool cellMode = app->isCellMode();
-    if (!cellMode) app->setCurrentCellNoFrameNotify(r, 1);
+    // Out of a pegbar, spline or level-frame mode into the cell: the
+    // viewer, the sheet and the strip are told, the row the same or not.
+    if (!app->isCellMode()) {
+      app->setCurrentCellNoFrameNotify(r, 1);
+      registry()->notify(TStageChange());
+      registry()->notify(TFrameChange(r));
+      return true;
+    }
     app->setCurrentRow(r);
-    if (!cellMode && r != before) registry()->notify(TFrameChange(r));
     return true;
   }
   return false;
+}
+
+void showDrawing(TXshLevel *level, const TFrameId &fid) {
+  TLevel *frames = level ? level->getLevel().getPointer() : nullptr;
+  if (!frames || !frames->getTable().count(fid) || goToDrawing(level, fid)) return;
+  TApplication::instance()->setCurrentLevelFrame(level, fid);
+}
+
+int shownPosition(const FilmStripSelection &strip) {
+  TApplication *app = TApplication::instance();
+  if (!strip.getLevel()) return -1;
+  if (app->isLevelMode())
+    return app->getCurrentLevel() == strip.getLevel() ? strip.positionOf(app->getCurrentLevelFrame()) : -1;
+  if (!app->isCellMode() || app->getCurrentColumn() < 0) return -1;
+  const TXshCell &cell = app->getXsheet()->getCell(app->getCurrentRow(), app->getCurrentColumn());
+  return cell.getLevel() == strip.getLevel() ? strip.positionOf(cell.getFrameId()) : -1;
 }
 
 bool hasRasterFrames(const TLevel *level) {
@@ -173,7 +191,11 @@ TDataP FilmStripSelection::copy() {
 TDataP FilmStripSelection::cut() {
   TLevel *level = frames();
   if (!level || m_frames.empty()) return TDataP();
-  auto former = std::make_shared<const FramesState>(m_level);
+  // The states before and after are the cut level's: the strip's own
+  // follows the current cell, which the rewritten cells may move to
+  // another level's.
+  const TXshLevelP cutLevel = m_level;
+  auto former = std::make_shared<const FramesState>(cutLevel);
   TDataP data = copy();
   // Undo puts the frames back as they were, those without a drawing too.
   auto *set = static_cast<ImagesSet *>(data.getPointer());
@@ -185,14 +207,14 @@ TDataP FilmStripSelection::cut() {
   TFrameId first = *m_frames.begin();
   std::vector<TFrameId> removed(m_frames.begin(), m_frames.end());
   // Frames without a drawing keep their place among the others.
-  removeFramesAndRenumber(m_level->getLevel(), removed, false);
+  removeFramesAndRenumber(cutLevel->getLevel(), removed, false);
   selectNone();
   select(first, true);
   notifyFramesChanged();
   former->followFrames();
   registry()->notify(TXsheetChange());
   registry()->setSceneModified(true);
-  set->setLatter(std::make_shared<const FramesState>(m_level), {first});
+  set->setLatter(std::make_shared<const FramesState>(cutLevel), {first});
   return data;
 }
 
@@ -231,8 +253,7 @@ TDataP FilmStripSelection::cutAgain(const TDataP &cut) {
   auto *set = dynamic_cast<ImagesSet *>(cut.getPointer());
   if (!set || !set->getLatter()) return this->cut();
   set->getLatter()->restore();
-  selectNone();
-  for (const TFrameId &fid : set->getSelectedAfter()) select(fid, true);
+  selectAfter(*set);
   return cut;
 }
 
@@ -243,8 +264,14 @@ void FilmStripSelection::pasteAgain(const TDataP &data, const TDataP &replaced) 
     return;
   }
   set->getLatter()->restore();
+  selectAfter(*set);
+}
+
+void FilmStripSelection::selectAfter(const ImagesSet &set) {
+  // The strip may have followed the current cell to another level.
+  if (m_level.getPointer() != set.getLevel()) return;
   selectNone();
-  for (const TFrameId &fid : set->getSelectedAfter()) select(fid, true);
+  for (const TFrameId &fid : set.getSelectedAfter()) select(fid, true);
 }
 
 void FilmStripSelection::insertBlankFrames(int count) {

@@ -14,6 +14,9 @@
 #include "tselection.h"
 #include "txshlevel.h"
 
+class FilmStripSelection;
+class ImagesSet;
+
 // After the frames of a level changed: lays the scene out again, refreshes
 // the current image and sends TLevelChange (scene modified) and an empty
 // TStageChange.
@@ -23,6 +26,16 @@ void notifyFramesChanged();
 // that shows the level's frame (its number is no row: other levels' cells
 // and holds sit between); false, the row unchanged, when none shows it.
 bool goToDrawing(const TXshLevel *level, const TFrameId &fid);
+
+// The level's frame made current: its row (goToDrawing), or where no row
+// of the open sheet's main column shows it, level-frame mode on it, so the
+// viewer shows it and the tools edit it. Nothing for an id the level lacks.
+void showDrawing(TXshLevel *level, const TFrameId &fid);
+
+// The strip position of the level's drawing the viewer shows: the level
+// frame in level-frame mode, else the current cell's; -1 when that is
+// another level's, or none.
+int shownPosition(const FilmStripSelection &strip);
 
 // Whether a level's drawings are raster images: the first frame holding an
 // image decides; a level without images is a vector level.
@@ -102,6 +115,9 @@ public:
 private:
   TLevel *frames() const { return m_level ? m_level->getLevel().getPointer() : nullptr; }
   void updateInbetweenRange();
+  // The frames a cut's or paste's redo left selected, on the level it was
+  // made for.
+  void selectAfter(const ImagesSet &set);
   TFrameId insertionId() const;
 
   std::set<TFrameId> m_frames;

@@ -38,6 +38,8 @@ std::vector<TXshCell> cellsOf(TXshLevelColumn *column) {
 FramesState::FramesState(const TXshLevelP &level) : m_level(level), m_keys(ColumnKeys::read()) {
   TApplication *app = TApplication::instance();
   m_row = app->getCurrentRow();
+  m_levelMode = level && app->isLevelMode() && app->getCurrentLevel() == level.getPointer();
+  if (m_levelMode) m_levelFrame = app->getCurrentLevelFrame();
   if (level && level->getLevel()) m_frames = level->getLevel()->getTable();
   LevelSet *cast = app->getScene().getLevelSet();
   for (int i = 0; i < cast->getLevelCount(); ++i) m_cast.push_back(TXshLevelP(cast->getLevel(i)));
@@ -88,7 +90,12 @@ void FramesState::restore(bool row) const {
       gone.push_back(TXshLevelP(level));
   }
   for (const TXshLevelP &level : gone) cast->removeLevel(level.getPointer());
-  if (row) app->setCurrentRow(m_row);
+  if (m_levelMode)
+    app->setCurrentLevelFrame(m_level.getPointer(), m_levelFrame);
+  else if (row)
+    app->setCurrentRow(m_row);
+  else if (app->isLevelMode() && app->getCurrentLevel() == m_level.getPointer())
+    app->setCurrentCellNoFrameNotify(app->getCurrentRow(), 1);
   app->updateCurrentImage();
   TObserverRegistry *registry = TObserverRegistry::instance();
   registry->notify(TXsheetChange());
@@ -157,6 +164,14 @@ void FramesState::followFrames() const {
   // is open (at the root the command's own rebuild did it already).
   if (rebuild) {
     scene.updateRootLayout();
+    changed = true;
+  }
+  if (app->isLevelMode() && app->getCurrentLevel() == m_level.getPointer()) {
+    const TXshCell shown = followed(TXshCell(m_level, app->getCurrentLevelFrame()));
+    if (shown.isEmpty())
+      app->setCurrentCellNoFrameNotify(app->getCurrentRow(), 1);
+    else
+      app->setCurrentLevelFrame(m_level.getPointer(), shown.getFrameId());
     changed = true;
   }
   if (!changed) return;

@@ -29,7 +29,9 @@ public:
   // levels, the strip's own among them, back when they left it, those since
   // added that no cell shows taken out; the keys of the root's column
   // pegbars a layout update moved), the current row too when asked; the
-  // current image follows and the panes are told.
+  // current image follows and the panes are told. A state taken in
+  // level-frame mode on the level shows that frame again; one taken in cell
+  // mode leaves level-frame mode on the level for the current row.
   void restore(bool row = false) const;
   // After a command that added or took away drawings of the level (its ids
   // changed since this state), in every sheet of the scene, whichever is
@@ -37,7 +39,8 @@ public:
   // new id (empty where it went); the root's slot column of the level is
   // laid out again, one cell per drawing: alone by the layout rebuild, among
   // other levels' cells in the rows those leave free, theirs kept in their
-  // rows.
+  // rows. Level-frame mode on the level follows its drawing to its new id,
+  // and gives way to the current cell where the drawing went.
   void followFrames() const;
   // Bytes held: the recorded cells and frames.
   int heldBytes() const;
@@ -60,6 +63,9 @@ private:
   std::vector<TXshLevelP> m_cast;
   ColumnKeys m_keys;
   int m_row = 0;
+  // Level-frame mode on the level, and its frame.
+  bool m_levelMode = false;
+  TFrameId m_levelFrame;
 };
 
 // A film-strip command, undone and redone by the states before and after it

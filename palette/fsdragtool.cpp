@@ -10,8 +10,9 @@ namespace {
 TApplication *app() { return TApplication::instance(); }
 void notifyStage() { TObserverRegistry::instance()->notify(TStageChange()); }
 
-// The frame head's position k is row k. Moving the level frame alone sends no frame change:
-// the sheet and the other panes that show the current row are told here.
+// Past the level's frames the frame head's position k is row k. Moving the
+// level frame alone sends no frame change: the sheet and the other panes
+// that show the current row are told here.
 void setCurrentFrame(int position) {
   int before = app()->getCurrentRow();
   app()->setCurrentLevelFrameAndRow(TFrameId(position + 1));
@@ -21,7 +22,13 @@ void setCurrentFrame(int position) {
 }  // namespace
 
 void FrameHeadDragTool::drag(int position) {
-  setCurrentFrame(position);
+  // On a frame of the level the head shows its drawing, as a click does.
+  TXshLevel *level = m_selection.getLevel();
+  const TFrameId fid = m_selection.frameAt(position);
+  if (level && level->getLevel() && level->getLevel()->getTable().count(fid))
+    showDrawing(level, fid);
+  else
+    setCurrentFrame(position);
   notifyStage();
 }
 
@@ -93,6 +100,6 @@ void SelectionDragTool::drag(int b) {
 }
 
 void SelectionDragTool::release(int a) {
-  if (a == m_anchor && !m_moved) goToDrawing(m_selection.getLevel(), m_selection.frameAt(a));
+  if (a == m_anchor && !m_moved) showDrawing(m_selection.getLevel(), m_selection.frameAt(a));
   notifyStage();
 }

@@ -14,12 +14,17 @@ public:
   virtual void release(int position) = 0;
 };
 
-// Moves the current frame.
+// Moves the current frame: to the drawing of each frame passed, past the
+// level's frames to the row numbered like the position.
 class FrameHeadDragTool final : public FSDragTool {
 public:
+  explicit FrameHeadDragTool(const FilmStripSelection &selection) : m_selection(selection) {}
   void click(int position) override { drag(position); }
   void drag(int position) override;
   void release(int) override {}
+
+private:
+  const FilmStripSelection &m_selection;
 };
 
 // Edits the onion-skin mask the sheet's frame numbers edit.

@@ -380,6 +380,39 @@ TEST_F(TApplicationTest, EditPositionsComeBackOnUndoAndRedo) {
   EXPECT_EQ(app->getCurrentPegbarId(), TPegbarId::getPegbarId(0));
 }
 
+// Level-frame mode shows the level's frame whichever row shows it: the
+// current image is that drawing, the steps and playback move the frame
+// (the row stays), and an edit's position brings it back.
+TEST_F(TApplicationTest, LevelFrameModeShowsTheFrameAndItsStepsMoveIt) {
+  TLevel *frames = main->getLevel().getPointer();
+  app->setCurrentRow(1);
+  recorder.take();
+  app->setCurrentLevelFrame(main, TFrameId(3));
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames->frame(TFrameId(3)).getPointer());
+  EXPECT_EQ(recorder.take(), "StageObject Stage Frame1");
+  app->goToNextFrame();
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentLevelFrame(), TFrameId(4));
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames->frame(TFrameId(4)).getPointer());
+  EXPECT_EQ(app->getCurrentRow(), 1);
+  // Playing moves the frame alone; the image follows when it stops.
+  app->setPlaying(true);
+  app->setCurrentLevelFrameNumber(TFrameId(2));
+  EXPECT_EQ(app->getCurrentLevelFrame(), TFrameId(2));
+  EXPECT_EQ(app->getCurrentRow(), 1);
+  app->setPlaying(false);
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames->frame(TFrameId(2)).getPointer());
+  EditPosition position;
+  app->getEditPosition(position);
+  app->setCurrentRow(3);
+  EXPECT_TRUE(app->isCellMode());
+  app->setEditPosition(position);
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames->frame(TFrameId(2)).getPointer());
+}
+
 TEST(ComputeCameraBox, CornersScaleWithDepth) {
   TApplication *app = TApplication::instance();
   app->resetScene();

@@ -257,6 +257,74 @@ public:
     out << "P6\n" << a.width << ' ' << a.height << "\n255\n";
     for (uint32_t c : all) out << char(c >> 16) << char(c >> 8 & 0xFF) << char(c & 0xFF);
   }
+
+  // Saves with Ctrl+S once the work folder holds `levels` level files;
+  // the frames of the level named `name` ("id:strokes") and column 1's
+  // cells of the root's rows 0..n - 1.
+  std::string savedLevel(const std::string &name, size_t levels, int n) {
+    fs::path work = fs::path(root) / "work";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::string scene, level;
+    auto written = [&] {
+      std::vector<std::string> files;
+      std::error_code error;
+      for (auto it = fs::recursive_directory_iterator(work, error);
+           !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (saving(it->path())) return false;
+        if (it->path().extension() == ".kov") scene = it->path().string();
+        if (it->path().extension() == ".pli") files.push_back(it->path().string());
+        if (it->path().extension() == ".pli" && it->path().stem() == name) level = it->path().string();
+      }
+      return !error && !scene.empty() && !level.empty() && files.size() == levels &&
+             fs::file_size(scene, error) > 0 && fs::file_size(level, error) > 0;
+    };
+    if (!save(written)) return "not saved";
+    return inChild([&] {
+      std::ostringstream out;
+      TLevelReaderP reader(TFilePath(level), 0);
+      if (!reader) return std::string("no level file");
+      TLevelP frames = reader->loadInfo();
+      for (auto it = frames->begin(); it != frames->end(); ++it) {
+        TVectorImageP image(reader->getFrameReader(it->first)->load());
+        out << it->first.getNumber() << ':' << (image ? image->getStrokeCount() : -1) << ' ';
+      }
+      out << "|";
+      TSceneModel model;
+      model.loadData(TFilePath(scene), true);
+      for (int r = 0; r < n; ++r) {
+        const TXshCell &c = model.getXsheet()->getCell(r, 1);
+        out << ' ' << (c.isEmpty() ? std::string(".") : std::to_string(c.getFrameId().getNumber()));
+      }
+      return out.str();
+    });
+  }
+  // `count` pen strokes into the current cell, in the viewer's band `band`.
+  bool penStrokes(int count, int band) {
+    for (int i = 0; i < count; ++i)
+      if (!penStroke(band * 100 + 20 * i)) return false;
+    return true;
+  }
+  // Whether the viewer shows ink in a band (100 pixels from 240 + 100 band).
+  bool bandInked(int band) {
+    std::vector<uint32_t> area = pixels(main, 200, 240 + 100 * band, 160, 90);
+    return std::any_of(area.begin(), area.end(), [](uint32_t c) { return (c & 0xFF) < 64 && (c >> 16) < 64; });
+  }
+  // The strip cells whose current-frame arrow shows, "x" each: "..x" the
+  // third of three.
+  std::string arrows(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += pixel(strip, 10, rowY(k, 6)) == Gray240 ? "x" : ".";
+    return s;
+  }
+  std::string settleArrows(const std::string &expected) {
+    waitUntil([&] { return arrows(int(expected.size())) == expected; });
+    return arrows(int(expected.size()));
+  }
+  // The sheet's column headers (84 pixels high).
+  Window header() {
+    return findWindow(DefaultRootWindow(d), [](const XWindowAttributes &a) { return a.height == 84 && a.width > 100; });
+  }
 };
 
 // "1:a 2:b ..." of frames 1 .. n holding the stroke counts given, from
@@ -688,6 +756,118 @@ TEST(FilmStripProgram, ALevelNumberedWithGapsIsSelectedAndInbetweenedWhereItShow
   const std::string saved = p.savedFrames(5);
   EXPECT_EQ(saved.substr(0, 9), "1:1 3:2 4") << saved;
   EXPECT_NE(saved.find(" 5:4 | 1 3 4 5 ."), std::string::npos) << saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Four drawings in rows 1 to 4 of the main column (drawing k of k strokes);
+// strip frame 1 copied; a sub-sheet opened from column 4's header, two
+// drawings of its own level in its rows 1 and 2 and the copy pasted in row
+// 3, which is made current: the strip shows the four drawings, its arrow
+// at frame 1, the drawing row 3 shows. Frames 1 and 2 cut from the strip's
+// menu: the strip follows row 3, now empty, to the sub-sheet's level, with
+// no arrow; undone and redone, then the sub-sheet closed: the root shows
+// the drawings that stay, and the saved level holds them alone.
+TEST(FilmStripProgram, ACutRedoneInASubSheetShowingAnotherLevelCutsItsOwnLevel) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openEmpty()) << "no film strip";
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_TRUE(p.goToRow(k));
+    ASSERT_TRUE(p.penStrokes(k + 1, k % 2));
+  }
+  ASSERT_EQ(p.settleInk("x x x x"), "x x x x");
+  p.frameHeld(0);
+  p.key(XK_c, {XK_Control_L});
+  Window header = p.header();
+  ASSERT_TRUE(header);
+  p.Program::heldClick(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+  Window menu = p.popupMenu(6, 8000);
+  ASSERT_TRUE(menu) << "no header menu";
+  ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
+  ASSERT_TRUE(p.waitUntil([&] { return !p.viewerInked(); })) << "the sub-sheet did not open";
+  for (int r = 0; r < 2; ++r) {
+    ASSERT_TRUE(p.goToRow(r));
+    ASSERT_TRUE(p.penStrokes(1, 2));
+  }
+  ASSERT_TRUE(p.goToRow(2));
+  p.key(XK_v, {XK_Control_L});
+  ASSERT_TRUE(p.goToRow(4));
+  ASSERT_TRUE(p.goToRow(2));
+  ASSERT_EQ(p.settleInk("x x x x"), "x x x x") << "row 3 shows no drawing of the first level";
+  EXPECT_EQ(p.settleArrows("x..."), "x...") << "the arrow stands by the row's number";
+  p.shot("subsheet-arrow");
+
+  p.frameHeld(0);
+  p.keyDown(XK_Shift_L, true);
+  p.heldClick(p.strip, 60, p.rowY(1, p.cell / 2));
+  p.keyDown(XK_Shift_L, false);
+  p.waitPixel(p.strip, 22, p.rowY(1, 1), Highlight);
+  ASSERT_TRUE(p.menuEntry(1, 2));
+  EXPECT_EQ(p.settleInk("x x ."), "x x .") << "cut";
+  EXPECT_EQ(p.settleArrows("...."), "....") << "cut";
+  p.undo();
+  EXPECT_EQ(p.settleInk("x x x x"), "x x x x") << "cut undone";
+  EXPECT_EQ(p.settleArrows("x..."), "x...") << "cut undone";
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_EQ(p.settleInk("x x ."), "x x .") << "cut redone";
+  p.shot("subsheet-cut-redone");
+  // Back to the root: the cell menu's way out.
+  ASSERT_TRUE(p.Program::menuEntry(p.cells, 60 * 4 + 30, 12 * 10 + 5, 7, 6)) << "no cell menu with the way back";
+  EXPECT_EQ(p.savedLevel("A", 2, 4), "1:3 2:4 | 1 2 . .");
+}
+
+// A circle, a square and a triangle stand-in (1, 2 and 4 strokes, each in
+// a band of its own) in rows 1 to 3; row 2 cloned into a level of its own:
+// no row shows the square. With row 3 current, a click on strip frame 2
+// shows the square, the arrow beside it; a pen stroke goes into it, and
+// Duplicate from its menu copies it, the copy current in the row it is laid
+// out in. Undone, the square is shown again; saved, the level holds the
+// copy.
+TEST(FilmStripProgram, AFrameNoRowShowsIsShownWhereClickedAndTakesThePenAndDuplicate) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openEmpty()) << "no film strip";
+  const int strokes[] = {1, 2, 4};
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(p.goToRow(k));
+    ASSERT_TRUE(p.penStrokes(strokes[k], k));
+  }
+  ASSERT_EQ(p.settleInk("x x x"), "x x x");
+  // Clone Level, the cell menu's 14th entry, on row 2.
+  ASSERT_TRUE(p.goToRow(1));
+  p.Program::heldClick(p.cells, 120, 12 * 1 + 5, 3);
+  Window menu = p.popupMenu(15);
+  ASSERT_TRUE(menu) << "no cell menu";
+  p.Program::heldClick(menu, 30, 13 * 20 + 10);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.viewable(menu); }));
+  ASSERT_TRUE(p.goToRow(2));
+  ASSERT_EQ(p.settleInk("x x x"), "x x x");
+  ASSERT_TRUE(p.waitUntil([&] { return p.bandInked(2) && !p.bandInked(1); }));
+  EXPECT_EQ(p.settleArrows("..x"), "..x");
+
+  p.frameHeld(1);
+  EXPECT_TRUE(p.waitUntil([&] { return p.bandInked(1) && !p.bandInked(2); })) << "the viewer does not show the square";
+  EXPECT_EQ(p.settleArrows(".x."), ".x.");
+  p.shot("unshown-frame-clicked");
+  const std::vector<uint32_t> square = p.iconOf(1), triangle = p.iconOf(2);
+  ASSERT_TRUE(p.penStrokes(1, 3));
+  EXPECT_TRUE(p.waitUntil([&] { return p.iconOf(1) != square; })) << "the stroke went elsewhere";
+  EXPECT_EQ(p.iconOf(2), triangle);
+  // Duplicate, the menu's last entry.
+  ASSERT_TRUE(p.menuEntry(1, 15));
+  EXPECT_TRUE(p.waitUntil([&] { return p.iconOf(2) == p.iconOf(1) && p.iconOf(3) == triangle; }))
+      << "Duplicate copied another drawing";
+  EXPECT_EQ(p.settleArrows("..x."), "..x.");
+  p.shot("unshown-frame-duplicated");
+  p.undo();
+  EXPECT_TRUE(p.waitUntil([&] { return p.iconOf(2) == triangle && p.bandInked(1) && !p.bandInked(2); }));
+  EXPECT_EQ(p.settleArrows(".x."), ".x.");
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return p.iconOf(2) == p.iconOf(1); }));
+  EXPECT_EQ(p.savedLevel("A", 2, 5), "1:1 2:3 3:3 4:4 | 1 1 2 3 4");
 }
 
 }  // namespace

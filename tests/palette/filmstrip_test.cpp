@@ -13,6 +13,7 @@
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
 #include "fsdragtool.h"
+#include "editposition.h"
 #include "imagedata.h"
 #include "iconcache.h"
 #include "imagesset.h"
@@ -693,6 +694,239 @@ TEST_F(FilmStrip, AroundAnotherLevelsCellDuplicateIsRedoneAndAClickGoesToTheDraw
     EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(position + 1)).getPointer()) << position;
     EXPECT_EQ(panel->getLevel(), level) << position;
   }
+}
+
+// The main column shows A1, B1, A3: no row shows A2. A click on strip
+// frame 2 shows A2 in level-frame mode: the current image, the one the pen
+// draws into (kept by an edit's position for its undo), the arrow's place
+// and what Duplicate copies; a click on a frame a row shows goes back to
+// that row. In a child sheet whose main column shows A1 alone, the copy
+// Duplicate makes is shown the same way; a Cut of another frame keeps the
+// drawing shown under its new number, a Cut of that drawing goes back to
+// the current cell; undo and redo put back the drawing each side showed.
+// A level numbered 1, 3, 5 shows its frame 5 under that number.
+TEST_F(FilmStrip, AClickOnADrawingNoRowShowsShowsItInLevelFrameMode) {
+  makeLevel(3);
+  TLevelP b(new TLevel());
+  b->setFrame(TFrameId(1), tagged(7));
+  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
+  getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
+  app->getScene().updateLayout();
+  app->setCurrentRow(2);
+  app->updateCurrentImage();
+  // The position of the arrow: where a press on the marks' rows at x 12
+  // takes the frame head.
+  auto arrow = [&] {
+    for (int k = 0; k < 5; ++k)
+      if (panel->areaAt(12, at(12, k, 5).y) == FilmStripPanel::CurrentFrameHead) return k;
+    return -1;
+  };
+  ASSERT_EQ(arrow(), 2);
+  press(at(50, 1, 30));
+  release(at(50, 1, 30));
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentRow(), 2);
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(2)).getPointer());
+  EXPECT_EQ(app->getOrCreateCurrentImage().getPointer(), frames()->frame(TFrameId(2)).getPointer());
+  EXPECT_EQ(arrow(), 1);
+  // An edit's position brings the drawing back for its undo.
+  EditPosition position;
+  app->getEditPosition(position);
+  app->setCurrentRow(0);
+  EXPECT_TRUE(app->isCellMode());
+  app->setEditPosition(position);
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(2)).getPointer());
+  // Duplicate copies A2; the copy is laid out in a row, current there, and
+  // the viewer is told so once in cell mode (its picture and title change
+  // with the mode).
+  struct Told : TChangeObserver, TChangeObserverT<TStageChange> {
+    Told() { TObserverRegistry::instance()->attach(this); }
+    ~Told() override { TObserverRegistry::instance()->detach(this); }
+    void onChange(const TStageChange &) override { inLevelMode = TApplication::instance()->isLevelMode(); }
+    bool inLevelMode = true;
+  } told;
+  TUndoManager::manager()->reset();
+  TGuiCommand::execute("MI_Duplicate");
+  EXPECT_FALSE(told.inLevelMode);
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:2 4:3");
+  EXPECT_TRUE(app->isCellMode());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(3)).getPointer());
+  EXPECT_EQ(arrow(), 2);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(2)).getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(3)).getPointer());
+  // A click on frame 1 goes back to row 1, in cell mode.
+  press(at(50, 0, 30));
+  release(at(50, 0, 30));
+  EXPECT_TRUE(app->isCellMode());
+  EXPECT_EQ(app->getCurrentRow(), 0);
+
+  // A child sheet showing A1 alone.
+  makeLevel(3);
+  TSceneModel &scene = app->getScene();
+  scene.openChild(3);
+  getCurrentXsheet()->setCell(0, 1, TXshCell(TXshLevelP(level), TFrameId(1)));
+  scene.updateFrameCounts();
+  app->setCurrentRow(0);
+  app->updateCurrentImage();
+  const TImageP a2 = frames()->frame(TFrameId(2));
+  press(at(50, 1, 30));
+  release(at(50, 1, 30));
+  ASSERT_TRUE(app->isLevelMode());
+  TUndoManager::manager()->reset();
+  TGuiCommand::execute("MI_Duplicate");
+  EXPECT_EQ(describe(frames()), "1:1 2:2 3:2 4:3");
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentLevelFrame(), TFrameId(3));
+  EXPECT_EQ(arrow(), 2);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), a2.getPointer());
+  // Frame 1 cut: A2's drawing, shown, becomes frame 1.
+  select({1});
+  TGuiCommand::execute("MI_Cut");
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentLevelFrame(), TFrameId(1));
+  EXPECT_EQ(app->getCurrentImage().getPointer(), a2.getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(app->getCurrentLevelFrame(), TFrameId(2));
+  EXPECT_EQ(app->getCurrentImage().getPointer(), a2.getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), a2.getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  // The shown drawing cut: the current cell, A1, is shown.
+  select({2});
+  TGuiCommand::execute("MI_Cut");
+  EXPECT_TRUE(app->isCellMode());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(1)).getPointer());
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), a2.getPointer());
+  scene.closeChild();
+
+  // A level numbered 1, 3, 5 shown as A1 A3: A5 is shown by its number.
+  makeLevel(3, {TFrameId(1), TFrameId(3), TFrameId(5)});
+  getCurrentXsheet()->clearCells(2, 1, 1);
+  app->setCurrentRow(0);
+  app->updateCurrentImage();
+  press(at(50, 2, 30));
+  release(at(50, 2, 30));
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(5)).getPointer());
+  EXPECT_EQ(app->getOrCreateCurrentImage().getPointer(), frames()->frame(TFrameId(5)).getPointer());
+  EXPECT_EQ(describe(frames()), "1:1 3:2 5:3");
+}
+
+// Around a click: a press on a strip frame, left or right, makes current
+// the first row of the open sheet's main column that shows the frame's
+// drawing, not the row numbered like it and not a cell of another level
+// under the same number; one made in pegbar or spline mode returns to the
+// cell.
+TEST_F(FilmStrip, APressOnAFrameGoesToTheRowThatShowsItsDrawing) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<char, int>> cells;  // the main column: level, frame
+    int mode;                                  // 0 cell, 1 pegbar, 2 spline
+    bool right;
+    int position, row;
+  };
+  const Case cases[] = {
+      {"right-click", {{'A', 1}, {'B', 1}, {'A', 2}, {'A', 3}}, 0, true, 1, 2},
+      {"click in pegbar mode", {{'A', 1}, {'B', 1}, {'A', 2}, {'A', 3}}, 1, false, 1, 2},
+      {"click in spline mode", {{'A', 1}, {'B', 1}, {'A', 2}, {'A', 3}}, 2, false, 1, 2},
+      {"right-click in pegbar mode", {{'A', 1}, {'B', 1}, {'A', 2}, {'A', 3}}, 1, true, 2, 3},
+      {"click past B2", {{'A', 1}, {'B', 2}, {'A', 2}, {'A', 3}}, 0, false, 1, 2},
+      {"right-click past B2", {{'A', 1}, {'B', 2}, {'A', 2}, {'A', 3}}, 0, true, 1, 2},
+  };
+  for (const Case &c : cases) {
+    makeLevel(3);
+    TLevelP b(new TLevel());
+    b->setFrame(TFrameId(1), tagged(7));
+    b->setFrame(TFrameId(2), tagged(8));
+    TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
+    for (size_t r = 0; r < c.cells.size(); ++r)
+      getCurrentXsheet()->setCell(int(r), 1,
+                                  TXshCell(c.cells[r].first == 'A' ? TXshLevelP(level) : other, TFrameId(c.cells[r].second)));
+    app->getScene().updateLayout();
+    app->setCurrentRow(0);
+    app->updateCurrentImage();
+    if (c.mode == 1) app->setCurrentPegbar(TPegbarId::getColumnId(1));
+    if (c.mode == 2) app->editPegbarSpline(TPegbarId::getPegbarId(0));
+    panel->setLevel(level);
+    select({});
+    const TPoint p = at(50, c.position, 30);
+    if (c.right) {
+      panel->rightButtonUp(TMouseEvent(p));
+    } else {
+      press(p);
+      release(p);
+    }
+    EXPECT_TRUE(app->isCellMode()) << c.what;
+    EXPECT_EQ(app->getCurrentRow(), c.row) << c.what;
+    EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(c.position + 1)).getPointer()) << c.what;
+    panel->setLevel(nullptr);
+  }
+}
+
+// The current-frame arrow (where a press at x 12 on the marks' rows takes
+// the frame head, and the tooltip names the current frame) stands at the
+// drawing the viewer shows: the current cell's, the level frame in
+// level-frame mode, none when the current cell shows another level; the
+// head dragged to a frame shows its drawing. The onion marks stay by rows.
+TEST_F(FilmStrip, TheArrowStandsAtTheDrawingShown) {
+  auto arrows = [&] {
+    std::string s;
+    for (int k = 0; k < 7; ++k) {
+      const bool head = panel->areaAt(12, at(12, k, 5).y) == FilmStripPanel::CurrentFrameHead;
+      const bool tip = panel->zoneKey(at(5, k, 30)) == "W_OnionSkin_CurrentFrame";
+      s += head && tip ? "x" : head || tip ? "?" : ".";
+    }
+    return s;
+  };
+  makeLevel(5);
+  TLevelP c(new TLevel());
+  c->setFrame(TFrameId(1), tagged(7));
+  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"C", c));
+  // A1 C1 A2 A3 A4 A5.
+  for (int r = 0, f = 1; r < 6; ++r)
+    getCurrentXsheet()->setCell(r, 1, r == 1 ? TXshCell(other, TFrameId(1)) : TXshCell(TXshLevelP(level), TFrameId(f++)));
+  app->getScene().updateLayout();
+  panel->setLevel(level);
+  struct Case {
+    int row;
+    const char *arrows;
+  };
+  for (const Case &k : {Case{5, "....x.."}, Case{0, "x......"}, Case{2, ".x....."}, Case{1, "......."}}) {
+    app->setCurrentRow(k.row);
+    EXPECT_EQ(arrows(), k.arrows) << "row " << k.row + 1;
+  }
+  // The head dragged from frame 1 to frame 4 shows A4, in row 5.
+  app->setCurrentRow(0);
+  press(at(12, 0, 5));
+  dragTo(at(12, 3, 5));
+  release(at(12, 3, 5));
+  EXPECT_EQ(app->getCurrentRow(), 4);
+  EXPECT_EQ(arrows(), "...x...");
+  // Level-frame mode on A3.
+  app->setCurrentLevelFrame(level, TFrameId(3));
+  EXPECT_EQ(arrows(), "..x....");
+  // Onion marks by rows: a press at x 12 on position 1 (row 2, C1's) is a
+  // fixed mark there.
+  app->setCurrentRow(5);
+  press(at(12, 1, 5));
+  release(at(12, 1, 5));
+  EXPECT_TRUE(app->getOnionSkinMask(false).isFixedFrame(1));
+
+  // A child sheet showing A1 in row 5.
+  app->getScene().openChild(3);
+  getCurrentXsheet()->setCell(4, 1, TXshCell(TXshLevelP(level), TFrameId(1)));
+  app->getScene().updateFrameCounts();
+  app->setCurrentRow(4);
+  app->updateCurrentImage();
+  panel->setLevel(app->getCurrentLevel());
+  EXPECT_EQ(arrows(), "x......");
+  app->getScene().closeChild();
 }
 
 // The strip's help page and its help text tell what the commands do to the

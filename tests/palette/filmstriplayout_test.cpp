@@ -16,6 +16,7 @@
 #include "selectioncommands.h"
 #include "tapplication.h"
 #include "tguicommand.h"
+#include "tobserverregistry.h"
 #include "tpegbar.h"
 #include "tscenemodel.h"
 #include "tstroke.h"
@@ -242,5 +243,95 @@ TEST_F(FilmStripLayout, CommandsInASubSheetLeaveEverySheetsFrameCountARecount) {
       EXPECT_EQ(scenetest::leftForARebuild(scene), "") << "redone";
     }
     scene.closeChild();
+  }
+}
+
+namespace {
+
+// The strip follows the current level, as its pane does.
+struct Follower : TChangeObserver, TChangeObserverT<TLevelChange> {
+  explicit Follower(FilmStripPanel *panel) : panel(panel) { TObserverRegistry::instance()->attach(this); }
+  ~Follower() override { TObserverRegistry::instance()->detach(this); }
+  void onChange(const TLevelChange &) override { panel->setLevel(TApplication::instance()->getCurrentLevel()); }
+  FilmStripPanel *panel;
+};
+
+// Every sheet's main column, root first, as "A<tag>" and "B<tag>" per row
+// ("." none), then the frames of A and B as "id:tag".
+std::string wholeScene(TXshLevel *a, TXshLevel *b) {
+  auto tag = [](const TImageP &image) {
+    TVectorImageP v = image;
+    return v ? std::to_string(v->getStrokeCount()) : std::string("_");
+  };
+  std::string s;
+  for (TXsheet *each : sheetsOf(&TApplication::instance()->getScene())) {
+    s += "|";
+    TXshColumn *column = each->getColumn(1);
+    for (int r = 0, last = column ? column->getMaxFrame() : -1; r <= last; ++r) {
+      const TXshCell &cell = each->getCell(r, 1);
+      s += cell.isEmpty() ? " ." : " " + std::string(cell.getLevel() == a ? "A" : "B") + tag(cell.getImage());
+    }
+  }
+  for (TXshLevel *level : {a, b}) {
+    s += " /";
+    for (const auto &[fid, image] : *level->getLevel()) s += " " + std::to_string(fid.getNumber()) + ":" + tag(image);
+  }
+  return s;
+}
+
+}  // namespace
+
+// The root's main column shows A's four drawings; a child sheet's main
+// column shows B1 B2 A1, its row 3 current, the strip on A. Each of the
+// strip's commands, run there on A's frames, leaves the scene as the same
+// command run at the root, though the cells it rewrites may make another
+// level's cell current and the strip follow it; its undo gives back the
+// scene before, its redo the scene after, selecting no frame of the level
+// the strip then shows.
+TEST_F(FilmStripLayout, CommandsInAChildSheetShowingAnotherLevelAreRedoneOnTheirOwnLevel) {
+  const Command commands[] = {
+      {"MI_Cut", {1, 2}},  {"MI_Clear", {1, 2}}, {"MI_Paste", {2}},   {"MI_Duplicate", {}}, {"MI_Insert", {1}},
+      {"MI_Reverse", {1, 2}}, {"MI_Swing", {1, 2}}, {"MI_Step2", {1}}, {"MI_Each2", {1, 2, 3}}, {"MI_Copy", {1, 2}},
+  };
+  for (const Command &c : commands) {
+    SCOPED_TRACE(c.id);
+    std::string after[2];
+    for (bool inChild : {false, true}) {
+      makeScene(4, false);
+      TSceneModel &scene = app->getScene();
+      TLevelP frames(new TLevel());
+      frames->setFrame(TFrameId(1), tagged(7));
+      frames->setFrame(TFrameId(2), tagged(8));
+      TXshLevel *b = scene.getLevelSet()->createLevelNamed(L"B", frames);
+      scene.openChild(3);
+      sheet()->setCell(0, 1, TXshCell(TXshLevelP(b), TFrameId(1)));
+      sheet()->setCell(1, 1, TXshCell(TXshLevelP(b), TFrameId(2)));
+      sheet()->setCell(2, 1, TXshCell(TXshLevelP(level), TFrameId(1)));
+      scene.updateFrameCounts();
+      if (!inChild) scene.closeChild();
+      app->setCurrentRow(inChild ? 2 : 0);
+      app->updateCurrentImage();
+      Follower follower(panel);
+      panel->setLevel(app->getCurrentLevel());
+      ASSERT_EQ(panel->getLevel(), level);
+      const std::string before = wholeScene(level, b);
+      ASSERT_EQ(before, "| A1 A2 A3 A4| B7 B8 A1 / 1:1 2:2 3:3 4:4 / 1:7 2:8");
+      if (std::string(c.id) == "MI_Paste") copyFirst();
+      select(c.selection);
+      TUndoManager::manager()->reset();
+      TGuiCommand::execute(c.id);
+      after[inChild] = wholeScene(level, b);
+      if (std::string(c.id) != "MI_Copy") ASSERT_NE(after[inChild], before) << "the command did nothing";
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_EQ(wholeScene(level, b), before) << (inChild ? "undone in the child" : "undone");
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_EQ(wholeScene(level, b), after[inChild]) << (inChild ? "redone in the child" : "redone");
+      // The frames the redo selects are A's: none of B's when the strip
+      // followed the current cell to B.
+      const FilmStripSelection &selected = panel->getFrameSelection();
+      EXPECT_TRUE(selected.getLevel() == level || selected.isEmpty()) << (inChild ? "in the child" : "");
+      if (inChild) scene.closeChild();
+    }
+    EXPECT_EQ(after[1], after[0]) << "in the child";
   }
 }
