@@ -314,8 +314,8 @@ void TApplication::setCurrentLevelFrame(TXshLevel *level, const TFrameId &fid) {
   m_imp->level = level;
   m_imp->levelFrame = fid;
   updateCurrentImage();
-  if (m_imp->level != before) notifyLevel();
-  if (wasSpline || columnChanged) notifyColumnHeads();
+  if (m_imp->level != before) showLevel();
+  if (wasSpline || columnChanged) showColumnHeads();
   notifyStageObject();
   notifyStage();
   notifyFrame(m_imp->row);

@@ -177,6 +177,14 @@ TEST(SceneMarks, LookingLeavesTheSceneUnmarkedAndEveryEditMarksIt) {
          goToDrawing(s.main, TFrameId(1));
        },
        false},
+      {"a strip click on the drawing no row shows, then back to a row", nothing,
+       [](ClonedScene &s) {
+         s.app->setCurrentRow(1);
+         showDrawing(s.main, TFrameId(2));
+         ASSERT_TRUE(s.app->isLevelMode());
+         showDrawing(s.main, TFrameId(1));
+       },
+       false},
       {"the camera's header, then the cloned cell", nothing,
        [](ClonedScene &s) {
          s.clickCamera();
