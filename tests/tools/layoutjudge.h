@@ -17,6 +17,7 @@
 #include "tpegbarimp.h"
 #include "tpegbartree.h"
 #include "tscenemodel.h"
+#include "tsoundtrack.h"
 #include "txshchildcolumn.h"
 #include "txshlevelcolumn.h"
 #include "txshsoundcolumn.h"
@@ -48,8 +49,15 @@ public:
     root->getPegbarTree()->forEach(
         [&](TPegbarImp *pegbar) { tree->getPegbarAlone(pegbar->getId())->setParent(pegbar->getParent()); });
     // The slots, and every sheet's count as the model counts it.
-    m_copy.putBackLayout(levelOf(scene.getBackgroundLevel()), levelOf(scene.getMainLevel()), scene.getSoundtrack(),
-                         scene.getSoundtrackName(), {});
+    TSoundTrack *soundtrack = scene.getSoundtrack();
+    if (soundtrack && !m_sounds.count(soundtrack)) {
+      TXshSoundColumn alone;
+      alone.setFrameRate(scene.getProperties()->getFps());
+      alone.setSoundTrack(0, TSoundTrackP(soundtrack), 1);
+      soundOf(alone);
+    }
+    m_copy.putBackLayout(levelOf(scene.getBackgroundLevel()), levelOf(scene.getMainLevel()),
+                         soundtrack ? m_sounds[soundtrack].getPointer() : nullptr, scene.getSoundtrackName(), {});
   }
 
   TSceneModel &scene() { return m_copy; }
@@ -95,8 +103,11 @@ private:
           if (!cell.isEmpty()) copied->setCell(r, TXshCell(TXshLevelP(levelOf(cell.getLevel())), cell.getFrameId()));
         }
         copy = copied;
-      } else if (column->getSoundColumn()) {
-        copy = column->clone();
+      } else if (TXshSoundColumn *sound = column->getSoundColumn()) {
+        auto *copied = new TXshSoundColumn();
+        copied->setFrameRate(sound->getFrameRate());
+        copied->setSoundTrack(sound->getFirstRow(), soundOf(*sound), sound->getVolume());
+        copy = copied;
       } else if (TXshChildColumn *child = column->getChildColumn()) {
         // A sheet shown by two child columns is copied once.
         auto known = m_children.find(child->getXsheet());
@@ -119,8 +130,20 @@ private:
     }
   }
 
+  // The sound of a column as a silent track of one sample a row: at any
+  // frame rate it covers the rows the column covers at its own, and a
+  // column takes it without working out a waveform. One a track.
+  TSoundTrackP soundOf(const TXshSoundColumn &sound) {
+    TSoundTrackP track = sound.getSoundTrack();
+    if (!track) return track;
+    TSoundTrackP &copy = m_sounds[track.getPointer()];
+    if (!copy) copy = TSoundTrack::create(TSoundTrackFormat(1, 16, 1, true), sound.getRowCount());
+    return copy;
+  }
+
   TSceneModel m_copy;
   std::map<TXshLevel *, TXshLevelP> m_levels;
+  std::map<TSoundTrack *, TSoundTrackP> m_sounds;
   std::map<TXsheet *, TXshChildColumn *> m_children;
   std::vector<Sheet> m_sheets;
 };
@@ -152,30 +175,39 @@ inline std::string layoutOf(TSceneModel &scene, const std::set<TXshLevel *> &lef
   return out;
 }
 
-// "" when every sheet's frame count is the one a recount makes, else the
-// first that is not.
-inline std::string countWrong() {
+// What a layout leaves for later: `count`, the first sheet whose frame
+// count is not the one a recount makes; `rebuild`, what a rebuild of the
+// root's layout changes. The levels of one empty drawing but those of
+// `cast` are left out of the second, with their cells: an undo keeps such a
+// level, the first drawing of a step it took back, for the step's redo, by
+// design (see differenceFrom), and a rebuild may show it where its step
+// made it. Without `rebuilt`, the counts alone.
+struct LayoutLeft {
+  std::string count, rebuild;
+};
+inline LayoutLeft layoutLeft(bool rebuilt = true, const std::set<TXshLevel *> *cast = nullptr) {
+  LayoutLeft left;
   SceneCopy copy(TApplication::instance()->getScene());
-  for (const SceneCopy::Sheet &sheet : copy.sheets())
-    if (sheet.sheet->getFrameCount() != sheet.copy->getFrameCount())
-      return "the frame count of sheet " + sheet.name + " is " + std::to_string(sheet.sheet->getFrameCount()) +
-             ", a recount makes " + std::to_string(sheet.copy->getFrameCount());
-  return "";
-}
-
-// "" when a rebuild of the root's layout changes nothing, else what it
-// changes. The levels of one empty drawing but those of `cast` are left
-// out, with their cells: an undo keeps such a level, the first drawing of a
-// step it took back, for the step's redo, by design (see differenceFrom),
-// and a rebuild may show it where its step made it.
-inline std::string rebuildChange(const std::set<TXshLevel *> *cast = nullptr) {
-  SceneCopy copy(TApplication::instance()->getScene());
-  const std::set<TXshLevel *> left = copy.copiesOf(cast ? keptLevels(*cast) : std::set<TXshLevel *>());
-  const std::string before = layoutOf(copy.scene(), left);
+  const int fps = TApplication::instance()->getScene().getProperties()->getFps();
+  for (const SceneCopy::Sheet &sheet : copy.sheets()) {
+    for (int c = 0; c < sheet.sheet->getColumnCount() && left.count.empty(); ++c) {
+      TXshColumn *column = sheet.sheet->getColumn(c);
+      TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr;
+      if (sound && sound->getFrameRate() != fps)
+        left.count = "sound column " + std::to_string(c + 1) + " of sheet " + sheet.name + " counts its rows at " +
+                     std::to_string(sound->getFrameRate()) + " fps, the scene plays " + std::to_string(fps);
+    }
+    if (left.count.empty() && sheet.sheet->getFrameCount() != sheet.copy->getFrameCount())
+      left.count = "the frame count of sheet " + sheet.name + " is " + std::to_string(sheet.sheet->getFrameCount()) +
+                   ", a recount makes " + std::to_string(sheet.copy->getFrameCount());
+  }
+  if (!rebuilt) return left;
+  const std::set<TXshLevel *> kept = copy.copiesOf(cast ? keptLevels(*cast) : std::set<TXshLevel *>());
+  const std::string before = layoutOf(copy.scene(), kept);
   copy.scene().updateRootLayout();
-  const std::string after = layoutOf(copy.scene(), left);
-  if (after == before) return "";
-  return "a rebuild of the root's layout changes it: " + firstDifference(before, after);
+  const std::string after = layoutOf(copy.scene(), kept);
+  if (after != before) left.rebuild = "a rebuild of the root's layout changes it: " + firstDifference(before, after);
+  return left;
 }
 
 }  // namespace undotest

@@ -1310,12 +1310,20 @@ const CommandSet commandSets[] = {
      "KOV_TOOLUNDO_SET_SEEDS",
      20, {}},
     // Level files, pictures and sounds loaded while sub-sheets are open,
-    // some redone after their file was replaced or removed; the strip's
-    // Cut, Delete and Paste in sub-sheets whose main column shows their own
-    // level above the main level's cells.
-    {"LoadsAndStripInSubSheets",
-     {Pen, LevelLoad, BackgroundLoad, Sound, ChangedFileLoad, ChangedFileLoad, SubSheet, OwnAndMainSubSheet,
-      OwnAndMainSubSheet, StripCutAndPaste, StripCutAndPaste, StripCutAndPaste, Frames, Row, Row, EmptyRow},
+    // some redone after their file was replaced or removed, among strokes,
+    // film commands and the main level's cells in sub-sheets.
+    {"LoadsInSubSheets",
+     {Pen, Pen, LevelLoad, BackgroundLoad, Sound, ChangedFileLoad, ChangedFileLoad, SubSheet, SubSheet,
+      MainIntoSubSheet, Frames, Cells, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     20, {}},
+    // The strip's Cut, Delete, Copy and Paste in sub-sheets whose main
+    // column shows their own level above the main level's cells, the strip
+    // following the current cell from one to the other.
+    {"StripInSubSheets",
+     {Pen, OwnAndMainSubSheet, OwnAndMainSubSheet, StripCutAndPaste, StripCutAndPaste, StripCutAndPaste, Frames,
+      SubSheet, Row, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20, {}},
@@ -1406,8 +1414,8 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   // the root's layout one a rebuild keeps.
   auto judgeOf = [&](bool kept, const std::set<TXshLevel *> &cast) -> std::function<std::string()> {
     return [&, kept, cast] {
-      std::string wrong = countWrong();
-      if (wrong.empty() && kept) wrong = rebuildChange(&cast);
+      const LayoutLeft left = layoutLeft(kept, &cast);
+      std::string wrong = left.count.empty() ? left.rebuild : left.count;
       if (wrong.empty() && stripInPane) wrong = stripWrong(strip);
       return wrong;
     };
@@ -1418,7 +1426,7 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   // the user placed them, which a later command's rebuild may lay out
   // again. (A start whose main column shows a frame its level lacks, a
   // level read with gaps, is no layout a rebuild keeps.)
-  const bool startKept = rebuildChange().empty();
+  const bool startKept = layoutLeft().rebuild.empty();
   bool kept = startKept;
   std::string firstWrong;
   Checkpoint *last = nullptr;
@@ -1430,11 +1438,12 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
       ShownCells now = shownCells(stripInPane ? strip->getLevel() : nullptr);
       std::string lost = edits.takeWrong();
       if (lost.empty()) lost = stepLoss(shown, now, steps.back());
-      if (lost.empty()) lost = judgeOf(false, {})();
-      const std::string change = rebuildChange();
+      const LayoutLeft left = layoutLeft();
       const bool cellCommand = steps.back().find(". cells ") != std::string::npos;
-      if (lost.empty() && kept && !cellCommand) lost = change;
-      kept = change.empty();
+      if (lost.empty()) lost = left.count;
+      if (lost.empty() && kept && !cellCommand) lost = left.rebuild;
+      if (lost.empty() && stripInPane) lost = stripWrong(strip);
+      kept = left.rebuild.empty();
       if (!lost.empty()) firstWrong = "step " + steps.back() + ": " + lost;
       shown = std::move(now);
     }
