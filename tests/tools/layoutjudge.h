@@ -210,4 +210,62 @@ inline LayoutLeft layoutLeft(bool rebuilt = true, const std::set<TXshLevel *> *c
   return left;
 }
 
+// All a layout's judgement depends on, by address: the slots, the frame
+// rate, the cast in its order with each level's frames, and every sheet's
+// frame count and columns (each cell's level and frame, each sound's track,
+// rows and rate, each child column's sheet) with the keys of its pegbars.
+// A layout whose inputs are those of one judged before is judged alike.
+inline std::string layoutInputs() {
+  TSceneModel &scene = TApplication::instance()->getScene();
+  std::string out;
+  char text[64];
+  auto add = [&](const void *address) {
+    std::snprintf(text, sizeof text, " %p", address);
+    out += text;
+  };
+  add(scene.getBackgroundLevel());
+  add(scene.getMainLevel());
+  add(scene.getSoundtrack());
+  out += narrow(scene.getSoundtrackName()) + " " + std::to_string(scene.getProperties()->getFps()) + "\ncast";
+  LevelSet *cast = scene.getLevelSet();
+  for (int i = 0; i < cast->getLevelCount(); ++i) {
+    TXshLevel *level = cast->getLevel(i);
+    out += "|" + narrow(level->getName());
+    add(level);
+    if (TLevelP frames = level->getLevel())
+      for (const auto &[fid, image] : *frames) {
+        out += " " + std::to_string(fid.getNumber()) + std::string(fid.getLetter() ? 1 : 0, fid.getLetter());
+        add(image.getPointer());
+      }
+  }
+  for (TXsheet *sheet : sheetsOf(&scene)) {
+    out += "\nsheet";
+    add(sheet);
+    out += " " + std::to_string(sheet->getFrameCount()) + " keys" + keysOf(sheet, TPegbarId::CameraId);
+    sheet->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
+      if (pegbar->getId().isColumn()) out += "|" + keysOf(sheet, pegbar->getId());
+    });
+    for (int c = 0; c < sheet->getColumnCount(); ++c) {
+      TXshColumn *column = sheet->getColumn(c);
+      out += "\n" + std::to_string(column ? column->getStatus() : -1);
+      if (!column) continue;
+      if (TXshChildColumn *child = column->getChildColumn()) {
+        add(child->getXsheet());
+        out += " at " + std::to_string(child->getOffset());
+      } else if (TXshSoundColumn *sound = column->getSoundColumn()) {
+        add(sound->getSoundTrack().getPointer());
+        out += " " + std::to_string(sound->getFirstRow()) + "+" + std::to_string(sound->getRowCount()) + " at " +
+               std::to_string(sound->getFrameRate());
+      } else if (TXshLevelColumn *cells = column->getLevelColumn()) {
+        for (int r = 0, last = cells->getMaxFrame(); r <= last; ++r) {
+          const TXshCell &cell = cells->getCell(r);
+          add(cell.getLevel());
+          out += std::to_string(cell.getFrameId().getNumber());
+        }
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace undotest

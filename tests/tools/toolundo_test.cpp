@@ -1411,22 +1411,28 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   Edits edits(seed, &viewer, tools, {strip, styles.get(), sheet->getCellArea(), stripInPane});
   // The layout of a state: every sheet's count a recount's, the strip
   // showing the current cell's level and, where the state was made so,
-  // the root's layout one a rebuild keeps.
-  auto judgeOf = [&](bool kept, const std::set<TXshLevel *> &cast) -> std::function<std::string()> {
-    return [&, kept, cast] {
-      const LayoutLeft left = layoutLeft(kept, &cast);
+  // the root's layout one a rebuild keeps. A state given back with the
+  // inputs it was judged with is as it was then.
+  auto judgeOf = [&](bool kept, const std::set<TXshLevel *> &cast,
+                     const std::string &inputs) -> std::function<std::string()> {
+    return [&, kept, cast, inputs] {
+      const LayoutLeft left = layoutInputs() == inputs ? LayoutLeft() : layoutLeft(kept, &cast);
       std::string wrong = left.count.empty() ? left.rebuild : left.count;
       if (wrong.empty() && stripInPane) wrong = stripWrong(strip);
       return wrong;
     };
   };
-  // Whether the layout the last step left is one a rebuild keeps. A step
-  // must not leave waiting a layout it found complete, whatever sheet is
-  // open; the sheet's cell commands are let off: they leave the cells as
-  // the user placed them, which a later command's rebuild may lay out
-  // again. (A start whose main column shows a frame its level lacks, a
-  // level read with gaps, is no layout a rebuild keeps.)
-  const bool startKept = layoutLeft().rebuild.empty();
+  // The last layout judged, with its inputs, and whether the last step
+  // left one a rebuild keeps. A step must not leave waiting a layout it
+  // found complete, whatever sheet is open; the sheet's cell commands are
+  // let off: they leave the cells as the user placed them, which a later
+  // command's rebuild may lay out again. (A start whose main column shows a
+  // frame its level lacks, a level read with gaps, is no layout a rebuild
+  // keeps.)
+  LayoutLeft judged = layoutLeft();
+  std::string judgedInputs = layoutInputs();
+  const std::string startInputs = judgedInputs;
+  const bool startKept = judged.rebuild.empty();
   bool kept = startKept;
   std::string firstWrong;
   Checkpoint *last = nullptr;
@@ -1438,7 +1444,12 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
       ShownCells now = shownCells(stripInPane ? strip->getLevel() : nullptr);
       std::string lost = edits.takeWrong();
       if (lost.empty()) lost = stepLoss(shown, now, steps.back());
-      const LayoutLeft left = layoutLeft();
+      const std::string inputs = layoutInputs();
+      if (inputs != judgedInputs) {
+        judged = layoutLeft();
+        judgedInputs = inputs;
+      }
+      const LayoutLeft &left = judged;
       const bool cellCommand = steps.back().find(". cells ") != std::string::npos;
       if (lost.empty()) lost = left.count;
       if (lost.empty() && kept && !cellCommand) lost = left.rebuild;
@@ -1451,7 +1462,8 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
     // The step and the few before it name the place.
     std::string place;
     for (size_t k = steps.size() > 6 ? steps.size() - 6 : 0; k < steps.size(); ++k) place += steps[k] + ", ";
-    TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong, judgeOf(kept, castNow())));
+    TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong,
+                                                       judgeOf(kept, castNow(), judgedInputs)));
   }
   const std::string end = sceneState();
   // Saved and loaded again, the scene is the one saved (judged apart from
@@ -1469,7 +1481,7 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   }
   if (firstWrong.empty()) {
     std::string difference = differenceFrom(first, firstCast);
-    if (difference.empty()) difference = judgeOf(startKept, firstCast)();
+    if (difference.empty()) difference = judgeOf(startKept, firstCast, startInputs)();
     if (!difference.empty()) firstWrong = "undo all: " + difference;
   }
   while (TUndoManager::manager()->redo()) {
