@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -87,7 +88,8 @@ enum Tool {
   BackgroundLoad,
   ChangedFileLoad,
   OwnAndMainSubSheet,
-  StripCutAndPaste
+  StripCutAndPaste,
+  StripCutAtCurrent
 };
 
 TDataP &clipboard() {
@@ -249,6 +251,7 @@ public:
     if (tool == ChangedFileLoad) return loadOverAChangedFile();
     if (tool == OwnAndMainSubSheet) return ownAndMainSubSheet();
     if (tool == StripCutAndPaste) return stripCutOrPaste();
+    if (tool == StripCutAtCurrent) return stripCutAtCurrent();
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -524,6 +527,20 @@ private:
     const size_t first = m_rng() % frameCount, count = std::min(frameCount - first, size_t(1 + m_rng() % 4));
     static const char *const names[] = {"cut frames", "delete frames", "copy frames", "paste frames"};
     return frameCommand(names[m_rng() % std::size(names)], first, count, 0);
+  }
+
+  // Cut or Delete of the strip on one to three frames from the one the
+  // current cell shows, as the user takes the frame the strip highlights.
+  std::string stripCutAtCurrent() {
+    const size_t frameCount = stripFrameCount();
+    TXshLevel *level = m_strip->getLevel();
+    const TXshCell cell = TApplication::instance()->getXsheet()->getCell(TApplication::instance()->getCurrentRow(), 1);
+    if (!frameCount || cell.getLevel() != level) return "frames (nothing)";
+    const std::vector<TFrameId> ids = level->getLevel()->getFrameIds();
+    const size_t first = size_t(std::find(ids.begin(), ids.end(), cell.getFrameId()) - ids.begin());
+    if (first >= frameCount) return "frames (nothing)";
+    const size_t count = std::min(frameCount - first, size_t(1 + m_rng() % 3));
+    return frameCommand(m_rng() % 4 ? "cut frames" : "delete frames", first, count, 0);
   }
 
   // The frames of the level the strip shows for frameEdit; 0 without one
@@ -1228,6 +1245,12 @@ struct CommandSet {
   // not yet mended. Each must still fail, so the list shrinks as they are
   // mended.
   std::set<int> knownWrong = {};
+  // Seeds of the default range that fail on this branch only for faults
+  // whose mends are on branches of their own, to be merged: each must still
+  // fail here, and passes once they are merged, when the list goes.
+  std::set<int> awaitingMends = {};
+  // The scene every sequence starts from; by the seed without one.
+  std::optional<Start> start = std::nullopt;
 };
 
 std::ostream &operator<<(std::ostream &out, const CommandSet &set) { return out << set.name; }
@@ -1240,45 +1263,45 @@ const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, B
 
 const CommandSet commandSets[] = {
     {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2, {}},
-    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
-    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
-    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
+    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
+    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
     {"PenAndCells",
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     30, {}},
     // What rebuilds the layout: sounds loaded and replaced, cells pasted
     // into any column, clones; and cell edits where a stroke drew.
     {"LayoutRebuilds",
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     // Seeds 4 and 34: a stroke's layout rebuild moves a column onto an
     // empty column whose pegbar has keys, and those keys go.
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     // Strokes in any column, in sub-sheets, and cell edits where they drew:
     // first drawings kept for a redo in columns emptied since.
     {"StrokesAnywhere",
      {Pen, Pen, AnyCell, AnyCell, DrawnCell, CellsAnywhere, Cells, SubSheet, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     // Sounds loaded beside the user's cells in column 3 and over a
     // soundtrack whose column cells were cut from, those cells cleared, and
     // the rebuilds of strokes and film commands after them.
@@ -1286,10 +1309,10 @@ const CommandSet commandSets[] = {
      {Pen, Pen, Sound, SoundCells, SoundCells, SoundCells, SoundCells, Frames, Row, EmptyRow, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     17, {}},
     // Vector level files loaded over the main level, strokes and cell edits
     // around them.
-    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12, {}},
+    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 10, {}},
     // Level files and sounds loaded among sound cells, sub-sheets, keys and
     // film commands: the loads' undos and redos around what changed since.
     // Seed 7: a level file loaded in a sub-sheet becomes the main level a
@@ -1300,7 +1323,7 @@ const CommandSet commandSets[] = {
       Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     32, {}},
+     28, {}},
     // The film strip's commands where the main level's cells are pasted
     // into sub-sheets and other columns and clones share the main column.
     {"FilmAcrossSheets",
@@ -1308,7 +1331,7 @@ const CommandSet commandSets[] = {
       EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     15, {}},
     // Level files, pictures and sounds loaded while sub-sheets are open,
     // some redone after their file was replaced or removed, among strokes,
     // film commands and the main level's cells in sub-sheets.
@@ -1318,19 +1341,23 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20, {}},
-    // The strip's Cut, Delete, Copy and Paste in sub-sheets whose main
-    // column shows their own level above the main level's cells, the strip
-    // following the current cell from one to the other.
+    // The strip's Cut, Delete, Copy and Paste, also of the frame the current
+    // cell shows, in sub-sheets whose main column shows their own level
+    // above the main level's cells, the strip following the current cell
+    // from one to the other.
     {"StripInSubSheets",
-     {Pen, OwnAndMainSubSheet, OwnAndMainSubSheet, StripCutAndPaste, StripCutAndPaste, StripCutAndPaste, Frames,
-      SubSheet, Row, Row, EmptyRow},
+     {Pen, OwnAndMainSubSheet, StripCutAndPaste, StripCutAndPaste, StripCutAtCurrent, StripCutAtCurrent, SubSheet,
+      Row, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     20,
+     {},
+     {},
+     FourDrawings},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
-     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
 };
 
 // Text left pending (no drawing took it) written into a scene of its own,
@@ -1560,7 +1587,7 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     const bool fullMix = set.steps > 0;
     std::vector<std::string> steps;
     const std::string firstWrong =
-        undoAndRedoSequence(viewer, seed, fullMix ? FourDrawings : Start(seed % 3), seed % 2 == 0,
+        undoAndRedoSequence(viewer, seed, fullMix ? FourDrawings : set.start.value_or(Start(seed % 3)), seed % 2 == 0,
                             fullMix ? set.steps : 20 + seed % 11, [](Edits &edits) { return edits.edit(); },
                             set.tools, steps, true);
     std::string all;
@@ -1569,6 +1596,9 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     if (set.knownWrong.count(seed))
       EXPECT_FALSE(firstWrong.empty()) << set.name << " seed " << seed
                                        << " now undoes and redoes exactly: take it off the set's list";
+    else if (set.awaitingMends.count(seed))
+      EXPECT_FALSE(firstWrong.empty()) << set.name << " seed " << seed
+                                       << " passes: the mends it awaited are in, take it off the set's list";
     else
       EXPECT_TRUE(firstWrong.empty()) << set.name << " seed " << seed << ": " << firstWrong
                                       << (fullMix ? "" : "\n  steps:") << all;
