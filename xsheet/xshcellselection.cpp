@@ -160,11 +160,14 @@ public:
   void undo() const override {
     m_before.write(m_after);
     m_soundBefore.write();
+    // The sounds written after the cells: the count follows them too.
+    getCurrentXsheet()->updateFrameCount();
     notifyCellsEdited();
   }
   void redo() const override {
     m_after.write(m_before);
     m_soundAfter.write();
+    getCurrentXsheet()->updateFrameCount();
     notifyCellsEdited();
   }
 
@@ -360,6 +363,8 @@ TDataP XshCellSelection::deleteContent() {
     else
       sheet->clearCells(m_r0, c, rows);
   }
+  // A sound's rows cleared at its end trim its silence.
+  sheet->updateFrameCount();
   notifyCellsEdited();
   return data;
 }
@@ -609,5 +614,7 @@ void XshCellSelection::putBlock(const XshPasteBuffer *buffer, bool insert, bool 
     if (insert) sheet->insertCells(m_r0, m_c0 + k, rows);
     for (int i = 0; i < rows; ++i) sheet->setCell(m_r0 + i, m_c0 + k, buffer->getCell(i, k));
   }
+  // Sounds put back whole or in part change their rows.
+  sheet->updateFrameCount();
   notifyCellsEdited();
 }

@@ -3,10 +3,11 @@
 // sequences, over every sheet of the scene whichever is open: each drawing,
 // known by its strokes, that a cell showed before the step is shown by some
 // cell after it, unless the step deleted or replaced it (a level file loaded
-// replaces the main level); every cell of every sheet but those of the
-// root's main column still shows what it showed, in some column of its
-// sheet, unless the step targeted it; the keys of every sheet's pegbars
-// stay, unless the step keys or loads a level; after a film-strip command
+// replaces the main level, a picture the background); every cell of every
+// sheet but those of the root's main column and its background pictures
+// still shows what it showed, in some column of its sheet, unless the step
+// targeted it; the keys of every sheet's pegbars stay, unless the step keys
+// or loads a level or picture; after a film-strip command
 // the root's main column shows each drawing of the main level it showed
 // all of before, the drawings the command made among them, and the copy a
 // Duplicate makes at the root is the current cell's; and a sound loaded at
@@ -69,8 +70,7 @@ struct ShownCells {
   std::vector<TImageP> mainImages;
   std::set<TImageP> inRootMain;
   TImageP current;
-  // The drawings of the strip's level (that of the main column's first
-  // cell), in order.
+  // The drawings of the strip's level, in order.
   std::vector<std::string> strip;
   // The drawings of the scene's main level (the main column's first cell
   // may show another level the user placed there).
@@ -111,7 +111,9 @@ inline void addShownDrawings(TXsheet *sheet, ShownCells &out, std::set<TXsheet *
   }
 }
 
-inline ShownCells shownCells() {
+// What the cells show now; the strip shows `stripLevel`, without one the
+// level of the main column's first cell.
+inline ShownCells shownCells(TXshLevel *stripLevel = nullptr) {
   TApplication *app = TApplication::instance();
   TSceneModel &scene = app->getScene();
   ShownCells out;
@@ -138,13 +140,10 @@ inline ShownCells shownCells() {
     for (const ShownCells::Cell &cell : out.sheets[root][1]) out.inRootMain.insert(cell.image);
   if (app->getCurrentColumn() >= 0) out.current = sheet->getCell(app->getCurrentRow(), app->getCurrentColumn()).getImage();
   TXshColumn *main = sheet->getColumn(1);
-  for (int r = 0, last = main ? main->getMaxFrame() : -1; r <= last; ++r) {
-    const TXshCell &cell = sheet->getCell(r, 1);
-    if (cell.isEmpty()) continue;
-    if (TLevelP level = cell.getLevel()->getLevel())
-      for (const auto &frame : *level) out.strip.push_back(strokesOf(frame.second));
-    break;
-  }
+  for (int r = 0, last = main ? main->getMaxFrame() : -1; r <= last && !stripLevel; ++r)
+    stripLevel = sheet->getCell(r, 1).getLevel();
+  if (TLevelP level = stripLevel ? stripLevel->getLevel() : TLevelP())
+    for (const auto &frame : *level) out.strip.push_back(strokesOf(frame.second));
   return out;
 }
 
@@ -170,6 +169,9 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
     // A level file loaded in the main level's place replaces it, and its
     // cells with it.
     gone.insert(before.main.begin(), before.main.end());
+  } else if (step.rfind("background file", 0) == 0) {
+    // A picture replaces the background, and its cells with it.
+    gone.insert("-");
   } else if (space != std::string::npos && std::sscanf(step.c_str() + space, " %d+%d", &first, &count) == 2) {
     // The strip's commands that take frames out, draw over them or swap
     // their drawings (a cell may then show one it did not).
@@ -188,7 +190,8 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
       after.sounds > before.sounds)
     return "the sound went in beside the soundtrack";
   // Keys go only where the step keys, or with a level file's rebuild.
-  if (step.rfind("key of", 0) != 0 && step.rfind("cells SetKeyframes", 0) != 0 && step.rfind("level file", 0) != 0)
+  if (step.rfind("key of", 0) != 0 && step.rfind("cells SetKeyframes", 0) != 0 && step.rfind("level file", 0) != 0 &&
+      step.rfind("background file", 0) != 0)
     for (const auto &[sheet, keys] : before.keys) {
       auto now = after.keys.find(sheet);
       if (now == after.keys.end()) continue;
@@ -220,8 +223,11 @@ inline std::string stepLoss(const ShownCells &before, const ShownCells &after, s
     for (const auto &[index, shown] : columns) {
       if (sheet == root && index == 1) continue;
       std::vector<const ShownCells::Cell *> kept;
+      // The root's background column repeats its pictures to the main
+      // level's length: the layout's, as the main column.
       for (const ShownCells::Cell &cell : shown)
-        if (!(targeted && index == column && cell.row >= fromRow) && !gone.count(cell.strokes))
+        if (!(targeted && index == column && cell.row >= fromRow) && !gone.count(cell.strokes) &&
+            !(sheet == root && index == 0 && cell.strokes == "-"))
           kept.push_back(&cell);
       if (kept.empty()) continue;
       auto same = [&](const std::vector<ShownCells::Cell> &cells) {

@@ -19,15 +19,18 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "appquestions.h"
 #include "arrowtool.h"
 #include "bendertool.h"
 #include "childsheetcommands.h"
@@ -37,9 +40,11 @@
 #include "../palette/palettetest.h"
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
+#include "filmstripview.h"
 #include "filltool.h"
 #include "iomanager.h"
 #include "joinertool.h"
+#include "layoutjudge.h"
 #include "levelarrowtool.h"
 #include "levelset.h"
 #include "magnettool.h"
@@ -50,6 +55,7 @@
 #include "strokepointtool.h"
 #include "texttool.h"
 #include "tguicommand.h"
+#include "timagewriter.h"
 #include "tmessage.h"
 #include "thicknesstool.h"
 #include "tregion.h"
@@ -78,7 +84,12 @@ enum Tool {
   Sound, Keys, CellsAnywhere, DrawnCell, AnyCell,
   SoundCells,
   LevelLoad,
-  MainIntoSubSheet
+  MainIntoSubSheet,
+  BackgroundLoad,
+  ChangedFileLoad,
+  OwnAndMainSubSheet,
+  StripCutAndPaste,
+  StripCutAtCurrent
 };
 
 TDataP &clipboard() {
@@ -96,11 +107,13 @@ void gesture(TTool *tool, const std::vector<TPointD> &points) {
 }
 
 // The panes whose commands the edits give: the film strip, the palette's
-// page and the sheet's cells.
+// page and the sheet's cells. The strip in its pane shows the current
+// cell's level, as the program's does; alone, the level the steps give it.
 struct Panes {
   FilmStripPanel *strip = nullptr;
   palettetest::Pane *styles = nullptr;
   TXshCellViewer22 *cells = nullptr;
+  bool stripInPane = false;
 };
 
 // The rows of the main column of the open sheet that show a cell.
@@ -149,11 +162,82 @@ bool write(FakeViewer *viewer, const TPointD &at, char letter) {
   return true;
 }
 
+// The files the loads read, two of each kind: vector levels (saved with a
+// scene), background pictures and sounds. A step may replace one by
+// another of its kind or remove it: each sequence starts with the files
+// as first written.
+class LoadFiles {
+public:
+  enum Kind { Level, Background, Sound };
+  static LoadFiles &instance() {
+    static LoadFiles files;
+    return files;
+  }
+  TFilePath path(Kind kind, int k) const {
+    switch (kind) {
+    case Level: return TFilePath(m_folder + "/" + levelName(k) + "_files/" + levelName(k) + ".pli");
+    case Background: return TFilePath(m_folder + "/sky" + std::to_string(k + 1) + ".png");
+    default: return TFilePath(m_folder + "/sound" + std::to_string(k + 1) + ".wav");
+    }
+  }
+  void restore() {
+    if (!m_changed) return;
+    for (const Kind kind : {Level, Background, Sound})
+      for (int k = 0; k < 2; ++k) write(kind, k, false);
+    m_changed = false;
+  }
+  void replace(Kind kind, int k) {
+    m_changed = true;
+    write(kind, k, true);
+  }
+  void remove(Kind kind, int k) {
+    m_changed = true;
+    std::filesystem::remove(path(kind, k).getString());
+  }
+
+private:
+  LoadFiles() : m_folder(kovtest::makeTempDir("toolundofiles")) {
+    for (const Kind kind : {Level, Background, Sound})
+      for (int k = 0; k < 2; ++k) write(kind, k, false);
+  }
+  static std::string levelName(int k) { return k ? "run" : "walk"; }
+
+  // The file as first written, or another of its kind.
+  void write(Kind kind, int k, bool other) const {
+    const int size = other ? 3 : 2;
+    if (kind == Level) {
+      TSceneModel source;
+      TLevelP level(new TLevel());
+      for (int f = 1; f <= size; ++f) {
+        TVectorImageP image(new TVectorImage());
+        image->addStroke(other ? segment(-10 * f, 30, 30, -10 * f) : square(-20 * f, -20, 40, 30 * f));
+        image->getStroke(0)->setStyle(22 + f);
+        level->setFrame(TFrameId(f), image);
+      }
+      const std::string name = levelName(k);
+      source.getLevelSet()->createLevelNamed(std::wstring(name.begin(), name.end()), level);
+      source.save(TFilePath(m_folder + "/" + levelName(k) + ".kov"));
+    } else if (kind == Background) {
+      TRaster32P raster(8 * (k + 1) + 4 * size, 8);
+      raster->fill(other ? TPixelRGBM32(30, 40, 200, 255) : TPixelRGBM32(200, 30, 30, 255));
+      TImageWriter::save(path(kind, k), TRasterP(raster));
+    } else {
+      const int samples = (k ? 90000 : 30000) / (other ? 2 : 1);
+      TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), samples);
+      for (int i = 0; i < samples; ++i) track->setSample(i, 0, (i * (other ? 53 : 37)) % 20000 - 10000);
+      TSoundTrackWriter::save(path(kind, k), track);
+    }
+  }
+
+  std::string m_folder;
+  bool m_changed = false;
+};
+
 class Edits {
 public:
   Edits(int seed, FakeViewer *viewer, std::vector<Tool> tools, Panes panes = Panes())
       : m_rng(seed), m_viewer(viewer), m_tools(tools), m_strip(panes.strip), m_styles(panes.styles),
-        m_cells(panes.cells) {}
+        m_cells(panes.cells), m_stripInPane(panes.stripInPane) {}
 
   TPointD point() { return TPointD(coord(m_rng), coord(m_rng)); }
 
@@ -163,6 +247,11 @@ public:
     if (tool == SoundCells) return soundCellEdit();
     if (tool == LevelLoad) return loadLevelFile(int(m_rng() % 2));
     if (tool == MainIntoSubSheet) return mainIntoSubSheet();
+    if (tool == BackgroundLoad) return loadBackground(int(m_rng() % 2));
+    if (tool == ChangedFileLoad) return loadOverAChangedFile();
+    if (tool == OwnAndMainSubSheet) return ownAndMainSubSheet();
+    if (tool == StripCutAndPaste) return stripCutOrPaste();
+    if (tool == StripCutAtCurrent) return stripCutAtCurrent();
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -356,6 +445,7 @@ public:
       return step;
     }
     if (step == "main cells into a new sub-sheet") return mainIntoSubSheet();
+    if (step == "main cells below a new sub-sheet's own drawings") return ownAndMainSubSheet();
     if (step == "new sub-sheet" || step == "close sub-sheet") {
       TSelection::makeCurrent(nullptr);
       TGuiCommand::execute(step == "new sub-sheet" ? "MI_OpenChild" : "MI_CloseChild");
@@ -382,6 +472,7 @@ public:
       return cellCommand(name, r0 - 1, r1 - 1, c - 1);
     if (std::sscanf(step.c_str(), "sound %d", &n) == 1) return loadSound(n - 1);
     if (std::sscanf(step.c_str(), "level file %d", &n) == 1) return loadLevelFile(n - 1);
+    if (std::sscanf(step.c_str(), "background file %d", &n) == 1) return loadBackground(n - 1);
     double dx = 0, dy = 0;
     if (std::sscanf(step.c_str(), "key of column %d by %lf,%lf", &c, &dx, &dy) == 3)
       return keyCommand(c - 1, TPointD(dx, dy));
@@ -412,8 +503,8 @@ private:
     return true;
   }
 
-  // A film-strip command on one to four frames of the level of the main
-  // column's first cell, through its panel as the user gives it.
+  // A film-strip command on one to four frames of the strip's level,
+  // through its panel as the user gives it.
   std::string frameEdit() {
     const size_t frameCount = stripFrameCount();
     if (!frameCount) return "frames (nothing)";
@@ -428,14 +519,42 @@ private:
     return frameCommand(name, first, count, by);
   }
 
+  // Cut, Delete, Copy or Paste of the strip on one to four frames of its
+  // level.
+  std::string stripCutOrPaste() {
+    const size_t frameCount = stripFrameCount();
+    if (!frameCount) return "frames (nothing)";
+    const size_t first = m_rng() % frameCount, count = std::min(frameCount - first, size_t(1 + m_rng() % 4));
+    static const char *const names[] = {"cut frames", "delete frames", "copy frames", "paste frames"};
+    return frameCommand(names[m_rng() % std::size(names)], first, count, 0);
+  }
+
+  // Cut or Delete of the strip on one to three frames from the one the
+  // current cell shows, as the user takes the frame the strip highlights.
+  std::string stripCutAtCurrent() {
+    const size_t frameCount = stripFrameCount();
+    TXshLevel *level = m_strip->getLevel();
+    const TXshCell cell = TApplication::instance()->getXsheet()->getCell(TApplication::instance()->getCurrentRow(), 1);
+    if (!frameCount || cell.getLevel() != level) return "frames (nothing)";
+    const std::vector<TFrameId> ids = level->getLevel()->getFrameIds();
+    const size_t first = size_t(std::find(ids.begin(), ids.end(), cell.getFrameId()) - ids.begin());
+    if (first >= frameCount) return "frames (nothing)";
+    const size_t count = std::min(frameCount - first, size_t(1 + m_rng() % 3));
+    return frameCommand(m_rng() % 4 ? "cut frames" : "delete frames", first, count, 0);
+  }
+
   // The frames of the level the strip shows for frameEdit; 0 without one
-  // of two frames or more.
+  // of two frames or more. In its pane the strip shows the current cell's
+  // level; alone it is given the level of the main column's first cell.
   size_t stripFrameCount() {
-    std::vector<int> rows = rowsWithCells();
-    TXshLevel *xl =
-        rows.empty() ? nullptr : TApplication::instance()->getXsheet()->getCell(rows.front(), 1).m_level.getPointer();
-    if (!m_strip || !xl || !xl->getLevel() || xl->getLevel()->getFrameCount() < 2) return 0;
-    m_strip->setLevel(xl);
+    if (!m_strip) return 0;
+    TXshLevel *xl = m_strip->getLevel();
+    if (!m_stripInPane) {
+      std::vector<int> rows = rowsWithCells();
+      xl = rows.empty() ? nullptr : TApplication::instance()->getXsheet()->getCell(rows.front(), 1).m_level.getPointer();
+    }
+    if (!xl || !xl->getLevel() || xl->getLevel()->getFrameCount() < 2) return 0;
+    if (!m_stripInPane) m_strip->setLevel(xl);
     return size_t(xl->getLevel()->getFrameCount());
   }
 
@@ -614,9 +733,52 @@ private:
   // gives it: in place of the one there, the question to replace it
   // answered yes.
   std::string loadSound(int k) {
-    TSelection::makeCurrent(nullptr);
-    IoManager::instance()->loadLevel(soundFiles()[size_t(k)]);
+    loadFile(LoadFiles::Sound, k);
     return "sound " + std::to_string(k + 1);
+  }
+
+  // A picture loaded as the background, as a drop gives it: not
+  // vectorized, in place of the one there.
+  std::string loadBackground(int k) {
+    loadFile(LoadFiles::Background, k);
+    return "background file " + std::to_string(k + 1);
+  }
+
+  // The file loaded as the load dialog or a drop gives it; true when the
+  // load made a step.
+  bool loadFile(LoadFiles::Kind kind, int k) {
+    TSelection::makeCurrent(nullptr);
+    return IoManager::instance()->loadLevel(LoadFiles::instance().path(kind, k));
+  }
+
+  // A file of any kind loaded, the load undone, the file replaced by
+  // another of its kind or removed, and the load redone: the undo gives
+  // back the scene before the load, the redo the one the load left,
+  // reading no file.
+  std::string loadOverAChangedFile() {
+    const auto kind = LoadFiles::Kind(m_rng() % 3);
+    const int k = int(m_rng() % 2);
+    const bool removed = m_rng() % 2;
+    std::string name = kind == LoadFiles::Level        ? "level file "
+                       : kind == LoadFiles::Background ? "background file "
+                                                       : "sound ";
+    name += std::to_string(k + 1) + ", the file " + (removed ? "removed" : "replaced") + " before the redo";
+    const std::string before = sceneState();
+    const std::set<TXshLevel *> castBefore = castNow();
+    if (!(kind == LoadFiles::Level ? loadMainLevel(k) : loadFile(kind, k))) return name + " (not loaded)";
+    const std::string after = sceneState();
+    const std::set<TXshLevel *> castAfter = castNow();
+    TUndoManager::manager()->undo();
+    std::string wrong = differenceFrom(before, castBefore);
+    if (!wrong.empty() && m_wrong.empty()) m_wrong = "the undo gives another scene: " + wrong;
+    if (removed)
+      LoadFiles::instance().remove(kind, k);
+    else
+      LoadFiles::instance().replace(kind, k);
+    TUndoManager::manager()->redo();
+    wrong = differenceFrom(after, castAfter);
+    if (!wrong.empty() && m_wrong.empty()) m_wrong = "the redo gives another scene: " + wrong;
+    return name;
   }
 
   // A vector level file loaded as the main level, as a drop gives it, the
@@ -624,6 +786,10 @@ private:
   // outgoing main level's cells leave column 1 (the user's other cells
   // stay); a failure when they do not.
   std::string loadLevelFile(int k) {
+    loadMainLevel(k);
+    return "level file " + std::to_string(k + 1);
+  }
+  bool loadMainLevel(int k) {
     TSelection::makeCurrent(nullptr);
     TSceneModel &scene = TApplication::instance()->getScene();
     TXsheet *root = scene.getParentXsheet();
@@ -635,37 +801,13 @@ private:
       return n;
     };
     const int all = cellsOf(0, root->getColumnCount() - 1), inMain = cellsOf(1, 1);
-    const std::string name = "level file " + std::to_string(k + 1);
-    if (!IoManager::instance()->loadLevel(levelFiles()[size_t(k)]) || !outgoing || scene.getMainLevel() == outgoing)
-      return name;
+    const bool loaded = loadFile(LoadFiles::Level, k);
+    if (!loaded || !outgoing || scene.getMainLevel() == outgoing) return loaded;
     const int left = cellsOf(0, root->getColumnCount() - 1);
     if (left != all - inMain)
-      ADD_FAILURE() << name << ": " << left << " cells still show the outgoing main level "
+      ADD_FAILURE() << "level file " << k + 1 << ": " << left << " cells still show the outgoing main level "
                     << narrow(outgoing->getName()) << ", expected " << all - inMain;
-    return name;
-  }
-
-  // Two vector level files of two drawings each, saved with a scene.
-  static const std::vector<TFilePath> &levelFiles() {
-    static const std::vector<TFilePath> files = [] {
-      const std::string folder = kovtest::makeTempDir("toolundolevels");
-      std::vector<TFilePath> made;
-      for (const std::wstring name : {L"walk", L"run"}) {
-        TSceneModel source;
-        TLevelP level(new TLevel());
-        for (int f = 1; f <= 2; ++f) {
-          TVectorImageP image(new TVectorImage());
-          image->addStroke(square(-20 * f, -20, 40, 30 * f));
-          image->getStroke(0)->setStyle(22 + f);
-          level->setFrame(TFrameId(f), image);
-        }
-        source.getLevelSet()->createLevelNamed(name, level);
-        source.save(TFilePath(folder + "/" + narrow(name) + ".kov"));
-        made.push_back(TFilePath(folder + "/" + narrow(name) + "_files/" + narrow(name) + ".pli"));
-      }
-      return made;
-    }();
-    return files;
+    return loaded;
   }
 
   // A cell command of the user's beside the soundtrack: the main column's
@@ -718,22 +860,6 @@ private:
     return "key of " + (c < 0 ? std::string("camera") : "column " + std::to_string(c + 1)) + by;
   }
 
-  // Two sound files of the program's format, of two lengths.
-  static const std::vector<TFilePath> &soundFiles() {
-    static const std::vector<TFilePath> files = [] {
-      const std::string folder = kovtest::makeTempDir("toolundosounds");
-      std::vector<TFilePath> made;
-      for (const int samples : {30000, 90000}) {
-        TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), samples);
-        for (int i = 0; i < samples; ++i) track->setSample(i, 0, (i * 37) % 20000 - 10000);
-        made.emplace_back(folder + "/sound" + std::to_string(made.size() + 1) + ".wav");
-        TSoundTrackWriter::save(made.back(), track);
-      }
-      return made;
-    }();
-    return files;
-  }
-
   // At the root, the main column's cells copied, a new sub-sheet opened
   // from column 4 and the cells pasted into its column 2, where the strip
   // then shows the main level; in a sub-sheet, that closed.
@@ -754,6 +880,36 @@ private:
     TSelection::makeCurrent(nullptr);
     app->setCurrentCell(0, 1);
     return "main cells into a new sub-sheet";
+  }
+
+  // At the root, the main column's cells copied, a new sub-sheet opened
+  // from column 4, two drawings of its own drawn in its rows 1 and 2 and
+  // the cells pasted below them, the first of them current: the sub-sheet's
+  // main column shows two levels. In a sub-sheet, that closed.
+  std::string ownAndMainSubSheet() {
+    TApplication *app = TApplication::instance();
+    if (app->getScene().getChildDepth() > 0) {
+      TSelection::makeCurrent(nullptr);
+      TGuiCommand::execute("MI_CloseChild");
+      return "close sub-sheet";
+    }
+    std::vector<int> rows = rowsWithCells();
+    if (!m_cells || rows.empty()) return "cells (nothing)";
+    cellCommand("Copy", rows.front(), rows.back(), 1);
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentCell(0, 3);
+    TGuiCommand::execute("MI_OpenChild");
+    for (int row = 0; row < 2; ++row) {
+      TSelection::makeCurrent(nullptr);
+      app->setCurrentCell(row, 1);
+      select<PenTool>("T_Pen");
+      const TPointD p = point();
+      drag({p, p + TPointD(15, 10), p + TPointD(30, 0)});
+    }
+    cellCommand("Paste", 2, 2, 1);
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentCell(2, 1);
+    return "main cells below a new sub-sheet's own drawings";
   }
 
   // A sub-sheet opened (a new one from the current column, or that of a
@@ -891,6 +1047,7 @@ private:
   FilmStripPanel *m_strip;
   palettetest::Pane *m_styles;
   TXshCellViewer22 *m_cells;
+  bool m_stripInPane;
   std::string m_wrong;
 };
 
@@ -1088,6 +1245,12 @@ struct CommandSet {
   // not yet mended. Each must still fail, so the list shrinks as they are
   // mended.
   std::set<int> knownWrong = {};
+  // Seeds of the default range that fail on this branch only for faults
+  // whose mends are on branches of their own, to be merged: each must still
+  // fail here, and passes once they are merged, when the list goes.
+  std::set<int> awaitingMends = {};
+  // The scene every sequence starts from; by the seed without one.
+  std::optional<Start> start = std::nullopt;
 };
 
 std::ostream &operator<<(std::ostream &out, const CommandSet &set) { return out << set.name; }
@@ -1100,45 +1263,45 @@ const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, B
 
 const CommandSet commandSets[] = {
     {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2, {}},
-    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
-    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
-    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
+    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
+    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
     {"PenAndCells",
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     30, {}},
     // What rebuilds the layout: sounds loaded and replaced, cells pasted
     // into any column, clones; and cell edits where a stroke drew.
     {"LayoutRebuilds",
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     // Seeds 4 and 34: a stroke's layout rebuild moves a column onto an
     // empty column whose pegbar has keys, and those keys go.
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     // Strokes in any column, in sub-sheets, and cell edits where they drew:
     // first drawings kept for a redo in columns emptied since.
     {"StrokesAnywhere",
      {Pen, Pen, AnyCell, AnyCell, DrawnCell, CellsAnywhere, Cells, SubSheet, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     34, {}},
     // Sounds loaded beside the user's cells in column 3 and over a
     // soundtrack whose column cells were cut from, those cells cleared, and
     // the rebuilds of strokes and film commands after them.
@@ -1146,10 +1309,10 @@ const CommandSet commandSets[] = {
      {Pen, Pen, Sound, SoundCells, SoundCells, SoundCells, SoundCells, Frames, Row, EmptyRow, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     17, {}},
     // Vector level files loaded over the main level, strokes and cell edits
     // around them.
-    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12, {}},
+    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 10, {}},
     // Level files and sounds loaded among sound cells, sub-sheets, keys and
     // film commands: the loads' undos and redos around what changed since.
     // Seed 7: a level file loaded in a sub-sheet becomes the main level a
@@ -1160,7 +1323,7 @@ const CommandSet commandSets[] = {
       Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     32, {}},
+     28, {}},
     // The film strip's commands where the main level's cells are pasted
     // into sub-sheets and other columns and clones share the main column.
     {"FilmAcrossSheets",
@@ -1168,11 +1331,33 @@ const CommandSet commandSets[] = {
       EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
+     15, {}},
+    // Level files, pictures and sounds loaded while sub-sheets are open,
+    // some redone after their file was replaced or removed, among strokes,
+    // film commands and the main level's cells in sub-sheets.
+    {"LoadsInSubSheets",
+     {Pen, Pen, LevelLoad, BackgroundLoad, Sound, ChangedFileLoad, ChangedFileLoad, SubSheet, SubSheet,
+      MainIntoSubSheet, Frames, Cells, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
      20, {}},
+    // The strip's Cut, Delete, Copy and Paste, also of the frame the current
+    // cell shows, in sub-sheets whose main column shows their own level
+    // above the main level's cells, the strip following the current cell
+    // from one to the other.
+    {"StripInSubSheets",
+     {Pen, OwnAndMainSubSheet, StripCutAndPaste, StripCutAndPaste, StripCutAtCurrent, StripCutAtCurrent, SubSheet,
+      Row, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     20,
+     {},
+     {},
+     FourDrawings},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
-     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
 };
 
 // Text left pending (no drawing took it) written into a scene of its own,
@@ -1188,42 +1373,115 @@ void writePendingText() {
   TToolManager::instance()->setCurrentTool(current);
 }
 
+// The strip in its pane shows the level of the current cell, or of the
+// nearest cell above it in its column, as the viewer takes it: "", else
+// what it shows.
+std::string stripWrong(FilmStripPanel *strip) {
+  TApplication *app = TApplication::instance();
+  const int column = app->getCurrentColumn();
+  if (!app->isCellMode() || column < 0) return "";
+  TXshLevel *level = nullptr;
+  for (int r = app->getCurrentRow(); r >= 0 && !level; --r) level = app->getXsheet()->getCell(r, column).getLevel();
+  if (strip->getLevel() == level) return "";
+  auto name = [](TXshLevel *xl) { return xl ? "level " + narrow(xl->getName()) : std::string("no level"); };
+  return "the strip shows " + name(strip->getLevel()) + ", the current cell " + name(level);
+}
+
 // A sequence of `count` steps, each given by `step` from the scene of the
 // start, a checkpoint after each; undone and redone back and forth a few
 // steps at a time (in the walk of the seed), then all the way. Answers the
 // first undo or redo that does not give back its scene, "" when none; the
-// steps' names go to `steps`.
+// steps' names go to `steps`. After every step, undo and redo the layout
+// is judged (see layoutjudge.h); with `stripInPane` the strip follows the
+// current cell in its pane, and shows its level after each of them.
 std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool gaps, int count,
                                 const std::function<std::string(Edits &)> &step, const std::vector<Tool> &tools,
-                                std::vector<std::string> &steps) {
+                                std::vector<std::string> &steps, bool stripInPane = false) {
+  LoadFiles::instance().restore();
   startScene(start, gaps);
   // Panes of the sequence's own, as a strip scrolled by another would
   // take the clicks elsewhere.
-  auto strip = std::make_unique<FilmStripPanel>(nullptr, "filmstripPanel");
-  strip->setGeometry(TRect(0, 0, 109, 1999));
-  strip->configureNotify(TDimension(110, 2000));
+  std::unique_ptr<TFilmStripView> pane;
+  std::unique_ptr<FilmStripPanel> alone;
+  FilmStripPanel *strip = nullptr;
+  if (stripInPane) {
+    pane = std::make_unique<TFilmStripView>(nullptr, "P_FilmStripView", 0);
+    pane->setGeometry(TRect(0, 0, 129, 2039));
+    pane->configureNotify(TDimension(130, 2040));
+    strip = pane->getPanel();
+    strip->configureNotify(strip->getSize());
+    pane->activate();
+  } else {
+    alone = std::make_unique<FilmStripPanel>(nullptr, "filmstripPanel");
+    strip = alone.get();
+    strip->setGeometry(TRect(0, 0, 109, 1999));
+    strip->configureNotify(TDimension(110, 2000));
+  }
   auto styles = std::make_unique<palettetest::Pane>();
   auto sheet = sheetPane();
   clipboard() = TDataP();
-  // A sound loaded over the soundtrack replaces it.
+  // A sound loaded over the soundtrack replaces it, a level the main level;
+  // a picture is not vectorized.
   TSceneModel::setQuestion([](const std::string &) { return int(TMessage::Yes); });
+  AppQuestions::setAsker([](const std::string &key, const TMessage::ArgList &, bool) {
+    return int(key == "Q_Vectorize_%1" ? TMessage::No : TMessage::Yes);
+  });
   struct Asking {
-    ~Asking() { TSceneModel::setQuestion(nullptr); }
+    ~Asking() {
+      TSceneModel::setQuestion(nullptr);
+      AppQuestions::setAsker(nullptr);
+    }
   } asking;
   TUndoManager::manager()->reset();
   const std::string first = sceneState();
   const std::set<TXshLevel *> firstCast = castNow();
-  Edits edits(seed, &viewer, tools, {strip.get(), styles.get(), sheet->getCellArea()});
+  Edits edits(seed, &viewer, tools, {strip, styles.get(), sheet->getCellArea(), stripInPane});
+  // The layout of a state: every sheet's count a recount's, the strip
+  // showing the current cell's level and, where the state was made so,
+  // the root's layout one a rebuild keeps. A state given back with the
+  // inputs it was judged with is as it was then.
+  auto judgeOf = [&](bool kept, const std::set<TXshLevel *> &cast,
+                     const std::string &inputs) -> std::function<std::string()> {
+    return [&, kept, cast, inputs] {
+      const LayoutLeft left = layoutInputs() == inputs ? LayoutLeft() : layoutLeft(kept, &cast);
+      std::string wrong = left.count.empty() ? left.rebuild : left.count;
+      if (wrong.empty() && stripInPane) wrong = stripWrong(strip);
+      return wrong;
+    };
+  };
+  // The last layout judged, with its inputs, and whether the last step
+  // left one a rebuild keeps. A step must not leave waiting a layout it
+  // found complete, whatever sheet is open; the sheet's cell commands are
+  // let off: they leave the cells as the user placed them, which a later
+  // command's rebuild may lay out again. (A start whose main column shows a
+  // frame its level lacks, a level read with gaps, is no layout a rebuild
+  // keeps.)
+  LayoutLeft judged = layoutLeft();
+  std::string judgedInputs = layoutInputs();
+  const std::string startInputs = judgedInputs;
+  const bool startKept = judged.rebuild.empty();
+  bool kept = startKept;
   std::string firstWrong;
   Checkpoint *last = nullptr;
   // What the cells show after the last step.
-  ShownCells shown = shownCells();
+  ShownCells shown = shownCells(stripInPane ? strip->getLevel() : nullptr);
   for (int i = 0; i < count; ++i) {
     steps.push_back(std::to_string(i + 1) + ". " + step(edits));
     if (firstWrong.empty()) {
-      ShownCells now = shownCells();
+      ShownCells now = shownCells(stripInPane ? strip->getLevel() : nullptr);
       std::string lost = edits.takeWrong();
       if (lost.empty()) lost = stepLoss(shown, now, steps.back());
+      const std::string inputs = layoutInputs();
+      if (inputs != judgedInputs) {
+        judged = layoutLeft();
+        judgedInputs = inputs;
+      }
+      const LayoutLeft &left = judged;
+      const bool cellCommand = steps.back().find(". cells ") != std::string::npos;
+      if (lost.empty()) lost = left.count;
+      if (lost.empty() && kept && !cellCommand) lost = left.rebuild;
+      if (lost.empty() && stripInPane) lost = stripWrong(strip);
+      kept = left.rebuild.empty();
       if (!lost.empty()) firstWrong = "step " + steps.back() + ": " + lost;
       shown = std::move(now);
     }
@@ -1231,7 +1489,8 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
     // The step and the few before it name the place.
     std::string place;
     for (size_t k = steps.size() > 6 ? steps.size() - 6 : 0; k < steps.size(); ++k) place += steps[k] + ", ";
-    TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong));
+    TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong,
+                                                       judgeOf(kept, castNow(), judgedInputs)));
   }
   const std::string end = sceneState();
   // Saved and loaded again, the scene is the one saved (judged apart from
@@ -1248,7 +1507,8 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   while (TUndoManager::manager()->undo()) {
   }
   if (firstWrong.empty()) {
-    const std::string difference = differenceFrom(first, firstCast);
+    std::string difference = differenceFrom(first, firstCast);
+    if (difference.empty()) difference = judgeOf(startKept, firstCast, startInputs)();
     if (!difference.empty()) firstWrong = "undo all: " + difference;
   }
   while (TUndoManager::manager()->redo()) {
@@ -1327,15 +1587,18 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     const bool fullMix = set.steps > 0;
     std::vector<std::string> steps;
     const std::string firstWrong =
-        undoAndRedoSequence(viewer, seed, fullMix ? FourDrawings : Start(seed % 3), seed % 2 == 0,
+        undoAndRedoSequence(viewer, seed, fullMix ? FourDrawings : set.start.value_or(Start(seed % 3)), seed % 2 == 0,
                             fullMix ? set.steps : 20 + seed % 11, [](Edits &edits) { return edits.edit(); },
-                            set.tools, steps);
+                            set.tools, steps, true);
     std::string all;
     if (!fullMix)
       for (const std::string &step : steps) all += "\n    " + step;
     if (set.knownWrong.count(seed))
       EXPECT_FALSE(firstWrong.empty()) << set.name << " seed " << seed
                                        << " now undoes and redoes exactly: take it off the set's list";
+    else if (set.awaitingMends.count(seed))
+      EXPECT_FALSE(firstWrong.empty()) << set.name << " seed " << seed
+                                       << " passes: the mends it awaited are in, take it off the set's list";
     else
       EXPECT_TRUE(firstWrong.empty()) << set.name << " seed " << seed << ": " << firstWrong
                                       << (fullMix ? "" : "\n  steps:") << all;

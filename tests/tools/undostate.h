@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edittest.h"
@@ -355,8 +356,10 @@ inline std::string differenceFrom(const std::string &expected, const std::set<TX
 // one that is not.
 class Checkpoint final : public TUndo {
 public:
-  Checkpoint(const std::string &expected, const std::string &place, std::string *firstWrong)
-      : m_expected(expected), m_place(place), m_firstWrong(firstWrong) {}
+  // `judge`, when given, judges the scene besides: "" when it holds.
+  Checkpoint(const std::string &expected, const std::string &place, std::string *firstWrong,
+             std::function<std::string()> judge = nullptr)
+      : m_expected(expected), m_place(place), m_firstWrong(firstWrong), m_judge(std::move(judge)) {}
   int getSize() const override { return int(sizeof(*this) + m_expected.capacity()); }
   void undo() const override { check(("undo of " + m_next + " back to the scene after ").c_str()); }
   void redo() const override { check("redo of "); }
@@ -366,7 +369,8 @@ public:
 private:
   void check(const char *what) const {
     if (!m_firstWrong->empty()) return;
-    const std::string difference = differenceFrom(m_expected, m_cast);
+    std::string difference = differenceFrom(m_expected, m_cast);
+    if (difference.empty() && m_judge) difference = m_judge();
     if (!difference.empty()) *m_firstWrong = what + m_place + "\n  " + difference;
   }
 
@@ -374,6 +378,7 @@ private:
   // The levels of the cast then (compared by address only).
   std::set<TXshLevel *> m_cast = castNow();
   std::string *m_firstWrong;
+  std::function<std::string()> m_judge;
 };
 
 // The scene being edited saved to a file and loaded into a scene model of

@@ -342,6 +342,48 @@ TEST_F(CellCommands, ASoundCellEditsStepCountsTheSoundItReplaced) {
   }
 }
 
+// Rows of the longest column, a sound, cut, cleared within it and at its end
+// (its silence trimmed), given silence by Insert or pasted over: after the
+// command, its undo and its redo the sheet's frame count is the one a
+// recount makes, so playback and export end with the sound.
+TEST_F(CellCommands, ASoundCellEditItsUndoAndRedoLeaveTheFrameCountARecount) {
+  auto *sound = sheet->getColumn(2)->getSoundColumn();
+  ASSERT_TRUE(sound);
+  TSoundTrackP track = TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 30000);
+  for (int i = 0; i < track->getSampleCount(); ++i) track->setSample(i, 0, 1000 + i % 7);
+  struct Case {
+    const char *command;
+    int r0, r1;
+  };
+  const Case cases[] = {{"MI_Cut", 2, 3},   {"MI_Cut", 30, 32},  {"MI_Clear", 2, 3},
+                        {"MI_Clear", 30, 32}, {"MI_Insert", 2, 3}, {"MI_Paste", 5, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " of rows " + std::to_string(c.r0 + 1) + " to " + std::to_string(c.r1 + 1));
+    sound->setSoundTrack(0, track, 0.25);
+    sound->setFrameRate(12);
+    sheet->updateFrameCount();
+    ASSERT_EQ(sheet->getFrameCount(), sound->getMaxFrame() + 1);
+    ASSERT_EQ(sound->getMaxFrame(), 32);
+    select(0, 2, 1, 2);
+    TGuiCommand::execute("MI_Copy");
+    TUndoManager::manager()->reset();
+    auto recounted = [&](const char *when) {
+      const int count = sheet->getFrameCount();
+      sheet->updateFrameCount();
+      EXPECT_EQ(count, sheet->getFrameCount()) << when;
+    };
+    select(c.r0, 2, c.r1, 2);
+    TGuiCommand::execute(c.command);
+    recounted("done");
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      recounted("undone");
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      recounted("redone");
+    }
+  }
+}
+
 TEST_F(CellCommands, PastedFilmStripFramesBecomeCellsOfTheirLevel) {
   setColumn(1, {cellOf(1), cellOf(2)});
   for (int r = 2; r <= 10; ++r) sheet->setCell(r, 1, cellOf(1));
