@@ -142,6 +142,8 @@ struct SoundStates {
       if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
         sound->setSoundTrack(e.firstRow, e.track, sound->getVolume());
     }
+    // A sound put back changes its rows: the count follows them.
+    if (!entries.empty()) getCurrentXsheet()->updateFrameCount();
   }
 };
 
@@ -160,14 +162,11 @@ public:
   void undo() const override {
     m_before.write(m_after);
     m_soundBefore.write();
-    // The sounds written after the cells: the count follows them too.
-    getCurrentXsheet()->updateFrameCount();
     notifyCellsEdited();
   }
   void redo() const override {
     m_after.write(m_before);
     m_soundAfter.write();
-    getCurrentXsheet()->updateFrameCount();
     notifyCellsEdited();
   }
 
