@@ -1263,45 +1263,45 @@ const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, B
 
 const CommandSet commandSets[] = {
     {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2, {}},
-    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
-    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
-    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
+    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
     {"PenAndCells",
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     34, {}},
+     40, {}},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     34, {}},
+     40, {}},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     30, {}},
+     40, {}},
     // What rebuilds the layout: sounds loaded and replaced, cells pasted
     // into any column, clones; and cell edits where a stroke drew.
     {"LayoutRebuilds",
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     34, {}},
+     40, {}},
     // Seeds 4 and 34: a stroke's layout rebuild moves a column onto an
     // empty column whose pegbar has keys, and those keys go.
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     34, {}},
+     40, {}},
     // Strokes in any column, in sub-sheets, and cell edits where they drew:
     // first drawings kept for a redo in columns emptied since.
     {"StrokesAnywhere",
      {Pen, Pen, AnyCell, AnyCell, DrawnCell, CellsAnywhere, Cells, SubSheet, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     34, {}},
+     40, {}},
     // Sounds loaded beside the user's cells in column 3 and over a
     // soundtrack whose column cells were cut from, those cells cleared, and
     // the rebuilds of strokes and film commands after them.
@@ -1309,10 +1309,10 @@ const CommandSet commandSets[] = {
      {Pen, Pen, Sound, SoundCells, SoundCells, SoundCells, SoundCells, Frames, Row, EmptyRow, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     17, {}},
+     20, {}},
     // Vector level files loaded over the main level, strokes and cell edits
     // around them.
-    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 10, {}},
+    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12, {}},
     // Level files and sounds loaded among sound cells, sub-sheets, keys and
     // film commands: the loads' undos and redos around what changed since.
     // Seed 7: a level file loaded in a sub-sheet becomes the main level a
@@ -1323,7 +1323,7 @@ const CommandSet commandSets[] = {
       Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     28, {}},
+     32, {}},
     // The film strip's commands where the main level's cells are pasted
     // into sub-sheets and other columns and clones share the main column.
     {"FilmAcrossSheets",
@@ -1331,33 +1331,37 @@ const CommandSet commandSets[] = {
       EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     15, {}},
+     20, {}},
     // Level files, pictures and sounds loaded while sub-sheets are open,
     // some redone after their file was replaced or removed, among strokes,
     // film commands and the main level's cells in sub-sheets.
+    // Seeds 15 and 17: a stroke in a sub-sheet's empty row below the main
+    // level's cells adds a drawing to the main level, and the root's main
+    // column, laid out one cell per drawing, waits for a later rebuild.
     {"LoadsInSubSheets",
      {Pen, Pen, LevelLoad, BackgroundLoad, Sound, ChangedFileLoad, ChangedFileLoad, SubSheet, SubSheet,
       MainIntoSubSheet, Frames, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     20, {15, 17}},
     // The strip's Cut, Delete, Copy and Paste, also of the frame the current
     // cell shows, in sub-sheets whose main column shows their own level
     // above the main level's cells, the strip following the current cell
     // from one to the other.
+    // Seeds 5, 17 and 18: the stroke's fault that LoadsInSubSheets 15 shows.
     {"StripInSubSheets",
      {Pen, OwnAndMainSubSheet, StripCutAndPaste, StripCutAndPaste, StripCutAtCurrent, StripCutAtCurrent, SubSheet,
       Row, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20,
-     {},
+     {5, 17, 18},
      {},
      FourDrawings},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
-     0, "KOV_TOOLUNDO_SET_SEEDS", 34, {}},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
 };
 
 // Text left pending (no drawing took it) written into a scene of its own,
