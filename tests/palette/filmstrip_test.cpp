@@ -930,15 +930,10 @@ TEST_F(FilmStrip, APressOnAFrameGoesToTheRowThatShowsItsDrawing) {
     EXPECT_EQ(app->getCurrentRow(), c.row < 0 ? 0 : c.row) << c.what;
     EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(pressed).getPointer()) << c.what;
     EXPECT_EQ(selected(), std::to_string(pressed.getNumber())) << c.what;
-    // The copy follows the pressed drawing: frame 1 .. 4 tagged 1 .. 3 with
-    // the pressed one twice.
+    // The copy, after the pressed drawing, of the pressed position's.
+    const char *const copies[] = {"1:1 2:1 3:2 4:3", "1:1 2:2 3:2 4:3", "1:1 2:2 3:3 4:3"};
     TGuiCommand::execute("MI_Duplicate");
-    std::string copied;
-    for (int f = 1, tag = 1; f <= 4; ++f) {
-      copied += (f > 1 ? " " : "") + std::to_string(f) + ":" + std::to_string(tag);
-      if (f != c.position + 1) ++tag;
-    }
-    EXPECT_EQ(describe(frames()), copied) << c.what;
+    EXPECT_EQ(describe(frames()), copies[c.position]) << c.what;
     panel->setLevel(nullptr);
   }
 }
