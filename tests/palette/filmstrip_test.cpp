@@ -118,6 +118,19 @@ protected:
     panel->setLevel(level);
     return level;
   }
+  // Level A of three drawings with B1, a drawing of level "B", over A2 in
+  // the main column: A1 B1 A3, no row showing A2; row 0 current. Answers B.
+  TXshLevelP makeLevelBesideB() {
+    makeLevel(3);
+    TLevelP b(new TLevel());
+    b->setFrame(TFrameId(1), tagged(7));
+    TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
+    getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
+    app->getScene().updateLayout();
+    app->setCurrentRow(0);
+    app->updateCurrentImage();
+    return other;
+  }
   TLevel *frames() const { return level->getLevel().getPointer(); }
   FilmStripSelection &selection() { return panel->getFrameSelection(); }
   void select(std::initializer_list<int> numbers) {
@@ -660,16 +673,9 @@ TEST_F(FilmStrip, AroundAnotherLevelsCellDuplicateIsRedoneAndAClickGoesToTheDraw
     }
     return s;
   };
-  makeLevel(3);
-  TLevelP b(new TLevel());
-  b->setFrame(TFrameId(1), tagged(7));
-  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
-  getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
-  app->getScene().updateLayout();
+  makeLevelBesideB();
   ASSERT_EQ(cells(), " A1 B1 A3 . . .");
   TObserverRegistry::instance()->attach(&follower);
-  app->setCurrentRow(0);
-  app->updateCurrentImage();
   select({});
   TUndoManager::manager()->reset();
   TGuiCommand::execute("MI_Duplicate");
@@ -707,12 +713,7 @@ TEST_F(FilmStrip, AroundAnotherLevelsCellDuplicateIsRedoneAndAClickGoesToTheDraw
 // the current cell; undo and redo put back the drawing each side showed.
 // A level numbered 1, 3, 5 shows its frame 5 under that number.
 TEST_F(FilmStrip, AClickOnADrawingNoRowShowsShowsItInLevelFrameMode) {
-  makeLevel(3);
-  TLevelP b(new TLevel());
-  b->setFrame(TFrameId(1), tagged(7));
-  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
-  getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
-  app->getScene().updateLayout();
+  makeLevelBesideB();
   app->setCurrentRow(2);
   app->updateCurrentImage();
   // The position of the arrow: where a press on the marks' rows at x 12
@@ -823,14 +824,7 @@ TEST_F(FilmStrip, AClickOnADrawingNoRowShowsShowsItInLevelFrameMode) {
 // in cell mode keeps cell-mode states: its undo or redo, made while a click
 // shows A2 in level-frame mode, leaves the mode for the current row's cell.
 TEST_F(FilmStrip, UndoAndRedoOfACommandRunInCellModeLeaveLevelFrameMode) {
-  makeLevel(3);
-  TLevelP b(new TLevel());
-  b->setFrame(TFrameId(1), tagged(7));
-  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
-  getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
-  app->getScene().updateLayout();
-  app->setCurrentRow(0);
-  app->updateCurrentImage();
+  makeLevelBesideB();
   select({1, 2, 3});
   TUndoManager::manager()->reset();
   TGuiCommand::execute("MI_Reverse");
@@ -852,14 +846,7 @@ TEST_F(FilmStrip, UndoAndRedoOfACommandRunInCellModeLeaveLevelFrameMode) {
 // does) while the current cell shows B1, shows A in the pane, its arrow at
 // A2.
 TEST_F(FilmStrip, ThePaneFollowsLevelFrameModeToAnotherLevel) {
-  makeLevel(3);
-  TLevelP b(new TLevel());
-  b->setFrame(TFrameId(1), tagged(7));
-  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
-  getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
-  app->getScene().updateLayout();
-  app->setCurrentRow(0);
-  app->updateCurrentImage();
+  const TXshLevelP other = makeLevelBesideB();
   TFilmStripView pane(nullptr, "P_FilmStripView", 0);
   pane.setGeometry(TRect(0, 0, 129, 299));
   pane.configureNotify(TDimension(130, 300));
