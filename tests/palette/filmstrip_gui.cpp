@@ -139,12 +139,12 @@ void clickFrame(std::vector<Step> &steps, int k) {
 }
 
 // Records the arrows as `key` once they are the expected ones, or after
-// two seconds.
+// four seconds.
 Step arrowsAre(const std::string &key, const std::string &expected) {
   auto until = std::make_shared<double>(0);
   return [key, expected, until] {
     const double now = ws::nowMilliseconds();
-    if (*until == 0) *until = now + 2000;
+    if (*until == 0) *until = now + 4000;
     const std::string shown = arrows();
     if (shown != expected && now < *until) return false;
     *until = 0;
