@@ -413,6 +413,28 @@ TEST_F(TApplicationTest, LevelFrameModeShowsTheFrameAndItsStepsMoveIt) {
   EXPECT_EQ(app->getCurrentImage().getPointer(), frames->frame(TFrameId(2)).getPointer());
 }
 
+// Level-frame mode entered from the camera's column takes the main
+// column, as a cell does: its heads and the level's views are told, the
+// tools meet the drawing in the main column's place, and a row click then
+// shows that row's cell of the main column.
+TEST_F(TApplicationTest, LevelFrameModeEnteredFromTheCameraTakesTheMainColumn) {
+  TLevel *frames = main->getLevel().getPointer();
+  app->setCurrentPegbar(TPegbarId::CameraId);
+  ASSERT_EQ(app->getCurrentColumn(), -1);
+  recorder.take();
+  app->setCurrentLevelFrame(main, TFrameId(3));
+  EXPECT_EQ(recorder.take(), "Level ColumnHead-2 StageObject Stage Frame0");
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(app->getCurrentColumn(), 1);
+  EXPECT_EQ(app->getCurrentPegbarId(), TPegbarId::getColumnId(1));
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames->frame(TFrameId(3)).getPointer());
+  app->setCurrentRow(1);
+  EXPECT_TRUE(app->isCellMode());
+  EXPECT_EQ(app->getCurrentRow(), 1);
+  EXPECT_EQ(app->getCurrentColumn(), 1);
+  EXPECT_EQ(app->getCurrentImage().getPointer(), frames->frame(TFrameId(2)).getPointer());
+}
+
 TEST(ComputeCameraBox, CornersScaleWithDepth) {
   TApplication *app = TApplication::instance();
   app->resetScene();

@@ -12,6 +12,7 @@
 #include "filmstripcommands.h"
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
+#include "filmstripview.h"
 #include "fsdragtool.h"
 #include "editposition.h"
 #include "imagedata.h"
@@ -116,6 +117,19 @@ protected:
     app->setCurrentRow(0);
     panel->setLevel(level);
     return level;
+  }
+  // Level A of three drawings with B1, a drawing of level "B", over A2 in
+  // the main column: A1 B1 A3, no row showing A2; row 0 current. Answers B.
+  TXshLevelP makeLevelBesideB() {
+    makeLevel(3);
+    TLevelP b(new TLevel());
+    b->setFrame(TFrameId(1), tagged(7));
+    TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
+    getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
+    app->getScene().updateLayout();
+    app->setCurrentRow(0);
+    app->updateCurrentImage();
+    return other;
   }
   TLevel *frames() const { return level->getLevel().getPointer(); }
   FilmStripSelection &selection() { return panel->getFrameSelection(); }
@@ -659,16 +673,9 @@ TEST_F(FilmStrip, AroundAnotherLevelsCellDuplicateIsRedoneAndAClickGoesToTheDraw
     }
     return s;
   };
-  makeLevel(3);
-  TLevelP b(new TLevel());
-  b->setFrame(TFrameId(1), tagged(7));
-  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
-  getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
-  app->getScene().updateLayout();
+  makeLevelBesideB();
   ASSERT_EQ(cells(), " A1 B1 A3 . . .");
   TObserverRegistry::instance()->attach(&follower);
-  app->setCurrentRow(0);
-  app->updateCurrentImage();
   select({});
   TUndoManager::manager()->reset();
   TGuiCommand::execute("MI_Duplicate");
@@ -706,12 +713,7 @@ TEST_F(FilmStrip, AroundAnotherLevelsCellDuplicateIsRedoneAndAClickGoesToTheDraw
 // the current cell; undo and redo put back the drawing each side showed.
 // A level numbered 1, 3, 5 shows its frame 5 under that number.
 TEST_F(FilmStrip, AClickOnADrawingNoRowShowsShowsItInLevelFrameMode) {
-  makeLevel(3);
-  TLevelP b(new TLevel());
-  b->setFrame(TFrameId(1), tagged(7));
-  TXshLevelP other(app->getScene().getLevelSet()->createLevelNamed(L"B", b));
-  getCurrentXsheet()->setCell(1, 1, TXshCell(other, TFrameId(1)));
-  app->getScene().updateLayout();
+  makeLevelBesideB();
   app->setCurrentRow(2);
   app->updateCurrentImage();
   // The position of the arrow: where a press on the marks' rows at x 12
@@ -818,18 +820,63 @@ TEST_F(FilmStrip, AClickOnADrawingNoRowShowsShowsItInLevelFrameMode) {
   EXPECT_EQ(describe(frames()), "1:1 3:2 5:3");
 }
 
+// The main column shows A1, B1, A3: no row shows A2. A strip command run
+// in cell mode keeps cell-mode states: its undo or redo, made while a click
+// shows A2 in level-frame mode, leaves the mode for the current row's cell.
+TEST_F(FilmStrip, UndoAndRedoOfACommandRunInCellModeLeaveLevelFrameMode) {
+  makeLevelBesideB();
+  select({1, 2, 3});
+  TUndoManager::manager()->reset();
+  TGuiCommand::execute("MI_Reverse");
+  ASSERT_EQ(describe(frames()), "1:3 2:2 3:1");
+  for (const bool undo : {true, false}) {
+    press(at(50, 1, 30));
+    release(at(50, 1, 30));
+    ASSERT_TRUE(app->isLevelMode()) << undo;
+    ASSERT_TRUE(undo ? TUndoManager::manager()->undo() : TUndoManager::manager()->redo());
+    EXPECT_TRUE(app->isCellMode()) << undo;
+    EXPECT_EQ(app->getCurrentRow(), 0) << undo;
+    EXPECT_EQ(app->getCurrentImage().getPointer(), getCurrentXsheet()->getCell(0, 1).getImage().getPointer()) << undo;
+    EXPECT_EQ(describe(frames()), undo ? "1:1 2:2 3:3" : "1:3 2:2 3:1");
+  }
+}
+
+// The strip's pane follows level-frame mode to another level: an edit's
+// position on A2, which no row shows, brought back (as an edit's undo
+// does) while the current cell shows B1, shows A in the pane, its arrow at
+// A2.
+TEST_F(FilmStrip, ThePaneFollowsLevelFrameModeToAnotherLevel) {
+  const TXshLevelP other = makeLevelBesideB();
+  TFilmStripView pane(nullptr, "P_FilmStripView", 0);
+  pane.setGeometry(TRect(0, 0, 129, 299));
+  pane.configureNotify(TDimension(130, 300));
+  pane.activate();
+  app->setCurrentLevelFrame(level, TFrameId(2));
+  EditPosition position;
+  app->getEditPosition(position);
+  app->setCurrentRow(1);
+  ASSERT_EQ(pane.getPanel()->getLevel(), other.getPointer());
+  app->setEditPosition(position);
+  EXPECT_TRUE(app->isLevelMode());
+  EXPECT_EQ(pane.getPanel()->getLevel(), level);
+  EXPECT_EQ(pane.getTitle(), L"A");
+  EXPECT_EQ(shownPosition(pane.getPanel()->getFrameSelection()), 1);
+  pane.deactivate();
+}
+
 // Around a click: a press on a strip frame, left or right, makes current
 // the first row of the open sheet's main column that shows the frame's
 // drawing, not the row numbered like it and not a cell of another level
 // under the same number; one made in pegbar or spline mode returns to the
-// cell.
+// cell. A drawing no row shows is shown in level-frame mode, the row kept.
+// Either way the frame is highlighted and Duplicate copies its drawing.
 TEST_F(FilmStrip, APressOnAFrameGoesToTheRowThatShowsItsDrawing) {
   struct Case {
     const char *what;
     std::vector<std::pair<char, int>> cells;  // the main column: level, frame
     int mode;                                  // 0 cell, 1 pegbar, 2 spline
     bool right;
-    int position, row;
+    int position, row;                         // row -1: no row shows it
   };
   const Case cases[] = {
       {"right-click", {{'A', 1}, {'B', 1}, {'A', 2}, {'A', 3}}, 0, true, 1, 2},
@@ -838,6 +885,9 @@ TEST_F(FilmStrip, APressOnAFrameGoesToTheRowThatShowsItsDrawing) {
       {"right-click in pegbar mode", {{'A', 1}, {'B', 1}, {'A', 2}, {'A', 3}}, 1, true, 2, 3},
       {"click past B2", {{'A', 1}, {'B', 2}, {'A', 2}, {'A', 3}}, 0, false, 1, 2},
       {"right-click past B2", {{'A', 1}, {'B', 2}, {'A', 2}, {'A', 3}}, 0, true, 1, 2},
+      {"click on a drawing no row shows", {{'A', 1}, {'B', 1}, {'A', 3}}, 0, false, 1, -1},
+      {"right-click on a drawing no row shows", {{'A', 1}, {'B', 1}, {'A', 3}}, 0, true, 1, -1},
+      {"right-click in pegbar mode on a drawing no row shows", {{'A', 1}, {'B', 1}, {'A', 3}}, 1, true, 1, -1},
   };
   for (const Case &c : cases) {
     makeLevel(3);
@@ -862,9 +912,15 @@ TEST_F(FilmStrip, APressOnAFrameGoesToTheRowThatShowsItsDrawing) {
       press(p);
       release(p);
     }
-    EXPECT_TRUE(app->isCellMode()) << c.what;
-    EXPECT_EQ(app->getCurrentRow(), c.row) << c.what;
-    EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(TFrameId(c.position + 1)).getPointer()) << c.what;
+    const TFrameId pressed(c.position + 1);
+    EXPECT_TRUE(c.row < 0 ? app->isLevelMode() : app->isCellMode()) << c.what;
+    EXPECT_EQ(app->getCurrentRow(), c.row < 0 ? 0 : c.row) << c.what;
+    EXPECT_EQ(app->getCurrentImage().getPointer(), frames()->frame(pressed).getPointer()) << c.what;
+    EXPECT_EQ(selected(), std::to_string(pressed.getNumber())) << c.what;
+    // The copy, after the pressed drawing, of the pressed position's.
+    const char *const copies[] = {"1:1 2:1 3:2 4:3", "1:1 2:2 3:2 4:3", "1:1 2:2 3:3 4:3"};
+    TGuiCommand::execute("MI_Duplicate");
+    EXPECT_EQ(describe(frames()), copies[c.position]) << c.what;
     panel->setLevel(nullptr);
   }
 }

@@ -235,6 +235,21 @@ TEST_F(PenToolTest, EveryCommittedStrokeMarksTheSceneModified) {
   EXPECT_TRUE(TObserverRegistry::instance()->isSceneModified());
 }
 
+// The camera's column current, then level-frame mode on frame 2 (as a
+// strip click on a drawing no row shows gives it): a stroke goes into that
+// drawing, and none into the others.
+TEST_F(PenToolTest, AStrokeInLevelFrameModeEnteredFromTheCameraGoesIntoTheDrawingShown) {
+  TApplication *app = TApplication::instance();
+  TXshLevel *level = app->getXsheet()->getCell(0, 1).getLevel();
+  app->setCurrentPegbar(TPegbarId::CameraId);
+  app->setCurrentLevelFrame(level, TFrameId(2));
+  drag({TPointD(0, 0), TPointD(10, 0), TPointD(20, 5)});
+  std::string strokes;
+  for (int f = 1; f <= 3; ++f)
+    strokes += std::to_string(TVectorImageP(level->getLevel()->frame(TFrameId(f)))->getStrokeCount());
+  EXPECT_EQ(strokes, "010");
+}
+
 // A dot far below the level's last drawing (frames 1 to 3 in rows 0 to 2)
 // makes a frame and a cell for every row down to it; one undo takes them
 // all away with the dot, and redo makes them again.
