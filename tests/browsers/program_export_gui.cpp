@@ -668,6 +668,33 @@ TEST_F(ExportPane, ExportingTheLoadedSceneLeavesItUnchanged) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
+// The desktop's opener fails with the movie handed to it later than a wait
+// for its verdict would have lasted: the user is told all the same, and the
+// program answers meanwhile.
+TEST_F(ExportPane, AMovieWhoseOpenerFailsLateIsSaidNotShown) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = writeScene(dir, "clip", 3, false);
+  const std::string ended = p.config + "/opener-ended";
+  std::ofstream(p.bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> " << p.opened << "\nsleep 3.5\ntouch " << ended
+                                     << "\nexit 4\n";
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  dropClip(w, scene);
+  p.key(XK_e, {XK_Control_L}, w);
+  Window popup = waitForPopup(isOptionsPopup);
+  ASSERT_NE(popup, 0u) << "no options popup";
+  pressExport(popup);
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 20000)) << p.lastMessage();
+  ASSERT_TRUE(p.showRoom(w, 3));
+  EXPECT_FALSE(fs::exists(ended)) << "the room came only after the opener had ended";
+  ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 20000)) << "the late failure is not said";
+  EXPECT_TRUE(fs::exists(ended));
+  const std::string log = programtest::readFile(p.log);
+  EXPECT_EQ(log, "E_CanNotShowDocument_%1\t" + output("clip.avi") + "\n");
+  EXPECT_TRUE(p.answer("Error", 0));
+  EXPECT_EQ(probe(output("clip.avi"), "stream=nb_read_frames"), "3");
+}
+
 // A movie that cannot take the output's place when it is closed (a folder
 // holds it): the failure's reason is said, logged by its key.
 TEST_F(ExportPane, AMovieThatCannotTakeItsPlaceSaysWhy) {
