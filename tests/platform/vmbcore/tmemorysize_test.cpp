@@ -1,9 +1,19 @@
 // What a kept drawing counts for the undo list's memory limit: at least the
-// bytes one can see it hold, its strokes' control points and its regions'
-// objects, outlines and edges.
+// heap it takes, and the bytes one can see it hold, its strokes' control
+// points and its regions' objects, outlines and edges.
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define KOV_HEAP_OF_ASAN 1
+#endif
+#endif
+#ifndef KOV_HEAP_OF_ASAN
+#include <malloc.h>
+#endif
 
 #include "tlevel.h"
 #include "tmemorysize.h"
@@ -98,38 +108,53 @@ Seen seen(const TVectorImage &image, bool regions) {
   return s;
 }
 
+// The bytes of the heap in use.
+std::size_t heapInUse() {
+#ifdef KOV_HEAP_OF_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 }  // namespace
 
 // A drawing kept by a record (a held image, or a level holding it) counts at
-// least its control points and its regions, whatever their shape: many
+// least the heap it takes, as the allocator tells, and what one can see it
+// hold (its control points and its regions), whatever its shape: many
 // regions in one group, many groups, regions inside regions, or strokes
 // alone.
-TEST(TMemorySize, AKeptDrawingCountsAtLeastItsStrokesAndRegions) {
+TEST(TMemorySize, AKeptDrawingCountsAtLeastTheHeapItTakes) {
   struct Case {
     const char *name;
-    TVectorImageP image;
+    std::function<TVectorImageP()> make;
     int regions;  // at least; none: never asked for
   };
   const Case cases[] = {
-      {"a grid", grid(40), 39 * 39},
-      {"squares apart", squares(400), 400},
-      {"squares inside squares", nested(150), 150},
-      {"strokes without regions", waves(300), 0},
+      {"a grid", [] { return grid(40); }, 39 * 39},
+      {"squares apart", [] { return squares(400); }, 400},
+      {"squares inside squares", [] { return nested(150); }, 150},
+      {"strokes without regions", [] { return waves(300); }, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.regions) c.image->findRegions();
-    const Seen s = seen(*c.image, c.regions > 0);
+    const std::size_t before = heapInUse();
+    const TVectorImageP drawing = c.make();
+    if (c.regions) drawing->findRegions();
+    const std::size_t heap = heapInUse() - before;
+    const Seen s = seen(*drawing, c.regions > 0);
     ASSERT_GE(s.regionCount, c.regions);
     if (c.regions) ASSERT_GT(s.regions, s.points) << "the regions take the most";
     THeldObjects image, level, none;
-    image.addImage(c.image.getPointer());
+    image.addImage(drawing.getPointer());
     TLevelP holder(new TLevel());
-    holder->setFrame(TFrameId(1), c.image);
+    holder->setFrame(TFrameId(1), drawing);
     level.addLevel(holder.getPointer());
+    // The allocator's own rounding aside.
+    EXPECT_GE(image.bytesBeyond(none), heap - heap / 20);
     EXPECT_GE(image.bytesBeyond(none), s.points + s.regions);
     EXPECT_GE(level.bytesBeyond(none), s.points + s.regions);
-    EXPECT_GE(TMemorySize::level(holder.getPointer()), s.points + s.regions);
+    EXPECT_GE(TMemorySize::level(holder.getPointer()), image.bytesBeyond(none));
     EXPECT_EQ(image.bytesBeyond(level), 0u);
   }
 }
