@@ -674,9 +674,10 @@ TEST_F(ExportPane, ExportingTheLoadedSceneLeavesItUnchanged) {
 TEST_F(ExportPane, AMovieWhoseOpenerFailsLateIsSaidNotShown) {
   std::string dir = kovtest::makeTempDir("export-gui");
   std::string scene = writeScene(dir, "clip", 3, false);
-  const std::string ended = p.config + "/opener-ended";
-  std::ofstream(p.bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> " << p.opened << "\nsleep 3.5\ntouch " << ended
-                                     << "\nexit 4\n";
+  // It fails past 3.5 s, and not before the test lets it.
+  const std::string gate = p.config + "/opener-gate";
+  std::ofstream(p.bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> " << p.opened << "\nsleep 3.5\nwhile [ ! -e " << gate
+                                     << " ]; do sleep 0.05; done\nexit 4\n";
   Window w = start(Avi);
   ASSERT_NE(w, 0u);
   dropClip(w, scene);
@@ -685,10 +686,10 @@ TEST_F(ExportPane, AMovieWhoseOpenerFailsLateIsSaidNotShown) {
   ASSERT_NE(popup, 0u) << "no options popup";
   pressExport(popup);
   ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 20000)) << p.lastMessage();
-  ASSERT_TRUE(p.showRoom(w, 3));
-  EXPECT_FALSE(fs::exists(ended)) << "the room came only after the opener had ended";
+  EXPECT_TRUE(p.showRoom(w, 3)) << "the program does not answer while the opener runs";
+  EXPECT_TRUE(p.messageKeys().empty());
+  std::ofstream(gate) << "";
   ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 20000)) << "the late failure is not said";
-  EXPECT_TRUE(fs::exists(ended));
   const std::string log = programtest::readFile(p.log);
   EXPECT_EQ(log, "E_CanNotShowDocument_%1\t" + output("clip.avi") + "\n");
   EXPECT_TRUE(p.answer("Error", 0));
