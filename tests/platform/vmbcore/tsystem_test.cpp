@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -247,16 +248,22 @@ bool deliverUntil(const std::function<bool()> &test, int ms = 30000) {
   }
 }
 
-// The late failures told, with whether each came on this thread.
+// The late failures told, with whether each came on this thread; kept by
+// the callbacks too, for one that comes after the test.
 struct Failures {
-  std::vector<std::string> messages;
-  bool onThisThread = true;
-  TSystem::LateFailure tell() {
-    return [this, thread = std::this_thread::get_id()](const TException &e) {
-      messages.push_back(toUtf8String(e.getMessage()));
-      onThisThread = onThisThread && std::this_thread::get_id() == thread;
+  struct Told {
+    std::vector<std::string> messages;
+    bool onThisThread = true;
+  };
+  std::shared_ptr<Told> told = std::make_shared<Told>();
+  std::vector<std::string> &messages = told->messages;
+  TSystem::LateFailure tell() const {
+    return [told = told, thread = std::this_thread::get_id()](const TException &e) {
+      told->messages.push_back(toUtf8String(e.getMessage()));
+      told->onThisThread = told->onThisThread && std::this_thread::get_id() == thread;
     };
   }
+  bool onThisThread() const { return told->onThisThread; }
 };
 
 // Whether a started program has ended and was waited for.
@@ -327,7 +334,7 @@ TEST(TSystem, AViewersFailureIsToldHoweverLateAndNotWaitedFor) {
   std::sort(failures.messages.begin(), failures.messages.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(failures.messages, expected);
-  EXPECT_TRUE(failures.onThisThread);
+  EXPECT_TRUE(failures.onThisThread());
   EXPECT_FALSE(TFileStatus(dir + "x").doesExist());
 }
 
