@@ -167,11 +167,13 @@ void TAppMainshell::atExit() {
 }
 
 void TAppMainshell::onContextHelp(const std::string &page) {
-  TFilePath path;
-  try {
-    path = (TEnv::getRootDir() + "doc" + page).withType("html");
-    TSystem::showDocument(path);
-  } catch (const TException &e) {
+  const TFilePath path = (TEnv::getRootDir() + "doc" + page).withType("html");
+  auto tell = [path](const TException &e) {
     TMessage::error("E_CanNotShowHelpPage_%1_%2", TMessage::ArgList(path, e.getMessage()));
+  };
+  try {
+    TSystem::showDocument(path, tell);
+  } catch (const TException &e) {
+    tell(e);
   }
 }

@@ -198,10 +198,11 @@ void DirectoryBrowser::openContextMenu(int index, const TMouseEvent &event) {
 }
 
 void DirectoryBrowser::showDocument(const TFilePath &path) {
+  auto tell = [path] { TMessage::error("E_CanNotShowDocument_%1", TMessage::ArgList(path)); };
   try {
-    TSystem::showDocument(path);
+    TSystem::showDocument(path, [tell](const TException &) { tell(); });
   } catch (...) {
-    TMessage::error("E_CanNotShowDocument_%1", TMessage::ArgList(path));
+    tell();
   }
 }
 

@@ -87,7 +87,8 @@ public:
   // The menu made for a thumbnail's path (not opened), for openContextMenu
   // and tests.
   DirectoryContextMenu *makeContextMenu(const TFilePath &path);
-  // Shows a file with the desktop's viewer; a failure is shown.
+  // Shows a file with the desktop's viewer and returns at once; a failure is
+  // shown, also one the viewer reports late.
   static void showDocument(const TFilePath &path);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "directorybrowser.h"
 #include "movieexport.h"
 #include "qkconsts.h"
 #include "screensaver.h"
@@ -19,7 +20,6 @@
 #include "tscenemodel.h"
 #include "tscrollbar.h"
 #include "tstringtable.h"
-#include "tsystem.h"
 #include "txsheet.h"
 
 namespace {
@@ -249,12 +249,7 @@ void MovieViewer::onOpenItem(int index) {
 }
 
 void MovieViewer::viewItem() {
-  if (m_menuPath.isEmpty()) return;
-  try {
-    TSystem::showDocument(m_menuPath);
-  } catch (...) {
-    TMessage::error("E_CanNotShowDocument_%1", TMessage::Arg(m_menuPath));
-  }
+  if (!m_menuPath.isEmpty()) DirectoryBrowser::showDocument(m_menuPath);
 }
 
 void MovieViewer::installItem() {

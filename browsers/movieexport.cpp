@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "directorybrowser.h"
 #include "moviegenerator.h"
 #include "moviegeneratorprogressbar.h"
 #include "sceneproperties.h"
@@ -205,13 +206,7 @@ bool exportClips(const std::vector<ExportClip> &clips, const std::wstring &first
   if (!anyFrame) return false;
   if (onResult) onResult(path);
   TWidget::processAllPendingMessages();
-  if (!isSequence(path)) {
-    try {
-      TSystem::showDocument(path);
-    } catch (...) {
-      TMessage::error("E_CanNotShowDocument_%1", TMessage::Arg(path));
-    }
-  }
+  if (!isSequence(path)) DirectoryBrowser::showDocument(path);
   return true;
 }
 

@@ -89,15 +89,16 @@ void makeScreenSaver(const TFilePath &scr, const TFilePath &swf, const TFilePath
 }
 
 void installScreenSaver(const TFilePath &scr) {
+  auto tell = [scr] { TMessage::error("E_CantInstall_%1", TMessage::ArgList(scr)); };
   try {
     std::vector<std::string> arguments;
     std::istringstream words(ScreenSaverInstaller.getValue());
     for (std::string word; words >> word;) arguments.push_back(word);
     if (arguments.empty()) arguments.push_back("xdg-open");
     arguments.push_back(scr.getString());
-    TSystem::runProgram(arguments);
+    TSystem::runProgram(arguments, [tell](const TException &) { tell(); });
   } catch (...) {
-    TMessage::error("E_CantInstall_%1", TMessage::ArgList(scr));
+    tell();
   }
 }
 

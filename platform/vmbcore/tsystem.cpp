@@ -15,7 +15,6 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +24,7 @@
 
 #include "texception.h"
 #include "tsafefile.h"
+#include "tthread.h"
 
 extern char **environ;
 
@@ -252,46 +252,58 @@ pid_t startProgram(const std::vector<std::string> &arguments, int &error) {
   return error ? 0 : pid;
 }
 
-// Waits a little for a started program's verdict, then leaves it running:
-// false when it ended with a failure.
-bool awaitVerdict(pid_t pid) {
-  for (int waited = 0; waited < 3000; waited += 10) {
+// Tells the GUI thread of a late failure.
+class FailureMsg final : public TThread::Msg {
+public:
+  FailureMsg(const TSystem::LateFailure &onFailure, const TException &failure)
+      : m_onFailure(onFailure), m_failure(failure) {}
+  void onDeliver() override { m_onFailure(m_failure); }
+
+private:
+  TSystem::LateFailure m_onFailure;
+  TException m_failure;
+};
+
+// Waits on a thread of its own for a started program's end; a failure, however
+// late, goes to `onFailure` on the GUI thread.
+void watchVerdict(pid_t pid, const TSystem::LateFailure &onFailure, const TException &failure) {
+  std::thread([pid, onFailure, failure] {
     int status = 0;
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0) return true;  // reaped elsewhere
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-  return true;
+    pid_t done;
+    while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // Not ours to wait for (reaped elsewhere): taken as a success.
+    if (done != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return;
+    if (onFailure) (new FailureMsg(onFailure, failure))->send();
+  }).detach();
 }
 
 }  // namespace
 
-void showDocument(const TFilePath &file) {
+void showDocument(const TFilePath &file, const LateFailure &onFailure) {
   std::string name = file.getString();
   if (!lexists(name)) fail(L"Can't find", file);
   int error = 0;
   pid_t pid = startProgram({"xdg-open", name}, error);
   if (!pid) fail(L"Can't start xdg-open to show", file, error);
   // xdg-open hands the file to the viewer and ends.
-  if (!awaitVerdict(pid)) fail(L"No program could show", file);
+  watchVerdict(pid, onFailure, TException(L"No program could show " + file.getWideString()));
 }
 
 void openAddress(const std::string &address) {
   int error = 0;
   pid_t pid = startProgram({"xdg-open", address}, error);
   if (!pid) fail(L"Can't start xdg-open to show", TFilePath(address), error);
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  watchVerdict(pid, {}, TException());
 }
 
-void runProgram(const std::vector<std::string> &arguments) {
+void runProgram(const std::vector<std::string> &arguments, const LateFailure &onFailure) {
   if (arguments.empty() || arguments[0].empty()) throw TException("No program to start");
   int error = 0;
   pid_t pid = startProgram(arguments, error);
   TFilePath program(arguments[0]);
   if (!pid) fail(L"Can't start", program, error);
-  if (!awaitVerdict(pid)) fail(L"A failure was reported by", program);
+  watchVerdict(pid, onFailure, TException(L"A failure was reported by " + program.getWideString()));
 }
 
 TFilePath moveFileToRecycleBin(const TFilePath &file) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "texception.h"
 #include "tfilepath.h"
 #include "ttime.h"
 
@@ -41,17 +42,21 @@ void deleteFile(const TFilePath &file);
 // The roots of the file system: "/" here.
 std::vector<TFilePath> getDisks();
 
+// Told, on the GUI thread (a TThread::Msg), that a started program ended
+// with a failure, however late; the failure names the program or the file.
+using LateFailure = std::function<void(const TException &failure)>;
 // Opens a file with the desktop's viewer for its kind (xdg-open, started
-// with an argument list, never through a shell). Throws when the file is
-// missing or the viewer cannot be started or reports a failure.
-void showDocument(const TFilePath &file);
+// with an argument list, never through a shell) and returns at once. Throws
+// when the file is missing or the viewer cannot be started; a failure the
+// viewer reports goes to `onFailure`.
+void showDocument(const TFilePath &file, const LateFailure &onFailure);
 // Hands a web address (or any target) to xdg-open the same way, without
 // waiting for its verdict. Throws when xdg-open cannot be started.
 void openAddress(const std::string &address);
 // Starts a program on an argument list (the first is the program, looked up
-// on PATH; never through a shell) and waits a little for its verdict, then
-// leaves it running. Throws when it cannot be started or ends with a failure.
-void runProgram(const std::vector<std::string> &arguments);
+// on PATH; never through a shell) and returns at once. Throws when it cannot
+// be started; a failure it reports goes to `onFailure`.
+void runProgram(const std::vector<std::string> &arguments, const LateFailure &onFailure);
 // Moves a file or folder to the user's trash (freedesktop.org trash: files/
 // and info/ under $XDG_DATA_HOME/Trash, or the ".Trash-<uid>" folder of
 // another file system's top folder). Returns where it lies in the trash.

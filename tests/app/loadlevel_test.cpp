@@ -14,6 +14,7 @@
 #include "tobserverregistry.h"
 #include "tpegbarimp.h"
 #include "traster.h"
+#include "trasterimage.h"
 #include "tscenemodel.h"
 #include "tsoundtrack.h"
 #include "tsoundtrackwriter.h"
@@ -811,10 +812,9 @@ struct OneByte final : TUndo {
   int getSize() const override { return 1; }
 };
 
-// A vector level file of `drawings` drawings of `strokes` strokes each,
-// side by side, of 21 control points.
-TFilePath largeLevelFile(const TFilePath &dir, const std::string &name, int drawings, int strokes) {
-  TSceneModel source;
+// A vector level of `drawings` drawings of `strokes` strokes each, side by
+// side, of 21 control points.
+TLevelP largeLevel(int drawings, int strokes) {
   TLevelP level(new TLevel());
   for (int d = 0; d < drawings; ++d) {
     auto *image = new TVectorImage();
@@ -827,7 +827,13 @@ TFilePath largeLevelFile(const TFilePath &dir, const std::string &name, int draw
     }
     level->setFrame(TFrameId(d + 1), TImageP(image));
   }
-  source.getLevelSet()->createLevelNamed(toWideString(name), level);
+  return level;
+}
+
+// The same, saved as a level file.
+TFilePath largeLevelFile(const TFilePath &dir, const std::string &name, int drawings, int strokes) {
+  TSceneModel source;
+  source.getLevelSet()->createLevelNamed(toWideString(name), largeLevel(drawings, strokes));
   source.save(dir + (name + "src.kov"));
   return dir + (name + "src_files") + (name + ".pli");
 }
@@ -905,4 +911,77 @@ TEST_F(Files, LoadsOverTheMainLevelKeepNoMoreThanTheUndoLimitHolds) {
   g_answer = TMessage::No;
   EXPECT_GE(undone, 1);
   EXPECT_LE(undone, 3);
+}
+
+// A load's step counts what the scene let go of through it, wherever the
+// scene held it: a level of the cast no sheet shows (the load drops it), a
+// background it replaced, the soundtrack it replaced and the sound the
+// soundtrack's column got from an edit. The undo limit tells, as above: the step of one byte before
+// the load is let go once the load's step counts what it keeps.
+TEST_F(Files, ALoadsStepCountsWhatTheSceneLetGoOfBesidesTheMainLevel) {
+  const TFilePath small = vectorFile(), picture = rasterFile();
+  // Three pictures of 400 x 400: a background of some 1.9 MB.
+  for (int f = 1; f <= 3; ++f) {
+    TRaster32P ras(400, 400);
+    ras->fill(TPixelRGBM32(20, 30, 200, 255));
+    TImageWriter::save(dir + ("large.000" + std::to_string(f) + ".png"), TRasterP(ras));
+  }
+  const int samples = 11025 * 20;  // 20 s, some 880 KB
+  TSoundTrackWriter::save(dir + "long.wav", TSoundTrack::create(TXshSoundColumn::getSoundFormat(), samples));
+  const TFilePath shortSound = soundFile();
+  struct Case {
+    const char *what;
+    std::function<long long()> before;  // sets the scene up; the bytes let go of
+    TFilePath loaded;
+  };
+  const Case cases[] = {
+      {"a level of the cast no sheet shows",
+       [&] { return pointBytes(scene().getLevelSet()->createLevelNamed(L"extra", largeLevel(3, 200))); },
+       small},
+      {"a background it replaced",
+       [&] {
+         EXPECT_TRUE(IoManager::instance()->loadLevel(dir + "large..png"));
+         // The pixels its pictures hold.
+         long long bytes = 0;
+         for (const auto &frame : *scene().getBackgroundLevel()->getLevel())
+           if (TRasterImageP image = frame.second) bytes += image->getRaster()->getLx() * image->getRaster()->getLy() * 4ll;
+         return bytes;
+       },
+       picture},
+      {"a sound column's sound other than the soundtrack",
+       [&] {
+         EXPECT_TRUE(IoManager::instance()->loadLevel(dir + "long.wav"));
+         // An edit of the soundtrack column's rows gives it a sound of its
+         // own.
+         TXsheet *sheet = scene().getXsheet();
+         for (int c = 0; c < sheet->getColumnCount(); ++c)
+           if (TXshSoundColumn *sound = sheet->getColumn(c) ? sheet->getColumn(c)->getSoundColumn() : nullptr)
+             sound->setSoundTrack(0, TSoundTrack::create(TXshSoundColumn::getSoundFormat(), samples), 0.4);
+         return 2ll * samples * TXshSoundColumn::getSoundFormat().m_channelCount * 4;
+       },
+       shortSound},
+  };
+  // Pictures are loaded as they are, not vectorized; a replace is taken.
+  AppQuestions::setAsker([](const std::string &key, const TMessage::ArgList &, bool) {
+    return int(key == "Q_Vectorize_%1" ? TMessage::No : TMessage::Yes);
+  });
+  g_answer = TMessage::Yes;
+  TUndoManager *manager = TUndoManager::manager();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TApplication::instance()->resetScene();
+    manager->reset();
+    const long long bytes = c.before();
+    ASSERT_GT(bytes, 250000);
+    manager->reset();
+    manager->add(new OneByte());
+    ASSERT_TRUE(IoManager::instance()->loadLevel(c.loaded));
+    manager->setMemoryLimit(bytes);
+    ASSERT_TRUE(manager->undo());
+    EXPECT_FALSE(manager->undo()) << "the step before the load is kept";
+    manager->setMemoryLimit(256ll << 20);
+  }
+  TApplication::instance()->resetScene();
+  manager->reset();
+  g_answer = TMessage::No;
 }

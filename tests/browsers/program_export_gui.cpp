@@ -668,6 +668,34 @@ TEST_F(ExportPane, ExportingTheLoadedSceneLeavesItUnchanged) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
+// The desktop's opener fails with the movie handed to it later than a wait
+// for its verdict would have lasted: the user is told all the same, and the
+// program answers meanwhile.
+TEST_F(ExportPane, AMovieWhoseOpenerFailsLateIsSaidNotShown) {
+  std::string dir = kovtest::makeTempDir("export-gui");
+  std::string scene = writeScene(dir, "clip", 3, false);
+  // It fails past 3.5 s, and not before the test lets it.
+  const std::string gate = p.config + "/opener-gate";
+  std::ofstream(p.bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> " << p.opened << "\nsleep 3.5\nwhile [ ! -e " << gate
+                                     << " ]; do sleep 0.05; done\nexit 4\n";
+  Window w = start(Avi);
+  ASSERT_NE(w, 0u);
+  dropClip(w, scene);
+  p.key(XK_e, {XK_Control_L}, w);
+  Window popup = waitForPopup(isOptionsPopup);
+  ASSERT_NE(popup, 0u) << "no options popup";
+  pressExport(popup);
+  ASSERT_TRUE(p.waitUntil([&] { return lines(p.opened) == 1; }, 20000)) << p.lastMessage();
+  EXPECT_TRUE(p.showRoom(w, 3)) << "the program does not answer while the opener runs";
+  EXPECT_TRUE(p.messageKeys().empty());
+  std::ofstream(gate) << "";
+  ASSERT_TRUE(p.waitUntil([&] { return !p.messageKeys().empty(); }, 20000)) << "the late failure is not said";
+  const std::string log = programtest::readFile(p.log);
+  EXPECT_EQ(log, "E_CanNotShowDocument_%1\t" + output("clip.avi") + "\n");
+  EXPECT_TRUE(p.answer("Error", 0));
+  EXPECT_EQ(probe(output("clip.avi"), "stream=nb_read_frames"), "3");
+}
+
 // A movie that cannot take the output's place when it is closed (a folder
 // holds it): the failure's reason is said, logged by its key.
 TEST_F(ExportPane, AMovieThatCannotTakeItsPlaceSaysWhy) {

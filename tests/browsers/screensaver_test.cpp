@@ -3,10 +3,13 @@
 // folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "../app/apptest.h"
 #include "screensaver.h"
@@ -14,6 +17,7 @@
 #include "texception.h"
 #include "tresourceupdater.h"
 #include "tsystem.h"
+#include "tthread.h"
 
 namespace {
 
@@ -234,16 +238,27 @@ TEST(ScreenSaverInstaller, GetsThePathAsOneArgumentAndFailuresAreShown) {
   TEnv::StringVar installer("ScreenSaverInstaller", "xdg-open");
   TFilePath scr(bin + "/my saver; rm -rf x.scr");
 
+  // The installer's verdict comes later, on the GUI thread.
+  auto deliverUntil = [](const std::function<bool()> &test) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (TThread::deliverQueuedMessages(), !test() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return test();
+  };
   installer = std::string("xdg-open");
   installScreenSaver(scr);
-  EXPECT_EQ(readFile(log), "[" + scr.getString() + "]\n");
-  EXPECT_TRUE(apptest::takeMessages().empty());
+  EXPECT_TRUE(deliverUntil([&] { return readFile(log) == "[" + scr.getString() + "]\n"; })) << readFile(log);
 
   fs::remove(log);
   installer = std::string("failing-installer --install");
   installScreenSaver(scr);
+  std::vector<std::string> messages;
+  EXPECT_TRUE(deliverUntil([&] {
+    for (std::string &m : apptest::takeMessages()) messages.push_back(m);
+    return !messages.empty();
+  }));
   EXPECT_EQ(readFile(log), "[--install]\n[" + scr.getString() + "]\n");
-  EXPECT_EQ(apptest::takeMessages(), std::vector<std::string>{"E_CantInstall_%1\t" + scr.getString()});
+  EXPECT_EQ(messages, std::vector<std::string>{"E_CantInstall_%1\t" + scr.getString()});
 
   installer = std::string("no-such-installer-here");
   installScreenSaver(scr);

@@ -1246,8 +1246,9 @@ TEST_F(FilmStrip, AStripCommandsStepCountsTheCellsItKeeps) {
 }
 
 // A strip command's step counts the drawings it took out of the level,
-// which it alone keeps, and not those the level still holds (the undo
-// list's memory limit tells, as above).
+// which it alone keeps, and not those the level still holds; a payload of
+// the clipboard counts the copies of the drawings it keeps besides (the
+// undo list's memory limit tells, as above).
 TEST_F(FilmStrip, AStripCommandsStepCountsTheDrawingsItTookOut) {
   struct OneByte final : TUndo {
     void undo() const override {}
@@ -1257,27 +1258,29 @@ TEST_F(FilmStrip, AStripCommandsStepCountsTheDrawingsItTookOut) {
   struct Case {
     const char *command;
     std::initializer_list<int> selected;
-    bool counted;  // two large drawings taken out
+    int taken, copies;  // large drawings the step keeps
   };
   const Case cases[] = {
-      {"MI_Clear", {2, 3}, true},
-      {"MI_Cut", {2, 3}, true},
-      {"MI_Each2", {1, 2, 3, 4}, true},
-      {"MI_Reverse", {2, 3}, false},
+      {"MI_Clear", {2, 3}, 2, 2},
+      {"MI_Cut", {2, 3}, 2, 2},
+      {"MI_Each2", {1, 2, 3, 4}, 2, 0},
+      {"MI_Reverse", {2, 3}, 0, 0},
+      {"MI_Copy", {2, 3}, 0, 2},
   };
   for (const Case &c : cases) {
     makeLevel(4);
     for (int f : {2, 3, 4}) frames()->setFrame(TFrameId(f), tagged(3000, f));
-    long long large = 0;  // the control points of one large drawing
-    for (int i = 0; i < 3000; ++i)
-      large += TVectorImageP(frames()->frame(TFrameId(2)))->getStroke(i)->getControlPointCount() * sizeof(TThickPoint);
+    // The bytes of one large drawing and of a copy of it.
+    const TImageP large = frames()->frame(TFrameId(2));
+    const long long drawing = large->getMemorySize(), copy = TImageP(large->cloneImage())->getMemorySize();
+    const long long kept = c.taken * drawing + c.copies * copy;
     select(c.selected);
     TUndoManager::manager()->reset();
-    TUndoManager::manager()->setMemoryLimit(2 * large);
+    TUndoManager::manager()->setMemoryLimit(kept ? kept : 2 * drawing);
     TUndoManager::manager()->add(new OneByte());
     TGuiCommand::execute(c.command);
     ASSERT_TRUE(TUndoManager::manager()->undo()) << c.command;
-    EXPECT_EQ(TUndoManager::manager()->undo(), !c.counted) << c.command;
+    EXPECT_EQ(TUndoManager::manager()->undo(), kept == 0) << c.command;
     TUndoManager::manager()->setMemoryLimit(256ll << 20);
     panel->setLevel(nullptr);
   }

@@ -3,10 +3,12 @@
 // files loaded one a tick, each with undo where it changes the sheet.
 #include <fstream>
 
+#include "imagesset.h"
 #include "iomanager.h"
 #include "testpaths.h"
 #include "tpegbar.h"
 #include "tpegbarid.h"
+#include "tstroke.h"
 #include "tvectorimage.h"
 #include "xshkeyframeselection.h"
 #include "xshcelldrop.h"
@@ -173,6 +175,55 @@ TEST_F(CellDrops, FilmStripFramesArePastedAtTheDropCell) {
   EXPECT_EQ(std::make_tuple(r0, c0, r1, c1), std::make_tuple(3, 1, 3, 1));
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_EQ(frames(1), "123124");
+}
+
+// A drop of film-strip frames keeps the payload dropped, copies of their
+// drawings, and what the paste replaced: its step counts both, at least the
+// control points of the copies (the undo list's memory limit tells: a step
+// of one byte before it is let go once the drop's step passes the limit).
+TEST_F(CellDrops, AFilmStripDropsStepCountsThePayloadsItMade) {
+  // The strip's selection: copies of two large drawings of level A.
+  struct Frames final : TSelection {
+    TDataP payload;
+    TSelection *clone() const override { return new Frames(); }
+    void selectNone() override {}
+    TDataP copy() override { return payload; }
+    TDataP cut() override { return payload; }
+    TDataP deleteContent() override { return TDataP(); }
+    TDataP paste(const TDataP &) override { return TDataP(); }
+    void restoreContent(const TDataP &, bool) override {}
+  };
+  struct OneByte final : TUndo {
+    void undo() const override {}
+    void redo() const override {}
+    int getSize() const override { return 1; }
+  };
+  TXshLevel *a = sheet->getCell(0, 0).getLevel();
+  auto *set = new ImagesSet(TXshLevelP(a));
+  long long copied = 0;
+  for (int f = 1; f <= 2; ++f) {
+    TVectorImageP image(new TVectorImage());
+    for (int s = 0; s < 2000; ++s) {
+      std::vector<TThickPoint> points;
+      for (int k = 0; k < 21; ++k) points.emplace_back(4.0 * s + 0.1 * k, 10.0 * k + f, 1);
+      image->addStroke(new TStroke(points), false);
+      copied += 21 * (long long)sizeof(TThickPoint);
+    }
+    a->getLevel()->setFrame(TFrameId(f), TImageP(image.getPointer()));
+    set->add(TFrameId(f), TImageP(image->clone()));
+  }
+  Frames strip;
+  strip.payload = TDataP(set);
+  TSelection::makeCurrent(&strip);
+  TUndoManager::manager()->setMemoryLimit(copied);
+  TUndoManager::manager()->add(new OneByte());
+  ASSERT_TRUE(dropText(L"filmStripData", 3, 1));
+  EXPECT_EQ(frames(1), "123124");
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(frames(1), "1234");
+  EXPECT_FALSE(TUndoManager::manager()->undo()) << "the step before the drop is kept";
+  TUndoManager::manager()->setMemoryLimit(256ll << 20);
+  TSelection::makeCurrent(nullptr);
 }
 
 TEST_F(CellDrops, FilesLoadOneATickInDropOrder) {

@@ -4,16 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "testpaths.h"
 #include "texception.h"
 #include "tfilestatus.h"
 #include "tsystem.h"
+#include "tthread.h"
 
 namespace {
 
@@ -227,23 +234,108 @@ TEST(TSystem, MovesFilesToTheFreedesktopTrash) {
   EXPECT_THROW(TSystem::moveFileToRecycleBin(dir + "missing"), TException);
 }
 
+namespace {
+
+// Whether the test passes before the deadline, with the messages sent to
+// the GUI thread delivered on this one meanwhile.
+bool deliverUntil(const std::function<bool()> &test, int ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    TThread::deliverQueuedMessages();
+    if (test()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The late failures told, with whether each came on this thread; kept by
+// the callbacks too, for one that comes after the test.
+struct Failures {
+  struct Told {
+    std::vector<std::string> messages;
+    bool onThisThread = true;
+  };
+  std::shared_ptr<Told> told = std::make_shared<Told>();
+  std::vector<std::string> &messages = told->messages;
+  TSystem::LateFailure tell() const {
+    return [told = told, thread = std::this_thread::get_id()](const TException &e) {
+      told->messages.push_back(toUtf8String(e.getMessage()));
+      told->onThisThread = told->onThisThread && std::this_thread::get_id() == thread;
+    };
+  }
+  bool onThisThread() const { return told->onThisThread; }
+};
+
+// Whether a started program has ended and was waited for.
+bool reaped(const TFilePath &pidFile) {
+  std::string pid = readFile(pidFile);
+  return !pid.empty() && ::kill(std::stoi(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
 TEST(TSystem, ShowsDocumentsThroughXdgOpen) {
   TFilePath dir(kovtest::makeTempDir());
   TFilePath bin = dir + "bin", log = dir + "opened.txt", doc = dir + "a b;$(x).html";
   TSystem::mkDir(bin);
-  writeFile(bin + "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + log.getString() +
-                                  "'\n[ \"$1\" != \"" + (dir + "bad.html").getString() +
-                                  "\" ]\n");
+  writeFile(bin + "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + log.getString() + "'\n");
   ::chmod((bin + "xdg-open").getString().c_str(), 0755);
   writeFile(doc, "<html/>");
-  writeFile(dir + "bad.html", "<html/>");
   ScopedEnv path("PATH", bin.getString() + ":/usr/bin:/bin");
-  TSystem::showDocument(doc);
-  EXPECT_EQ(readFile(log), doc.getString());
-  EXPECT_THROW(TSystem::showDocument(dir + "bad.html"), TException);
-  EXPECT_THROW(TSystem::showDocument(dir + "missing.html"), TException);
+  Failures failures;
+  TSystem::showDocument(doc, failures.tell());
+  EXPECT_TRUE(deliverUntil([&] { return readFile(log) == doc.getString(); })) << readFile(log);
+  EXPECT_THROW(TSystem::showDocument(dir + "missing.html", failures.tell()), TException);
   ScopedEnv noPath("PATH", (dir + "nothing").getString());
-  EXPECT_THROW(TSystem::showDocument(doc), TException);
+  EXPECT_THROW(TSystem::showDocument(doc, failures.tell()), TException);
+  EXPECT_TRUE(failures.messages.empty());
+}
+
+// The viewer's verdict, however late, is told on the GUI thread, and the
+// caller does not wait for it: an opener of our own fails or succeeds at
+// once or after longer than a wait for its verdict would last.
+TEST(TSystem, AViewersFailureIsToldHoweverLateAndNotWaitedFor) {
+  TFilePath dir(kovtest::makeTempDir());
+  TFilePath bin = dir + "bin";
+  TSystem::mkDir(bin);
+  // Runs the file's ".how" beside it: how long it takes and how it ends.
+  writeFile(bin + "xdg-open", "#!/bin/sh\necho $$ > \"$1.pid\"\n. \"$1.how\"\n");
+  ::chmod((bin + "xdg-open").getString().c_str(), 0755);
+  ScopedEnv path("PATH", bin.getString() + ":/usr/bin:/bin");
+  constexpr double Late = 3.5;  // seconds: beyond the 3 s a caller once waited
+  struct Case {
+    const char *name;
+    double seconds;
+    int status;
+  };
+  const Case cases[] = {
+      {"late fail;$(touch x).html", Late, 1},
+      {"late fine.html", Late - 0.5, 0},
+      {"quick fail.html", 0, 3},
+      {"quick fine.html", 0, 0},
+  };
+  Failures failures;
+  std::vector<std::string> expected;
+  for (const Case &c : cases) {
+    const TFilePath file = dir + c.name;
+    writeFile(file, "<html/>");
+    writeFile(TFilePath(file.getString() + ".how"), "sleep " + std::to_string(c.seconds) + "\nexit " + std::to_string(c.status) + "\n");
+    const auto start = std::chrono::steady_clock::now();
+    TSystem::showDocument(file, failures.tell());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << c.name;
+    if (c.status) expected.push_back("No program could show " + file.getString());
+  }
+  auto allReaped = [&] {
+    for (const Case &c : cases)
+      if (!reaped(TFilePath((dir + c.name).getString() + ".pid"))) return false;
+    return true;
+  };
+  EXPECT_TRUE(deliverUntil([&] { return failures.messages.size() >= expected.size() && allReaped(); }));
+  std::sort(failures.messages.begin(), failures.messages.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(failures.messages, expected);
+  EXPECT_TRUE(failures.onThisThread());
+  EXPECT_FALSE(TFileStatus(dir + "x").doesExist());
 }
 
 // The program ignores SIGPIPE and SIGXFSZ; what it starts must not inherit
@@ -254,11 +346,16 @@ TEST(TSystem, StartedProgramsTakeTheSignalsThisOneIgnores) {
     void (*size)(int) = std::signal(SIGXFSZ, SIG_IGN);
     ~Ignored() { std::signal(SIGPIPE, pipe), std::signal(SIGXFSZ, size); }
   } ignored;
+  TFilePath dir(kovtest::makeTempDir());
   // Fails when the shell finds SIGPIPE (bit 13) or SIGXFSZ (bit 25) ignored.
   const std::string check =
-      "mask=0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status); [ $(( mask & 0x1001000 )) -eq 0 ]";
-  EXPECT_NO_THROW(TSystem::runProgram({"sh", "-c", check}));
-  EXPECT_THROW(TSystem::runProgram({"sh", "-c", "exit 3"}), TException);
+      "mask=0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status); echo $$ > " + (dir + "check").getString() +
+      "; [ $(( mask & 0x1001000 )) -eq 0 ]";
+  Failures failures;
+  TSystem::runProgram({"sh", "-c", check}, failures.tell());
+  TSystem::runProgram({"sh", "-c", "echo $$ > " + (dir + "fail").getString() + "; exit 3"}, failures.tell());
+  EXPECT_TRUE(deliverUntil([&] { return !failures.messages.empty() && reaped(dir + "check") && reaped(dir + "fail"); }));
+  EXPECT_EQ(failures.messages, std::vector<std::string>{"A failure was reported by sh"});
 }
 
 TEST(TSystem, ReadsTheSettingsStoreAndKnowsTheUser) {
