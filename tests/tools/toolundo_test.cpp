@@ -90,7 +90,8 @@ enum Tool {
   OwnAndMainSubSheet,
   StripCutAndPaste,
   StripCutAtCurrent,
-  CloneMainColumn
+  CloneMainColumn,
+  StripDeleteOrInbetween
 };
 
 TDataP &clipboard() {
@@ -254,6 +255,7 @@ public:
     if (tool == StripCutAndPaste) return stripCutOrPaste();
     if (tool == StripCutAtCurrent) return stripCutAtCurrent();
     if (tool == CloneMainColumn) return cloneMainColumn();
+    if (tool == StripDeleteOrInbetween) return stripDeleteOrInbetween();
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -552,6 +554,17 @@ private:
     const std::vector<int> rows = rowsWithCells();
     if (!m_cells || rows.empty()) return "cells (nothing)";
     return cellCommand("CloneLevel", rows.front(), rows.back(), 1);
+  }
+
+  // Delete of the strip on one to four frames of its level, or Inbetween
+  // on three or four.
+  std::string stripDeleteOrInbetween() {
+    const size_t frameCount = stripFrameCount();
+    const bool inbetween = m_rng() % 2 && frameCount >= 3;
+    if (!frameCount) return "frames (nothing)";
+    const size_t least = inbetween ? 3 : 1, first = m_rng() % (frameCount - least + 1);
+    const size_t count = std::min(frameCount - first, least + m_rng() % 2 + (inbetween ? 0 : m_rng() % 3));
+    return frameCommand(inbetween ? "inbetween" : "delete frames", first, count, 0);
   }
 
   // The frames of the level the strip shows for frameEdit; 0 without one
@@ -1373,7 +1386,7 @@ const CommandSet commandSets[] = {
     // their layout rebuild moves out of the main column, the current cell
     // then showing the main level's drawing and the strip following it.
     {"StripOnAClone",
-     {Pen, CloneMainColumn, Frames, Frames, Frames, Row, Row, EmptyRow},
+     {Pen, CloneMainColumn, Frames, Frames, StripDeleteOrInbetween, StripDeleteOrInbetween, Row, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20,
