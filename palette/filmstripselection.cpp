@@ -385,13 +385,7 @@ TDataP FilmStripSelection::paste(const TDataP &data) {
   const FramesChange change = changeFrames(
       pastedInto, [&] { changed = pasted(); },
       [&] {
-        if (!changed) return;
-        TApplication *app = TApplication::instance();
-        app->getScene().updateLayout();
-        app->updateCurrentImage();
-        registry()->notify(TStageChange());
-        registry()->notify(TLevelChange());
-        registry()->setSceneModified(true);
+        if (changed) notifyFramesChanged();
       });
   // Undo and redo put back the frames and cells from before and after.
   auto *replaced = new ImagesSet(pastedInto);
