@@ -31,21 +31,15 @@ bool listed(const std::vector<TFrameId> &ids, const TFrameId &fid) {
 
 TImageP copyOf(const TImageP &image) { return image ? TImageP(image->cloneImage()) : TImageP(); }
 
-// The edit, the cells following the drawings, `then`, then one record that
-// puts back the frames and cells before and after it; `row`: the current row
-// too. The level is held by value: the strip's own follows the current
-// cell, which the edit may move to another level's.
+// The edit as one record that puts back the frames and cells before and
+// after it (changeFrames); `row`: the current row too.
 template <class Edit, class Then>
-void recorded(const TXshLevelP level, bool row, Edit edit, Then then) {
-  FramesState before(level);
-  edit();
-  before.followFrames();
-  then();
-  TUndoManager::manager()->add(new FramesUndo(before, level, row));
+void recorded(TXshLevelP level, bool row, Edit edit, Then then) {
+  TUndoManager::manager()->add(new FramesUndo(changeFrames(level, edit, then), row));
 }
 
 template <class Edit>
-void recorded(const TXshLevelP level, bool row, Edit edit) {
+void recorded(TXshLevelP level, bool row, Edit edit) {
   recorded(level, row, edit, [] {});
 }
 
@@ -221,12 +215,13 @@ void FilmStripSelection::inbetweenFrames() {
   std::vector<TVectorImageP> tweens = makeTweens(a, b, ts);
   std::vector<TVectorImageP> former;
   for (const TFrameId &x : inner) former.emplace_back(level->frame(x));
-  FramesState before(m_level);
-  for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i], tweens[i]);
-  TApplication::instance()->getScene().updateLayout();
-  TApplication::instance()->updateCurrentImage();
-  notifyLevelEdited();
   const std::wstring name = m_level->getName();
-  TUndoManager::manager()->add(new UndoInbeteween(before, m_level, inner, std::move(former),
+  FramesChange change = changeFrames(m_level, [&] {
+    for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i], tweens[i]);
+    TApplication::instance()->getScene().updateLayout();
+    TApplication::instance()->updateCurrentImage();
+    notifyLevelEdited();
+  });
+  TUndoManager::manager()->add(new UndoInbeteween(std::move(change), inner, std::move(former),
                                                   EditPosition(name, first), EditPosition(name, last)));
 }

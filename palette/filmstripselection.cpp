@@ -191,53 +191,56 @@ TDataP FilmStripSelection::copy() {
 TDataP FilmStripSelection::cut() {
   TLevel *level = frames();
   if (!level || m_frames.empty()) return TDataP();
-  // The states before and after are the cut level's: the strip's own
-  // follows the current cell, which the rewritten cells may move to
-  // another level's.
-  const TXshLevelP cutLevel = m_level;
-  auto former = std::make_shared<const FramesState>(cutLevel);
   TDataP data = copy();
   // Undo puts the frames back as they were, those without a drawing too.
   auto *set = static_cast<ImagesSet *>(data.getPointer());
-  set->setFormer(former);
   for (const TFrameId &fid : m_frames) {
     auto it = level->getTable().find(fid);
     if (it != level->end() && !it->second) set->addBlankFrame(fid);
   }
   TFrameId first = *m_frames.begin();
   std::vector<TFrameId> removed(m_frames.begin(), m_frames.end());
-  // Frames without a drawing keep their place among the others.
-  removeFramesAndRenumber(cutLevel->getLevel(), removed, false);
-  selectNone();
-  select(first, true);
-  notifyFramesChanged();
-  former->followFrames();
-  registry()->notify(TXsheetChange());
-  registry()->setSceneModified(true);
-  set->setLatter(std::make_shared<const FramesState>(cutLevel), {first});
+  const FramesChange change = changeFrames(
+      m_level,
+      [&] {
+        // Frames without a drawing keep their place among the others.
+        removeFramesAndRenumber(m_level->getLevel(), removed, false);
+        selectNone();
+        select(first, true);
+        notifyFramesChanged();
+      },
+      [] {
+        registry()->notify(TXsheetChange());
+        registry()->setSceneModified(true);
+      });
+  set->setFormer(change.before);
+  set->setLatter(change.after, {first});
   return data;
 }
 
 TDataP FilmStripSelection::deleteContent() {
   TLevel *level = frames();
   if (!level) return TDataP();
-  auto former = std::make_shared<const FramesState>(m_level);
   TDataP data = copy();
-  if (auto *set = static_cast<ImagesSet *>(data.getPointer())) set->setFormer(former);
-  for (const TFrameId &fid : m_frames) {
-    TImageP image = level->frame(fid);
-    if (!image) continue;
-    // A raster is blanked in place: undo needs the drawing as it was.
-    if (image->getType() == TImage::VECTOR)
-      level->setFrame(fid, newVectorDrawing(level));
-    else if (TRasterImageP raster = image) {
-      TRasterImageP blank(raster->cloneImage());
-      blankRaster(blank.getPointer());
-      level->setFrame(fid, blank);
+  const FramesChange change = changeFrames(m_level, [&] {
+    for (const TFrameId &fid : m_frames) {
+      TImageP image = level->frame(fid);
+      if (!image) continue;
+      // A raster is blanked in place: undo needs the drawing as it was.
+      if (image->getType() == TImage::VECTOR)
+        level->setFrame(fid, newVectorDrawing(level));
+      else if (TRasterImageP raster = image) {
+        TRasterImageP blank(raster->cloneImage());
+        blankRaster(blank.getPointer());
+        level->setFrame(fid, blank);
+      }
     }
+    notifyFramesChanged();
+  });
+  if (auto *set = static_cast<ImagesSet *>(data.getPointer())) {
+    set->setFormer(change.before);
+    set->setLatter(change.after);
   }
-  notifyFramesChanged();
-  if (auto *set = static_cast<ImagesSet *>(data.getPointer())) set->setLatter(std::make_shared<const FramesState>(m_level));
   return data;
 }
 
@@ -317,7 +320,7 @@ TFrameId FilmStripSelection::insertionId() const {
 TDataP FilmStripSelection::paste(const TDataP &data) {
   TLevel *level = frames();
   if (!level || !data) return TDataP();
-  auto former = std::make_shared<const FramesState>(m_level);
+  const TXshLevelP pastedInto = m_level;
   TFrameId f = insertionId();
   const bool raster = hasRasterFrames(level);
   auto place = [&](const TImageP &image) {
@@ -378,19 +381,16 @@ TDataP FilmStripSelection::paste(const TDataP &data) {
     }
     return true;
   };
-  if (pasted()) {
-    former->followFrames();
-    TApplication *app = TApplication::instance();
-    app->getScene().updateLayout();
-    app->updateCurrentImage();
-    registry()->notify(TStageChange());
-    registry()->notify(TLevelChange());
-    registry()->setSceneModified(true);
-  }
+  bool changed = false;
+  const FramesChange change = changeFrames(
+      pastedInto, [&] { changed = pasted(); },
+      [&] {
+        if (changed) notifyFramesChanged();
+      });
   // Undo and redo put back the frames and cells from before and after.
-  auto *replaced = new ImagesSet(m_level);
-  replaced->setFormer(former);
-  replaced->setLatter(std::make_shared<const FramesState>(m_level), {m_frames.begin(), m_frames.end()});
+  auto *replaced = new ImagesSet(pastedInto);
+  replaced->setFormer(change.before);
+  replaced->setLatter(change.after, {m_frames.begin(), m_frames.end()});
   return TDataP(replaced);
 }
 

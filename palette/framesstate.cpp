@@ -198,14 +198,12 @@ THeldObjects FramesState::reached() const {
   return held;
 }
 
-void FramesUndo::onAdd() {
-  m_after = FramesState(m_level);
-  const long long bytes = (long long)sizeof *this + m_before.heldBytes() + m_after.heldBytes() +
-                          (long long)m_before.reached().bytesBeyond(m_after.reached());
+FramesUndo::FramesUndo(FramesChange change, bool row) : m_change(std::move(change)), m_row(row) {
+  const FramesState &before = *m_change.before, &after = *m_change.after;
+  const long long bytes = (long long)sizeof *this + before.heldBytes() + after.heldBytes() +
+                          (long long)before.reached().bytesBeyond(after.reached());
   m_size = int(std::min<long long>(bytes, INT_MAX));
 }
-
-int FramesUndo::getSize() const { return m_size; }
 
 int UndoInbeteween::getSize() const {
   const int strokes = !m_drawings.empty() && m_drawings.front() ? m_drawings.front()->getStrokeCount() : 0;

@@ -4,6 +4,7 @@
 // records of the film strip's commands put such states back, so the records
 // before and after them find their drawings where they left them, whichever
 // sheet is open.
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -68,8 +69,32 @@ private:
   TFrameId m_levelFrame;
 };
 
-// A film-strip command, undone and redone by the states before and after it
-// (taken when the record is added).
+// The states of a level before and after an edit of its frames.
+struct FramesChange {
+  std::shared_ptr<const FramesState> before, after;
+};
+
+// The one way a film-strip command changes a level's frames: the state
+// before, the edit, the cells following the drawings, `then`, the state
+// after. Both states are the level's, held by value (a caller may hand in
+// the strip's own, which follows the current cell the edit may move to
+// another level's).
+template <class Edit, class Then>
+FramesChange changeFrames(const TXshLevelP level, Edit edit, Then then) {
+  auto before = std::make_shared<const FramesState>(level);
+  edit();
+  before->followFrames();
+  then();
+  return {before, std::make_shared<const FramesState>(level)};
+}
+
+template <class Edit>
+FramesChange changeFrames(const TXshLevelP level, Edit edit) {
+  return changeFrames(level, edit, [] {});
+}
+
+// A film-strip command, undone and redone by the states before and after
+// it.
 class FramesUndo final : public TUndo {
 public:
   // `row`: undo and redo also put back the current row of each side. Its
@@ -77,16 +102,13 @@ public:
   // state before reaches and the one after does not (those the command took
   // out): what the record alone keeps, the state after being the scene's or
   // the next step's.
-  FramesUndo(const FramesState &before, const TXshLevelP &level, bool row = false)
-      : m_before(before), m_level(level), m_row(row) {}
-  void onAdd() override;
-  void undo() const override { m_before.restore(m_row); }
-  void redo() const override { m_after.restore(m_row); }
-  int getSize() const override;
+  explicit FramesUndo(FramesChange change, bool row = false);
+  void undo() const override { m_change.before->restore(m_row); }
+  void redo() const override { m_change.after->restore(m_row); }
+  int getSize() const override { return m_size; }
 
 private:
-  FramesState m_before, m_after;
-  TXshLevelP m_level;
+  FramesChange m_change;
   bool m_row;
   int m_size = 0;
 };
@@ -95,11 +117,10 @@ private:
 // the two keys, undone and redone by the frames states before and after it.
 class UndoInbeteween final : public TUndo {
 public:
-  UndoInbeteween(const FramesState &before, const TXshLevelP &level, std::vector<TFrameId> ids,
-                 std::vector<TVectorImageP> drawings, const EditPosition &first, const EditPosition &last)
-      : m_frames(before, level), m_ids(std::move(ids)), m_drawings(std::move(drawings)), m_first(first),
+  UndoInbeteween(FramesChange change, std::vector<TFrameId> ids, std::vector<TVectorImageP> drawings,
+                 const EditPosition &first, const EditPosition &last)
+      : m_frames(std::move(change)), m_ids(std::move(ids)), m_drawings(std::move(drawings)), m_first(first),
         m_last(last) {}
-  void onAdd() override { m_frames.onAdd(); }
   void undo() const override { m_frames.undo(); }
   void redo() const override { m_frames.redo(); }
   // 100 x the strokes of the first former drawing (none without one) x the

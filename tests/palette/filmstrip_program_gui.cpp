@@ -164,6 +164,17 @@ public:
     return cells != 0;
   }
   Window rows = 0;
+  // openEmpty, then drawing k (0 the first) of k + 1 strokes in row k of the
+  // main column, each in the viewer's band k % 2: the strip shows them.
+  bool openWithDrawings(int n) {
+    if (!openEmpty()) return false;
+    std::string inks;
+    for (int k = 0; k < n; ++k) {
+      if (!goToRow(k) || !penStrokes(k + 1, k % 2)) return false;
+      inks += k ? " x" : "x";
+    }
+    return settleInk(inks) == inks;
+  }
 
   // A press held 100 ms, as a hand gives it.
   void heldClick(Window w, int x, int y) {
@@ -218,6 +229,22 @@ public:
   void frameHeld(int k) {
     unmark(k, true);
     heldClick(strip, 60, rowY(k, cell / 2));
+    waitPixel(strip, 22, rowY(k, 1), Highlight);
+  }
+  // Clone Level, the cell menu's 14th entry, from a right-click on the main
+  // column's cell in a row (0 the first) of the cells selected.
+  bool cloneLevel(int row) {
+    Program::heldClick(cells, 120, 12 * row + 5, 3);
+    Window menu = popupMenu(15);
+    if (!menu) return false;
+    Program::heldClick(menu, 30, 13 * 20 + 10);
+    return waitUntil([&] { return !viewable(menu); });
+  }
+  // A held Shift-click on cell k, once its highlight shows.
+  void frameShiftHeld(int k) {
+    keyDown(XK_Shift_L, true);
+    heldClick(strip, 60, rowY(k, cell / 2));
+    keyDown(XK_Shift_L, false);
     waitPixel(strip, 22, rowY(k, 1), Highlight);
   }
 
@@ -575,10 +602,7 @@ TEST(FilmStripProgram, SwingRedoneAfterTheStrokeThatMadeItsFrameKeepsTheStroke) 
   ASSERT_TRUE(p.penStroke(60));
   ASSERT_EQ(p.settleInk("x x"), "x x");
   p.frameHeld(0);
-  p.keyDown(XK_Shift_L, true);
-  p.heldClick(p.strip, 60, p.rowY(1, p.cell / 2));
-  p.keyDown(XK_Shift_L, false);
-  p.waitPixel(p.strip, 22, p.rowY(1, 1), Highlight);
+  p.frameShiftHeld(1);
   ASSERT_TRUE(p.menuEntry(1, 9));
   ASSERT_EQ(p.settleInk("x x x"), "x x x") << "swing";
   p.undo();
@@ -622,13 +646,9 @@ TEST(FilmStripProgram, BesideAnotherLevelsCellAClickedFrameTakesThePen) {
   ASSERT_NE(p.d, nullptr);
   ASSERT_TRUE(p.open()) << "no film strip";
   p.rows = p.sheetRows();
-  // Clone Level, the cell menu's 14th entry, on row 1.
+  // Clone Level on row 1.
   ASSERT_TRUE(p.goToRow(1));
-  p.Program::heldClick(p.cells, 120, 12 * 1 + 5, 3);
-  Window menu = p.popupMenu(15);
-  ASSERT_TRUE(menu) << "no cell menu";
-  p.Program::heldClick(menu, 30, 13 * 20 + 10);
-  ASSERT_TRUE(p.waitUntil([&] { return !p.viewable(menu); }));
+  ASSERT_TRUE(p.cloneLevel(1)) << "no cell menu";
   ASSERT_TRUE(p.goToRow(0));
   ASSERT_EQ(p.settle("1 2 3 4 5 6"), "1 2 3 4 5 6");
   p.frameHeld(0);
@@ -773,12 +793,7 @@ namespace {
 TEST(FilmStripProgram, ACutRedoneInASubSheetShowingAnotherLevelCutsItsOwnLevel) {
   StripProgram p;
   ASSERT_NE(p.d, nullptr);
-  ASSERT_TRUE(p.openEmpty()) << "no film strip";
-  for (int k = 0; k < 4; ++k) {
-    ASSERT_TRUE(p.goToRow(k));
-    ASSERT_TRUE(p.penStrokes(k + 1, k % 2));
-  }
-  ASSERT_EQ(p.settleInk("x x x x"), "x x x x");
+  ASSERT_TRUE(p.openWithDrawings(4)) << "no film strip or drawings";
   p.frameHeld(0);
   p.key(XK_c, {XK_Control_L});
   Window header = p.header();
@@ -801,10 +816,7 @@ TEST(FilmStripProgram, ACutRedoneInASubSheetShowingAnotherLevelCutsItsOwnLevel) 
   p.shot("subsheet-arrow");
 
   p.frameHeld(0);
-  p.keyDown(XK_Shift_L, true);
-  p.heldClick(p.strip, 60, p.rowY(1, p.cell / 2));
-  p.keyDown(XK_Shift_L, false);
-  p.waitPixel(p.strip, 22, p.rowY(1, 1), Highlight);
+  p.frameShiftHeld(1);
   ASSERT_TRUE(p.menuEntry(1, 2));
   EXPECT_EQ(p.settleInk("x x ."), "x x .") << "cut";
   EXPECT_EQ(p.settleArrows("...."), "....") << "cut";
@@ -836,13 +848,9 @@ TEST(FilmStripProgram, AFrameNoRowShowsIsShownWhereClickedAndTakesThePenAndDupli
     ASSERT_TRUE(p.penStrokes(strokes[k], k));
   }
   ASSERT_EQ(p.settleInk("x x x"), "x x x");
-  // Clone Level, the cell menu's 14th entry, on row 2.
+  // Clone Level on row 2.
   ASSERT_TRUE(p.goToRow(1));
-  p.Program::heldClick(p.cells, 120, 12 * 1 + 5, 3);
-  Window menu = p.popupMenu(15);
-  ASSERT_TRUE(menu) << "no cell menu";
-  p.Program::heldClick(menu, 30, 13 * 20 + 10);
-  ASSERT_TRUE(p.waitUntil([&] { return !p.viewable(menu); }));
+  ASSERT_TRUE(p.cloneLevel(1)) << "no cell menu";
   ASSERT_TRUE(p.goToRow(2));
   ASSERT_EQ(p.settleInk("x x x"), "x x x");
   ASSERT_TRUE(p.waitUntil([&] { return p.bandInked(2) && !p.bandInked(1); }));
@@ -868,6 +876,56 @@ TEST(FilmStripProgram, AFrameNoRowShowsIsShownWhereClickedAndTakesThePenAndDupli
   p.key(XK_y, {XK_Control_L});
   EXPECT_TRUE(p.waitUntil([&] { return p.iconOf(2) == p.iconOf(1); }));
   EXPECT_EQ(p.savedLevel("A", 2, 5), "1:1 2:3 3:3 4:4 | 1 1 2 3 4");
+}
+
+// Four drawings in rows 1 to 4 of the main column (drawing k of k
+// strokes); rows 1 to 4 selected (a click, a Shift-click) and cloned from
+// the cell menu: the clone B shows in the strip from row 2. Frames 1 and 2
+// deleted (the Delete key) are emptied, and the layout moves B's cells to
+// column 4 (its header's thumbnail of B1 blank), the main level's back to
+// column 2. Undone, B's cells are back in column 2 and its frames hold their
+// drawings; redone, B's frames 1 and 2 are empty again, and the saved clone
+// holds them empty.
+TEST(FilmStripProgram, ADeleteOnAClonedMainColumnIsRedoneOnTheClone) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openWithDrawings(4)) << "no film strip or drawings";
+  ASSERT_TRUE(p.goToRow(0));
+  p.keyDown(XK_Shift_L, true);
+  p.heldClick(p.cells, 120, 12 * 3 + 5);
+  p.keyDown(XK_Shift_L, false);
+  ASSERT_TRUE(p.cloneLevel(0)) << "no cell menu";
+  ASSERT_TRUE(p.goToRow(1));
+  ASSERT_EQ(p.settleInk("x x x x"), "x x x x");
+  p.shot("clone-row-2");
+  // Whether the thumbnail of the first cell in a column's header shows ink.
+  Window header = p.header();
+  ASSERT_TRUE(header);
+  auto headerInked = [&](int column) {
+    std::vector<uint32_t> area = p.pixels(header, 30 + 60 * (column - 1) + 5, 14, 50, 44);
+    return std::any_of(area.begin(), area.end(), [](uint32_t c) { return (c & 0xFF) < 64 && (c >> 16) < 64; });
+  };
+  // Whether column 4 shows cells (row 3 coloured as column 5's is not).
+  auto column4 = [&] { return p.pixel(p.cells, 250, 12 * 2 + 5) != p.pixel(p.cells, 310, 12 * 2 + 5); };
+  ASSERT_TRUE(headerInked(2) && !column4());
+
+  p.frameHeld(0);
+  p.frameShiftHeld(1);
+  p.key(XK_Delete);
+  // B's cells in column 4, its frame 1 empty; the main level's in column 2.
+  ASSERT_TRUE(p.waitUntil(column4)) << "deleted";
+  EXPECT_TRUE(p.waitUntil([&] { return headerInked(2) && !headerInked(4); })) << "deleted";
+  p.shot("clone-deleted");
+  p.undo();
+  ASSERT_TRUE(p.waitUntil([&] { return !column4(); })) << "delete undone";
+  ASSERT_TRUE(p.goToRow(1));
+  EXPECT_EQ(p.settleInk("x x x x"), "x x x x") << "delete undone";
+  p.shot("clone-delete-undone");
+  p.key(XK_y, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil(column4)) << "delete redone";
+  EXPECT_TRUE(p.waitUntil([&] { return headerInked(2) && !headerInked(4); })) << "delete redone";
+  p.shot("clone-delete-redone");
+  EXPECT_EQ(p.savedLevel("B", 2, 4), "1:0 2:0 3:3 4:4 | 1 2 3 4");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "../app/apptest.h"
 #include "../model/scenetestutil.h"
+#include "../tools/undostate.h"
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
 #include "levelset.h"
@@ -25,6 +26,7 @@
 #include "txshcell.h"
 #include "txshcolumn.h"
 #include "txsheet.h"
+#include "xshcellselection.h"
 #include "xshpastebuffer.h"
 
 namespace {
@@ -333,5 +335,53 @@ TEST_F(FilmStripLayout, CommandsInAChildSheetShowingAnotherLevelAreRedoneOnTheir
       if (inChild) scene.closeChild();
     }
     EXPECT_EQ(after[1], after[0]) << "in the child";
+  }
+}
+
+// The root's main column shows A1 to A4; rows 1 to 4 cloned (Clone Level of
+// the sheet's cells) show B1 to B4, row 2 current, the strip on B. Each of
+// the strip's commands, run there on B's frames, may lay the root out again
+// so that the current cell shows another level's drawing and the strip
+// follows it; its undo gives back the whole scene before, its redo the
+// whole scene after.
+TEST_F(FilmStripLayout, CommandsAfterACloneOfTheMainColumnAreRedoneOnTheirOwnLevel) {
+  const Command commands[] = {
+      {"MI_Clear", {1, 2}},   {"Inbetween", {1, 2, 3}}, {"MI_Cut", {1, 2}},    {"MI_Swing", {1, 2}},
+      {"MI_Reverse", {1, 2}}, {"MI_Step2", {1, 2}},     {"MI_Each2", {1, 2, 3}}, {"MI_Insert", {1}},
+      {"MI_Duplicate", {}},   {"MI_Copy", {1, 2}},      {"MI_Paste", {2}},
+  };
+  for (const Command &c : commands) {
+    SCOPED_TRACE(c.id);
+    undotest::drawings() = undotest::Drawings();
+    makeScene(4, false);
+    XshCellSelection cells;
+    cells.selectCells(0, 1, 3, 1);
+    cells.cloneLevel();
+    app->setCurrentRow(1);
+    app->updateCurrentImage();
+    Follower follower(panel);
+    panel->setLevel(app->getCurrentLevel());
+    TXshLevel *b = panel->getLevel();
+    ASSERT_TRUE(b && b != level);
+    ASSERT_EQ(wholeScene(level, b), "| B1 B2 B3 B4 / 1:1 2:2 3:3 4:4 / 1:1 2:2 3:3 4:4");
+    if (std::string(c.id) == "MI_Paste") copyFirst();
+    select(c.selection);
+    TUndoManager::manager()->reset();
+    const std::string before = undotest::sceneState();
+    if (std::string(c.id) == "Inbetween")
+      panel->getFrameSelection().inbetweenFrames();
+    else
+      TGuiCommand::execute(c.id);
+    const std::string after = undotest::sceneState();
+    if (std::string(c.id) != "MI_Copy") ASSERT_NE(after, before) << "the command did nothing";
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(TUndoManager::manager()->undo());
+      EXPECT_TRUE(undotest::sceneState() == before)
+          << "undone: " << undotest::firstDifference(before, undotest::sceneState());
+      ASSERT_TRUE(TUndoManager::manager()->redo());
+      EXPECT_TRUE(undotest::sceneState() == after)
+          << "redone: " << undotest::firstDifference(after, undotest::sceneState());
+    }
+    TSelection::makeCurrent(nullptr);
   }
 }

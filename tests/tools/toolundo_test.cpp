@@ -89,7 +89,9 @@ enum Tool {
   ChangedFileLoad,
   OwnAndMainSubSheet,
   StripCutAndPaste,
-  StripCutAtCurrent
+  StripCutAtCurrent,
+  CloneMainColumn,
+  StripDeleteOrInbetween
 };
 
 TDataP &clipboard() {
@@ -252,6 +254,8 @@ public:
     if (tool == OwnAndMainSubSheet) return ownAndMainSubSheet();
     if (tool == StripCutAndPaste) return stripCutOrPaste();
     if (tool == StripCutAtCurrent) return stripCutAtCurrent();
+    if (tool == CloneMainColumn) return cloneMainColumn();
+    if (tool == StripDeleteOrInbetween) return stripDeleteOrInbetween();
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -541,6 +545,26 @@ private:
     if (first >= frameCount) return "frames (nothing)";
     const size_t count = std::min(frameCount - first, size_t(1 + m_rng() % 3));
     return frameCommand(m_rng() % 4 ? "cut frames" : "delete frames", first, count, 0);
+  }
+
+  // Clone Level of all the main column's cells: the column shows the
+  // clone alone, the strip on it where the current cell is one of them,
+  // until a rebuild of the layout moves it out of the main column.
+  std::string cloneMainColumn() {
+    const std::vector<int> rows = rowsWithCells();
+    if (!m_cells || rows.empty()) return "cells (nothing)";
+    return cellCommand("CloneLevel", rows.front(), rows.back(), 1);
+  }
+
+  // Delete of the strip on one to four frames of its level, or Inbetween
+  // on three or four.
+  std::string stripDeleteOrInbetween() {
+    const size_t frameCount = stripFrameCount();
+    const bool inbetween = m_rng() % 2 && frameCount >= 3;
+    if (!frameCount) return "frames (nothing)";
+    const size_t least = inbetween ? 3 : 1, first = m_rng() % (frameCount - least + 1);
+    const size_t count = std::min(frameCount - first, least + m_rng() % 2 + (inbetween ? 0 : m_rng() % 3));
+    return frameCommand(inbetween ? "inbetween" : "delete frames", first, count, 0);
   }
 
   // The frames of the level the strip shows for frameEdit; 0 without one
@@ -1356,6 +1380,17 @@ const CommandSet commandSets[] = {
      "KOV_TOOLUNDO_SET_SEEDS",
      20,
      {5, 17, 18},
+     {},
+     FourDrawings},
+    // The strip's commands on a clone of all the main column's cells, which
+    // their layout rebuild moves out of the main column, the current cell
+    // then showing the main level's drawing and the strip following it.
+    {"StripOnAClone",
+     {Pen, CloneMainColumn, Frames, Frames, StripDeleteOrInbetween, StripDeleteOrInbetween, Row, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     20,
+     {},
      {},
      FourDrawings},
     {"DrawingTools",
