@@ -226,7 +226,6 @@ void FilmStripSelection::inbetweenFrames() {
   TApplication::instance()->getScene().updateLayout();
   TApplication::instance()->updateCurrentImage();
   notifyLevelEdited();
-  const std::wstring name = m_level->getName();
   TUndoManager::manager()->add(new UndoInbeteween(before, m_level, inner, std::move(former),
-                                                  EditPosition(name, first), EditPosition(name, last)));
+                                                  EditPosition(m_level, first), EditPosition(m_level, last)));
 }
