@@ -4,7 +4,10 @@
 // scene holds, in its cast, so that a save writes it; and the level being
 // edited (the current cell's, level-frame mode's) and the one the strip
 // shows are levels of the cast. Judged against the state of its last call:
-// called after every step, undo and redo, each call judges one.
+// called after every step, undo and redo, each call judges one. A level
+// the step takes out of the cast (the undo of the step that made it) may
+// change with it: the levels judged are those out of the cast before and
+// after.
 #include <map>
 #include <string>
 
@@ -26,7 +29,7 @@ public:
     std::string wrong;
     auto outside = [&](const TXshLevel *level) { return level && !cast.count(const_cast<TXshLevel *>(level)); };
     for (auto &[level, kept] : m_levels) {
-      if (!wrong.empty() || !outside(level)) continue;
+      if (!wrong.empty() || kept.inCast || !outside(level)) continue;
       const TLevelP frames = kept.level->getLevel();
       if (!frames) continue;
       for (const auto &[fid, image] : *frames) {
@@ -48,6 +51,7 @@ public:
     for (TXshLevel *level : cast) keep(level);
     keep(current);
     for (auto &[level, kept] : m_levels) {
+      kept.inCast = !outside(level);
       kept.frames.clear();
       if (const TLevelP frames = kept.level->getLevel())
         for (const auto &[fid, image] : *frames) kept.frames[fid] = {image, strokesOf(image)};
@@ -62,6 +66,7 @@ private:
   struct Kept {
     TXshLevelP level;  // held: no other level takes its address
     std::map<TFrameId, std::pair<TImageP, std::string>> frames;
+    bool inCast = false;
   };
   std::map<const TXshLevel *, Kept> m_levels;
 };

@@ -622,7 +622,7 @@ private:
     const int shownAt = app->isLevelMode() && app->getCurrentLevel() == xl
                             ? m_strip->getFrameSelection().positionOf(app->getCurrentLevelFrame())
                             : -1;
-    switch (m_rng() % 8) {
+    switch (m_rng() % 10) {
     case 0:
     case 1:
     case 2: {
@@ -650,13 +650,18 @@ private:
       for (int k = 0; k < times; ++k) up ? app->goToPrevFrame() : app->goToNextFrame();
       return std::string(up ? "up " : "down ") + std::to_string(times);
     }
-    case 4: {
-      if (!m_cells) return "cells (nothing)";
+    case 4:
+    case 5: {
+      // The current row's cell, or every cell of the main column: then no
+      // cell of the open sheet shows the strip's level.
+      const std::vector<int> rows = rowsWithCells();
+      if (!m_cells || rows.empty()) return "cells (nothing)";
       const int row = app->getCurrentRow();
-      return cellCommand("CloneLevel", row, row, 1);
+      return m_rng() % 2 ? cellCommand("CloneLevel", row, row, 1) : cellCommand("CloneLevel", 0, rows.back(), 1);
     }
-    case 5:
     case 6:
+    case 7:
+    case 8:
       return frameCommand("duplicate", shownAt >= 0 ? size_t(shownAt) : m_rng() % count, 1, 0);
     default:
       if (count < 2) return "cut (nothing)";
@@ -1422,7 +1427,7 @@ const CommandSet commandSets[] = {
     // Clone Level, Cut and Duplicate around it, at the root and in
     // sub-sheets.
     {"LevelFrameMode",
-     {Pen, Pen, Text, LevelFrames, LevelFrames, LevelFrames, LevelFrames, Frames, SubSheet, Row, EmptyRow},
+     {Pen, Pen, Text, LevelFrames, LevelFrames, LevelFrames, LevelFrames, Frames, SubSheet, SubSheet, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20, {}},
