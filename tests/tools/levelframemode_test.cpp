@@ -242,3 +242,19 @@ TEST_F(LevelFrameMode, UpAndDownStayOnTheLevelsDrawings) {
         << (c.up ? "Up" : "Down") << " from " << c.from << " of " << testing::PrintToString(c.ids);
   }
 }
+
+// Level-frame mode on a clone a Clone Level made: the clone's undo takes
+// it out of the cast, and the mode gives way to the current cell.
+TEST_F(LevelFrameMode, TheUndoOfACloneLeavesTheModeOnTheClone) {
+  makeScene(2);
+  cells("CloneLevel", 1);
+  TXshLevelP clone = app->getXsheet()->getCell(1, 1).m_level;
+  ASSERT_TRUE(clone && inCast(clone.getPointer()));
+  app->setCurrentLevelFrame(clone.getPointer(), TFrameId(1));
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_FALSE(inCast(clone.getPointer()));
+  EXPECT_EQ(editedOutsideTheCast(), "");
+  EXPECT_TRUE(app->isCellMode());
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_TRUE(inCast(clone.getPointer()));
+}
