@@ -626,7 +626,8 @@ TFrameId steppedFrame(const TXshLevel *xl, const TFrameId &fid, bool up) {
 }  // namespace
 
 void TApplication::goToPrevFrame() {
-  if (isLevelMode()) return setCurrentLevelFrameNumber(steppedFrame(m_imp->level.getPointer(), m_imp->levelFrame, true));
+  if (isLevelMode())
+    return setCurrentLevelFrameNumber(steppedFrame(m_imp->level.getPointer(), m_imp->levelFrame, true));
   setCurrentRow(m_imp->row - 1);
 }
 

@@ -238,7 +238,8 @@ public:
     TSceneModel &scene = app->getScene();
     for (const TXshLevelP &level : m_levels) scene.removeLevel(level.getPointer());
     // Level-frame mode on a clone taken out gives way to the current cell.
-    if (app->isLevelMode() && std::find(m_levels.begin(), m_levels.end(), TXshLevelP(app->getCurrentLevel())) != m_levels.end())
+    const TXshLevelP shown(app->getCurrentLevel());
+    if (app->isLevelMode() && std::find(m_levels.begin(), m_levels.end(), shown) != m_levels.end())
       app->setCurrentCellNoFrameNotify(app->getCurrentRow(), 1);
     changed();
   }
