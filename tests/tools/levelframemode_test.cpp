@@ -258,3 +258,31 @@ TEST_F(LevelFrameMode, TheUndoOfACloneLeavesTheModeOnTheClone) {
   ASSERT_TRUE(TUndoManager::manager()->redo());
   EXPECT_TRUE(inCast(clone.getPointer()));
 }
+
+// A line past the last frame of a level no cell shows makes its drawing
+// there; the line's undo takes the drawing out and leaves the level in the
+// cast, the mode on it, and the redo puts the drawing back.
+TEST_F(LevelFrameMode, ALinePastTheLastFrameOfALevelNoCellShowsIsUndoneInTheCast) {
+  openChildSheet(3);
+  app->setCurrentCell(0, 1);
+  pen(0);
+  TXshLevelP a = app->getXsheet()->getCell(0, 1).m_level;
+  ASSERT_TRUE(a);
+  duplicateFrame(0);
+  cells("CloneLevel", 0);
+  ASSERT_TRUE(app->isLevelMode());
+  app->goToNextFrame();
+  ASSERT_EQ(app->getCurrentLevelFrame(), TFrameId(3));
+  Steps steps;
+  pen(30);
+  steps.done();
+  ASSERT_EQ(a->getLevel()->getFrameCount(), 3);
+  ASSERT_TRUE(TUndoManager::manager()->undo());
+  EXPECT_EQ(a->getLevel()->getFrameCount(), 2);
+  EXPECT_TRUE(inCast(a.getPointer())) << "the line's undo let go of A";
+  EXPECT_EQ(editedOutsideTheCast(), "");
+  ASSERT_TRUE(TUndoManager::manager()->redo());
+  EXPECT_EQ(strokes(a->getLevel()->frame(TFrameId(3))), 1);
+  EXPECT_TRUE(inCast(a.getPointer()));
+  steps.undoAndRedo(1, "the line");
+}
