@@ -95,6 +95,9 @@ struct TApplication::Imp {
 
 TApplication::TApplication() : m_imp(std::make_unique<Imp>()) {
   m_imp->scene.setLayoutListener([this] { setCurrentCellNoFrameNotify(m_imp->row, 1); });
+  m_imp->scene.setEditedLevel([this]() -> const TXshLevel * {
+    return isLevelMode() ? m_imp->level.getPointer() : nullptr;
+  });
 }
 TApplication::~TApplication() = default;
 
@@ -601,19 +604,36 @@ void TApplication::goToEnd() {
   setCurrentRow(row < 0 ? 0 : row);
 }
 
-void TApplication::goToPrevFrame() {
-  if (isLevelMode()) {
-    TFrameId fid = m_imp->levelFrame;
-    return setCurrentLevelFrameNumber(--fid);
+namespace {
+
+// In level-frame mode Up and Down go from drawing to drawing of the level,
+// over the gaps of its numbers; Down from the last goes past it, as Down
+// from a column's last cell, and Up from the first stays.
+TFrameId steppedFrame(const TXshLevel *xl, const TFrameId &fid, bool up) {
+  const TLevelP level = xl ? xl->getLevel() : TLevelP();
+  if (!level || level->getFrameCount() == 0) return up ? fid : TFrameId(fid.getNumber() + 1);
+  const TLevel::Table &table = level->getTable();
+  const TFrameId last = table.rbegin()->first;
+  if (up) {
+    if (fid > last) return fid.getNumber() - 1 > last.getNumber() ? TFrameId(fid.getNumber() - 1) : last;
+    auto before = table.lower_bound(fid);
+    return before == table.begin() ? fid : std::prev(before)->first;
   }
+  auto after = table.upper_bound(fid);
+  return after != table.end() ? after->first : TFrameId(std::max(fid, last).getNumber() + 1);
+}
+
+}  // namespace
+
+void TApplication::goToPrevFrame() {
+  if (isLevelMode())
+    return setCurrentLevelFrameNumber(steppedFrame(m_imp->level.getPointer(), m_imp->levelFrame, true));
   setCurrentRow(m_imp->row - 1);
 }
 
 void TApplication::goToNextFrame() {
-  if (isLevelMode()) {
-    TFrameId fid = m_imp->levelFrame;
-    return setCurrentLevelFrameNumber(++fid);
-  }
+  if (isLevelMode())
+    return setCurrentLevelFrameNumber(steppedFrame(m_imp->level.getPointer(), m_imp->levelFrame, false));
   setCurrentRow(m_imp->row + 1);
 }
 
@@ -690,8 +710,7 @@ void TApplication::getEditPosition(EditPosition &position) {
   switch (m_imp->mode) {
   case CellMode: position = EditPosition(m_imp->row, m_imp->column); break;
   case LevelMode:
-    position = EditPosition(m_imp->level ? m_imp->level->getName() : std::wstring(),
-                            m_imp->levelFrame);
+    position = EditPosition(m_imp->level, m_imp->levelFrame);
     break;
   case SplineMode: position = EditPosition(m_imp->pegbar); break;
   default: position = EditPosition(); break;
@@ -703,16 +722,12 @@ void TApplication::setEditPosition(const EditPosition &position) {
   case EditPosition::Cell: setCurrentCellNoFrameNotify(position.m_row, position.m_column); break;
   case EditPosition::PegbarSpline: editPegbarSpline(position.m_pegbar); break;
   case EditPosition::LevelFrame: {
-    // The drawing edited, in level-frame mode whichever row shows it; a
-    // level that is gone leaves the row numbered like the frame.
-    TXshLevel *level = m_imp->scene.getLevelByName(position.m_levelName);
-    if (level) {
-      setCurrentLevelFrame(level, position.m_frameId);
-      break;
-    }
-    if (level == m_imp->level.getPointer() && position.m_frameId == m_imp->levelFrame) return;
-    setCurrentLevelFrameAndRow(position.m_frameId);
-    updateCurrentImage();
+    // The drawing edited, of the level it was edited in, in level-frame mode
+    // whichever row shows it; the cast takes back the level it let go of.
+    TXshLevel *level = position.m_level.getPointer();
+    if (!level) break;
+    m_imp->scene.keepLevel(level);
+    setCurrentLevelFrame(level, position.m_frameId);
     break;
   }
   default: break;

@@ -131,6 +131,7 @@ void TSceneModel::clear() { m_imp = std::make_unique<Imp>(); }
 void TSceneModel::setLayoutListener(std::function<void()> listener) {
   m_layoutListener = std::move(listener);
 }
+void TSceneModel::setEditedLevel(std::function<const TXshLevel *()> level) { m_editedLevel = std::move(level); }
 void TSceneModel::setRowPainter(RowPainter painter) { g_painter = painter ? painter : defaultPainter; }
 void TSceneModel::setVectorizer(Vectorizer vectorizer) {
   g_vectorizer = vectorizer ? vectorizer : defaultVectorizer;
@@ -680,12 +681,14 @@ void TSceneModel::updateCountsAndLevels() {
   updateFrameCounts();
 
   // 8. Levels no sheet of the scene uses any more leave the set (not those
-  // a scene read holds), and those the sheets show are in it.
+  // a scene read holds, nor the one edited where no cell shows it), and
+  // those the sheets show are in it.
   const std::vector<TXshLevel *> used = imp.usedLevels();
+  const TXshLevel *edited = m_editedLevel ? m_editedLevel() : nullptr;
   std::vector<TXshLevelP> unused;
   for (int i = 0; i < imp.levels->getLevelCount() && !imp.reading; ++i) {
     TXshLevel *level = imp.levels->getLevel(i);
-    if (!std::binary_search(used.begin(), used.end(), level)) unused.push_back(TXshLevelP(level));
+    if (level != edited && !std::binary_search(used.begin(), used.end(), level)) unused.push_back(TXshLevelP(level));
   }
   for (const TXshLevelP &level : unused) imp.levels->removeLevel(level.getPointer());
   keepShownLevels();
@@ -695,14 +698,16 @@ void TSceneModel::keepShownLevels() {
   Imp &imp = *m_imp;
   std::vector<TXshLevel *> used;
   imp.root->getUsedLevels(used);
-  for (TXshLevel *level : used) {
-    bool inSet = false;
-    for (int i = 0; i < imp.levels->getLevelCount() && !inSet; ++i) inSet = imp.levels->getLevel(i) == level;
-    if (inSet) continue;
-    if (!imp.levels->insertLevel(level)) {
-      level->setName(imp.levels->getUniqueName(level->getName()));
-      imp.levels->insertLevel(level);
-    }
+  for (TXshLevel *level : used) keepLevel(level);
+}
+
+void TSceneModel::keepLevel(TXshLevel *level) {
+  LevelSet &levels = *m_imp->levels;
+  for (int i = 0; i < levels.getLevelCount(); ++i)
+    if (levels.getLevel(i) == level) return;
+  if (!levels.insertLevel(level)) {
+    level->setName(levels.getUniqueName(level->getName()));
+    levels.insertLevel(level);
   }
 }
 

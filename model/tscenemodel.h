@@ -160,14 +160,18 @@ public:
   // change to a slot level's drawings made from a child sheet.
   void updateRootLayout();
   // The frame counts follow the columns (the sound at the scene's frame
-  // rate), the levels no sheet uses any more leave the set and those shown
-  // are in it (keepShownLevels); the columns stay as they are.
+  // rate), the levels no sheet uses any more leave the set (not the edited
+  // one, setEditedLevel) and those shown are in it (keepShownLevels); the
+  // columns stay as they are.
   void updateCountsAndLevels();
   // Only the frame counts of the sheets, inner sheets first.
   void updateFrameCounts();
   // The levels the sheets show that the set let go of (cells put back by
   // an undo) come back to it.
   void keepShownLevels();
+  // The level comes back to the set if it let go of it (under a name of its
+  // own if another took its name).
+  void keepLevel(TXshLevel *level);
 
   // Loading files into the layout. The row is never used; the column only
   // for a scene file.
@@ -194,6 +198,9 @@ public:
   // Told after every rebuild of the layout (the current state moves to the
   // main column without a frame notification).
   void setLayoutListener(std::function<void()> listener);
+  // The level edited where no cell shows it (level-frame mode), null when
+  // none: the recount keeps it in the cast as it keeps the levels shown.
+  void setEditedLevel(std::function<const TXshLevel *()> level);
 
   // Seams for the neighbours of the scene model. Each null restores the
   // default.
@@ -218,6 +225,7 @@ private:
   struct Imp;
   std::unique_ptr<Imp> m_imp;
   std::function<void()> m_layoutListener;
+  std::function<const TXshLevel *()> m_editedLevel;
   void readFile(const TFilePath &path, bool import);
   // Places a sound column as setSoundtrack says and takes its soundtrack.
   void putSound(TXshColumn *sound);

@@ -215,7 +215,6 @@ void FilmStripSelection::inbetweenFrames() {
   std::vector<TVectorImageP> tweens = makeTweens(a, b, ts);
   std::vector<TVectorImageP> former;
   for (const TFrameId &x : inner) former.emplace_back(level->frame(x));
-  const std::wstring name = m_level->getName();
   FramesChange change = changeFrames(m_level, [&] {
     for (size_t i = 0; i < inner.size(); ++i) level->setFrame(inner[i], tweens[i]);
     TApplication::instance()->getScene().updateLayout();
@@ -223,5 +222,5 @@ void FilmStripSelection::inbetweenFrames() {
     notifyLevelEdited();
   });
   TUndoManager::manager()->add(new UndoInbeteween(std::move(change), inner, std::move(former),
-                                                  EditPosition(name, first), EditPosition(name, last)));
+                                                  EditPosition(m_level, first), EditPosition(m_level, last)));
 }

@@ -53,6 +53,8 @@ void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   std::vector<TXshLevel *> used;
   scene.getParentXsheet()->getUsedLevels(used);
   LevelSet *cast = scene.getLevelSet();
+  // The level edited in level-frame mode stays, as at a recount.
+  const TXshLevel *edited = app()->isLevelMode() ? app()->getCurrentLevel() : nullptr;
   auto keptByUndo = [&](const TXshLevel *level) {
     return undo && std::any_of(created.begin(), created.end(), [&](const CreatedFrame &made) {
              return made.m_row < 0 && !made.m_made && made.m_level.getPointer() == level;
@@ -61,7 +63,7 @@ void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
   for (const CreatedFrame &made : created) {
     const bool shown = made.m_made || (undo ? made.m_row >= 0 : made.m_row < 0);
     for (TXshLevel *level : {shown ? made.m_level.getPointer() : nullptr, made.m_before.getLevel()})
-      if (level && std::find(used.begin(), used.end(), level) == used.end() &&
+      if (level && level != edited && std::find(used.begin(), used.end(), level) == used.end() &&
           cast->getLevelByName(level->getName()) == level && !keptByUndo(level))
         cast->removeLevel(level);
   }

@@ -234,8 +234,13 @@ public:
   void undo() const override {
     TXsheet *sheet = getCurrentXsheet();
     for (const CellChange &c : m_changes) sheet->setCell(c.row, c.col, c.before);
-    TSceneModel &scene = TApplication::instance()->getScene();
+    TApplication *app = TApplication::instance();
+    TSceneModel &scene = app->getScene();
     for (const TXshLevelP &level : m_levels) scene.removeLevel(level.getPointer());
+    // Level-frame mode on a clone taken out gives way to the current cell.
+    const TXshLevelP shown(app->getCurrentLevel());
+    if (app->isLevelMode() && std::find(m_levels.begin(), m_levels.end(), shown) != m_levels.end())
+      app->setCurrentCellNoFrameNotify(app->getCurrentRow(), 1);
     changed();
   }
   void redo() const override {

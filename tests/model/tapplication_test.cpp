@@ -369,10 +369,11 @@ TEST_F(TApplicationTest, EditPositionsComeBackOnUndoAndRedo) {
   app->setEditPosition(position);
   EXPECT_TRUE(app->isPegbarMode());
 
-  // A level frame of a level that is gone still moves to its row.
-  app->setEditPosition(EditPosition(L"nothing", TFrameId(3)));
+  // A level frame of no level moves nothing: no row numbered like the
+  // frame, where a redo would make a drawing.
+  app->setEditPosition(EditPosition(TXshLevelP(), TFrameId(3)));
   EXPECT_EQ(app->getCurrentRow(), 2);
-  EXPECT_TRUE(app->isCellMode());
+  EXPECT_TRUE(app->isPegbarMode());
 
   // A motion path position enters spline mode on that pegbar.
   app->setEditPosition(EditPosition(TPegbarId::getPegbarId(0)));

@@ -929,3 +929,73 @@ TEST(FilmStripProgram, ADeleteOnAClonedMainColumnIsRedoneOnTheClone) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a sub-sheet opened from column 4's header: A1 drawn in row 1, strip
+// frame 1 duplicated (A2, shown in level-frame mode), row 1 cloned (B1, no
+// cell shows A): a pen stroke goes into A2; frame 1 duplicated again and a
+// letter written with the text tool into the copy, A's new frame 2. Ctrl+Z
+// twice and Ctrl+Y twice give the letter back to that drawing, and no row
+// shows a new drawing; saved, the files hold A with its three drawings.
+TEST(FilmStripProgram, EditsOnALevelNoCellShowsAreSavedAndUndoneWhereTheyWereMade) {
+  StripProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.openEmpty()) << "no film strip";
+  Window header = p.header();
+  ASSERT_TRUE(header);
+  p.Program::heldClick(header, 30 + 60 * 3 + 30, 83 - 40, 3);
+  Window menu = p.popupMenu(6, 8000);
+  ASSERT_TRUE(menu) << "no header menu";
+  ASSERT_TRUE(p.choose(menu, 20, 5 * 20 + 10));
+  ASSERT_TRUE(p.goToRow(0));
+  ASSERT_TRUE(p.penStrokes(1, 0));
+  ASSERT_EQ(p.settleInk("x"), "x");
+  // Duplicate, the strip menu's last entry.
+  p.frameHeld(0);
+  ASSERT_TRUE(p.menuEntry(0, 15));
+  ASSERT_EQ(p.settleInk("x x"), "x x");
+  // Clone Level, the sub-sheet's cell menu's 14th entry, on row 1.
+  p.Program::heldClick(p.cells, 120, 5, 3);
+  menu = p.popupMenu(17);
+  ASSERT_TRUE(menu) << "no cell menu";
+  p.Program::heldClick(menu, 30, 13 * 20 + 10);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.viewable(menu); }));
+  const std::vector<uint32_t> copy = p.iconOf(1);
+  ASSERT_TRUE(p.penStrokes(1, 2));
+  ASSERT_TRUE(p.waitUntil([&] { return p.iconOf(1) != copy; })) << "the stroke did not go into A2";
+  p.shot("unshown-level-drawn");
+  p.frameHeld(0);
+  ASSERT_TRUE(p.menuEntry(0, 15));
+  ASSERT_EQ(p.settleInk("x x x"), "x x x");
+  ASSERT_TRUE(p.waitUntil([&] { return p.iconOf(1) == p.iconOf(0); })) << "the copy is not A's frame 2";
+  const std::vector<uint32_t> plain = p.iconOf(1);
+  p.key(XK_y);
+  p.heldClick(p.main, 250, 600);
+  p.type({XK_k});
+  p.heldClick(p.main, 400, 680);
+  p.key(XK_Escape);
+  ASSERT_TRUE(p.waitUntil([&] { return p.iconOf(1) != plain; })) << "the letter went elsewhere";
+  ASSERT_TRUE(p.waitStill(p.strip, 0, 0, p.width, 3 * p.cell));
+  const std::vector<uint32_t> written = p.iconOf(1);
+  p.shot("unshown-level-written");
+  // The main column's rows 2 and 3, both empty.
+  const uint32_t empty = p.pixel(p.cells, 120, 12 * 2 + 5);
+  ASSERT_EQ(p.pixel(p.cells, 120, 12 * 1 + 5), empty);
+
+  p.undo();
+  EXPECT_TRUE(p.waitUntil([&] { return p.iconOf(1) == plain; })) << "the letter's undo";
+  p.undo();
+  EXPECT_EQ(p.settleInk("x x"), "x x") << "the Duplicate's undo";
+  p.key(XK_y, {XK_Control_L});
+  p.key(XK_y, {XK_Control_L});
+  EXPECT_TRUE(p.waitUntil([&] { return p.iconOf(1) == written; })) << "the letter is not back in its drawing";
+  ASSERT_TRUE(p.waitStill(p.cells, 0, 0, 240, 60));
+  EXPECT_EQ(p.pixel(p.cells, 120, 12 * 1 + 5), empty) << "a redo made a drawing in row 2";
+  p.shot("unshown-level-redone");
+  const std::string saved = p.savedLevel("A", 2, 1);
+  EXPECT_EQ(saved.substr(0, 6), "1:1 2:") << saved;
+  EXPECT_NE(saved.find(" 3:2 |"), std::string::npos) << saved;
+}
+
+}  // namespace

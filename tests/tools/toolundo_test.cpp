@@ -62,6 +62,7 @@
 #include "tsoundtrack.h"
 #include "tsoundtrackwriter.h"
 #include "stepjudge.h"
+#include "castjudge.h"
 #include "undostate.h"
 #include "wsmessagebox.h"
 #include "xshcellarea.h"
@@ -91,7 +92,8 @@ enum Tool {
   StripCutAndPaste,
   StripCutAtCurrent,
   CloneMainColumn,
-  StripDeleteOrInbetween
+  StripDeleteOrInbetween,
+  LevelFrames
 };
 
 TDataP &clipboard() {
@@ -256,6 +258,7 @@ public:
     if (tool == StripCutAtCurrent) return stripCutAtCurrent();
     if (tool == CloneMainColumn) return cloneMainColumn();
     if (tool == StripDeleteOrInbetween) return stripDeleteOrInbetween();
+    if (tool == LevelFrames) return levelFrameEdit();
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -627,6 +630,67 @@ private:
       m_wrong = "the click on strip frame " + std::to_string(position + 1) + " makes current row " +
                 std::to_string(app->getCurrentRow() + 1) + " of column " + std::to_string(column + 1) +
                 ", which shows another drawing";
+  }
+
+  // Level-frame mode as the user enters and moves in it: a click on a strip
+  // frame whose drawing no row of the open sheet's main column shows (now
+  // and then just below the strip's last frame), Up and Down across the
+  // level's ends, Clone Level of the current row's cell (the mode stays),
+  // and the strip's Duplicate and Cut of the drawing shown.
+  std::string levelFrameEdit() {
+    TApplication *app = TApplication::instance();
+    TXshLevel *xl = m_strip ? m_strip->getLevel() : nullptr;
+    const TLevelP level = xl ? xl->getLevel() : TLevelP();
+    const size_t count = level ? size_t(level->getFrameCount()) : 0;
+    if (!count) return "level frame (nothing)";
+    const int shownAt = app->isLevelMode() && app->getCurrentLevel() == xl
+                            ? m_strip->getFrameSelection().positionOf(app->getCurrentLevelFrame())
+                            : -1;
+    switch (m_rng() % 10) {
+    case 0:
+    case 1:
+    case 2: {
+      TXsheet *sheet = app->getXsheet();
+      std::set<TImageP> shown;
+      for (int row : rowsWithCells()) shown.insert(sheet->getCell(row, 1).getImage());
+      std::vector<size_t> unshown;
+      size_t k = 0;
+      for (const auto &frame : *level) {
+        if (!shown.count(frame.second)) unshown.push_back(k);
+        ++k;
+      }
+      const size_t at = m_rng() % 6 == 0 ? count
+                        : unshown.empty() ? m_rng() % count
+                                          : unshown[m_rng() % unshown.size()];
+      TSelection::makeCurrent(nullptr);
+      clickFrame(m_strip, at, 0);
+      judgeClick(at);
+      return "strip frame " + std::to_string(at + 1);
+    }
+    case 3: {
+      const bool up = m_rng() % 2;
+      const int times = 1 + int(m_rng() % 3);
+      TSelection::makeCurrent(nullptr);
+      for (int k = 0; k < times; ++k) up ? app->goToPrevFrame() : app->goToNextFrame();
+      return std::string(up ? "up " : "down ") + std::to_string(times);
+    }
+    case 4:
+    case 5: {
+      // The current row's cell, or every cell of the main column: then no
+      // cell of the open sheet shows the strip's level.
+      const std::vector<int> rows = rowsWithCells();
+      if (!m_cells || rows.empty()) return "cells (nothing)";
+      const int row = app->getCurrentRow();
+      return m_rng() % 2 ? cellCommand("CloneLevel", row, row, 1) : cellCommand("CloneLevel", 0, rows.back(), 1);
+    }
+    case 6:
+    case 7:
+    case 8:
+      return frameCommand("duplicate", shownAt >= 0 ? size_t(shownAt) : m_rng() % count, 1, 0);
+    default:
+      if (count < 2) return "cut (nothing)";
+      return frameCommand("cut frames", shownAt >= 0 ? size_t(shownAt) : m_rng() % count, 1, 0);
+    }
   }
 
 public:
@@ -1393,6 +1457,15 @@ const CommandSet commandSets[] = {
      {},
      {},
      FourDrawings},
+    // Level-frame mode entered by strip clicks on drawings no row shows,
+    // Up and Down across the level's ends, the pen and the text there, and
+    // Clone Level, Cut and Duplicate around it, at the root and in
+    // sub-sheets.
+    {"LevelFrameMode",
+     {Pen, Pen, Text, LevelFrames, LevelFrames, LevelFrames, LevelFrames, Frames, SubSheet, SubSheet, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     20, {}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
@@ -1475,6 +1548,10 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   const std::string first = sceneState();
   const std::set<TXshLevel *> firstCast = castNow();
   Edits edits(seed, &viewer, tools, {strip, styles.get(), sheet->getCellArea(), stripInPane});
+  // What each step, undo and redo edits is of the cast (see castjudge.h).
+  CastJudge castJudge;
+  auto stripLevel = [&]() -> const TXshLevel * { return stripInPane ? strip->getLevel() : nullptr; };
+  castJudge.judge(stripLevel());
   // The layout of a state: every sheet's count a recount's, the strip
   // showing the current cell's level and, where the state was made so,
   // the root's layout one a rebuild keeps. A state given back with the
@@ -1485,6 +1562,7 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
       const LayoutLeft left = layoutInputs() == inputs ? LayoutLeft() : layoutLeft(kept, &cast);
       std::string wrong = left.count.empty() ? left.rebuild : left.count;
       if (wrong.empty() && stripInPane) wrong = stripWrong(strip);
+      if (wrong.empty()) wrong = castJudge.judge(stripLevel());
       return wrong;
     };
   };
@@ -1520,6 +1598,7 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
       if (lost.empty()) lost = left.count;
       if (lost.empty() && kept && !cellCommand) lost = left.rebuild;
       if (lost.empty() && stripInPane) lost = stripWrong(strip);
+      if (lost.empty()) lost = castJudge.judge(stripLevel());
       kept = left.rebuild.empty();
       if (!lost.empty()) firstWrong = "step " + steps.back() + ": " + lost;
       shown = std::move(now);
