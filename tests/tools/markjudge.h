@@ -1,0 +1,84 @@
+#pragma once
+// The judge of the scene's modified mark in the undo tests' sequences: the
+// mark is cleared before each step; after a step that changed the scene a
+// save writes, the mark is set, and after a step that only looks (a click
+// on a row, a cell or the camera's header, a sub-sheet opened or closed, a
+// command that found nothing to do) it is not.
+//
+// Exempt, as the program's own design leaves them unmarked: a column's eye
+// and lock toggles (the status saved with the column), left out of the
+// scene compared.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "testpaths.h"
+#include "texception.h"
+#include "tobserverregistry.h"
+#include "tostream.h"
+#include "undostate.h"
+
+namespace undotest {
+
+// What a save writes of the scene: the cast's drawings, the palette and
+// every sheet's cells and keys (as stateOf tells them), and the root
+// sheet's own text in the scene file (columns, pegbars with their paths,
+// movement types and keys), less the columns' statuses (eye and lock).
+inline std::string savedScene() {
+  static const std::string folder = kovtest::makeTempDir("markjudge");
+  const TFilePath path(folder + "/sheet.txt");
+  TSceneModel &scene = TApplication::instance()->getScene();
+  std::string text;
+  try {
+    TOStream os(path);
+    os.openChild("xsheet");
+    os << *static_cast<TPersist *>(scene.getParentXsheet());
+    os.closeChild();
+    os.close();
+    std::ifstream in(folder + "/sheet.txt");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const TException &e) {
+    text = "unwritten: " + narrow(e.getMessage());
+  }
+  // A pegbar's movement type is its <status>, after its <center>.
+  static const std::regex movement("</center>(\\s*)<status>"), status("<status>[^<]*</status>");
+  text = std::regex_replace(std::regex_replace(text, movement, "</center>$1<movement>"), status, "");
+  return stateOf(scene, nullptr, {}, false) + "\n" + text;
+}
+
+// A step of the sequences that only looks, by its name.
+inline bool isLook(const std::string &step) {
+  static const char *const looks[] = {". row ",         ". empty row ", ". cell ", ". open sub-sheet of column ",
+                                      ". close sub-sheet", ". camera header", "(nothing)"};
+  for (const char *look : looks)
+    if (step.find(look) != std::string::npos) return true;
+  return false;
+}
+
+class MarkJudge {
+public:
+  MarkJudge() : m_saved(savedScene()) {}
+
+  // Before a step: the mark cleared, as a save leaves it.
+  void before() { TObserverRegistry::instance()->setSceneModified(false); }
+
+  // After the step named `step`: "" when the mark is as it should be.
+  std::string after(const std::string &step) {
+    const bool marked = TObserverRegistry::instance()->isSceneModified();
+    std::string now = savedScene();
+    std::string wrong;
+    if (now != m_saved && !marked)
+      wrong = "the step changed the scene a save writes but left it unmarked: " + firstDifference(m_saved, now);
+    else if (isLook(step) && marked)
+      wrong = "the step only looks but marked the scene changed";
+    m_saved = std::move(now);
+    return wrong;
+  }
+
+private:
+  std::string m_saved;
+};
+
+}  // namespace undotest
