@@ -4,6 +4,7 @@
 // key. Closing the program afterwards only asks whether to quit.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "programtest.h"
@@ -110,23 +111,47 @@ TEST(SceneMarksProgram, DownOntoTheClonedCellLeavesTheSavedSceneUnchanged) {
   p.screenshot("scenemarks-down-closing");
 }
 
-// A key set on a saved scene from the cell menu is an edit: closing asks to
-// save it, and the scene saved then holds the key.
-TEST(SceneMarksProgram, AKeySetFromTheCellMenuIsSavedOnClosing) {
-  LookProgram p;
-  ASSERT_NE(p.d, nullptr);
-  ASSERT_TRUE(p.drawLines());
-  const std::string scene = p.saved();
-  ASSERT_FALSE(scene.empty());
-  ASSERT_EQ(readFile(scene).find("<k>"), std::string::npos) << "a key before any was set";
-  ASSERT_TRUE(p.clickRow(0));
-  // Set Keyframe, the cell menu's last entry.
-  ASSERT_TRUE(p.cellMenu(0, 14));
-  p.screenshot("scenemarks-key");
-  EXPECT_EQ(p.closingQuestion(), "Q_SaveBeforeQuit_%1");
-  p.screenshot("scenemarks-key-closing");
-  if (p.lastMessage() != "Q_SaveBeforeQuit_%1") return;
-  ASSERT_TRUE(p.answer("Question", 0));
-  EXPECT_EQ(p.waitExit(), 0);
-  EXPECT_NE(readFile(scene).find("<k>"), std::string::npos) << "the key was not saved";
+// A key set on a saved scene, from the cell menu or with Ctrl+K in pegbar
+// mode, is an edit: closing asks to save it, and the scene saved then holds
+// the key.
+TEST(SceneMarksProgram, AKeySetIsSavedOnClosing) {
+  struct Case {
+    const char *what;
+    std::function<bool(LookProgram &)> setKey;
+  };
+  const Case cases[] = {
+      // Set Keyframe, the cell menu's last entry, on row 1.
+      {"key", [](LookProgram &p) { return p.clickRow(0) && p.cellMenu(0, 14); }},
+      // The camera header's plain area makes the camera current in pegbar
+      // mode.
+      {"camerakey",
+       [](LookProgram &p) {
+         Window header = p.findWindow(DefaultRootWindow(p.d),
+                                      [](const XWindowAttributes &a) { return a.height == 84 && a.width > 100; });
+         if (!header) return false;
+         p.heldClick(header, 20, 40);
+         p.focus(p.main);
+         p.keyDown(XK_Control_L, true);
+         p.heldKey(XK_k);
+         p.keyDown(XK_Control_L, false);
+         return true;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LookProgram p;
+    ASSERT_NE(p.d, nullptr);
+    ASSERT_TRUE(p.drawLines());
+    const std::string scene = p.saved();
+    ASSERT_FALSE(scene.empty());
+    ASSERT_EQ(readFile(scene).find("<k>"), std::string::npos) << "a key before any was set";
+    ASSERT_TRUE(c.setKey(p));
+    p.screenshot(std::string("scenemarks-") + c.what);
+    EXPECT_EQ(p.closingQuestion(), "Q_SaveBeforeQuit_%1");
+    p.screenshot(std::string("scenemarks-") + c.what + "-closing");
+    if (p.lastMessage() != "Q_SaveBeforeQuit_%1") continue;
+    ASSERT_TRUE(p.answer("Question", 0));
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_NE(readFile(scene).find("<k>"), std::string::npos) << "the key was not saved";
+  }
 }

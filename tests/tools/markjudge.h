@@ -3,12 +3,15 @@
 // mark is cleared before each step; after a step that changed the scene a
 // save writes, the mark is set, and after a step that only looks (a click
 // on a row, a cell or the camera's header, a sub-sheet opened or closed, a
-// command that found nothing to do) it is not.
+// command that found nothing to do) it is not. The clicks on strip frames
+// that start a strip command are judged where they are made (Edits).
 //
-// Exempt, as the program's own design leaves them unmarked: a column's eye
-// and lock toggles (the status saved with the column), left out of the
-// scene compared.
-#include <filesystem>
+// Exempt, saved with the column but left unmarked by design, and so left
+// out of the scene compared:
+// - a column's eye toggle: it hides the column while the user draws, a way
+//   of looking at the scene;
+// - a column's lock toggle: it keeps the user's edits off the column, an
+//   aid while working.
 #include <fstream>
 #include <iterator>
 #include <regex>
