@@ -14,7 +14,6 @@
 //   aid while working.
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "testpaths.h"
@@ -25,29 +24,39 @@
 
 namespace undotest {
 
+// The pegbars of the sheet and of its child sheets as the scene file keeps
+// them (parent, center, movement type, motion path, channels and keys,
+// cycle), each after its id.
+inline void writePegbars(TOStream &os, TXsheet *sheet) {
+  sheet->getPegbarTree()->forEach([&](TPegbarImp *pegbar) {
+    os.openChild("pegbar");
+    TPegbarId id = pegbar->getId();
+    os << id << *static_cast<TPersist *>(pegbar);
+    os.closeChild();
+  });
+  for (int c = 0; c < sheet->getColumnCount(); ++c)
+    if (TXshColumn *column = sheet->getColumn(c); column && column->getChildColumn())
+      if (TXsheet *child = column->getChildColumn()->getXsheet()) writePegbars(os, child);
+}
+
 // What a save writes of the scene: the cast's drawings, the palette and
-// every sheet's cells and keys (as stateOf tells them), and the root
-// sheet's own text in the scene file (columns, pegbars with their paths,
-// movement types and keys), less the columns' statuses (eye and lock).
+// every sheet's cells and keys (as stateOf tells them), and the pegbars'
+// text in the scene file. The columns' statuses are left out.
 inline std::string savedScene() {
   static const std::string folder = kovtest::makeTempDir("markjudge");
-  const TFilePath path(folder + "/sheet.txt");
   TSceneModel &scene = TApplication::instance()->getScene();
   std::string text;
   try {
-    TOStream os(path);
-    os.openChild("xsheet");
-    os << *static_cast<TPersist *>(scene.getParentXsheet());
+    TOStream os(TFilePath(folder + "/pegbars.txt"));
+    os.openChild("pegbars");
+    writePegbars(os, scene.getParentXsheet());
     os.closeChild();
     os.close();
-    std::ifstream in(folder + "/sheet.txt");
+    std::ifstream in(folder + "/pegbars.txt");
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } catch (const TException &e) {
-    text = "unwritten: " + narrow(e.getMessage());
+    ADD_FAILURE() << "the pegbars were not written: " << narrow(e.getMessage());
   }
-  // A pegbar's movement type is its <status>, after its <center>.
-  static const std::regex movement("</center>(\\s*)<status>"), status("<status>[^<]*</status>");
-  text = std::regex_replace(std::regex_replace(text, movement, "</center>$1<movement>"), status, "");
   return stateOf(scene, nullptr, {}, false) + "\n" + text;
 }
 
