@@ -27,6 +27,8 @@ void toggleKeyframe(TPegbar *pegbar, int frame) {
   else
     pegbar->setKeyframeHere(frame);
   TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
+  // The global refresh marks nothing: the key is an edit.
+  TObserverRegistry::instance()->setSceneModified(true);
 }
 
 TData *XshKeyFrameData::clone() const {

@@ -30,7 +30,8 @@ public:
 };
 
 // Removes the pegbar's keyframe at the frame, or keys the frame with the
-// values the pegbar has there; undoable either way. Then a global change.
+// values the pegbar has there; undoable either way. Then a global change,
+// and the scene is marked changed.
 void toggleKeyframe(TPegbar *pegbar, int frame);
 
 class XshKeyFrameSelection final : public TSelection {

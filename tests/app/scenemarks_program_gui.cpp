@@ -4,6 +4,7 @@
 // key. Closing the program afterwards only asks whether to quit.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "programtest.h"
@@ -24,9 +25,8 @@ public:
 
   Window main = 0, rows = 0, cells = 0;
 
-  // A line on each of frames 1 to 3 in the sheet room's viewer, Clone
-  // Level on row 2 from the cell menu, then a save.
-  bool openSavedClone() {
+  // A line on each of frames 1 to 3 in the sheet room's viewer.
+  bool drawLines() {
     main = startFocused();
     if (!main) return false;
     for (int f = 1; f <= 3; ++f) {
@@ -36,16 +36,32 @@ public:
     }
     rows = sheetRows();
     cells = rows ? sheetCells(rows) : 0;
-    if (!cells || !clickRow(1)) return false;
-    // Clone Level, the cell menu's 14th entry.
-    heldClick(cells, mainX, rowY(1), 3);
+    return cells != 0;
+  }
+
+  // Entry `entry` (0 the first) of the cell menu of a row of the main
+  // column, the menu of 15 entries a drawn cell opens.
+  bool cellMenu(int row, int entry) {
+    heldClick(cells, mainX, rowY(row), 3);
     Window menu = popupMenu(15);
     if (!menu) return false;
-    heldClick(menu, 30, 13 * 20 + 10);
-    if (!waitUntil([&] { return !viewable(menu); })) return false;
+    heldClick(menu, 30, entry * 20 + 10);
+    return waitUntil([&] { return !viewable(menu); });
+  }
+
+  // The scene saved with Ctrl+S once the program is still: its file, ""
+  // when none was written.
+  std::string saved() {
     waitStill(main, 0, 0, 700, 700);
     focus(main);
-    return !saveInWork().empty();
+    return saveInWork();
+  }
+
+  // The lines, Clone Level on row 2 from the cell menu (its 14th entry),
+  // then a save.
+  bool openSavedClone() {
+    if (!drawLines() || !clickRow(1) || !cellMenu(1, 13)) return false;
+    return !saved().empty();
   }
 
   bool rowIsCurrent(int row) { return waitPixel(rows, 19, rowY(row), kCurrentRow) == kCurrentRow; }
@@ -93,4 +109,49 @@ TEST(SceneMarksProgram, DownOntoTheClonedCellLeavesTheSavedSceneUnchanged) {
   p.screenshot("scenemarks-down");
   EXPECT_EQ(p.closingQuestion(), "Q_AreYouSure");
   p.screenshot("scenemarks-down-closing");
+}
+
+// A key set on a saved scene, from the cell menu or with Ctrl+K in pegbar
+// mode, is an edit: closing asks to save it, and the scene saved then holds
+// the key.
+TEST(SceneMarksProgram, AKeySetIsSavedOnClosing) {
+  struct Case {
+    const char *what;
+    std::function<bool(LookProgram &)> setKey;
+  };
+  const Case cases[] = {
+      // Set Keyframe, the cell menu's last entry, on row 1.
+      {"key", [](LookProgram &p) { return p.clickRow(0) && p.cellMenu(0, 14); }},
+      // The camera header's plain area makes the camera current in pegbar
+      // mode.
+      {"camerakey",
+       [](LookProgram &p) {
+         Window header = p.findWindow(DefaultRootWindow(p.d),
+                                      [](const XWindowAttributes &a) { return a.height == 84 && a.width > 100; });
+         if (!header) return false;
+         p.heldClick(header, 20, 40);
+         p.focus(p.main);
+         p.keyDown(XK_Control_L, true);
+         p.heldKey(XK_k);
+         p.keyDown(XK_Control_L, false);
+         return true;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LookProgram p;
+    ASSERT_NE(p.d, nullptr);
+    ASSERT_TRUE(p.drawLines());
+    const std::string scene = p.saved();
+    ASSERT_FALSE(scene.empty());
+    ASSERT_EQ(readFile(scene).find("<k>"), std::string::npos) << "a key before any was set";
+    ASSERT_TRUE(c.setKey(p));
+    p.screenshot(std::string("scenemarks-") + c.what);
+    EXPECT_EQ(p.closingQuestion(), "Q_SaveBeforeQuit_%1");
+    p.screenshot(std::string("scenemarks-") + c.what + "-closing");
+    if (p.lastMessage() != "Q_SaveBeforeQuit_%1") continue;
+    ASSERT_TRUE(p.answer("Question", 0));
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_NE(readFile(scene).find("<k>"), std::string::npos) << "the key was not saved";
+  }
 }

@@ -129,12 +129,17 @@ struct ClonedScene {
     TSelection::makeCurrent(&selection);
     TGuiCommand::execute(command);
   }
-  // A click on the camera's column header.
-  void clickCamera() {
+  // A click on the camera's column header (its plain area by default).
+  void clickCamera(TPoint at = TPoint(20, 50)) {
     TXshCellViewer12 *header = sheet.getColumnArea();
-    const TMouseEvent click(TPoint(20, 50) + header->getScrollPosition(), 255, TMouseEvent::LeftButton);
+    const TMouseEvent click(at + header->getScrollPosition(), 255, TMouseEvent::LeftButton);
     header->leftButtonDown(click);
     header->leftButtonUp(click);
+  }
+  // A line drawn with the pen where the current mode draws.
+  void line() {
+    selectTool<PenTool>("T_Pen", &viewer);
+    drag({{-40, -20}, {0, 10}, {40, 30}});
   }
   // A sub-sheet made of the main column and closed: its column.
   int subSheet() {
@@ -192,6 +197,17 @@ TEST(SceneMarks, LookingLeavesTheSceneUnmarkedAndEveryEditMarksIt) {
          s.app->setCurrentCell(1, 1);
        },
        false},
+      {"clicks in the camera header's plain area, above and below its path row", nothing,
+       [](ClonedScene &s) {
+         for (TPoint at : {TPoint(20, 30), TPoint(25, 75), TPoint(20, 9)}) {
+           TToolManager::instance()->setCurrentTool("T_Pen");
+           s.clickCamera(at);
+           ASSERT_TRUE(s.app->getCurrentPegbarId().isCamera());
+           ASSERT_EQ(TToolManager::instance()->getCurrentToolName(), "T_Arrow") << "not the plain area";
+           s.app->setCurrentCell(0, 1);
+         }
+       },
+       false},
       {"a sub-sheet opened and closed", [](ClonedScene &s) { s.subSheet(); },
        [](ClonedScene &s) {
          openChildSheet(s.app->getXsheet()->getColumnCount() - 1);
@@ -211,6 +227,34 @@ TEST(SceneMarks, LookingLeavesTheSceneUnmarkedAndEveryEditMarksIt) {
       {"a click on row 2 after a stroke in row 1, saved", [](ClonedScene &s) { s.stroke(0); },
        [](ClonedScene &s) { s.app->setCurrentRow(1); }, false},
       {"a stroke on the cloned drawing", nothing, [](ClonedScene &s) { s.stroke(1); }, true},
+      {"Set Keyframe from the cell menu on row 1", nothing, [](ClonedScene &s) { s.cells("MI_SetKeyframes", 0, 0); },
+       true},
+      {"a key toggled in pegbar mode on the main column's pegbar", nothing,
+       [](ClonedScene &s) {
+         s.app->setCurrentPegbar(TPegbarId::getColumnId(1));
+         s.app->toggleKeyFrame();
+         ASSERT_TRUE(s.app->getXsheet()->getPegbar(TPegbarId::getColumnId(1))->isKeyframe(0));
+       },
+       true},
+      {"a motion path set on the main column's pegbar, which had none", nothing,
+       [](ClonedScene &s) {
+         ASSERT_EQ(s.app->getXsheet()->getMovementType(TPegbarId::getColumnId(1)), TPegbar::NoPath);
+         s.app->editPegbarSpline(TPegbarId::getColumnId(1));
+       },
+       true},
+      {"a motion path drawn for the main column's pegbar",
+       [](ClonedScene &s) { s.app->editPegbarSpline(TPegbarId::getColumnId(1)); },
+       [](ClonedScene &s) {
+         ASSERT_TRUE(s.app->isSplineMode());
+         auto path = [&] {
+           const TStroke *spline = s.app->getXsheet()->getPegbarSpline(TPegbarId::getColumnId(1));
+           return spline ? spline->getControlPoint(spline->getControlPointCount() - 1) : TThickPoint();
+         };
+         const TThickPoint before = path();
+         s.line();
+         ASSERT_NE(path(), before) << "no path drawn";
+       },
+       true},
       {"text on the third drawing", nothing, [](ClonedScene &s) { s.text(2); }, true},
       {"Clear of row 3", nothing, [](ClonedScene &s) { s.cells("MI_Clear", 2, 2); }, true},
       {"Clone Level of row 3", nothing, [](ClonedScene &s) { s.cells("MI_CloneLevel", 2, 2); }, true},

@@ -48,6 +48,7 @@
 #include "levelarrowtool.h"
 #include "levelset.h"
 #include "magnettool.h"
+#include "markjudge.h"
 #include "pentool.h"
 #include "selectioncommands.h"
 #include "smoothertool.h"
@@ -67,6 +68,7 @@
 #include "wsmessagebox.h"
 #include "xshcellarea.h"
 #include "xshcellselection.h"
+#include "xshcolumnarea.h"
 #include "xshviewer.h"
 
 using namespace tooltest;
@@ -93,7 +95,8 @@ enum Tool {
   StripCutAtCurrent,
   CloneMainColumn,
   StripDeleteOrInbetween,
-  LevelFrames
+  LevelFrames,
+  Pegbars
 };
 
 TDataP &clipboard() {
@@ -118,6 +121,7 @@ struct Panes {
   palettetest::Pane *styles = nullptr;
   TXshCellViewer22 *cells = nullptr;
   bool stripInPane = false;
+  TXshCellViewer12 *headers = nullptr;
 };
 
 // The rows of the main column of the open sheet that show a cell.
@@ -241,7 +245,7 @@ class Edits {
 public:
   Edits(int seed, FakeViewer *viewer, std::vector<Tool> tools, Panes panes = Panes())
       : m_rng(seed), m_viewer(viewer), m_tools(tools), m_strip(panes.strip), m_styles(panes.styles),
-        m_cells(panes.cells), m_stripInPane(panes.stripInPane) {}
+        m_cells(panes.cells), m_stripInPane(panes.stripInPane), m_headers(panes.headers) {}
 
   TPointD point() { return TPointD(coord(m_rng), coord(m_rng)); }
 
@@ -259,6 +263,7 @@ public:
     if (tool == CloneMainColumn) return cloneMainColumn();
     if (tool == StripDeleteOrInbetween) return stripDeleteOrInbetween();
     if (tool == LevelFrames) return levelFrameEdit();
+    if (tool == Pegbars) return pegbarEdit();
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -590,9 +595,14 @@ private:
   std::string frameCommand(const std::string &name, size_t first, size_t count, int by) {
     FilmStripSelection &frames = m_strip->getFrameSelection();
     const size_t ids = size_t(stripFrameCount());
+    const bool marked = TObserverRegistry::instance()->isSceneModified();
     clickFrame(m_strip, first, 0);
     judgeClick(first);
     if (count > 1) clickFrame(m_strip, first + count - 1, TMouseEvent::ShiftKey);
+    // The clicks only point at frames.
+    if (!marked && TObserverRegistry::instance()->isSceneModified() && m_wrong.empty())
+      m_wrong = "the clicks on strip frames " + std::to_string(first + 1) + " to " + std::to_string(first + count) +
+                " mark the scene changed";
     const std::string what = " " + std::to_string(first + 1) + "+" + std::to_string(count);
     if (name == "reverse") frames.reverseFrames();
     else if (name == "swing") frames.swingFrames();
@@ -925,6 +935,47 @@ private:
     }
   }
 
+  // The camera's pegbar or a column's of the first seven: its key at the
+  // current row toggled in pegbar mode, or a motion path drawn for it (which
+  // keys where it starts and ends); or a click in the camera header's plain
+  // area. Then the user clicks a cell of the main column again.
+  std::string pegbarEdit() {
+    TApplication *app = TApplication::instance();
+    const int c = int(m_rng() % 8) - 1;
+    const TPegbarId id = c < 0 ? TPegbarId::CameraId : TPegbarId::getColumnId(c);
+    const std::string pegbar = c < 0 ? std::string("camera") : "column " + std::to_string(c + 1);
+    const int row = app->getCurrentRow();
+    TSelection::makeCurrent(nullptr);
+    std::string name;
+    switch (m_rng() % 3) {
+    case 0:
+      app->setCurrentPegbar(id);
+      app->toggleKeyFrame();
+      name = "key of " + pegbar + " toggled in pegbar mode";
+      break;
+    case 1: {
+      app->editPegbarSpline(id);
+      select<PenTool>("T_Pen");
+      const TPointD p = point(), d(coord(m_rng) / 2, coord(m_rng) / 2);
+      drag({p, p + d, p + 2 * d + TPointD(d.y, -d.x) * 0.5});
+      name = "key of " + pegbar + " along a motion path drawn";
+      break;
+    }
+    default: {
+      if (!m_headers) return "camera header (nothing)";
+      // Below the path row, above it, or beside the link mark.
+      static const TPoint plain[] = {TPoint(20, 50), TPoint(25, 75), TPoint(20, 5)};
+      const TMouseEvent click(plain[m_rng() % 3] + m_headers->getScrollPosition(), 255, TMouseEvent::LeftButton);
+      m_headers->leftButtonDown(click);
+      m_headers->leftButtonUp(click);
+      name = "camera header";
+    }
+    }
+    app->leavePegbarModes();
+    app->setCurrentCell(row, 1);
+    return name + ", then cell " + std::to_string(row + 1) + " of column 2";
+  }
+
   // The camera's pegbar or a column's of the first seven moved by the
   // pegbar arrow at the current row, which keys it there.
   std::string keyEdit() {
@@ -1136,6 +1187,7 @@ private:
   palettetest::Pane *m_styles;
   TXshCellViewer22 *m_cells;
   bool m_stripInPane;
+  TXshCellViewer12 *m_headers;
   std::string m_wrong;
 };
 
@@ -1466,6 +1518,14 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20, {}},
+    // Keys toggled in pegbar mode, motion paths drawn, the camera header
+    // clicked, among strokes, keys, cell commands (Set Keyframe among
+    // them) and film commands: each edit marks the scene changed.
+    {"PegbarEdits",
+     {Pen, Pegbars, Pegbars, Keys, Cells, Frames, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     20, {}},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
@@ -1504,7 +1564,8 @@ std::string stripWrong(FilmStripPanel *strip) {
 // steps at a time (in the walk of the seed), then all the way. Answers the
 // first undo or redo that does not give back its scene, "" when none; the
 // steps' names go to `steps`. After every step, undo and redo the layout
-// is judged (see layoutjudge.h); with `stripInPane` the strip follows the
+// is judged (see layoutjudge.h), and after every step the scene's modified
+// mark (see markjudge.h); with `stripInPane` the strip follows the
 // current cell in its pane, and shows its level after each of them.
 std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool gaps, int count,
                                 const std::function<std::string(Edits &)> &step, const std::vector<Tool> &tools,
@@ -1547,7 +1608,8 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   TUndoManager::manager()->reset();
   const std::string first = sceneState();
   const std::set<TXshLevel *> firstCast = castNow();
-  Edits edits(seed, &viewer, tools, {strip, styles.get(), sheet->getCellArea(), stripInPane});
+  MarkJudge marks;
+  Edits edits(seed, &viewer, tools, {strip, styles.get(), sheet->getCellArea(), stripInPane, sheet->getColumnArea()});
   // What each step, undo and redo edits is of the cast (see castjudge.h).
   CastJudge castJudge;
   auto stripLevel = [&]() -> const TXshLevel * { return stripInPane ? strip->getLevel() : nullptr; };
@@ -1583,6 +1645,7 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   // What the cells show after the last step.
   ShownCells shown = shownCells(stripInPane ? strip->getLevel() : nullptr);
   for (int i = 0; i < count; ++i) {
+    marks.before();
     steps.push_back(std::to_string(i + 1) + ". " + step(edits));
     if (firstWrong.empty()) {
       ShownCells now = shownCells(stripInPane ? strip->getLevel() : nullptr);
@@ -1602,6 +1665,11 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
       kept = left.rebuild.empty();
       if (!lost.empty()) firstWrong = "step " + steps.back() + ": " + lost;
       shown = std::move(now);
+    }
+    // The scene's modified mark after the step (see markjudge.h).
+    if (firstWrong.empty()) {
+      const std::string mark = marks.after(steps.back());
+      if (!mark.empty()) firstWrong = "step " + steps.back() + ": " + mark;
     }
     if (last) last->setNext(steps.back());
     // The step and the few before it name the place.
