@@ -560,8 +560,10 @@ TImageP TApplication::getOrCreateCurrentImage() {
       sheet->setCell(imp.row, imp.column, TXshCell(level, TFrameId(1)));
     }
     updateCurrentImage();
-    // The fixed layout is the root sheet's: a child sheet keeps its columns.
-    if (imp.scene.getChildDepth() == 0) imp.scene.updateLayout();
+    // The fixed layout is the root sheet's, whichever sheet is open: a
+    // drawing made in a child sheet may be the main level's, which the
+    // root's main column shows one cell a drawing. A child keeps its columns.
+    imp.scene.updateRootLayout();
     notifyLevel();
     notifyStageObject();
     notifyColumnHeads();

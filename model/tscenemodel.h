@@ -137,6 +137,8 @@ public:
   };
   // Every sheet of the scene, the root first, open or not.
   std::vector<SheetColumns> copySheets() const;
+  // The root's alone.
+  SheetColumns copyRoot() const;
   // Undoes or redoes a load: the slots and the columns of each given sheet
   // become copies of the given ones, each in its place with the place's
   // pegbar (null: an empty column), those after them go (the pegbars of
