@@ -470,6 +470,10 @@ void TSceneModel::updateLayout() {
   updateRootLayout();
 }
 
+bool TSceneModel::isSlotLevel(const TXshLevel *level) const {
+  return level && (level == m_imp->main.getPointer() || level == m_imp->background.getPointer());
+}
+
 void TSceneModel::updateRootLayout() {
   TXsheet *sheet = m_imp->root.getPointer();
   Imp &imp = *m_imp;

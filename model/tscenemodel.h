@@ -161,6 +161,8 @@ public:
   // The rebuild of updateLayout at the root, whichever sheet is open: for a
   // change to a slot level's drawings made from a child sheet.
   void updateRootLayout();
+  // The level of the main or the background slot.
+  bool isSlotLevel(const TXshLevel *level) const;
   // The frame counts follow the columns (the sound at the scene's frame
   // rate), the levels no sheet uses any more leave the set and those shown
   // are in it (keepShownLevels); the columns stay as they are.

@@ -5,8 +5,8 @@
 #include "levelset.h"
 #include "tapplication.h"
 #include "tobserverregistry.h"
-#include "tsoundtrack.h"
 #include "tscenemodel.h"
+#include "tsoundtrack.h"
 #include "ttool.h"
 #include "tvectorimage.h"
 #include "txsheet.h"
@@ -105,7 +105,8 @@ struct RootLayout {
   }
   long long cellBytes() const {
     long long bytes = 0;
-    for (const TXshColumnP &column : columns.columns) bytes += (long long)rowsOf(column.getPointer()) * sizeof(TXshCell);
+    for (const TXshColumnP &column : columns.columns)
+      bytes += (long long)rowsOf(column.getPointer()) * (long long)sizeof(TXshCell);
     return bytes;
   }
 };
@@ -252,8 +253,10 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
       out.push_back({-1, c, TXshLevelP(), TFrameId(), TXshCell(), false, TImageP(), false, keys});
     }
   }
-  // The root its rebuild changed from a sub-sheet.
-  if (m_column >= 0 && m_root) {
+  // The root its rebuild changed from a sub-sheet: a drawing made in a
+  // slot's level rebuilds it.
+  if (m_column >= 0 && m_root &&
+      app()->getScene().isSlotLevel(app()->getXsheet()->getCell(m_row, m_column).getLevel())) {
     CreatedFrame root{-1, -1, TXshLevelP(), TFrameId(), TXshCell(), false, TImageP()};
     root.m_root = std::make_shared<RootLayouts>(RootLayouts{m_root, RootLayout::read()});
     out.push_back(root);

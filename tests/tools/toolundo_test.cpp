@@ -1960,11 +1960,10 @@ TEST(ToolUndo, AStrokeBelowALevelNumberedWithGapsKeepsItsDrawings) {
 
 // In a child sheet: a stroke in row 1 making level A, its cell cleared (A
 // stays in the cast, no cell showing it), a stroke in row 1 again making
-// level B there (its layout update lets go of A, as at the root), one in
-// row 2. Undone and redone back and forth, each undo gives back the scene
-// before its step, A in the cast (B's first drawing stays, empty, for the
-// redo), each redo the scene after it, and all redone the scene the steps
-// left, B in its cells with its strokes.
+// level B there, one in row 2. Undone and redone back and forth, each undo
+// gives back the scene before its step, A in the cast (B's first drawing
+// stays, empty, for the redo), each redo the scene after it, and all redone
+// the scene the steps left, B in its cells with its strokes.
 TEST(ToolUndo, StrokesInAChildSheetAfterItsCellsWereClearedUndoAndRedoExactly) {
   FakeViewer viewer;
   startScene(NewScene, false);
@@ -1995,7 +1994,7 @@ TEST(ToolUndo, StrokesInAChildSheetAfterItsCellsWereClearedUndoAndRedoExactly) {
   stroke(0);
   stroke(1);
   LevelSet *cast = app->getScene().getLevelSet();
-  ASSERT_EQ(cast->getLevelCount(), 1);
+  ASSERT_EQ(cast->getLevelCount(), 2);
   ASSERT_EQ(app->getXsheet()->getCell(1, 1).getLevel(), cast->getLevelByName(L"B"));
   for (int round = 0; round < 2; ++round)
     for (const size_t back : {1u, 3u, 4u}) {
