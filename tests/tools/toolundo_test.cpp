@@ -1344,6 +1344,15 @@ const CommandSet commandSets[] = {
      "KOV_TOOLUNDO_SET_SEEDS",
      20,
      FourDrawings},
+    // Strokes, dots and letters in the rows of sub-sheets below the main
+    // level's cells, and the strip's commands there, beside a background
+    // and clones in the root's main column: the root's main and background
+    // columns are laid out in the step.
+    {"DrawingsInSubSheets",
+     {Pen, Text, BackgroundLoad, MainIntoSubSheet, MainIntoSubSheet, Cells, Frames, Frames, EmptyRow, EmptyRow, Row},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     40},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
