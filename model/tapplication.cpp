@@ -563,8 +563,14 @@ TImageP TApplication::getOrCreateCurrentImage() {
       sheet->setCell(imp.row, imp.column, TXshCell(level, TFrameId(1)));
     }
     updateCurrentImage();
-    // The fixed layout is the root sheet's: a child sheet keeps its columns.
-    if (imp.scene.getChildDepth() == 0) imp.scene.updateLayout();
+    // The fixed layout is the root sheet's: a child sheet keeps its columns,
+    // but a drawing it adds to a slot's level is laid out at the root too
+    // (the root's main column shows the main level one cell a drawing).
+    const TXshLevel *made = sheet->getCell(imp.row, imp.column).getLevel();
+    if (imp.scene.getChildDepth() == 0)
+      imp.scene.updateLayout();
+    else if (made && imp.scene.isSlotLevel(made))
+      imp.scene.updateRootLayout();
     notifyLevel();
     notifyStageObject();
     notifyColumnHeads();

@@ -334,18 +334,26 @@ void TSceneModel::setSoundtrack(int, int, const TFilePath &path) {
   putSound(sound.getPointer());
 }
 
+namespace {
+
+TSceneModel::SheetColumns copyOf(TXsheet *sheet) {
+  TSceneModel::SheetColumns copy{TXsheetP(sheet), {}};
+  for (int c = 0; c < sheet->getColumnCount(); ++c) {
+    TXshColumn *column = sheet->getColumn(c);
+    copy.columns.push_back(column ? TXshColumnP(column->clone()) : TXshColumnP());
+  }
+  return copy;
+}
+
+}  // namespace
+
 std::vector<TSceneModel::SheetColumns> TSceneModel::copySheets() const {
   std::vector<SheetColumns> sheets;
-  for (TXsheet *sheet : sheetsOf(const_cast<TSceneModel *>(this))) {
-    SheetColumns copy{TXsheetP(sheet), {}};
-    for (int c = 0; c < sheet->getColumnCount(); ++c) {
-      TXshColumn *column = sheet->getColumn(c);
-      copy.columns.push_back(column ? TXshColumnP(column->clone()) : TXshColumnP());
-    }
-    sheets.push_back(std::move(copy));
-  }
+  for (TXsheet *sheet : sheetsOf(const_cast<TSceneModel *>(this))) sheets.push_back(copyOf(sheet));
   return sheets;
 }
+
+TSceneModel::SheetColumns TSceneModel::copyRoot() const { return copyOf(m_imp->root.getPointer()); }
 
 void TSceneModel::putBackLayout(TXshLevel *background, TXshLevel *main, TSoundTrack *soundtrack,
                                 const std::wstring &soundtrackName, const std::vector<SheetColumns> &sheets) {
@@ -461,6 +469,10 @@ void TSceneModel::updateLayout() {
     return;
   }
   updateRootLayout();
+}
+
+bool TSceneModel::isSlotLevel(const TXshLevel *level) const {
+  return level && (level == m_imp->main.getPointer() || level == m_imp->background.getPointer());
 }
 
 void TSceneModel::updateRootLayout() {

@@ -137,6 +137,8 @@ public:
   };
   // Every sheet of the scene, the root first, open or not.
   std::vector<SheetColumns> copySheets() const;
+  // The root's alone.
+  SheetColumns copyRoot() const;
   // Undoes or redoes a load: the slots and the columns of each given sheet
   // become copies of the given ones, each in its place with the place's
   // pegbar (null: an empty column), those after them go (the pegbars of
@@ -159,6 +161,8 @@ public:
   // The rebuild of updateLayout at the root, whichever sheet is open: for a
   // change to a slot level's drawings made from a child sheet.
   void updateRootLayout();
+  // The level of the main or the background slot.
+  bool isSlotLevel(const TXshLevel *level) const;
   // The frame counts follow the columns (the sound at the scene's frame
   // rate), the levels no sheet uses any more leave the set (not the edited
   // one, setEditedLevel) and those shown are in it (keepShownLevels); the

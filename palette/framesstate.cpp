@@ -161,8 +161,10 @@ void FramesState::followFrames() const {
       changed = true;
     });
   // The slot column of the level alone is the rebuild's, whichever sheet
-  // is open (at the root the command's own rebuild did it already).
-  if (rebuild) {
+  // is open (at the root the command's own rebuild did it already); from a
+  // sub-sheet a slot level's change rebuilds the root in any case: the
+  // background column is laid out to the main level's count.
+  if (rebuild || (slot >= 0 && changed && scene.getChildDepth() > 0)) {
     scene.updateRootLayout();
     changed = true;
   }

@@ -6,6 +6,7 @@
 #include "tapplication.h"
 #include "tobserverregistry.h"
 #include "tscenemodel.h"
+#include "tsoundtrack.h"
 #include "ttool.h"
 #include "tvectorimage.h"
 #include "txsheet.h"
@@ -80,6 +81,42 @@ void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
 
 }  // namespace
 
+// The root as its layout rebuild may change it, by value.
+struct RootLayout {
+  TXshLevelP background, main;
+  TSoundTrackP soundtrack;
+  std::wstring soundtrackName;
+  TSceneModel::SheetColumns columns;
+  ColumnKeys keys;
+
+  static std::shared_ptr<const RootLayout> read() {
+    TSceneModel &scene = TApplication::instance()->getScene();
+    auto root = std::make_shared<RootLayout>();
+    root->background = scene.getBackgroundLevel();
+    root->main = scene.getMainLevel();
+    root->soundtrack = scene.getSoundtrack();
+    root->soundtrackName = scene.getSoundtrackName();
+    root->columns = scene.copyRoot();
+    root->keys = ColumnKeys::read();
+    return root;
+  }
+  void putBack() const {
+    TApplication::instance()->getScene().putBackLayout(background.getPointer(), main.getPointer(),
+                                                       soundtrack.getPointer(), soundtrackName, {columns});
+    keys.restore();
+  }
+  long long cellBytes() const {
+    long long bytes = 0;
+    for (const TXshColumnP &column : columns.columns)
+      bytes += (long long)rowsOf(column.getPointer()) * (long long)sizeof(TXshCell);
+    return bytes;
+  }
+};
+
+struct RootLayouts {
+  std::shared_ptr<const RootLayout> before, after;
+};
+
 CreationRecorder::CreationRecorder() {
   if (app()->getCurrentImage()) return;
   m_active = true;
@@ -91,6 +128,7 @@ CreationRecorder::CreationRecorder() {
     m_row = app()->getCurrentRow();
     m_column = app()->getCurrentColumn();
     if (m_column < 0) return;
+    if (scene.getChildDepth() > 0) m_root = RootLayout::read();
     TXsheet *sheet = app()->getXsheet();
     // The making writes the drawn column; at the root the layout update
     // rebuilds the first three and moves others whole, with their pegbars.
@@ -217,6 +255,14 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
       out.push_back({-1, c, TXshLevelP(), TFrameId(), TXshCell(), false, TImageP(), false, keys});
     }
   }
+  // The root its rebuild changed from a sub-sheet: a drawing made in a
+  // slot's level rebuilds it.
+  if (m_column >= 0 && m_root &&
+      app()->getScene().isSlotLevel(app()->getXsheet()->getCell(m_row, m_column).getLevel())) {
+    CreatedFrame root{-1, -1, TXshLevelP(), TFrameId(), TXshCell(), false, TImageP()};
+    root.m_root = std::make_shared<RootLayouts>(RootLayouts{m_root, RootLayout::read()});
+    out.push_back(root);
+  }
   // Levels of the cast an undo would let go of: those the making's update
   // let go of, and those only the cells it changed may show.
   LevelSet *cast = app()->getScene().getLevelSet();
@@ -228,6 +274,13 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
     if (!kept) out.push_back({-1, -1, level, TFrameId(), TXshCell(), false, TImageP()});
   }
   return out;
+}
+
+int heldBytes(const std::vector<CreatedFrame> &created) {
+  long long bytes = (long long)(created.capacity() * sizeof(CreatedFrame));
+  for (const CreatedFrame &made : created)
+    if (made.m_root) bytes += made.m_root->before->cellBytes() + made.m_root->after->cellBytes();
+  return int(std::min<long long>(bytes, 1 << 30));
 }
 
 bool isEmptyDrawing(const TImageP &image) {
@@ -243,6 +296,7 @@ void removeCreatedFrames(const std::vector<CreatedFrame> &created) {
     TLevelP level = made.m_level ? made.m_level->getLevel() : TLevelP();
     if (made.m_kept || (made.m_made && (!level || !isEmptyDrawing(level->frame(made.m_frameId))))) continue;
     if (made.m_keys) ColumnKeys::putParams(made.m_column, made.m_keys->before);
+    if (made.m_root) made.m_root->before->putBack();
     if (made.m_row >= 0) {
       const TXshCell after = made.m_level ? TXshCell(made.m_level, made.m_frameId) : TXshCell();
       if (sheet->getCell(made.m_row, made.m_column) != after) continue;
@@ -267,6 +321,7 @@ void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
   for (const CreatedFrame &made : created) {
     TLevelP level = made.m_level ? made.m_level->getLevel() : TLevelP();
     if (made.m_keys) ColumnKeys::putParams(made.m_column, made.m_keys->after);
+    if (made.m_root) made.m_root->after->putBack();
     if (made.m_made) {
       if (!level || !made.m_image) continue;
       const TLevel::Table &frames = level->getTable();

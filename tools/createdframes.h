@@ -26,8 +26,12 @@ namespace ToolUtils {
 // that the undo keeps there. m_kept: the first drawing of a level made in an
 // empty column, which the undo leaves and the redo puts back where missing.
 // m_keys: the keys of column m_column's pegbar (row -1, no level) that the
-// layout update changed, before and after.
+// layout update changed, before and after. m_root (row -1, no level): the
+// root's slots, columns and column keys before and after, by value, for an
+// edit in a sub-sheet, whose making rebuilds the root's layout.
 struct PegbarKeys;
+struct RootLayout;
+struct RootLayouts;
 struct CreatedFrame {
   int m_row = -1;
   int m_column = -1;
@@ -38,6 +42,7 @@ struct CreatedFrame {
   TImageP m_image;
   bool m_kept = false;
   std::shared_ptr<const PegbarKeys> m_keys = nullptr;
+  std::shared_ptr<const RootLayouts> m_root = nullptr;
 };
 
 // Watches the sheet or the current level while an edit makes a drawing at
@@ -45,7 +50,9 @@ struct CreatedFrame {
 // drawing of a new level made in an empty column is kept: it stays.
 // It keeps what the making can change: the cells of the drawn column and,
 // at the root, of the three the layout rebuilds; of the other columns only
-// which column is where.
+// which column is where. In a sub-sheet it keeps the root by value besides:
+// the making rebuilds the root's layout there too (a drawing added to the
+// main level is laid out in the root's main column).
 class CreationRecorder {
 public:
   CreationRecorder();
@@ -68,9 +75,15 @@ private:
   std::vector<TXshLevelP> m_cast;
   // The keys of the root's column pegbars.
   ColumnKeys m_keyed;
+  // The root before, in a sub-sheet.
+  std::shared_ptr<const RootLayout> m_root;
   bool inCast(const TXshLevel *level) const;
   TXshLevelP m_level;
 };
+
+// The bytes a record of these keeps: the entries, and the root's cells
+// copied.
+int heldBytes(const std::vector<CreatedFrame> &created);
 
 // No drawing, or a vector drawing without strokes.
 bool isEmptyDrawing(const TImageP &image);

@@ -77,7 +77,7 @@ UndoTextTool::~UndoTextTool() = default;
 
 int UndoTextTool::getSize() const {
   return 564 + 16 * int(m_before.capacity() + m_after.capacity()) + 12 * int(m_strokes.capacity()) +
-         int(m_created.capacity() * sizeof(ToolUtils::CreatedFrame));
+         ToolUtils::heldBytes(m_created);
 }
 
 void UndoTextTool::undo() const {

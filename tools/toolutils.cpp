@@ -213,7 +213,7 @@ void UndoPencil::redo() const {
 }
 
 int UndoPencil::getSize() const {
-  return int(sizeof(*this) + m_created.capacity() * sizeof(CreatedFrame)) + m_fills->getSize();
+  return int(sizeof(*this)) + heldBytes(m_created) + m_fills->getSize();
 }
 
 // --- UndoPath

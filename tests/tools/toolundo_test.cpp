@@ -1381,14 +1381,6 @@ struct CommandSet {
   int steps;  // 0: 20 to 30
   const char *seedVariable;
   int seeds;
-  // Seeds of the default range whose undo or step still goes wrong, kinds
-  // not yet mended. Each must still fail, so the list shrinks as they are
-  // mended.
-  std::set<int> knownWrong = {};
-  // Seeds of the default range that fail on this branch only for faults
-  // whose mends are on branches of their own, to be merged: each must still
-  // fail here, and passes once they are merged, when the list goes.
-  std::set<int> awaitingMends = {};
   // The scene every sequence starts from; by the seed without one.
   std::optional<Start> start = std::nullopt;
 };
@@ -1402,46 +1394,46 @@ const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, B
                                  CellsAnywhere, CellsAnywhere, DrawnCell};
 
 const CommandSet commandSets[] = {
-    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2, {}},
-    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
-    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
-    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2},
+    {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
+    {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
     {"PenAndCells",
      {Pen, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     40},
     {"PenFilmAndCells",
      {Pen, Text, Frames, Cells, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     40},
     {"SubSheets",
      {Pen, SubSheet, SubSheet, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     40},
     // What rebuilds the layout: sounds loaded and replaced, cells pasted
     // into any column, clones; and cell edits where a stroke drew.
     {"LayoutRebuilds",
      {Pen, Pen, Sound, CellsAnywhere, CellsAnywhere, DrawnCell, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     40},
     // Seeds 4 and 34: a stroke's layout rebuild moves a column onto an
     // empty column whose pegbar has keys, and those keys go.
     {"KeysAndDrawings",
      {Pen, Keys, Keys, DrawnCell, Frames, Frames, Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     40},
     // Strokes in any column, in sub-sheets, and cell edits where they drew:
     // first drawings kept for a redo in columns emptied since.
     {"StrokesAnywhere",
      {Pen, Pen, AnyCell, AnyCell, DrawnCell, CellsAnywhere, Cells, SubSheet, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     40, {}},
+     40},
     // Sounds loaded beside the user's cells in column 3 and over a
     // soundtrack whose column cells were cut from, those cells cleared, and
     // the rebuilds of strokes and film commands after them.
@@ -1449,10 +1441,10 @@ const CommandSet commandSets[] = {
      {Pen, Pen, Sound, SoundCells, SoundCells, SoundCells, SoundCells, Frames, Row, EmptyRow, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     20},
     // Vector level files loaded over the main level, strokes and cell edits
     // around them.
-    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12, {}},
+    {"LevelLoads", {Pen, LevelLoad, Frames, Cells, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 12},
     // Level files and sounds loaded among sound cells, sub-sheets, keys and
     // film commands: the loads' undos and redos around what changed since.
     // Seed 7: a level file loaded in a sub-sheet becomes the main level a
@@ -1463,7 +1455,7 @@ const CommandSet commandSets[] = {
       Cells, CellsAnywhere, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     32, {}},
+     32},
     // The film strip's commands where the main level's cells are pasted
     // into sub-sheets and other columns and clones share the main column.
     {"FilmAcrossSheets",
@@ -1471,32 +1463,26 @@ const CommandSet commandSets[] = {
       EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     20},
     // Level files, pictures and sounds loaded while sub-sheets are open,
     // some redone after their file was replaced or removed, among strokes,
     // film commands and the main level's cells in sub-sheets.
-    // Seeds 15 and 17: a stroke in a sub-sheet's empty row below the main
-    // level's cells adds a drawing to the main level, and the root's main
-    // column, laid out one cell per drawing, waits for a later rebuild.
     {"LoadsInSubSheets",
      {Pen, Pen, LevelLoad, BackgroundLoad, Sound, ChangedFileLoad, ChangedFileLoad, SubSheet, SubSheet,
       MainIntoSubSheet, Frames, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {15, 17}},
+     20},
     // The strip's Cut, Delete, Copy and Paste, also of the frame the current
     // cell shows, in sub-sheets whose main column shows their own level
     // above the main level's cells, the strip following the current cell
     // from one to the other.
-    // Seeds 5, 17 and 18: the stroke's fault that LoadsInSubSheets 15 shows.
     {"StripInSubSheets",
      {Pen, OwnAndMainSubSheet, StripCutAndPaste, StripCutAndPaste, StripCutAtCurrent, StripCutAtCurrent, SubSheet,
       Row, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20,
-     {5, 17, 18},
-     {},
      FourDrawings},
     // The strip's commands on a clone of all the main column's cells, which
     // their layout rebuild moves out of the main column, the current cell
@@ -1506,8 +1492,6 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      20,
-     {},
-     {},
      FourDrawings},
     // Level-frame mode entered by strip clicks on drawings no row shows,
     // Up and Down across the level's ends, the pen and the text there, and
@@ -1517,7 +1501,7 @@ const CommandSet commandSets[] = {
      {Pen, Pen, Text, LevelFrames, LevelFrames, LevelFrames, LevelFrames, Frames, SubSheet, SubSheet, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     20},
     // Keys toggled in pegbar mode, motion paths drawn, the camera header
     // clicked, among strokes, keys, cell commands (Set Keyframe among
     // them) and film commands: each edit marks the scene changed.
@@ -1525,11 +1509,20 @@ const CommandSet commandSets[] = {
      {Pen, Pegbars, Pegbars, Keys, Cells, Frames, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20, {}},
+     20},
+    // Strokes, dots and letters in the rows of sub-sheets below the main
+    // level's cells, and the strip's commands there, beside a background
+    // and clones in the root's main column: the root's main and background
+    // columns are laid out in the step.
+    {"DrawingsInSubSheets",
+     {Pen, Text, BackgroundLoad, MainIntoSubSheet, MainIntoSubSheet, Cells, Frames, Frames, EmptyRow, EmptyRow, Row},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     40},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
-     0, "KOV_TOOLUNDO_SET_SEEDS", 40, {}},
+     0, "KOV_TOOLUNDO_SET_SEEDS", 40},
 };
 
 // Text left pending (no drawing took it) written into a scene of its own,
@@ -1630,11 +1623,12 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   };
   // The last layout judged, with its inputs, and whether the last step
   // left one a rebuild keeps. A step must not leave waiting a layout it
-  // found complete, whatever sheet is open; the sheet's cell commands are
-  // let off: they leave the cells as the user placed them, which a later
-  // command's rebuild may lay out again. (A start whose main column shows a
-  // frame its level lacks, a level read with gaps, is no layout a rebuild
-  // keeps.)
+  // found complete, whatever sheet is open, the sheet's cell commands
+  // included, but for those on the root's main column: they leave the
+  // cells as the user placed them, which a later command's rebuild lays
+  // out again from the main slot, one cell a drawing. (A start whose main
+  // column shows a frame its level lacks, a level read with gaps, is no
+  // layout a rebuild keeps.)
   LayoutLeft judged = layoutLeft();
   std::string judgedInputs = layoutInputs();
   const std::string startInputs = judgedInputs;
@@ -1657,9 +1651,13 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
         judgedInputs = inputs;
       }
       const LayoutLeft &left = judged;
-      const bool cellCommand = steps.back().find(". cells ") != std::string::npos;
+      const std::string &name = steps.back();
+      const std::string mainColumn = " of column 2";
+      const bool mainColumnCells = name.find(". cells ") != std::string::npos && name.size() > mainColumn.size() &&
+                                   name.compare(name.size() - mainColumn.size(), mainColumn.size(), mainColumn) == 0 &&
+                                   TApplication::instance()->getScene().getChildDepth() == 0;
       if (lost.empty()) lost = left.count;
-      if (lost.empty() && kept && !cellCommand) lost = left.rebuild;
+      if (lost.empty() && kept && !mainColumnCells) lost = left.rebuild;
       if (lost.empty() && stripInPane) lost = stripWrong(strip);
       if (lost.empty()) lost = castJudge.judge(stripLevel());
       kept = left.rebuild.empty();
@@ -1779,15 +1777,8 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     std::string all;
     if (!fullMix)
       for (const std::string &step : steps) all += "\n    " + step;
-    if (set.knownWrong.count(seed))
-      EXPECT_FALSE(firstWrong.empty()) << set.name << " seed " << seed
-                                       << " now undoes and redoes exactly: take it off the set's list";
-    else if (set.awaitingMends.count(seed))
-      EXPECT_FALSE(firstWrong.empty()) << set.name << " seed " << seed
-                                       << " passes: the mends it awaited are in, take it off the set's list";
-    else
-      EXPECT_TRUE(firstWrong.empty()) << set.name << " seed " << seed << ": " << firstWrong
-                                      << (fullMix ? "" : "\n  steps:") << all;
+    EXPECT_TRUE(firstWrong.empty()) << set.name << " seed " << seed << ": " << firstWrong
+                                    << (fullMix ? "" : "\n  steps:") << all;
   }
   TToolManager::instance()->setCurrentTool("T_Pen");
 }
@@ -1985,6 +1976,48 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       return done;
     };
     const std::string wrong = undoAndRedoSequence(viewer, 1, c.start, c.gaps, int(c.steps.size()), replay, {}, steps);
+    EXPECT_TRUE(wrong.empty()) << c.what << ": " << wrong;
+  }
+  TToolManager::instance()->setCurrentTool("T_Pen");
+}
+
+// A drawing made in a sub-sheet's empty row below the main level's cells
+// adds one to the main level, and a strip Insert there one more, beside a
+// background: the root's main and background columns, one cell a drawing,
+// are laid out in the step. After each step a rebuild of the root's layout
+// changes nothing, every undo gives back the scene before its step, every
+// redo the one after it, and the scene saved loads as it was.
+TEST(ToolUndo, DrawingsMadeInASubSheetLayTheRootOutInTheirStep) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"a stroke", {"main cells into a new sub-sheet", "empty row 6", "pen"}},
+      {"a dot", {"main cells into a new sub-sheet", "empty row 5", "pen dot"}},
+      {"a letter", {"main cells into a new sub-sheet", "empty row 7", "text"}},
+      {"a stroke, the sub-sheet closed", {"main cells into a new sub-sheet", "empty row 6", "pen", "close sub-sheet"}},
+      // The root's main column shows a clone's cell below the main
+      // level's: the strip's commands lay it out in place, the background
+      // column follows the main level's count.
+      {"a strip insert beside a background",
+       {"background file 1", "cells CloneLevel 4-4 of column 2", "main cells into a new sub-sheet", "insert 1+1"}},
+      {"a stroke beside a background",
+       {"background file 1", "main cells into a new sub-sheet", "empty row 6", "pen"}},
+  };
+  setUpSequences();
+  FakeViewer viewer;
+  for (const Case &c : cases) {
+    std::vector<std::string> steps;
+    size_t next = 0;
+    auto replay = [&](Edits &edits) {
+      const std::string &step = c.steps[next++];
+      const std::string done = edits.replay(step);
+      EXPECT_EQ(done.find("nothing"), std::string::npos) << c.what << ": step " << step << " did nothing";
+      return done;
+    };
+    const std::string wrong =
+        undoAndRedoSequence(viewer, 1, FourDrawings, false, int(c.steps.size()), replay, {}, steps);
     EXPECT_TRUE(wrong.empty()) << c.what << ": " << wrong;
   }
   TToolManager::instance()->setCurrentTool("T_Pen");
