@@ -96,6 +96,59 @@ public:
     source.join();
     return answered && run.finishedAccepted;
   }
+  // The cast of the browser room (room 1), shown; no window when it does
+  // not show.
+  PlacedWindow showCast() {
+    PlacedWindow sceneView, cast;
+    if (!showRoom(main, 0)) return cast;
+    waitUntil([&] {
+      std::vector<PlacedWindow> views = windowsOfSize(d, DefaultRootWindow(d), 116, 108);
+      if (views.empty()) return false;
+      sceneView = views.front();
+      cast = PlacedWindow();
+      for (const PlacedWindow &v : viewableWindows(d, DefaultRootWindow(d)))
+        if (v.y > sceneView.y + 150 && v.lx > 300 && v.ly > 200 && v.x >= sceneView.x - 60 &&
+            (!cast.window || v.lx * v.ly < cast.lx * cast.ly))
+          cast = v;
+      return cast.window != 0;
+    }, 8000);
+    return cast;
+  }
+
+  // Remove from the menu of the cast's thumbnail `index` (on the first
+  // row); "" once the menu has closed, else what went wrong. The menu is
+  // shot under `shotName`.
+  std::string removeInCast(const PlacedWindow &cast, int index, const std::string &shotName) {
+    // Cells 94 apart, the icon's centre 52 and 46 in.
+    const int x = 13 + 94 * index + 39, y = 16 + 30;
+    heldClick(cast.window, x, y, 3);
+    PlacedWindow entry;
+    if (!waitUntil([&] {
+          for (const PlacedWindow &v : viewableWindows(d, DefaultRootWindow(d))) {
+            XWindowAttributes a;
+            if (v.x >= cast.x + x - 5 && v.y >= cast.y + y - 5 && v.lx < 300 && v.ly < 40 && v.ly > 10 &&
+                XGetWindowAttributes(d, v.window, &a) && a.override_redirect)
+              entry = v;
+          }
+          return entry.window != 0;
+        }))
+      return "no menu on the thumbnail";
+    shot(shotName);
+    // A busy program may take the click before the menu is drawn and ready
+    // for it: the entry is clicked once the menu rests, and again while the
+    // menu stays open.
+    auto menuOpen = [&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(d, entry.window, &a) && a.map_state == IsViewable;
+    };
+    for (int attempt = 0; attempt < 3 && menuOpen(); ++attempt) {
+      waitStill(entry.window, 0, 0, entry.lx, entry.ly);
+      heldClick(entry.window, 20, entry.ly / 2);
+      waitUntil([&] { return !menuOpen(); }, 3000);
+    }
+    return menuOpen() ? "the thumbnail's menu stays open" : "";
+  }
+
   // A point of a window in screen coordinates.
   std::pair<int, int> onScreen(Window w, int x, int y) {
     int sx = 0, sy = 0;
@@ -152,47 +205,9 @@ TEST(SoundtrackDropProgram, ASoundTakesColumnTwoAndTheUsersColumnsStayInPlace) {
 
   // Removed from the cast (the sound's thumbnail follows the level's): its
   // column empties, the copy stays in column 5.
-  ASSERT_TRUE(p.showRoom(p.main, 0));
-  PlacedWindow sceneView, cast;
-  ASSERT_TRUE(p.waitUntil([&] {
-    std::vector<PlacedWindow> views = windowsOfSize(p.d, DefaultRootWindow(p.d), 116, 108);
-    if (views.empty()) return false;
-    sceneView = views.front();
-    cast = PlacedWindow();
-    for (const PlacedWindow &v : viewableWindows(p.d, DefaultRootWindow(p.d)))
-      if (v.y > sceneView.y + 150 && v.lx > 300 && v.ly > 200 && v.x >= sceneView.x - 60 &&
-          (!cast.window || v.lx * v.ly < cast.lx * cast.ly))
-        cast = v;
-    return cast.window != 0;
-  }, 8000));
-  // The second thumbnail's icon: cells 94 apart, the icon's centre 52 and
-  // 46 in.
-  const int soundX = 13 + 94 + 39, soundY = 16 + 30;
-  p.heldClick(cast.window, soundX, soundY, 3);
-  PlacedWindow entry;
-  ASSERT_TRUE(p.waitUntil([&] {
-    for (const PlacedWindow &v : viewableWindows(p.d, DefaultRootWindow(p.d))) {
-      XWindowAttributes a;
-      if (v.x >= cast.x + soundX - 5 && v.y >= cast.y + soundY - 5 && v.lx < 300 && v.ly < 40 && v.ly > 10 &&
-          XGetWindowAttributes(p.d, v.window, &a) && a.override_redirect)
-        entry = v;
-    }
-    return entry.window != 0;
-  })) << "no menu on the sound's thumbnail";
-  shot("soundtrack_cast_menu");
-  // A busy program may take the click before the menu is drawn and ready
-  // for it: the entry is clicked once the menu rests, and again while the
-  // menu stays open.
-  auto menuOpen = [&] {
-    XWindowAttributes a;
-    return XGetWindowAttributes(p.d, entry.window, &a) && a.map_state == IsViewable;
-  };
-  for (int attempt = 0; attempt < 3 && menuOpen(); ++attempt) {
-    p.waitStill(entry.window, 0, 0, entry.lx, entry.ly);
-    p.heldClick(entry.window, 20, entry.ly / 2);
-    p.waitUntil([&] { return !menuOpen(); }, 3000);
-  }
-  ASSERT_FALSE(menuOpen()) << "the sound's menu stays open";
+  const PlacedWindow cast = p.showCast();
+  ASSERT_TRUE(cast.window);
+  ASSERT_EQ(p.removeInCast(cast, 1, "soundtrack_cast_menu"), "");
   EXPECT_EQ(p.saved(), "- A - - A");
 
   // On the cast, into the empty column.
@@ -410,5 +425,44 @@ TEST(SoundtrackDropProgram, APasteOfCellsIntoTheSoundColumnSaysWhyItIsRefused) {
   EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"E_CanNotPaste_%1"}) << readFile(p.log);
   p.waitStill(p.cells, 0, 0, SoundProgram::cellX(4), SoundProgram::rowY(40));
   EXPECT_EQ(soundColumn(p), sound);
+  EXPECT_EQ(p.quit(p.main), 0);
+}
+
+// A drawing, a sound dropped on the cast, the sound removed from its
+// thumbnail's menu and the removal undone with Ctrl+Z there: the sound
+// comes back (the drop before it stays), Ctrl+Y takes it away again, Ctrl+Z
+// brings it back; saved, the scene has it.
+TEST(SoundtrackDropProgram, TheCastsRemoveIsUndoneByCtrlZ) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("soundtrackcastremove");
+  TSoundTrackWriter::save(TFilePath(dir + "/drums.wav"), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 11025));
+  ASSERT_TRUE(openSheet(p, true));
+  const PlacedWindow cast = p.showCast();
+  ASSERT_TRUE(cast.window);
+  // The second thumbnail's place (the first is the level's, whose icon
+  // is made when the pane has time), once still.
+  auto second = [&] { return p.pixels(cast.window, 13 + 94 - 6, 0, 94, 100); };
+  auto thumbnails = [&] {
+    p.waitStill(cast.window, 13 + 94 - 6, 0, 94, 100);
+    return second();
+  };
+  const std::vector<uint32_t> noSound = thumbnails();
+  ASSERT_TRUE(p.dropSound(cast.x + 200, cast.y + 200, dir + "/drums.wav", false)) << readFile(p.log);
+  ASSERT_TRUE(p.waitUntil([&] { return second() != noSound; })) << "no sound shows";
+  const std::vector<uint32_t> withSound = thumbnails();
+  ASSERT_EQ(p.removeInCast(cast, 1, "castremove_menu"), "");
+  ASSERT_TRUE(p.waitUntil([&] { return second() == noSound; })) << "the sound stays";
+  shot("castremove_removed");
+  for (KeySym key : {XK_z, XK_y, XK_z}) {
+    p.focus(p.main);
+    p.key(key, {XK_Control_L});
+    const std::vector<uint32_t> &expected = key == XK_z ? withSound : noSound;
+    const bool shown = p.waitUntil([&] { return second() == expected; });
+    shot(std::string("castremove_ctrl_") + char(key));
+    ASSERT_TRUE(shown) << "Ctrl+" << char(key) << " shows another cast";
+  }
+  EXPECT_EQ(p.saved(), "- A sound");
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{}) << readFile(p.log);
   EXPECT_EQ(p.quit(p.main), 0);
 }
