@@ -1,7 +1,8 @@
 // A sound dropped on the running program's sheet, viewer and cast takes the
 // soundtrack's column, 2, and the columns after the fixed three stay where
 // the user put them; removed from the cast, column 2 empties and nothing
-// moves. Checked in the scene the program saves, loaded back.
+// moves, and Ctrl+Z takes the removal back. Checked in the scene the
+// program saves, loaded back; so is a main column cut beside a background.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 #include "levelset.h"
 #include "texception.h"
+#include "timagewriter.h"
+#include "traster.h"
 #include "tscenemodel.h"
 #include "tsoundtrack.h"
 #include "tsoundtrackwriter.h"
@@ -464,5 +467,65 @@ TEST(SoundtrackDropProgram, TheCastsRemoveIsUndoneByCtrlZ) {
   }
   EXPECT_EQ(p.saved(), "- A sound");
   EXPECT_EQ(p.messageKeys(), std::vector<std::string>{}) << readFile(p.log);
+  EXPECT_EQ(p.quit(p.main), 0);
+}
+
+// Two drawings (A1, A2), a picture dropped on the viewer as the background
+// (column 1 shows it twice), rows 1 and 2 of column 2 cut: the scene keeps
+// two frames and two rows of the picture. Saved, loaded into the program
+// from the scene pane and saved again, it still has both rows.
+TEST(SoundtrackDropProgram, ASceneWhoseMainColumnWasCutBesideABackgroundLoadsAsSaved) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("cutbesidebackground");
+  TRaster32P picture(32, 24);
+  picture->fill(TPixelRGBM32(250, 120, 20));
+  TImageWriter::save(TFilePath(dir + "/sky.png"), TRasterP(picture));
+
+  p.main = p.startFocused();
+  ASSERT_NE(p.main, 0u);
+  ASSERT_TRUE(p.showDrawingRoom(p.main));
+  p.heldClick(p.main, 300, 250);
+  ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 290, 240, 20, 20) > 0; })) << "no dot";
+  p.key(XK_period);
+  p.heldClick(p.main, 320, 250);
+  ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 310, 240, 20, 20) > 0; })) << "no second dot";
+  // Not vectorized: the picture becomes the background.
+  ASSERT_TRUE(p.dropFile(p.main, 280, 400, dir + "/sky.png").finishedAccepted) << readFile(p.log);
+  ASSERT_TRUE(p.answer("Question", 1)) << readFile(p.log);
+
+  ASSERT_TRUE(p.showRoom(p.main, 3));
+  p.rows = p.sheetRows();
+  p.cells = p.rows ? p.sheetCells(p.rows) : 0;
+  ASSERT_TRUE(p.cells);
+  p.clickCell(0, 1);
+  p.keyDown(XK_Shift_L, true);
+  p.heldClick(p.cells, SoundProgram::cellX(1), SoundProgram::rowY(1));
+  p.keyDown(XK_Shift_L, false);
+  const auto columns = [&] { return p.pixels(p.cells, 0, 0, SoundProgram::cellX(3), SoundProgram::rowY(4)); };
+  const std::vector<uint32_t> before = columns();
+  p.key(XK_x, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return columns() != before; })) << "nothing cut";
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(3), SoundProgram::rowY(4));
+  shot("cutbeside_cut");
+  const std::string cut = " sky1 sky1 / cast A sky / main A";
+  p.focus(p.main);
+  p.scenePath = p.saveInWork(p.scenePath);
+  EXPECT_EQ(savedCells(p.scenePath), cut);
+
+  // Loaded by the program from the scene pane, and saved again.
+  ASSERT_TRUE(p.showRoom(p.main, 0));
+  std::vector<PlacedWindow> views;
+  ASSERT_TRUE(p.waitUntil([&] { return !(views = windowsOfSize(p.d, DefaultRootWindow(p.d), 116, 108)).empty(); }));
+  const std::string saved = p.scenePath;
+  ASSERT_TRUE(p.dropFile(views.front().window, 58, 54, saved).finishedAccepted) << readFile(p.log);
+  ASSERT_TRUE(p.showRoom(p.main, 3));
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(3), SoundProgram::rowY(4));
+  shot("cutbeside_loaded");
+  p.focus(p.main);
+  p.scenePath = p.saveInWork(saved);
+  EXPECT_EQ(p.scenePath, saved);
+  EXPECT_EQ(savedCells(p.scenePath), cut);
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_Vectorize_%1"}) << readFile(p.log);
   EXPECT_EQ(p.quit(p.main), 0);
 }
