@@ -1073,3 +1073,25 @@ TEST(TSceneModel, ASceneLoadsAsSavedWhateverItsSlotColumnsShow) {
     }
   }
 }
+
+// A file written before the slots were kept (no "slots") still loads: the
+// slots come from the cells, the columns as they were saved.
+TEST(TSceneModel, AFileWithoutSlotsTakesThemFromItsCells) {
+  const TFilePath dir = tempDir();
+  writePicture(dir + "paper.png", 8, 6);
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.loadBackgroundLevel(0, 0, dir + "paper.png");
+  scene.save(dir + "old.kov");
+  std::string text = readText(dir + "old.kov");
+  const size_t from = text.find("<slots>"), to = text.find("</slots>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  text.erase(from, to + std::string("</slots>").size() - from);
+  writeText(dir + "old.kov", text);
+  TSceneModel loaded;
+  loaded.load(dir + "old.kov");
+  EXPECT_EQ(cellsAndCast(loaded), " pape1 pape1 | A1 A2 / cast A pape / main A");
+  ASSERT_TRUE(loaded.getBackgroundLevel());
+  EXPECT_EQ(toUtf8String(loaded.getBackgroundLevel()->getName()), "pape");
+}
