@@ -1,6 +1,7 @@
 #include "castbrowser.h"
 
 #include "iomanager.h"
+#include "loadlevel.h"
 #include "qkconsts.h"
 #include "tapplication.h"
 #include "tcommandsource.h"
@@ -37,15 +38,24 @@ void Cast::removeCurrent() {
     return;
   }
   TSceneModel &scene = TApplication::instance()->getScene();
-  if (dynamic_cast<SoundtrackThumbnail *>(t)) {
-    scene.removeSoundtrack();
-  } else if (auto *lt = dynamic_cast<LevelThumbnail *>(t); lt && lt->getLevel()->isRaster()) {
-    scene.removeSpecialLevel(lt->getLevel());
-  } else {
+  auto *lt = dynamic_cast<LevelThumbnail *>(t);
+  const bool soundtrack = dynamic_cast<SoundtrackThumbnail *>(t);
+  if (!soundtrack && !(lt && lt->getLevel()->isRaster())) {
     TMessage::error("E_CantDeleteThis");
     return;
   }
+  // One step, kept by value as a load's: the slots are the root's,
+  // whichever sheet is open.
+  const LevelLayout before = LevelLayout::current();
+  if (soundtrack)
+    scene.removeSoundtrack();
+  else
+    scene.removeSpecialLevel(lt->getLevel());
+  TUndoManager::manager()->add(new LoadLevelUndo(before, LevelLayout::current()));
+  TApplication::instance()->updateCurrentImage();
+  TObserverRegistry::instance()->notifyGlobal(TGlobalChange(false));
   TObserverRegistry::instance()->notify(TCastChange());
+  TObserverRegistry::instance()->setSceneModified(true);
 }
 
 void Cast::openContextMenu(int, const TMouseEvent &event) {

@@ -248,13 +248,14 @@ void TSceneModel::removeSpecialLevel(TXshLevel *level) {
   TXshLevelP held(level);
   if (!level) return;
   m_imp->levels->removeLevel(level);
-  clearCellsOf(getXsheet(), level->isRaster() ? 0 : 1, level);
+  // The slots are the root's, whichever sheet is open.
+  clearCellsOf(getParentXsheet(), level->isRaster() ? 0 : 1, level);
   if (level->isRaster()) {
     if (m_imp->background == held) m_imp->background = TXshLevelP();
   } else if (m_imp->main == held) {
     m_imp->main = TXshLevelP();
   }
-  updateLayout();
+  updateRootLayout();
 }
 
 namespace {
@@ -394,7 +395,7 @@ void TSceneModel::removeSoundtrack() {
   else if (at >= 0)
     sheet->removeColumn(at);
   Raised keep(m_imp->keepCells);
-  updateLayout();
+  updateRootLayout();
 }
 
 namespace {
@@ -527,7 +528,10 @@ void TSceneModel::updateRootLayout() {
       }
       const TXshLevelP &slot = *slots[c];
       Shows shows = slot ? cellsOf(*levelColumn, slot.getPointer()) : Shows::None;
-      if (shows == Shows::All)
+      // A scene read keeps the cells it was saved with.
+      if (imp.reading)
+        keep(c, column, c);
+      else if (shows == Shows::All)
         feeds[c] = column;
       else if (shows == Shows::Some || !slot || !slot->getLevel() || slot->getLevel()->getFrameCount() == 0)
         keep(c, column, c);
@@ -622,7 +626,7 @@ void TSceneModel::updateRootLayout() {
   int b = int(bgFids.size()), m = int(mainFids.size()), n = std::max(b, m);
   if (userAt[0])
     sheet->insertColumn(0, keptColumns[0].getPointer());
-  else if (imp.background && b > 0)
+  else if (imp.background && b > 0 && !imp.reading)
     for (int r = 0; r < n; ++r) sheet->setCell(r, 0, TXshCell(imp.background, bgFids[size_t(r % b)]));
   if (userAt[1]) {
     sheet->insertColumn(1, keptColumns[1].getPointer());
@@ -937,6 +941,7 @@ void TSceneModel::save(const TFilePath &path) {
   for (int i = 0; i < m_imp->levels->getLevelCount(); ++i)
     os << static_cast<TPersist *>(m_imp->levels->getLevel(i));
   os.closeChild();
+  writeSlots(os);
   {
     TOStream sheet = os.child("xsheet");
     sheet << *static_cast<TPersist *>(root);
@@ -946,6 +951,29 @@ void TSceneModel::save(const TFilePath &path) {
 
   std::wstring note = swap.commit({dataName, path.withoutParentDir().getWideString()});
   if (!note.empty()) g_notice(note);
+}
+
+void TSceneModel::writeSlots(TOStream &os) const {
+  // The slots' levels, the cast's by reference. One the cast let go of is
+  // written whole unless its name is another level's (its data file would
+  // take that one's place): a load then fills the slot from the cells.
+  std::vector<std::pair<const char *, TXshLevel *>> slots;
+  std::set<std::wstring> names;
+  for (const auto &[tag, level] : {std::pair{"background", m_imp->background.getPointer()},
+                                   std::pair{"main", m_imp->main.getPointer()}}) {
+    if (!level) continue;
+    TXshLevel *holder = m_imp->levels->getLevelByName(level->getName());
+    if (holder != level && (holder || !level->hasStorableName() || !names.insert(level->getName()).second))
+      continue;
+    slots.emplace_back(tag, level);
+  }
+  if (slots.empty()) return;
+  os.openChild("slots");
+  for (const auto &[tag, level] : slots) {
+    TOStream slot = os.child(tag);
+    slot << static_cast<TPersist *>(level);
+  }
+  os.closeChild();
 }
 
 void TSceneModel::loadData(const TFilePath &path, bool import) {
@@ -988,6 +1016,9 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
     if (level && gatheredSet.insert(level).second) gathered.push_back(TXshLevelP(level));
   };
   TVectorPaletteP importedPalette;
+  // The slots the file names (a scene written before it kept them names
+  // none: a load fills them from the cells).
+  TXshLevelP slotBackground, slotMain;
 
   // A save killed while it swapped its files in is completed first; in a
   // folder that can't be written its new version is read where it lies.
@@ -1085,6 +1116,21 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
             heldPersists.emplace_back(object);
           }
         }
+      } else if (tag == "slots") {
+        std::string slot;
+        while (is.matchTag(slot)) {
+          if (slot != "background" && slot != "main") throw TException(slot + " : unexpected tag");
+          TPersist *object = nullptr;
+          is >> object;
+          auto *level = dynamic_cast<TXshLevel *>(object);
+          if (auto *smart = dynamic_cast<TSmartObject *>(object))
+            heldObjects.push_back(TSmartPointerT<TSmartObject>(smart));
+          else
+            delete object;
+          if (!level || level->isRaster() != (slot == "background")) throw TException("Bad file format");
+          (slot == "main" ? slotMain : slotBackground) = level;
+          if (!is.matchEndTag()) throw TException(slot + " : missing end tag");
+        }
       } else if (tag == "xsheet") {
         is >> *static_cast<TPersist *>(getXsheet());
         std::vector<TXshLevel *> used;
@@ -1122,6 +1168,11 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
   if (import) {
     followFrameRate(this);
   } else {
+    for (const TXshLevelP &level : {slotBackground, slotMain})
+      if (level && level->getLevel() && !gatheredSet.count(level.getPointer()))
+        level->getLevel()->setPalette(getPalette());
+    imp.background = slotBackground;
+    imp.main = slotMain;
     Raised keep(imp.keepCells), read(imp.reading);
     updateLayout();
   }

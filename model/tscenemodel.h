@@ -24,6 +24,7 @@
 class LevelSet;
 class SceneProperties;
 class TOfflineGL;
+class TOStream;
 class TSoundTrack;
 class TVectorPalette;
 class TXsheet;
@@ -114,8 +115,9 @@ public:
   // rebuilt, whichever sheet is open (an open child sheet stays as it is).
   // Row and column are not used.
   void setSpecialLevel(int row, int column, TXshLevel *level);
-  // The level leaves the cast, its cells the slot's column and the slot;
-  // then the layout is rebuilt.
+  // The level leaves the cast, its cells the root's slot column and the
+  // slot; then the root's layout is rebuilt, whichever sheet is open (a
+  // cell of it the user placed elsewhere keeps it in the cast).
   void removeSpecialLevel(TXshLevel *level);
   // Reads the sound file into a sound column of the current sheet; no other
   // column moves and no cell or level changes (the layout is not rebuilt,
@@ -126,7 +128,7 @@ public:
   // Row and column are not used. Throws TException.
   void setSoundtrack(int row, int column, const TFilePath &path);
   // Empties the root's column of the soundtrack (no column after it moves)
-  // and rebuilds.
+  // and rebuilds the root, whichever sheet is open.
   void removeSoundtrack();
   // A sheet of the scene with copies of its columns, as an undo record
   // keeps them: a level column's cells, a sound column's sound and place (a
@@ -231,6 +233,9 @@ private:
   std::function<void()> m_layoutListener;
   std::function<const TXshLevel *()> m_editedLevel;
   void readFile(const TFilePath &path, bool import);
+  // The levels of the background and main slots ("slots"), for a load to
+  // find them also where no cell shows them.
+  void writeSlots(TOStream &os) const;
   // Places a sound column as setSoundtrack says and takes its soundtrack.
   void putSound(TXshColumn *sound);
 };

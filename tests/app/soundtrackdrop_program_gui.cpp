@@ -1,7 +1,8 @@
 // A sound dropped on the running program's sheet, viewer and cast takes the
 // soundtrack's column, 2, and the columns after the fixed three stay where
 // the user put them; removed from the cast, column 2 empties and nothing
-// moves. Checked in the scene the program saves, loaded back.
+// moves, and Ctrl+Z takes the removal back. Checked in the scene the
+// program saves, loaded back; so is a main column cut beside a background.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 #include "levelset.h"
 #include "texception.h"
+#include "timagewriter.h"
+#include "traster.h"
 #include "tscenemodel.h"
 #include "tsoundtrack.h"
 #include "tsoundtrackwriter.h"
@@ -96,6 +99,59 @@ public:
     source.join();
     return answered && run.finishedAccepted;
   }
+  // The cast of the browser room (room 1), shown; no window when it does
+  // not show.
+  PlacedWindow showCast() {
+    PlacedWindow sceneView, cast;
+    if (!showRoom(main, 0)) return cast;
+    waitUntil([&] {
+      std::vector<PlacedWindow> views = windowsOfSize(d, DefaultRootWindow(d), 116, 108);
+      if (views.empty()) return false;
+      sceneView = views.front();
+      cast = PlacedWindow();
+      for (const PlacedWindow &v : viewableWindows(d, DefaultRootWindow(d)))
+        if (v.y > sceneView.y + 150 && v.lx > 300 && v.ly > 200 && v.x >= sceneView.x - 60 &&
+            (!cast.window || v.lx * v.ly < cast.lx * cast.ly))
+          cast = v;
+      return cast.window != 0;
+    }, 8000);
+    return cast;
+  }
+
+  // Remove from the menu of the cast's thumbnail `index` (on the first
+  // row); "" once the menu has closed, else what went wrong. The menu is
+  // shot under `shotName`.
+  std::string removeInCast(const PlacedWindow &cast, int index, const std::string &shotName) {
+    // Cells 94 apart, the icon's centre 52 and 46 in.
+    const int x = 13 + 94 * index + 39, y = 16 + 30;
+    heldClick(cast.window, x, y, 3);
+    PlacedWindow entry;
+    if (!waitUntil([&] {
+          for (const PlacedWindow &v : viewableWindows(d, DefaultRootWindow(d))) {
+            XWindowAttributes a;
+            if (v.x >= cast.x + x - 5 && v.y >= cast.y + y - 5 && v.lx < 300 && v.ly < 40 && v.ly > 10 &&
+                XGetWindowAttributes(d, v.window, &a) && a.override_redirect)
+              entry = v;
+          }
+          return entry.window != 0;
+        }))
+      return "no menu on the thumbnail";
+    shot(shotName);
+    // A busy program may take the click before the menu is drawn and ready
+    // for it: the entry is clicked once the menu rests, and again while the
+    // menu stays open.
+    auto menuOpen = [&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(d, entry.window, &a) && a.map_state == IsViewable;
+    };
+    for (int attempt = 0; attempt < 3 && menuOpen(); ++attempt) {
+      waitStill(entry.window, 0, 0, entry.lx, entry.ly);
+      heldClick(entry.window, 20, entry.ly / 2);
+      waitUntil([&] { return !menuOpen(); }, 3000);
+    }
+    return menuOpen() ? "the thumbnail's menu stays open" : "";
+  }
+
   // A point of a window in screen coordinates.
   std::pair<int, int> onScreen(Window w, int x, int y) {
     int sx = 0, sy = 0;
@@ -152,47 +208,9 @@ TEST(SoundtrackDropProgram, ASoundTakesColumnTwoAndTheUsersColumnsStayInPlace) {
 
   // Removed from the cast (the sound's thumbnail follows the level's): its
   // column empties, the copy stays in column 5.
-  ASSERT_TRUE(p.showRoom(p.main, 0));
-  PlacedWindow sceneView, cast;
-  ASSERT_TRUE(p.waitUntil([&] {
-    std::vector<PlacedWindow> views = windowsOfSize(p.d, DefaultRootWindow(p.d), 116, 108);
-    if (views.empty()) return false;
-    sceneView = views.front();
-    cast = PlacedWindow();
-    for (const PlacedWindow &v : viewableWindows(p.d, DefaultRootWindow(p.d)))
-      if (v.y > sceneView.y + 150 && v.lx > 300 && v.ly > 200 && v.x >= sceneView.x - 60 &&
-          (!cast.window || v.lx * v.ly < cast.lx * cast.ly))
-        cast = v;
-    return cast.window != 0;
-  }, 8000));
-  // The second thumbnail's icon: cells 94 apart, the icon's centre 52 and
-  // 46 in.
-  const int soundX = 13 + 94 + 39, soundY = 16 + 30;
-  p.heldClick(cast.window, soundX, soundY, 3);
-  PlacedWindow entry;
-  ASSERT_TRUE(p.waitUntil([&] {
-    for (const PlacedWindow &v : viewableWindows(p.d, DefaultRootWindow(p.d))) {
-      XWindowAttributes a;
-      if (v.x >= cast.x + soundX - 5 && v.y >= cast.y + soundY - 5 && v.lx < 300 && v.ly < 40 && v.ly > 10 &&
-          XGetWindowAttributes(p.d, v.window, &a) && a.override_redirect)
-        entry = v;
-    }
-    return entry.window != 0;
-  })) << "no menu on the sound's thumbnail";
-  shot("soundtrack_cast_menu");
-  // A busy program may take the click before the menu is drawn and ready
-  // for it: the entry is clicked once the menu rests, and again while the
-  // menu stays open.
-  auto menuOpen = [&] {
-    XWindowAttributes a;
-    return XGetWindowAttributes(p.d, entry.window, &a) && a.map_state == IsViewable;
-  };
-  for (int attempt = 0; attempt < 3 && menuOpen(); ++attempt) {
-    p.waitStill(entry.window, 0, 0, entry.lx, entry.ly);
-    p.heldClick(entry.window, 20, entry.ly / 2);
-    p.waitUntil([&] { return !menuOpen(); }, 3000);
-  }
-  ASSERT_FALSE(menuOpen()) << "the sound's menu stays open";
+  const PlacedWindow cast = p.showCast();
+  ASSERT_TRUE(cast.window);
+  ASSERT_EQ(p.removeInCast(cast, 1, "soundtrack_cast_menu"), "");
   EXPECT_EQ(p.saved(), "- A - - A");
 
   // On the cast, into the empty column.
@@ -410,5 +428,104 @@ TEST(SoundtrackDropProgram, APasteOfCellsIntoTheSoundColumnSaysWhyItIsRefused) {
   EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"E_CanNotPaste_%1"}) << readFile(p.log);
   p.waitStill(p.cells, 0, 0, SoundProgram::cellX(4), SoundProgram::rowY(40));
   EXPECT_EQ(soundColumn(p), sound);
+  EXPECT_EQ(p.quit(p.main), 0);
+}
+
+// A drawing, a sound dropped on the cast, the sound removed from its
+// thumbnail's menu and the removal undone with Ctrl+Z there: the sound
+// comes back (the drop before it stays), Ctrl+Y takes it away again, Ctrl+Z
+// brings it back; saved, the scene has it.
+TEST(SoundtrackDropProgram, TheCastsRemoveIsUndoneByCtrlZ) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("soundtrackcastremove");
+  TSoundTrackWriter::save(TFilePath(dir + "/drums.wav"), TSoundTrack::create(TXshSoundColumn::getSoundFormat(), 11025));
+  ASSERT_TRUE(openSheet(p, true));
+  const PlacedWindow cast = p.showCast();
+  ASSERT_TRUE(cast.window);
+  // The second thumbnail's place (the first is the level's, whose icon
+  // is made when the pane has time), once still.
+  auto second = [&] { return p.pixels(cast.window, 13 + 94 - 6, 0, 94, 100); };
+  auto thumbnails = [&] {
+    p.waitStill(cast.window, 13 + 94 - 6, 0, 94, 100);
+    return second();
+  };
+  const std::vector<uint32_t> noSound = thumbnails();
+  ASSERT_TRUE(p.dropSound(cast.x + 200, cast.y + 200, dir + "/drums.wav", false)) << readFile(p.log);
+  ASSERT_TRUE(p.waitUntil([&] { return second() != noSound; })) << "no sound shows";
+  const std::vector<uint32_t> withSound = thumbnails();
+  ASSERT_EQ(p.removeInCast(cast, 1, "castremove_menu"), "");
+  ASSERT_TRUE(p.waitUntil([&] { return second() == noSound; })) << "the sound stays";
+  shot("castremove_removed");
+  for (KeySym key : {XK_z, XK_y, XK_z}) {
+    p.focus(p.main);
+    p.key(key, {XK_Control_L});
+    const std::vector<uint32_t> &expected = key == XK_z ? withSound : noSound;
+    const bool shown = p.waitUntil([&] { return second() == expected; });
+    shot(std::string("castremove_ctrl_") + char(key));
+    ASSERT_TRUE(shown) << "Ctrl+" << char(key) << " shows another cast";
+  }
+  EXPECT_EQ(p.saved(), "- A sound");
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{}) << readFile(p.log);
+  EXPECT_EQ(p.quit(p.main), 0);
+}
+
+// Two drawings (A1, A2), a picture dropped on the viewer as the background
+// (column 1 shows it twice), rows 1 and 2 of column 2 cut: the scene keeps
+// two frames and two rows of the picture. Saved, loaded into the program
+// from the scene pane and saved again, it still has both rows.
+TEST(SoundtrackDropProgram, ASceneWhoseMainColumnWasCutBesideABackgroundLoadsAsSaved) {
+  SoundProgram p;
+  ASSERT_NE(p.d, nullptr);
+  const std::string dir = kovtest::makeTempDir("cutbesidebackground");
+  TRaster32P picture(32, 24);
+  picture->fill(TPixelRGBM32(250, 120, 20));
+  TImageWriter::save(TFilePath(dir + "/sky.png"), TRasterP(picture));
+
+  p.main = p.startFocused();
+  ASSERT_NE(p.main, 0u);
+  ASSERT_TRUE(p.showDrawingRoom(p.main));
+  p.heldClick(p.main, 300, 250);
+  ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 290, 240, 20, 20) > 0; })) << "no dot";
+  p.key(XK_period);
+  p.heldClick(p.main, 320, 250);
+  ASSERT_TRUE(p.waitUntil([&] { return darkIn(p.d, p.main, 310, 240, 20, 20) > 0; })) << "no second dot";
+  // Not vectorized: the picture becomes the background.
+  ASSERT_TRUE(p.dropFile(p.main, 280, 400, dir + "/sky.png").finishedAccepted) << readFile(p.log);
+  ASSERT_TRUE(p.answer("Question", 1)) << readFile(p.log);
+
+  ASSERT_TRUE(p.showRoom(p.main, 3));
+  p.rows = p.sheetRows();
+  p.cells = p.rows ? p.sheetCells(p.rows) : 0;
+  ASSERT_TRUE(p.cells);
+  p.clickCell(0, 1);
+  p.keyDown(XK_Shift_L, true);
+  p.heldClick(p.cells, SoundProgram::cellX(1), SoundProgram::rowY(1));
+  p.keyDown(XK_Shift_L, false);
+  const auto columns = [&] { return p.pixels(p.cells, 0, 0, SoundProgram::cellX(3), SoundProgram::rowY(4)); };
+  const std::vector<uint32_t> before = columns();
+  p.key(XK_x, {XK_Control_L});
+  ASSERT_TRUE(p.waitUntil([&] { return columns() != before; })) << "nothing cut";
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(3), SoundProgram::rowY(4));
+  shot("cutbeside_cut");
+  const std::string cut = " sky1 sky1 / cast A sky / main A";
+  p.focus(p.main);
+  p.scenePath = p.saveInWork(p.scenePath);
+  EXPECT_EQ(savedCells(p.scenePath), cut);
+
+  // Loaded by the program from the scene pane, and saved again.
+  ASSERT_TRUE(p.showRoom(p.main, 0));
+  std::vector<PlacedWindow> views;
+  ASSERT_TRUE(p.waitUntil([&] { return !(views = windowsOfSize(p.d, DefaultRootWindow(p.d), 116, 108)).empty(); }));
+  const std::string saved = p.scenePath;
+  ASSERT_TRUE(p.dropFile(views.front().window, 58, 54, saved).finishedAccepted) << readFile(p.log);
+  ASSERT_TRUE(p.showRoom(p.main, 3));
+  p.waitStill(p.cells, 0, 0, SoundProgram::cellX(3), SoundProgram::rowY(4));
+  shot("cutbeside_loaded");
+  p.focus(p.main);
+  p.scenePath = p.saveInWork(saved);
+  EXPECT_EQ(p.scenePath, saved);
+  EXPECT_EQ(savedCells(p.scenePath), cut);
+  EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_Vectorize_%1"}) << readFile(p.log);
   EXPECT_EQ(p.quit(p.main), 0);
 }

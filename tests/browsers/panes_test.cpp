@@ -3,13 +3,20 @@
 
 #include "browserstest.h"
 #include "castbrowser.h"
+#include "casttest.h"
 #include "currentscenebrowser.h"
+#include "levelset.h"
 #include "sceneproperties.h"
 #include "tapplication.h"
 #include "thumbnail.h"
 #include "timagewriter.h"
+#include "texception.h"
 #include "tobserverregistry.h"
 #include "tscenemodel.h"
+#include "tundo.h"
+#include "txshcell.h"
+#include "txshcolumn.h"
+#include "txsheet.h"
 
 using namespace browserstest;
 
@@ -171,5 +178,84 @@ TEST(CastPane, DrawingRemakesOnlyTheCurrentLevelsIconAndOnlyPicturesAreRemoved) 
     if (c.paths.empty()) EXPECT_FALSE(cast->onDragDrop(e));
   }
   pane.deactivate();
+  TApplication::instance()->resetScene();
+}
+
+namespace {
+
+// Every sheet's level cells by level name, the sound columns, the cast and
+// the slots.
+std::string castAndSheets() {
+  TSceneModel &scene = TApplication::instance()->getScene();
+  std::string out;
+  for (TXsheet *sheet : sheetsOf(&scene)) {
+    out += "[";
+    for (int c = 0; c < sheet->getColumnCount(); ++c) {
+      TXshColumn *column = sheet->getColumn(c);
+      out += c ? " |" : "";
+      if (column && column->getSoundColumn()) out += " sound";
+      if (column && column->getChildColumn()) out += " child";
+      if (!column || !column->getLevelColumn()) continue;
+      for (int r = 0; r <= column->getMaxFrame(); ++r) {
+        TXshLevel *level = sheet->getCell(r, c).getLevel();
+        out += " " + (level ? toUtf8String(level->getName()) : std::string("."));
+      }
+    }
+    out += " ] ";
+  }
+  out += "cast";
+  for (int i = 0; i < scene.getLevelSet()->getLevelCount(); ++i)
+    out += " " + toUtf8String(scene.getLevelSet()->getLevel(i)->getName());
+  TXshLevel *background = scene.getBackgroundLevel();
+  return out + " / background " + (background ? toUtf8String(background->getName()) : "none") + " / soundtrack " +
+         (scene.getSoundtrack() ? "yes" : "none");
+}
+
+}  // namespace
+
+// The cast's Remove of the background or the soundtrack, at the root or
+// with a sub-sheet open whose own cell shows the background: the root's
+// slot and its cells go (the sub-sheet's cell stays, keeping the picture
+// in the cast), the scene is marked changed, and it is one step: undone,
+// the scene before it; redone, the one after it.
+TEST(CastPane, RemoveTakesTheRootsSlotInOneStepWhicheverSheetIsOpen) {
+  apptest::makeRoot(true);
+  TFilePath dir(kovtest::makeTempDir("castremove"));
+  struct Case {
+    bool soundtrack, subSheet;
+    const char *after;
+  };
+  const Case cases[] = {
+      {false, false, "[ | walk walk | sound ] cast walk / background none / soundtrack yes"},
+      {true, false, "[ sky sky | walk walk ] cast walk sky / background sky / soundtrack none"},
+      {false, true,
+       "[ | walk walk | sound | child ] [ sky ] cast walk sky / background none / soundtrack yes"},
+      {true, true, "[ sky sky | walk walk | | child ] [ sky ] cast walk sky / background sky / soundtrack none"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.soundtrack ? "soundtrack" : "background") + (c.subSheet ? " in a sub-sheet" : ""));
+    makeScene(dir);
+    TSceneModel &scene = TApplication::instance()->getScene();
+    writeWav(dir + "drums.wav");
+    scene.setSoundtrack(0, 2, dir + "drums.wav");
+    if (c.subSheet) {
+      scene.openChild(3);
+      scene.getXsheet()->setCell(0, 0, TXshCell(TXshLevelP(scene.getBackgroundLevel()), TFrameId(1)));
+      scene.updateLayout();
+    }
+    TUndoManager::manager()->reset();
+    TObserverRegistry::instance()->setSceneModified(false);
+    const std::string before = castAndSheets();
+    ASSERT_TRUE(casttest::removeInCast(c.soundtrack));
+    const std::string after = castAndSheets();
+    EXPECT_EQ(after, c.after);
+    EXPECT_TRUE(TObserverRegistry::instance()->isSceneModified());
+    ASSERT_TRUE(TUndoManager::manager()->undo());
+    EXPECT_EQ(castAndSheets(), before);
+    ASSERT_TRUE(TUndoManager::manager()->redo());
+    EXPECT_EQ(castAndSheets(), after);
+    while (scene.getChildDepth() > 0) scene.closeChild();
+  }
+  TUndoManager::manager()->reset();
   TApplication::instance()->resetScene();
 }

@@ -1018,3 +1018,80 @@ TEST(TSceneModel, ARebuildMovesNoColumnOntoAnEmptyKeyedColumn) {
     EXPECT_EQ(pegbar->getKeyframe(2).m_values[PegbarKeyframe::X], 7);
   }
 }
+
+// The main column cut or cleared beside a background (the main slot keeps a
+// level no cell shows, in the cast or let go of by a recount), or a row of
+// the background cut: saved and loaded, twice, the scene comes back as it
+// was, its frame count, the background's rows and the slots.
+TEST(TSceneModel, ASceneLoadsAsSavedWhateverItsSlotColumnsShow) {
+  const TFilePath dir = tempDir();
+  writePicture(dir + "paper.png", 8, 6);
+  enum Step { CutMain, ClearMain, CutMainAndRecount, CutBackgroundRow };
+  struct Case {
+    const char *name;
+    Step step;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"main column cut", CutMain, "2 frames: pape1 pape1 / cast A pape / main A / background pape"},
+      {"main column cleared", ClearMain, "2 frames: pape1 pape1 / cast A pape / main A / background pape"},
+      {"main column cut, its level let go of", CutMainAndRecount,
+       "2 frames: pape1 pape1 / cast pape / main A / background pape"},
+      {"a background row cut", CutBackgroundRow, "2 frames: pape1 | A1 A2 / cast A pape / main A / background pape"},
+  };
+  // Empty columns after the last are left out.
+  auto seen = [](TSceneModel &scene) {
+    TXshLevel *background = scene.getBackgroundLevel();
+    std::string cells = cellsAndCast(scene);
+    for (size_t at; (at = cells.find(" | / cast")) != std::string::npos;) cells.erase(at, 2);
+    return std::to_string(scene.getParentXsheet()->getFrameCount()) + " frames:" + cells + " / background " +
+           (background ? toUtf8String(background->getName()) : "none");
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+    scene.loadBackgroundLevel(0, 0, dir + "paper.png");
+    TXsheet *sheet = scene.getXsheet();
+    if (c.step == CutMain || c.step == CutMainAndRecount) sheet->removeCells(0, 1, 2);
+    if (c.step == ClearMain) sheet->clearCells(0, 1, 2);
+    if (c.step == CutBackgroundRow) sheet->removeCells(1, 0, 1);
+    sheet->updateFrameCount();
+    if (c.step == CutMainAndRecount) scene.updateCountsAndLevels();
+    ASSERT_EQ(seen(scene), c.after);
+    for (int round = 0; round < 2; ++round) {
+      const TFilePath path = dir + ("slots" + std::to_string(round) + ".kov");
+      const std::string saved = seen(scene);
+      scene.save(path);
+      TSceneModel loaded;
+      loaded.load(path);
+      EXPECT_EQ(seen(loaded), saved) << round;
+      // A rebuild of either lays the same scene out, saved again.
+      scene.updateLayout();
+      loaded.updateLayout();
+      EXPECT_EQ(seen(loaded), seen(scene)) << round;
+    }
+  }
+}
+
+// A file written before the slots were kept (no "slots") still loads: the
+// slots come from the cells, the columns as they were saved.
+TEST(TSceneModel, AFileWithoutSlotsTakesThemFromItsCells) {
+  const TFilePath dir = tempDir();
+  writePicture(dir + "paper.png", 8, 6);
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.loadBackgroundLevel(0, 0, dir + "paper.png");
+  scene.save(dir + "old.kov");
+  std::string text = readText(dir + "old.kov");
+  const size_t from = text.find("<slots>"), to = text.find("</slots>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  text.erase(from, to + std::string("</slots>").size() - from);
+  writeText(dir + "old.kov", text);
+  TSceneModel loaded;
+  loaded.load(dir + "old.kov");
+  EXPECT_EQ(cellsAndCast(loaded), " pape1 pape1 | A1 A2 / cast A pape / main A");
+  ASSERT_TRUE(loaded.getBackgroundLevel());
+  EXPECT_EQ(toUtf8String(loaded.getBackgroundLevel()->getName()), "pape");
+}

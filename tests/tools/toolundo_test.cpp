@@ -7,8 +7,10 @@
 // every redo the one after it (see undostate.h); each step keeps every
 // drawing, cell and key of every sheet it does not take out (see
 // stepjudge.h), and a click on a strip frame makes current a cell that
-// shows its drawing; saved after the steps and
-// after all is undone and redone, the scene loads as it was saved. Small sets of commands run many short
+// shows its drawing; saved after every k-th step of a set (and its first
+// undo and redo), after the steps and after all is undone and redone, the
+// scene loads as it was saved, its slots and frame counts included (see
+// saveEvery). Small sets of commands run many short
 // sequences, the full mix a few long ones: KOV_TOOLUNDO_SEEDS sets the full
 // mix's seeds, KOV_TOOLUNDO_SET_SEEDS those of each small set ("N" or "A-B").
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@
 #include "cuttertool.h"
 #include "edittest.h"
 #include "erasertool.h"
+#include "../browsers/casttest.h"
 #include "../palette/palettetest.h"
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
@@ -96,7 +99,9 @@ enum Tool {
   CloneMainColumn,
   StripDeleteOrInbetween,
   LevelFrames,
-  Pegbars
+  Pegbars,
+  CastRemove,
+  BackgroundIntoSubSheet
 };
 
 TDataP &clipboard() {
@@ -124,13 +129,14 @@ struct Panes {
   TXshCellViewer12 *headers = nullptr;
 };
 
-// The rows of the main column of the open sheet that show a cell.
-std::vector<int> rowsWithCells() {
+// The rows of the main column (or another) of the open sheet that show a
+// cell.
+std::vector<int> rowsWithCells(int c = 1) {
   TXsheet *sheet = TApplication::instance()->getXsheet();
   std::vector<int> rows;
-  TXshColumn *column = sheet->getColumn(1);
+  TXshColumn *column = sheet->getColumn(c);
   for (int r = 0, last = column ? column->getMaxFrame() : -1; r <= last; ++r)
-    if (!sheet->getCell(r, 1).isEmpty()) rows.push_back(r);
+    if (!sheet->getCell(r, c).isEmpty()) rows.push_back(r);
   return rows;
 }
 
@@ -264,6 +270,8 @@ public:
     if (tool == StripDeleteOrInbetween) return stripDeleteOrInbetween();
     if (tool == LevelFrames) return levelFrameEdit();
     if (tool == Pegbars) return pegbarEdit();
+    if (tool == CastRemove) return castRemove();
+    if (tool == BackgroundIntoSubSheet) return mainIntoSubSheet(0);
     // The pen and the text make their drawing where there is none.
     switch (tool) {
     case Pen:
@@ -999,26 +1007,35 @@ private:
     return "key of " + (c < 0 ? std::string("camera") : "column " + std::to_string(c + 1)) + by;
   }
 
-  // At the root, the main column's cells copied, a new sub-sheet opened
-  // from column 4 and the cells pasted into its column 2, where the strip
-  // then shows the main level; in a sub-sheet, that closed.
-  std::string mainIntoSubSheet() {
+  // At the root, the main column's cells (or the background's) copied, a
+  // new sub-sheet opened from column 4 and the cells pasted into its column
+  // 2 (or 1), where the strip then shows the main level; in a sub-sheet,
+  // that closed.
+  std::string mainIntoSubSheet(int c = 1) {
     TApplication *app = TApplication::instance();
     if (app->getScene().getChildDepth() > 0) {
       TSelection::makeCurrent(nullptr);
       TGuiCommand::execute("MI_CloseChild");
       return "close sub-sheet";
     }
-    std::vector<int> rows = rowsWithCells();
+    std::vector<int> rows = rowsWithCells(c);
     if (!m_cells || rows.empty()) return "cells (nothing)";
-    cellCommand("Copy", rows.front(), rows.back(), 1);
+    cellCommand("Copy", rows.front(), rows.back(), c);
     TSelection::makeCurrent(nullptr);
     app->setCurrentCell(0, 3);
     TGuiCommand::execute("MI_OpenChild");
-    cellCommand("Paste", 0, 0, 1);
+    cellCommand("Paste", 0, 0, c);
     TSelection::makeCurrent(nullptr);
     app->setCurrentCell(0, 1);
-    return "main cells into a new sub-sheet";
+    return c == 1 ? "main cells into a new sub-sheet" : "background cells into a new sub-sheet";
+  }
+
+  // The cast's Remove of the background or the soundtrack, as its context
+  // menu gives it, whichever sheet is open.
+  std::string castRemove() {
+    const bool sound = m_rng() % 2;
+    const std::string name = sound ? "cast remove of the soundtrack" : "cast remove of the background";
+    return casttest::removeInCast(sound) ? name : name + " (none)";
   }
 
   // At the root, the main column's cells copied, a new sub-sheet opened
@@ -1383,6 +1400,9 @@ struct CommandSet {
   int seeds;
   // The scene every sequence starts from; by the seed without one.
   std::optional<Start> start = std::nullopt;
+  // Saved and loaded after every k-th step (see saveEvery): a save and a
+  // load cost as much as several steps.
+  int saveEvery = 20;
 };
 
 std::ostream &operator<<(std::ostream &out, const CommandSet &set) { return out << set.name; }
@@ -1394,7 +1414,9 @@ const std::vector<Tool> allTools{Pen,    Fill,  Eraser,   Cutter,      Joiner, B
                                  CellsAnywhere, CellsAnywhere, DrawnCell};
 
 const CommandSet commandSets[] = {
-    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2},
+    // Saved and loaded after every 30th step: its drawings make a save
+    // cost as much as many steps.
+    {"FullMix", allTools, 300, "KOV_TOOLUNDO_SEEDS", 2, std::nullopt, 30},
     {"PenAndFilm", {Pen, Pen, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
     {"TextAndFilm", {Text, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
     {"PenTextAndFilm", {Pen, Text, Frames, Frames, Row, EmptyRow}, 0, "KOV_TOOLUNDO_SET_SEEDS", 40},
@@ -1467,12 +1489,16 @@ const CommandSet commandSets[] = {
     // Level files, pictures and sounds loaded while sub-sheets are open,
     // some redone after their file was replaced or removed, among strokes,
     // film commands and the main level's cells in sub-sheets.
+    // Saved and loaded after every fourth step: cells cleared beside a
+    // background.
     {"LoadsInSubSheets",
      {Pen, Pen, LevelLoad, BackgroundLoad, Sound, ChangedFileLoad, ChangedFileLoad, SubSheet, SubSheet,
       MainIntoSubSheet, Frames, Cells, Row, EmptyRow},
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
-     20},
+     20,
+     std::nullopt,
+     4},
     // The strip's Cut, Delete, Copy and Paste, also of the frame the current
     // cell shows, in sub-sheets whose main column shows their own level
     // above the main level's cells, the strip following the current cell
@@ -1519,6 +1545,18 @@ const CommandSet commandSets[] = {
      0,
      "KOV_TOOLUNDO_SET_SEEDS",
      40},
+    // The cast's Remove of the background and the soundtrack, at the root
+    // and in sub-sheets, some showing the background's cells, among loads,
+    // strokes, cell edits and film commands; saved and loaded after every
+    // third step.
+    {"CastRemovals",
+     {Pen, Pen, BackgroundLoad, Sound, CastRemove, CastRemove, BackgroundIntoSubSheet, SubSheet, Cells,
+      CellsAnywhere, Frames, Row, EmptyRow},
+     0,
+     "KOV_TOOLUNDO_SET_SEEDS",
+     20,
+     std::nullopt,
+     3},
     {"DrawingTools",
      {Pen, Fill, Eraser, Cutter, Joiner, Bender, LevelArrow, Move, Rotate, Scale, Mirror, Nudge, Delete, Paste,
       Smoother, Thickness, StrokePoint, Magnet, Text, Row, EmptyRow, EmptyRow},
@@ -1562,7 +1600,7 @@ std::string stripWrong(FilmStripPanel *strip) {
 // current cell in its pane, and shows its level after each of them.
 std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool gaps, int count,
                                 const std::function<std::string(Edits &)> &step, const std::vector<Tool> &tools,
-                                std::vector<std::string> &steps, bool stripInPane = false) {
+                                std::vector<std::string> &steps, bool stripInPane = false, int saveEvery = 1) {
   LoadFiles::instance().restore();
   startScene(start, gaps);
   // Panes of the sequence's own, as a strip scrolled by another would
@@ -1621,6 +1659,17 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
       return wrong;
     };
   };
+  // A judge followed, on the checkpoint's first undo and first redo (they
+  // alternate), by a save and load of the scene judged.
+  auto savedToo = [](std::function<std::string()> judge) -> std::function<std::string()> {
+    auto calls = std::make_shared<int>(0);
+    return [judge, calls] {
+      const std::string wrong = judge();
+      if (!wrong.empty() || ++*calls > 2) return wrong;
+      const std::string saved = savedAndLoadedDifference();
+      return saved.empty() ? saved : "saved and loaded: " + saved;
+    };
+  };
   // The last layout judged, with its inputs, and whether the last step
   // left one a rebuild keeps. A step must not leave waiting a layout it
   // found complete, whatever sheet is open, the sheet's cell commands
@@ -1669,12 +1718,20 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
       const std::string mark = marks.after(steps.back());
       if (!mark.empty()) firstWrong = "step " + steps.back() + ": " + mark;
     }
+    // Saved and loaded after every `saveEvery`-th step, as after its undo
+    // and redo (the checkpoint's judge).
+    const bool saving = saveEvery > 0 && (i + seed) % saveEvery == 0;
+    if (firstWrong.empty() && saving) {
+      const std::string saved = savedAndLoadedDifference();
+      if (!saved.empty()) firstWrong = "step " + steps.back() + ": saved and loaded: " + saved;
+    }
     if (last) last->setNext(steps.back());
     // The step and the few before it name the place.
     std::string place;
     for (size_t k = steps.size() > 6 ? steps.size() - 6 : 0; k < steps.size(); ++k) place += steps[k] + ", ";
     TUndoManager::manager()->add(last = new Checkpoint(sceneState(), place, &firstWrong,
-                                                       judgeOf(kept, castNow(), judgedInputs)));
+                                                       saving ? savedToo(judgeOf(kept, castNow(), judgedInputs))
+                                                              : judgeOf(kept, castNow(), judgedInputs)));
   }
   const std::string end = sceneState();
   // Saved and loaded again, the scene is the one saved (judged apart from
@@ -1755,6 +1812,14 @@ void setUpSequences() {
 
 class ToolUndoSets : public ::testing::TestWithParam<CommandSet> {};
 
+// How often a sequence of the set saves and loads the scene: after every
+// k-th step, its undo and its redo (0: only after the steps and after all
+// is undone and redone). KOV_TOOLUNDO_SAVE_EVERY gives k for every set.
+int saveEvery(const CommandSet &set) {
+  if (const char *every = std::getenv("KOV_TOOLUNDO_SAVE_EVERY")) return std::atoi(every);
+  return set.saveEvery;
+}
+
 }  // namespace
 
 // Seeded sequences of the set's commands, each step followed by a
@@ -1773,7 +1838,7 @@ TEST_P(ToolUndoSets, RandomEditsUndoAndRedoExactly) {
     const std::string firstWrong =
         undoAndRedoSequence(viewer, seed, fullMix ? FourDrawings : set.start.value_or(Start(seed % 3)), seed % 2 == 0,
                             fullMix ? set.steps : 20 + seed % 11, [](Edits &edits) { return edits.edit(); },
-                            set.tools, steps, true);
+                            set.tools, steps, true, saveEvery(set));
     std::string all;
     if (!fullMix)
       for (const std::string &step : steps) all += "\n    " + step;

@@ -265,18 +265,9 @@ inline std::string sceneState(bool kept = true) {
   return stateOf(scene, scene.getXsheet(), kept ? std::set<TXshLevel *>() : keptLevels());
 }
 
-// The level of the main slot while a cell of the root shows it, or none.
-inline std::string mainLevelOf(TSceneModel &scene) {
-  TXshLevel *main = scene.getMainLevel();
-  std::vector<TXshLevel *> used;
-  scene.getParentXsheet()->getUsedLevels(used);
-  if (!main || std::find(used.begin(), used.end(), main) == used.end()) return "none";
-  return narrow(main->getName());
-}
-
-// The main level a load of the scene finds. The file has no place for the
-// main slot: a load takes the level of the cast that column 1 of the root
-// shows first, else the vector level atop the first level column, or none.
+// The main level a load of the scene finds where the slot holds none: the
+// level of the cast that column 1 of the root shows first, else the vector
+// level atop the first level column, or none.
 inline std::string mainLevelFoundIn(TSceneModel &scene) {
   TXsheet *root = scene.getParentXsheet();
   auto levelColumn = [&](int c) {
@@ -298,6 +289,38 @@ inline std::string mainLevelFoundIn(TSceneModel &scene) {
       if (level && !level->isRaster()) return narrow(level->getName());
     }
   return "none";
+}
+
+// The background a load of the scene finds where the slot holds none: the
+// raster level atop the first level column that starts with one, or none.
+inline std::string backgroundFoundIn(TSceneModel &scene) {
+  TXsheet *root = scene.getParentXsheet();
+  for (int c = 0; c < root->getColumnCount(); ++c) {
+    TXshColumn *column = root->getColumn(c);
+    int r0 = 0, r1 = -1;
+    if (!column || !column->getLevelColumn() || column->isEmpty() || !column->getRange(r0, r1)) continue;
+    TXshLevel *level = root->getCell(r0, c).getLevel();
+    if (level && level->isRaster()) return narrow(level->getName());
+  }
+  return "none";
+}
+
+// The slots as a save keeps them and a load gives them back: each one's
+// level, or where it holds none the one the cells give it; the soundtrack
+// the root's last sound column gives, else the one without a column; and
+// the frame count of every sheet.
+inline std::string slotsAndCounts(TSceneModel &scene) {
+  TXshLevel *background = scene.getBackgroundLevel(), *main = scene.getMainLevel();
+  std::string out = "\nslots background " + (background ? narrow(background->getName()) : backgroundFoundIn(scene)) +
+                    " main " + (main ? narrow(main->getName()) : mainLevelFoundIn(scene)) + " soundtrack ";
+  std::string track = scene.getSoundtrack() ? narrow(scene.getSoundtrackName()) : "none";
+  TXsheet *root = scene.getParentXsheet();
+  for (int c = 0; c < root->getColumnCount(); ++c)
+    if (TXshSoundColumn *sound = root->getColumn(c) ? root->getColumn(c)->getSoundColumn() : nullptr)
+      track = narrow(sound->getName());
+  out += track + "\nframes";
+  for (TXsheet *sheet : sheetsOf(&scene)) out += " " + std::to_string(sheet->getFrameCount());
+  return out;
 }
 
 // The first line where two states differ.
@@ -384,29 +407,26 @@ private:
 // The scene being edited saved to a file and loaded into a scene model of
 // its own (the one edited keeps its history): "" when the scene loaded is
 // the one saved (every sheet's cells and keys, the cast with each
-// drawing's strokes and fills, the palette, the main level), else where
-// they differ. The file keeps no main slot: the saved side's main level is
-// the one a load finds in the saved cells.
+// drawing's strokes and fills, the palette, the slots and every sheet's
+// frame count), else where they differ.
 inline std::string savedAndLoadedDifference() {
   static const std::string folder = kovtest::makeTempDir("toolundo");
   const TFilePath path(folder + "/scene.kov");
-  auto state = [](TSceneModel &scene, bool saved) {
-    return stateOf(scene, nullptr, {}, false) + "\nmain " + (saved ? mainLevelFoundIn(scene) : mainLevelOf(scene));
-  };
+  auto state = [](TSceneModel &scene) { return stateOf(scene, nullptr, {}, false) + slotsAndCounts(scene); };
   TSceneModel &scene = TApplication::instance()->getScene();
   TSceneModel loaded;
   const std::string before = sceneState();
   std::string saved;
   try {
     scene.save(path);
-    saved = state(scene, true);
+    saved = state(scene);
     if (sceneState() != before) return "the save changed the scene: " + firstDifference(before, sceneState());
     loaded.load(path);
     if (sceneState() != before) return "the load changed the scene saved: " + firstDifference(before, sceneState());
   } catch (const TException &e) {
     return (saved.empty() ? "save: " : "load: ") + narrow(e.getMessage());
   }
-  const std::string seen = state(loaded, false);
+  const std::string seen = state(loaded);
   return seen == saved ? "" : "loaded " + firstDifference(saved, seen);
 }
 
