@@ -37,6 +37,11 @@ std::vector<TXshCell> cellsOf(TXshLevelColumn *column) {
 
 FramesState::FramesState(const TXshLevelP &level) : m_level(level), m_keys(ColumnKeys::read()) {
   TApplication *app = TApplication::instance();
+  const TSceneModel &scene = app->getScene();
+  m_background = TXshLevelP(scene.getBackgroundLevel());
+  m_main = TXshLevelP(scene.getMainLevel());
+  m_soundtrack = TSoundTrackP(scene.getSoundtrack());
+  m_soundtrackName = scene.getSoundtrackName();
   m_row = app->getCurrentRow();
   m_levelMode = level && app->isLevelMode() && app->getCurrentLevel() == level.getPointer();
   if (m_levelMode) m_levelFrame = app->getCurrentLevelFrame();
@@ -71,7 +76,10 @@ void FramesState::restore(bool row) const {
         sheet->setCells(0, column.index, int(column.cells.size()), column.cells.data());
     }
   }
-  app->getScene().updateFrameCounts();
+  // The slots as they were: a rebuild the command ran may have filled or
+  // emptied one.
+  app->getScene().putBackLayout(m_background.getPointer(), m_main.getPointer(), m_soundtrack.getPointer(),
+                                m_soundtrackName, {});
   m_keys.restore();
   // The cast as it was: levels a rebuild let go of come back (the strip's
   // own level with its cells), those that left it since or were made since
@@ -132,7 +140,7 @@ void FramesState::followFrames() const {
                    : m_level.getPointer() == scene.getBackgroundLevel() ? 0
                                                                         : -1;
   const std::vector<TFrameId> ids = level->getFrameIds();
-  bool changed = false, rebuild = false;
+  bool changed = false, rebuild = false, rootChanged = false;
   for (TXsheet *sheet : sheetsOf(&scene))
     forEachLevelColumn(sheet, [&](int c, TXshLevelColumn *cells) {
       const bool slotColumn = sheet == root && c == slot;
@@ -159,12 +167,15 @@ void FramesState::followFrames() const {
       cells->clearCells(0, int(was.size()));
       cells->setCells(0, int(is.size()), is.data());
       changed = true;
+      rootChanged |= sheet == root;
     });
   // The slot column of the level alone is the rebuild's, whichever sheet
   // is open (at the root the command's own rebuild did it already); from a
   // sub-sheet a slot level's change rebuilds the root in any case: the
-  // background column is laid out to the main level's count.
-  if (rebuild || (slot >= 0 && changed && scene.getChildDepth() > 0)) {
+  // background column is laid out to the main level's count. Cells of
+  // another level emptied in a slot column may leave it showing its slot's
+  // level alone, which is the rebuild's too.
+  if (rebuild || rootChanged || (slot >= 0 && changed && scene.getChildDepth() > 0)) {
     scene.updateRootLayout();
     changed = true;
   }
@@ -196,6 +207,9 @@ THeldObjects FramesState::reached() const {
   THeldObjects held;
   for (const TXshLevelP &level : m_cast) held.addLevel(level->getLevel().getPointer());
   if (m_level) held.addLevel(m_level->getLevel().getPointer());
+  for (const TXshLevelP &slot : {m_background, m_main})
+    if (slot) held.addLevel(slot->getLevel().getPointer());
+  if (m_soundtrack) held.addSound(m_soundtrack.getPointer());
   for (const auto &frame : m_frames) held.addImage(frame.second.getPointer());
   return held;
 }

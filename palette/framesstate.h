@@ -12,6 +12,7 @@
 #include "editposition.h"
 #include "tlevel.h"
 #include "tmemorysize.h"
+#include "tsoundtrack.h"
 #include "tundo.h"
 #include "txshcell.h"
 #include "txsheet.h"
@@ -26,10 +27,10 @@ public:
   explicit FramesState(const TXshLevelP &level);
 
   bool isEmpty() const { return !m_level; }
-  // Puts the frames and the cells back (the scene's cast as it was: its
-  // levels, the strip's own among them, back when they left it, those since
-  // added that no cell shows taken out; the keys of the root's column
-  // pegbars a layout update moved), the current row too when asked; the
+  // Puts the frames, the cells and the scene's slots back (the cast as it
+  // was: its levels, the strip's own among them, back when they left it,
+  // those since added that no cell shows taken out; the keys of the root's
+  // column pegbars a layout update moved), the current row too when asked; the
   // current image follows and the panes are told. A state taken in
   // level-frame mode on the level shows that frame again; one taken in cell
   // mode leaves level-frame mode on the level for the current row.
@@ -62,6 +63,10 @@ private:
   TLevel::Table m_frames;
   std::vector<Sheet> m_sheets;
   std::vector<TXshLevelP> m_cast;
+  // The scene's slots.
+  TXshLevelP m_background, m_main;
+  TSoundTrackP m_soundtrack;
+  std::wstring m_soundtrackName;
   ColumnKeys m_keys;
   int m_row = 0;
   // Level-frame mode on the level, and its frame.

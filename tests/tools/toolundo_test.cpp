@@ -2022,6 +2022,11 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // Cells of a level the main level replaced pasted atop the main
       // column: a level file loaded then replaces the main level, and those
       // cells stay, in a column of their own.
+      // A strip command that takes away all the drawings of a clone beside
+      // the main level's cell in the main column leaves that column showing
+      // the main level alone: the root is laid out in the step.
+      {"a cut of all a clone's drawings beside the main level's cell", FourDrawings, true,
+       {"cells CloneLevel 1-3 of column 2", "row 1", "cut frames 1+3"}},
       {"a level file loaded over a main column that starts with another level", NewScene, false,
        {"level file 2", "cells Copy 1-2 of column 2", "level file 2", "pen", "cells Paste 1-2 of column 2",
         "level file 1"}},
