@@ -43,11 +43,11 @@ std::wstring LevelSet::generatedName(long long n) {
   return name;
 }
 
-TXshLevel *LevelSet::createLevel() {
+TXshLevel *LevelSet::createLevel(const std::set<std::wstring> &held) {
   std::wstring name;
   for (long long candidate = 0;; ++candidate) {
     name = generatedName(candidate);
-    if (!m_byName.count(name)) break;
+    if (!m_byName.count(name) && !held.count(name)) break;
   }
   TXshLevelP level(new TXshLevel(name, TLevelP(new TLevel())));
   m_byName[name] = level.getPointer();

@@ -3,6 +3,7 @@
 // in the order they were added (the order the scene file writes them). The
 // set holds one reference on each level.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,9 @@ public:
   // Null when no level has the name.
   TXshLevel *getLevelByName(const std::wstring &name) const;
 
-  // A new empty level under the first free name of A..Z, AA..ZZ, AAA, ...;
-  // sends TCastChange.
-  TXshLevel *createLevel();
+  // A new empty level under the first free name of A..Z, AA..ZZ, AAA, ...
+  // that is not among `held` either; sends TCastChange.
+  TXshLevel *createLevel(const std::set<std::wstring> &held = {});
   // Wraps a loaded level under getUniqueName(name); sends TCastChange.
   TXshLevel *createLevelNamed(const std::wstring &name, const TLevelP &level);
   // The name itself when free; else the name without its trailing digits

@@ -186,7 +186,12 @@ TPixelRGBM32 TSceneModel::getBackgroundColor() const {
 // ------------------------------------------------------------------ levels and slots
 
 TXshLevel *TSceneModel::createLevel() {
-  TXshLevel *level = m_imp->levels->createLevel();
+  // A slot's level the cast let go of keeps its name: the file writes the
+  // slot under it.
+  std::set<std::wstring> held;
+  for (const TXshLevelP &slot : {m_imp->background, m_imp->main})
+    if (slot && m_imp->levels->getLevelByName(slot->getName()) != slot.getPointer()) held.insert(slot->getName());
+  TXshLevel *level = m_imp->levels->createLevel(held);
   if (level->getLevel()) level->getLevel()->setPalette(getPalette());
   // A level made in a child sheet is the child's own: the slots feed the
   // root's columns.

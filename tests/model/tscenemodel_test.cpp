@@ -1026,7 +1026,7 @@ TEST(TSceneModel, ARebuildMovesNoColumnOntoAnEmptyKeyedColumn) {
 TEST(TSceneModel, ASceneLoadsAsSavedWhateverItsSlotColumnsShow) {
   const TFilePath dir = tempDir();
   writePicture(dir + "paper.png", 8, 6);
-  enum Step { CutMain, ClearMain, CutMainAndRecount, CutBackgroundRow };
+  enum Step { CutMain, ClearMain, CutMainAndRecount, CutBackgroundRow, NewLevelAfterRecount };
   struct Case {
     const char *name;
     Step step;
@@ -1038,6 +1038,9 @@ TEST(TSceneModel, ASceneLoadsAsSavedWhateverItsSlotColumnsShow) {
       {"main column cut, its level let go of", CutMainAndRecount,
        "2 frames: pape1 pape1 / cast pape / main A / background pape"},
       {"a background row cut", CutBackgroundRow, "2 frames: pape1 | A1 A2 / cast A pape / main A / background pape"},
+      // The new level takes a name other than the let-go slot level's.
+      {"a level made after the main level was let go of", NewLevelAfterRecount,
+       "2 frames: pape1 pape1 | | | B1 / cast pape B / main A / background pape"},
   };
   // Empty columns after the last are left out.
   auto seen = [](TSceneModel &scene) {
@@ -1053,11 +1056,16 @@ TEST(TSceneModel, ASceneLoadsAsSavedWhateverItsSlotColumnsShow) {
     scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
     scene.loadBackgroundLevel(0, 0, dir + "paper.png");
     TXsheet *sheet = scene.getXsheet();
-    if (c.step == CutMain || c.step == CutMainAndRecount) sheet->removeCells(0, 1, 2);
+    if (c.step == CutMain || c.step == CutMainAndRecount || c.step == NewLevelAfterRecount) sheet->removeCells(0, 1, 2);
     if (c.step == ClearMain) sheet->clearCells(0, 1, 2);
     if (c.step == CutBackgroundRow) sheet->removeCells(1, 0, 1);
     sheet->updateFrameCount();
-    if (c.step == CutMainAndRecount) scene.updateCountsAndLevels();
+    if (c.step == CutMainAndRecount || c.step == NewLevelAfterRecount) scene.updateCountsAndLevels();
+    if (c.step == NewLevelAfterRecount) {
+      TXshLevel *made = scene.createLevel();
+      made->getLevel()->setFrame(TFrameId(1), TImageP(new TVectorImage()));
+      sheet->setCell(0, 3, TXshCell(TXshLevelP(made), TFrameId(1)));
+    }
     ASSERT_EQ(seen(scene), c.after);
     for (int round = 0; round < 2; ++round) {
       const TFilePath path = dir + ("slots" + std::to_string(round) + ".kov");
