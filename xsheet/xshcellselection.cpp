@@ -375,12 +375,23 @@ TDataP XshCellSelection::deleteContent() {
 
 namespace {
 
-// The level a paste of strokes made, for its redo.
+// The level a paste of strokes made, for its redo, and the main slot before
+// and after it: made at the root where no level held the slot, the level
+// took it.
 class PastedLevel final : public TData {
 public:
-  explicit PastedLevel(const TXshLevelP &level) : m_level(level) {}
-  TData *clone() const override { return new PastedLevel(m_level); }
-  TXshLevelP m_level;
+  PastedLevel(const TXshLevelP &level, const TXshLevelP &mainBefore, const TXshLevelP &mainAfter)
+      : m_level(level), m_mainBefore(mainBefore), m_mainAfter(mainAfter) {}
+  TData *clone() const override { return new PastedLevel(*this); }
+  // The main slot as it was before (after) the paste.
+  void putBackMain(bool after) const {
+    TSceneModel &scene = TApplication::instance()->getScene();
+    const TXshLevelP &main = after ? m_mainAfter : m_mainBefore;
+    if (scene.getMainLevel() == main.getPointer()) return;
+    scene.putBackLayout(scene.getBackgroundLevel(), main.getPointer(), scene.getSoundtrack(),
+                        scene.getSoundtrackName(), {});
+  }
+  TXshLevelP m_level, m_mainBefore, m_mainAfter;
 };
 
 // The levels a paste of cells put back in the cast, which had let go of
@@ -503,9 +514,11 @@ TDataP XshCellSelection::pasteCells(const TDataP &data, bool again, const TDataP
     std::vector<int> all(size_t(image->getStrokeCount()));
     for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
     image->notifyChangedStrokes(all);
-    TXshLevelP level(TApplication::instance()->getScene().createLevel());
+    TSceneModel &scene = TApplication::instance()->getScene();
+    const TXshLevelP mainBefore(scene.getMainLevel());
+    TXshLevelP level(scene.createLevel());
     level->getLevel()->setFrame(TFrameId(1), TImageP(image.getPointer()));
-    made = TDataP(new PastedLevel(level));
+    made = TDataP(new PastedLevel(level, mainBefore, TXshLevelP(scene.getMainLevel())));
     sheet->insertCells(row, col, 1);
     sheet->setCell(row, col, TXshCell(level, TFrameId(1)));
     TObserverRegistry::instance()->notify(TCastChange());
@@ -534,6 +547,7 @@ void XshCellSelection::pasteAgain(const TDataP &data, const TDataP &replaced) {
   // The level the paste made, back with its cell; a level made since, kept
   // empty for its redo, gives up its name.
   TApplication::instance()->getScene().getLevelSet()->insertOverEmptyLevel(made->m_level.getPointer());
+  made->putBackMain(true);
   TXsheet *sheet = getCurrentXsheet();
   sheet->insertCells(row, col, 1);
   sheet->setCell(row, col, TXshCell(made->m_level, TFrameId(1)));
@@ -571,6 +585,7 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
       scene.removeLevel(made->m_level.getPointer());
       TObserverRegistry::instance()->notify(TCastChange());
     }
+    made->putBackMain(false);
     return;
   }
   // The undo of a paste of cells: the levels it put back leave the cast.

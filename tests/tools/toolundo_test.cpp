@@ -465,6 +465,11 @@ public:
       return step;
     }
     if (step == "main cells into a new sub-sheet") return mainIntoSubSheet();
+    if (step == "background cells into a new sub-sheet") return mainIntoSubSheet(0);
+    if (step == "cast remove of the background" || step == "cast remove of the soundtrack") {
+      const bool sound = step == "cast remove of the soundtrack";
+      return casttest::removeInCast(sound) ? step : step + " (none)";
+    }
     if (step == "main cells below a new sub-sheet's own drawings") return ownAndMainSubSheet();
     if (step == "new sub-sheet" || step == "close sub-sheet") {
       TSelection::makeCurrent(nullptr);
@@ -2030,6 +2035,11 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a level file loaded over a main column that starts with another level", NewScene, false,
        {"level file 2", "cells Copy 1-2 of column 2", "level file 2", "pen", "cells Paste 1-2 of column 2",
         "level file 1"}},
+      // A paste of strokes at the root, where no level holds the main slot,
+      // makes the level that takes it: the paste's undo empties the slot
+      // again, its redo gives it back.
+      {"strokes pasted into the main column where the main slot is empty", NewScene, false,
+       {"new sub-sheet", "pen", "copy strokes", "close sub-sheet", "cells Paste 1-1 of column 2"}},
   };
   setUpSequences();
   FakeViewer viewer;
