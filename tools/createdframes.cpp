@@ -88,21 +88,35 @@ struct RootLayout {
   std::wstring soundtrackName;
   TSceneModel::SheetColumns columns;
   ColumnKeys keys;
+  // The slots alone: at the root the making's columns and keys are kept
+  // column by column.
+  bool slotsOnly = false;
 
-  static std::shared_ptr<const RootLayout> read() {
+  static std::shared_ptr<const RootLayout> read(bool slotsOnly = false) {
     TSceneModel &scene = TApplication::instance()->getScene();
     auto root = std::make_shared<RootLayout>();
     root->background = scene.getBackgroundLevel();
     root->main = scene.getMainLevel();
     root->soundtrack = scene.getSoundtrack();
     root->soundtrackName = scene.getSoundtrackName();
+    root->slotsOnly = slotsOnly;
+    if (slotsOnly) return root;
     root->columns = scene.copyRoot();
     root->keys = ColumnKeys::read();
     return root;
   }
+  bool sameSlots(const RootLayout &other) const {
+    return background == other.background && main == other.main && soundtrack == other.soundtrack &&
+           soundtrackName == other.soundtrackName;
+  }
   void putBack() const {
-    TApplication::instance()->getScene().putBackLayout(background.getPointer(), main.getPointer(),
-                                                       soundtrack.getPointer(), soundtrackName, {columns});
+    TSceneModel &scene = TApplication::instance()->getScene();
+    if (slotsOnly) {
+      scene.putBackLayout(background.getPointer(), main.getPointer(), soundtrack.getPointer(), soundtrackName, {});
+      return;
+    }
+    scene.putBackLayout(background.getPointer(), main.getPointer(), soundtrack.getPointer(), soundtrackName,
+                        {columns});
     keys.restore();
   }
   long long cellBytes() const {
@@ -128,7 +142,9 @@ CreationRecorder::CreationRecorder() {
     m_row = app()->getCurrentRow();
     m_column = app()->getCurrentColumn();
     if (m_column < 0) return;
-    if (scene.getChildDepth() > 0) m_root = RootLayout::read();
+    // The root from a sub-sheet; at the root its slots, which the layout
+    // update may fill.
+    m_root = RootLayout::read(scene.getChildDepth() == 0);
     TXsheet *sheet = app()->getXsheet();
     // The making writes the drawn column; at the root the layout update
     // rebuilds the first three and moves others whole, with their pegbars.
@@ -257,11 +273,14 @@ std::vector<CreatedFrame> CreationRecorder::created() const {
   }
   // The root its rebuild changed from a sub-sheet: a drawing made in a
   // slot's level rebuilds it.
-  if (m_column >= 0 && m_root &&
-      app()->getScene().isSlotLevel(app()->getXsheet()->getCell(m_row, m_column).getLevel())) {
-    CreatedFrame root{-1, -1, TXshLevelP(), TFrameId(), TXshCell(), false, TImageP()};
-    root.m_root = std::make_shared<RootLayouts>(RootLayouts{m_root, RootLayout::read()});
-    out.push_back(root);
+  if (m_column >= 0 && m_root) {
+    std::shared_ptr<const RootLayout> after = RootLayout::read(m_root->slotsOnly);
+    if (m_root->slotsOnly ? !m_root->sameSlots(*after)
+                          : app()->getScene().isSlotLevel(app()->getXsheet()->getCell(m_row, m_column).getLevel())) {
+      CreatedFrame root{-1, -1, TXshLevelP(), TFrameId(), TXshCell(), false, TImageP()};
+      root.m_root = std::make_shared<RootLayouts>(RootLayouts{m_root, after});
+      out.push_back(root);
+    }
   }
   // Levels of the cast an undo would let go of: those the making's update
   // let go of, and those only the cells it changed may show.

@@ -28,7 +28,8 @@ namespace ToolUtils {
 // m_keys: the keys of column m_column's pegbar (row -1, no level) that the
 // layout update changed, before and after. m_root (row -1, no level): the
 // root's slots, columns and column keys before and after, by value, for an
-// edit in a sub-sheet, whose making rebuilds the root's layout.
+// edit in a sub-sheet, whose making rebuilds the root's layout; at the root,
+// its slots alone, where the making's layout update filled or emptied one.
 struct PegbarKeys;
 struct RootLayout;
 struct RootLayouts;

@@ -1706,9 +1706,13 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
       }
       const LayoutLeft &left = judged;
       const std::string &name = steps.back();
-      const std::string mainColumn = " of column 2";
-      const bool mainColumnCells = name.find(". cells ") != std::string::npos && name.size() > mainColumn.size() &&
-                                   name.compare(name.size() - mainColumn.size(), mainColumn.size(), mainColumn) == 0 &&
+      // Cell commands in the root's slot columns (1: the background, 2: the
+      // main level) leave the cells as the user placed them.
+      auto endsWith = [&](const std::string &end) {
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+      };
+      const bool mainColumnCells = name.find(". cells ") != std::string::npos &&
+                                   (endsWith(" of column 1") || endsWith(" of column 2")) &&
                                    TApplication::instance()->getScene().getChildDepth() == 0;
       if (lost.empty()) lost = left.count;
       if (lost.empty() && kept && !mainColumnCells) lost = left.rebuild;
@@ -2032,6 +2036,12 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // the main level alone: the root is laid out in the step.
       {"a cut of all a clone's drawings beside the main level's cell", FourDrawings, true,
        {"cells CloneLevel 1-3 of column 2", "row 1", "cut frames 1+3"}},
+      // A strip command's rebuild fills the empty background slot from a
+      // cell pasted into the background column: its undo empties the slot
+      // again, and the paste's undo leaves a layout a rebuild keeps.
+      {"a film command after a background cell was pasted where the slot is empty", NewScene, false,
+       {"background file 1", "background cells into a new sub-sheet", "cast remove of the background",
+        "close sub-sheet", "cells Paste 1-1 of column 1", "pen", "empty row 2", "pen", "reverse 1+2"}},
       {"a level file loaded over a main column that starts with another level", NewScene, false,
        {"level file 2", "cells Copy 1-2 of column 2", "level file 2", "pen", "cells Paste 1-2 of column 2",
         "level file 1"}},
