@@ -594,13 +594,18 @@ void XshCellSelection::restoreContent(const TDataP &data, bool insert) {
     LevelSet *cast = scene.getLevelSet();
     std::vector<TXshLevel *> used;
     scene.getParentXsheet()->getUsedLevels(used);
+    TApplication *app = TApplication::instance();
+    bool shownGoes = false;
     for (const auto &[level, name, after] : putBack->m_levels) {
       if (std::find(used.begin(), used.end(), level.getPointer()) != used.end() ||
           cast->getLevelByName(level->getName()) != level.getPointer())
         continue;
+      shownGoes |= level.getPointer() == app->getCurrentLevel();
       cast->removeLevel(level.getPointer());
       level->setName(name);
     }
+    // Level-frame mode on a level taken out gives way to the current cell.
+    if (shownGoes && app->isLevelMode()) app->setCurrentCellNoFrameNotify(app->getCurrentRow(), 1);
     putBack->m_sounds.write();
     if (!putBack->m_levels.empty()) TObserverRegistry::instance()->notify(TCastChange());
     return;

@@ -2042,6 +2042,14 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a film command after a background cell was pasted where the slot is empty", NewScene, false,
        {"background file 1", "background cells into a new sub-sheet", "cast remove of the background",
         "close sub-sheet", "cells Paste 1-1 of column 1", "pen", "empty row 2", "pen", "reverse 1+2"}},
+      // A strip command's undo shows a drawing of a level a paste of cells
+      // put back in the cast, in level-frame mode; the paste's undo takes
+      // the level out again, and the mode gives way to the current cell.
+      {"a paste's undo after a strip command showed its level in level-frame mode", NewScene, true,
+       {"level file 1", "empty row 3", "level file 2", "insert 2+1", "empty row 5", "row 1", "delete frames 1+2",
+        "level file 2", "empty row 3", "cells Cut 2-5 of column 2", "cells Clear 2-3 of column 2", "empty row 5",
+        "cells Swing 2-5 of column 2", "delete frames 1+1", "level file 1", "level file 2", "pen dot", "row 2",
+        "cells Paste 1-1 of column 2", "cells CloneLevel 6-9 of column 2", "reverse 1+2"}},
       {"a level file loaded over a main column that starts with another level", NewScene, false,
        {"level file 2", "cells Copy 1-2 of column 2", "level file 2", "pen", "cells Paste 1-2 of column 2",
         "level file 1"}},
