@@ -75,9 +75,7 @@ std::wstring unreadableStart(const TFilePath &path, int kind) {
 
 SceneSlots SceneSlots::current() {
   SceneSlots s;
-  s.background = scene().getBackgroundLevel();
-  s.main = scene().getMainLevel();
-  s.soundtrack = scene().getSoundtrack();
+  s.slots = scene().getSlots();
   TXsheet *sheet = scene().getXsheet();
   s.columnCount = sheet->getColumnCount();
   for (int c = 0; c < s.columnCount; ++c) s.columns.push_back(TXshColumnP(sheet->getColumn(c)));
@@ -88,24 +86,22 @@ SceneSlots SceneSlots::current() {
 
 bool SceneSlots::sameAs(const SceneSlots &o) const {
   // A sound taking an empty column changes the columns alone.
-  return background == o.background && main == o.main && soundtrack == o.soundtrack &&
+  return slots.background == o.slots.background && slots.main == o.slots.main &&
+         slots.soundtrack == o.slots.soundtrack &&
          columnCount == o.columnCount && levelCount == o.levelCount && styleCount == o.styleCount &&
          columns == o.columns;
 }
 
 LevelLayout LevelLayout::current() {
   LevelLayout l;
-  l.background = scene().getBackgroundLevel();
-  l.main = scene().getMainLevel();
-  l.soundtrack = scene().getSoundtrack();
-  l.soundtrackName = scene().getSoundtrackName();
+  l.slots = scene().getSlots();
   l.sheets = scene().copySheets();
   LevelSet *levels = scene().getLevelSet();
   for (int i = 0; i < levels->getLevelCount(); ++i) l.cast.push_back(TXshLevelP(levels->getLevel(i)));
   if (TVectorPalette *palette = scene().getPalette())
     for (int i = 0; i < palette->getStyleCount("colors"); ++i) l.colors.push_back(palette->getStyleId("colors", i));
-  if (l.main && l.main->getLevel())
-    for (const auto &frame : *l.main->getLevel()) l.mainFrames.insert(frame);
+  if (const TXshLevelP &main = l.slots.main; main && main->getLevel())
+    for (const auto &frame : *main->getLevel()) l.mainFrames.insert(frame);
   l.keys = ColumnKeys::read();
   return l;
 }
@@ -121,7 +117,7 @@ void LevelLayout::putBack(const LevelLayout &from) const {
     for (const TXshLevelP &level : now) levels->removeLevel(level.getPointer());
     for (const TXshLevelP &level : cast) levels->insertLevel(level.getPointer());
   }
-  if (main && main == from.main && main->getLevel()) {
+  if (const TXshLevelP &main = slots.main; main && main == from.slots.main && main->getLevel()) {
     TLevelP frames = main->getLevel();
     for (const auto &frame : from.mainFrames)
       if (!mainFrames.count(frame.first)) frames->removeFrame(frame.first);
@@ -135,7 +131,7 @@ void LevelLayout::putBack(const LevelLayout &from) const {
     for (int id : colors)
       if (!has(from.colors, id)) palette->moveStyle(id, "colors", -1);
   }
-  scene().putBackLayout(background.getPointer(), main.getPointer(), soundtrack.getPointer(), soundtrackName, sheets);
+  scene().putBackLayout(slots, sheets);
   keys.restore();
 }
 
@@ -152,10 +148,10 @@ long long LevelLayout::cellBytes() const {
 THeldObjects LevelLayout::reached() const {
   THeldObjects held;
   for (const TXshLevelP &level : cast) held.addLevel(level->getLevel().getPointer());
-  for (const TXshLevelP &level : {background, main})
+  for (const TXshLevelP &level : {slots.background, slots.main})
     if (level) held.addLevel(level->getLevel().getPointer());
   for (const auto &frame : mainFrames) held.addImage(frame.second.getPointer());
-  held.addSound(soundtrack.getPointer());
+  held.addSound(slots.soundtrack.getPointer());
   for (const TSceneModel::SheetColumns &sheet : sheets)
     for (const TXshColumnP &column : sheet.columns)
       if (TXshSoundColumn *sound = column ? column->getSoundColumn() : nullptr)
@@ -237,10 +233,11 @@ bool IoManager::loadLevel(const TFilePath &path) {
   // A level of a slot loaded in a sub-sheet went into the top sheet, which
   // is not shown: the user is told where.
   if (scene().getChildDepth() > 0) {
-    if (after.main && after.main != before.main)
-      TMessage::info("I_MainLevelInTopSheet_%1", TMessage::ArgList(after.main->getName()));
-    else if (after.background && after.background != before.background)
-      TMessage::info("I_BackgroundInTopSheet_%1", TMessage::ArgList(after.background->getName()));
+    const TSceneModel::Slots &now = after.slots, &was = before.slots;
+    if (now.main && now.main != was.main)
+      TMessage::info("I_MainLevelInTopSheet_%1", TMessage::ArgList(now.main->getName()));
+    else if (now.background && now.background != was.background)
+      TMessage::info("I_BackgroundInTopSheet_%1", TMessage::ArgList(now.background->getName()));
   }
   return true;
 }

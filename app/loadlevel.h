@@ -19,8 +19,7 @@
 // main vector level, soundtrack), the columns of the open sheet, the levels
 // and the styles of the page "colors".
 struct SceneSlots {
-  TXshLevelP background, main;
-  TSoundTrack *soundtrack = nullptr;
+  TSceneModel::Slots slots;
   int columnCount = 0, levelCount = 0, styleCount = 0;
   std::vector<TXshColumnP> columns;
   static SceneSlots current();
@@ -34,9 +33,7 @@ struct SceneSlots {
 // main level (the layout may add empty ones) and the keys of the root's
 // column pegbars (a rebuild moves them or takes them away).
 struct LevelLayout {
-  TXshLevelP background, main;
-  TSoundTrackP soundtrack;
-  std::wstring soundtrackName;
+  TSceneModel::Slots slots;
   std::vector<TSceneModel::SheetColumns> sheets;
   std::vector<TXshLevelP> cast;
   std::vector<int> colors;

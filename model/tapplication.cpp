@@ -478,11 +478,18 @@ namespace {
 // it: a vector level, which at the root in the main level's column is the
 // level of the main slot shown alone with every drawing of it, so that the
 // layout update keeps the column's timing. A new level there would not
-// keep its place in the layout.
+// keep its place in the layout. A main column the user placed keeps what
+// it shows: a drawing there, empty or above the main level's cells, joins
+// the main level.
 TXshLevelP levelBelow(TSceneModel &scene, int column) {
   TXsheet *sheet = scene.getXsheet();
   TXshColumn *cells = sheet->getColumn(column);
   int r0 = 0, r1 = -1;
+  const bool placedMain = scene.getChildDepth() == 0 && column == 1 && scene.isPlaced(1);
+  TXshLevelP main(scene.getMainLevel());
+  if (placedMain && main && main->getLevel() && main->getLevel()->getFrameCount() > 0 &&
+      (!cells || cells->getRange(r0, r1) <= 0 || sheet->getCell(r0, column).m_level == main))
+    return main;
   if (!cells || cells->getRange(r0, r1) <= 0) return TXshLevelP();
   TXshLevelP level = sheet->getCell(r0, column).m_level;
   if (!level || level->isRaster() || !level->getLevel() || level->getLevel()->getFrameCount() == 0)

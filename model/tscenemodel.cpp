@@ -108,6 +108,8 @@ struct TSceneModel::Imp {
   bool keepCells = false;
   // The rebuild is a scene's read: the cast keeps every level the file held.
   bool reading = false;
+  // The user's cells in the root's columns 0 and 1 (see isPlaced).
+  bool placed[2] = {false, false};
 
   Imp()
       : root(new TXsheet()), current(root), palette(createDefaultPalette()),
@@ -243,7 +245,11 @@ void TSceneModel::setSpecialLevel(int, int, TXshLevel *level) {
   TXshLevelP &slot = level->isRaster() ? m_imp->background : m_imp->main;
   // The slots are the root's, whichever sheet is open: its slot column is
   // laid out at once, as a load at the root does.
-  if (slot != held) clearCellsOf(getParentXsheet(), level->isRaster() ? 0 : 1, slot.getPointer());
+  const int column = level->isRaster() ? 0 : 1;
+  if (slot != held) {
+    clearCellsOf(getParentXsheet(), column, slot.getPointer());
+    m_imp->placed[column] = false;
+  }
   slot = held;
   updateRootLayout();
   if (m_layoutListener) m_layoutListener();
@@ -255,10 +261,10 @@ void TSceneModel::removeSpecialLevel(TXshLevel *level) {
   m_imp->levels->removeLevel(level);
   // The slots are the root's, whichever sheet is open.
   clearCellsOf(getParentXsheet(), level->isRaster() ? 0 : 1, level);
-  if (level->isRaster()) {
-    if (m_imp->background == held) m_imp->background = TXshLevelP();
-  } else if (m_imp->main == held) {
-    m_imp->main = TXshLevelP();
+  TXshLevelP &slot = level->isRaster() ? m_imp->background : m_imp->main;
+  if (slot == held) {
+    slot = TXshLevelP();
+    m_imp->placed[level->isRaster() ? 0 : 1] = false;
   }
   updateRootLayout();
 }
@@ -361,12 +367,29 @@ std::vector<TSceneModel::SheetColumns> TSceneModel::copySheets() const {
 
 TSceneModel::SheetColumns TSceneModel::copyRoot() const { return copyOf(m_imp->root.getPointer()); }
 
-void TSceneModel::putBackLayout(TXshLevel *background, TXshLevel *main, TSoundTrack *soundtrack,
-                                const std::wstring &soundtrackName, const std::vector<SheetColumns> &sheets) {
-  m_imp->background = TXshLevelP(background);
-  m_imp->main = TXshLevelP(main);
-  m_imp->soundtrack = TSoundTrackP(soundtrack);
-  m_imp->soundtrackName = soundtrackName;
+bool TSceneModel::Slots::operator==(const Slots &o) const {
+  return background == o.background && main == o.main && soundtrack == o.soundtrack &&
+         soundtrackName == o.soundtrackName && placed[0] == o.placed[0] && placed[1] == o.placed[1];
+}
+
+TSceneModel::Slots TSceneModel::getSlots() const {
+  const Imp &imp = *m_imp;
+  return {imp.background, imp.main, imp.soundtrack, imp.soundtrackName, {imp.placed[0], imp.placed[1]}};
+}
+
+bool TSceneModel::isPlaced(int column) const { return column >= 0 && column < 2 && m_imp->placed[column]; }
+
+void TSceneModel::setPlaced(int column, bool placed) {
+  if (column >= 0 && column < 2) m_imp->placed[column] = placed;
+}
+
+void TSceneModel::putBackLayout(const Slots &slots, const std::vector<SheetColumns> &sheets) {
+  m_imp->background = slots.background;
+  m_imp->main = slots.main;
+  m_imp->soundtrack = slots.soundtrack;
+  m_imp->soundtrackName = slots.soundtrackName;
+  m_imp->placed[0] = slots.placed[0];
+  m_imp->placed[1] = slots.placed[1];
   for (const SheetColumns &recorded : sheets) {
     TXsheet *sheet = recorded.sheet.getPointer();
     const std::vector<TXshColumnP> &columns = recorded.columns;
@@ -487,6 +510,8 @@ void TSceneModel::updateRootLayout() {
 
   // 1. The slots, from the first cell of the level columns and the last
   // sound column; an empty main slot first takes the main column's level.
+  // Past a read, an empty slot takes a level of its own column alone: a
+  // level the user placed in another column stays the user's there.
   if (!imp.main) imp.main = firstInCast(sheet, 1, *imp.levels);
   TXshLevelP *slots[2] = {&imp.background, &imp.main};
   int soundFeed = -1;  // the last sound column
@@ -497,8 +522,9 @@ void TSceneModel::updateRootLayout() {
       int r0 = 0, r1 = -1;
       if (levelColumn->isEmpty() || !levelColumn->getRange(r0, r1)) continue;
       TXshLevel *level = levelColumn->getCell(r0).getLevel();
-      TXshLevelP &slot = *slots[level && level->isRaster() ? 0 : 1];
-      if (level && !slot) slot = level;
+      const int kind = level && level->isRaster() ? 0 : 1;
+      TXshLevelP &slot = *slots[kind];
+      if (level && !slot && (imp.reading || c == kind)) slot = level;
     } else if (TXshSoundColumn *sound = column->getSoundColumn()) {
       imp.soundtrack = sound->getSoundTrack();
       imp.soundtrackName = sound->getName();
@@ -533,8 +559,9 @@ void TSceneModel::updateRootLayout() {
       }
       const TXshLevelP &slot = *slots[c];
       Shows shows = slot ? cellsOf(*levelColumn, slot.getPointer()) : Shows::None;
-      // A scene read keeps the cells it was saved with.
-      if (imp.reading)
+      // A scene read keeps the cells it was saved with, as does a column
+      // the user placed.
+      if (imp.reading || imp.placed[c])
         keep(c, column, c);
       else if (shows == Shows::All)
         feeds[c] = column;
@@ -631,11 +658,11 @@ void TSceneModel::updateRootLayout() {
   int b = int(bgFids.size()), m = int(mainFids.size()), n = std::max(b, m);
   if (userAt[0])
     sheet->insertColumn(0, keptColumns[0].getPointer());
-  else if (imp.background && b > 0 && !imp.reading)
+  else if (imp.background && b > 0 && !imp.reading && !imp.placed[0])
     for (int r = 0; r < n; ++r) sheet->setCell(r, 0, TXshCell(imp.background, bgFids[size_t(r % b)]));
   if (userAt[1]) {
     sheet->insertColumn(1, keptColumns[1].getPointer());
-  } else if (feeds[1] || !imp.keepCells) {
+  } else if (!imp.placed[1] && (feeds[1] || !imp.keepCells)) {
     // A main column the user emptied stays empty when its cells are kept.
     for (size_t r = 0; r < mainTiming.size(); ++r)
       if (!mainTiming[r].isEmpty()) sheet->setCell(int(r), 1, mainTiming[r]);
@@ -972,12 +999,16 @@ void TSceneModel::writeSlots(TOStream &os) const {
       continue;
     slots.emplace_back(tag, level);
   }
-  if (slots.empty()) return;
+  const bool placed = m_imp->placed[0] || m_imp->placed[1];
+  if (slots.empty() && !placed) return;
   os.openChild("slots");
   for (const auto &[tag, level] : slots) {
     TOStream slot = os.child(tag);
     slot << static_cast<TPersist *>(level);
   }
+  // The columns of the user's cells, which a rebuild keeps as they are.
+  for (int c = 0; c < 2; ++c)
+    if (m_imp->placed[c]) os.child("placed") << c;
   os.closeChild();
 }
 
@@ -1024,6 +1055,7 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
   // The slots the file names (a scene written before it kept them names
   // none: a load fills them from the cells).
   TXshLevelP slotBackground, slotMain;
+  bool placed[2] = {false, false};
 
   // A save killed while it swapped its files in is completed first; in a
   // folder that can't be written its new version is read where it lies.
@@ -1124,6 +1156,14 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
       } else if (tag == "slots") {
         std::string slot;
         while (is.matchTag(slot)) {
+          if (slot == "placed") {
+            int c = -1;
+            is >> c;
+            if (c != 0 && c != 1) throw TException("Bad file format");
+            placed[c] = true;
+            if (!is.matchEndTag()) throw TException(slot + " : missing end tag");
+            continue;
+          }
           if (slot != "background" && slot != "main") throw TException(slot + " : unexpected tag");
           TPersist *object = nullptr;
           is >> object;
@@ -1178,6 +1218,8 @@ void TSceneModel::readFile(const TFilePath &path, bool import) {
         level->getLevel()->setPalette(getPalette());
     imp.background = slotBackground;
     imp.main = slotMain;
+    imp.placed[0] = placed[0];
+    imp.placed[1] = placed[1];
     Raised keep(imp.keepCells), read(imp.reading);
     updateLayout();
   }

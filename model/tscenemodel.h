@@ -18,8 +18,10 @@
 #include "tgeometry.h"
 #include "timage.h"
 #include "tpixel.h"
+#include "tsoundtrack.h"
 #include "txshcolumn.h"
 #include "txsheet.h"
+#include "txshlevel.h"
 
 class LevelSet;
 class SceneProperties;
@@ -141,17 +143,33 @@ public:
   std::vector<SheetColumns> copySheets() const;
   // The root's alone.
   SheetColumns copyRoot() const;
+  // The slots, and which of the root's columns 0 and 1 hold cells the user
+  // placed (a command of the sheet's cells changed them): a rebuild keeps a
+  // placed column as it is, empty or not, and lays out only the others. A
+  // slot given another level lays its column out again.
+  struct Slots {
+    TXshLevelP background, main;
+    TSoundTrackP soundtrack;
+    std::wstring soundtrackName;
+    bool placed[2] = {false, false};
+    bool operator==(const Slots &other) const;
+    bool operator!=(const Slots &other) const { return !(*this == other); }
+  };
+  Slots getSlots() const;
+  bool isPlaced(int column) const;
+  void setPlaced(int column, bool placed);
   // Undoes or redoes a load: the slots and the columns of each given sheet
   // become copies of the given ones, each in its place with the place's
   // pegbar (null: an empty column), those after them go (the pegbars of
   // their places stay). The layout is not rebuilt, only the frame counts
   // follow.
-  void putBackLayout(TXshLevel *background, TXshLevel *main, TSoundTrack *soundtrack,
-                     const std::wstring &soundtrackName, const std::vector<SheetColumns> &sheets);
+  void putBackLayout(const Slots &slots, const std::vector<SheetColumns> &sheets);
   // Rebuilds columns 0 to 2 of the current sheet from the slots (filling
-  // empty slots from the sheet first: the main slot from the vector level of
-  // column 1 that came first into the cast, else from the first cells of the
-  // columns). It drops no cell the user placed: column 0 or 1 is rebuilt
+  // empty slots from their own columns first: the main slot from the vector
+  // level of column 1 that came first into the cast, the background from a
+  // raster level atop column 0; a scene read from the first cells of any
+  // column). It drops no cell the user placed: column 0 or 1 is kept as it
+  // is while placed (isPlaced), else rebuilt
   // while it shows nothing but its slot's level; one showing it among other
   // cells stays as it is, one not showing it goes after the last column, as
   // child columns from the fixed places do. The soundtrack takes column 2

@@ -38,10 +38,7 @@ std::vector<TXshCell> cellsOf(TXshLevelColumn *column) {
 FramesState::FramesState(const TXshLevelP &level) : m_level(level), m_keys(ColumnKeys::read()) {
   TApplication *app = TApplication::instance();
   const TSceneModel &scene = app->getScene();
-  m_background = TXshLevelP(scene.getBackgroundLevel());
-  m_main = TXshLevelP(scene.getMainLevel());
-  m_soundtrack = TSoundTrackP(scene.getSoundtrack());
-  m_soundtrackName = scene.getSoundtrackName();
+  m_slots = scene.getSlots();
   m_row = app->getCurrentRow();
   m_levelMode = level && app->isLevelMode() && app->getCurrentLevel() == level.getPointer();
   if (m_levelMode) m_levelFrame = app->getCurrentLevelFrame();
@@ -78,8 +75,7 @@ void FramesState::restore(bool row) const {
   }
   // The slots as they were: a rebuild the command ran may have filled or
   // emptied one.
-  app->getScene().putBackLayout(m_background.getPointer(), m_main.getPointer(), m_soundtrack.getPointer(),
-                                m_soundtrackName, {});
+  app->getScene().putBackLayout(m_slots, {});
   m_keys.restore();
   // The cast as it was: levels a rebuild let go of come back (the strip's
   // own level with its cells), those that left it since or were made since
@@ -140,7 +136,11 @@ void FramesState::followFrames() const {
                    : m_level.getPointer() == scene.getBackgroundLevel() ? 0
                                                                         : -1;
   const std::vector<TFrameId> ids = level->getFrameIds();
-  bool changed = false, rebuild = false, rootChanged = false;
+  // The slot column becomes the layout's again, whatever cells the user
+  // placed there.
+  const bool placed = slot >= 0 && scene.isPlaced(slot);
+  if (placed) scene.setPlaced(slot, false);
+  bool changed = placed, rebuild = placed, rootChanged = false;
   for (TXsheet *sheet : sheetsOf(&scene))
     forEachLevelColumn(sheet, [&](int c, TXshLevelColumn *cells) {
       const bool slotColumn = sheet == root && c == slot;
@@ -207,9 +207,9 @@ THeldObjects FramesState::reached() const {
   THeldObjects held;
   for (const TXshLevelP &level : m_cast) held.addLevel(level->getLevel().getPointer());
   if (m_level) held.addLevel(m_level->getLevel().getPointer());
-  for (const TXshLevelP &slot : {m_background, m_main})
+  for (const TXshLevelP &slot : {m_slots.background, m_slots.main})
     if (slot) held.addLevel(slot->getLevel().getPointer());
-  if (m_soundtrack) held.addSound(m_soundtrack.getPointer());
+  if (m_slots.soundtrack) held.addSound(m_slots.soundtrack.getPointer());
   for (const auto &frame : m_frames) held.addImage(frame.second.getPointer());
   return held;
 }

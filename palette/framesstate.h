@@ -12,6 +12,7 @@
 #include "editposition.h"
 #include "tlevel.h"
 #include "tmemorysize.h"
+#include "tscenemodel.h"
 #include "tsoundtrack.h"
 #include "tundo.h"
 #include "txshcell.h"
@@ -41,7 +42,7 @@ public:
   // new id (empty where it went); the root's slot column of the level is
   // laid out again, one cell per drawing: alone by the layout rebuild, among
   // other levels' cells in the rows those leave free, theirs kept in their
-  // rows. Level-frame mode on the level follows its drawing to its new id,
+  // rows; one the user placed becomes the layout's again. Level-frame mode on the level follows its drawing to its new id,
   // and gives way to the current cell where the drawing went.
   void followFrames() const;
   // Bytes held: the recorded cells and frames.
@@ -63,10 +64,7 @@ private:
   TLevel::Table m_frames;
   std::vector<Sheet> m_sheets;
   std::vector<TXshLevelP> m_cast;
-  // The scene's slots.
-  TXshLevelP m_background, m_main;
-  TSoundTrackP m_soundtrack;
-  std::wstring m_soundtrackName;
+  TSceneModel::Slots m_slots;
   ColumnKeys m_keys;
   int m_row = 0;
   // Level-frame mode on the level, and its frame.

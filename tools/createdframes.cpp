@@ -83,9 +83,7 @@ void notifyPutBack(const std::vector<CreatedFrame> &created, bool undo) {
 
 // The root as its layout rebuild may change it, by value.
 struct RootLayout {
-  TXshLevelP background, main;
-  TSoundTrackP soundtrack;
-  std::wstring soundtrackName;
+  TSceneModel::Slots slots;
   TSceneModel::SheetColumns columns;
   ColumnKeys keys;
   // The slots alone: at the root the making's columns and keys are kept
@@ -95,10 +93,7 @@ struct RootLayout {
   static std::shared_ptr<const RootLayout> read(bool slotsOnly = false) {
     TSceneModel &scene = TApplication::instance()->getScene();
     auto root = std::make_shared<RootLayout>();
-    root->background = scene.getBackgroundLevel();
-    root->main = scene.getMainLevel();
-    root->soundtrack = scene.getSoundtrack();
-    root->soundtrackName = scene.getSoundtrackName();
+    root->slots = scene.getSlots();
     root->slotsOnly = slotsOnly;
     if (slotsOnly) return root;
     root->columns = scene.copyRoot();
@@ -106,16 +101,15 @@ struct RootLayout {
     return root;
   }
   bool sameSlots(const RootLayout &other) const {
-    return background == other.background && main == other.main && soundtrack == other.soundtrack &&
-           soundtrackName == other.soundtrackName;
+    return slots == other.slots;
   }
   void putBack() const {
     TSceneModel &scene = TApplication::instance()->getScene();
     if (slotsOnly) {
-      scene.putBackLayout(background.getPointer(), main.getPointer(), soundtrack.getPointer(), soundtrackName, {});
+      scene.putBackLayout(slots, {});
       return;
     }
-    scene.putBackLayout(background.getPointer(), main.getPointer(), soundtrack.getPointer(), soundtrackName,
+    scene.putBackLayout(slots,
                         {columns});
     keys.restore();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "qkconsts.h"
@@ -23,6 +24,7 @@
 #include "tguicommandtarget.h"
 #include "tstringtable.h"
 #include "xshcelldrop.h"
+#include "xshcelledits.h"
 #include "xshdragtool.h"
 #include "xshkeyframeselection.h"
 #include "xshkeyframetools.h"
@@ -175,17 +177,21 @@ TXshCellViewer22::TXshCellViewer22(TWidget *parent, const std::string &name)
   setBackgroundColor(TWidget::White);
   m_imp->cells.init(this, &m_imp->commands);
   m_imp->keys.init(this, &m_imp->keyCommands);
+  // Every command of the cells marks the root's slot columns it placed.
   SelectionCommandList &commands = m_imp->commands;
-  commands.add(new CopyCommand());
-  commands.add(new CutCommand());
-  commands.add(new PasteCommand());
-  commands.add(new DeleteCommand());
+  for (std::shared_ptr<SelectionCommand> command :
+       {std::shared_ptr<SelectionCommand>(new CopyCommand()), std::shared_ptr<SelectionCommand>(new CutCommand()),
+        std::shared_ptr<SelectionCommand>(new PasteCommand()), std::shared_ptr<SelectionCommand>(new DeleteCommand())})
+    commands.add(new CellCommandTarget(command->getCommandId(), [command] { command->execute(); }));
   using S = XshCellSelection;
   const std::pair<const char *, void (S::*)()> timing[] = {
       {"MI_Insert", &S::insertCells}, {"MI_Reverse", &S::reverseCells}, {"MI_Swing", &S::swingCells}, {"MI_Step2", &S::step2},
-      {"MI_Step3", &S::step3},          {"MI_Each2", &S::each2},      {"MI_Each3", &S::each3}};
-  for (const auto &t : timing) commands.add(new TGuiCommandTarget<S>(t.first, &m_imp->cells, t.second));
-  commands.add(new TGuiCommandTarget<S>("MI_CloneLevel", &m_imp->cells, &S::cloneLevel));
+      {"MI_Step3", &S::step3},          {"MI_Each2", &S::each2},      {"MI_Each3", &S::each3},
+      {"MI_CloneLevel", &S::cloneLevel}};
+  for (const auto &[id, method] : timing) {
+    S *cells = &m_imp->cells;
+    commands.add(new CellCommandTarget(id, [cells, method = method] { (cells->*method)(); }));
+  }
   commands.add(new TGuiCommandTarget<S>("MI_SetKeyframes", &m_imp->cells, &S::setKeyframes));
   SelectionCommandList &keyCommands = m_imp->keyCommands;
   keyCommands.add(new CopyCommand());

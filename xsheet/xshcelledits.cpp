@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tapplication.h"
+#include "tcommandsource.h"
 #include "tobserverregistry.h"
 #include "tscenemodel.h"
 #include "txshcolumn.h"
@@ -86,4 +87,78 @@ void CellTimingUndo::undo() const {
 void CellTimingUndo::redo() const {
   m_after.write(m_before);
   restoreCells(m_owner, m_selAfter);
+}
+
+namespace {
+
+// The marks of the user's slot columns before and after an edit.
+class PlacedUndo final : public TUndo {
+public:
+  PlacedUndo(const bool before[2], const bool after[2]) {
+    std::copy(before, before + 2, m_before);
+    std::copy(after, after + 2, m_after);
+  }
+  int getSize() const override { return int(sizeof *this); }
+  void undo() const override { put(m_before); }
+  void redo() const override { put(m_after); }
+
+private:
+  static void put(const bool placed[2]) {
+    TSceneModel &scene = TApplication::instance()->getScene();
+    for (int c = 0; c < 2; ++c) scene.setPlaced(c, placed[c]);
+  }
+  bool m_before[2], m_after[2];
+};
+
+std::vector<std::vector<TXshCell>> slotColumnCells() {
+  return ColumnTails::read(0, 0, 1).cells;
+}
+
+}  // namespace
+
+PlacedColumns PlacedColumns::read() {
+  PlacedColumns placed;
+  placed.m_atRoot = TApplication::instance()->getScene().getChildDepth() == 0;
+  if (placed.m_atRoot) placed.m_cells = slotColumnCells();
+  return placed;
+}
+
+void PlacedColumns::mark() const {
+  if (!m_atRoot) return;
+  TSceneModel &scene = TApplication::instance()->getScene();
+  const std::vector<std::vector<TXshCell>> now = slotColumnCells();
+  const bool before[2] = {scene.isPlaced(0), scene.isPlaced(1)};
+  bool after[2] = {before[0], before[1]};
+  for (int c = 0; c < 2; ++c)
+    if (now[size_t(c)] != m_cells[size_t(c)]) after[c] = true;
+  if (after[0] == before[0] && after[1] == before[1]) return;
+  for (int c = 0; c < 2; ++c) scene.setPlaced(c, after[c]);
+  TUndoManager::manager()->add(new PlacedUndo(before, after));
+}
+
+void PlacedColumns::add(TUndo *edit) const {
+  TUndoManager *undo = TUndoManager::manager();
+  undo->beginBlock();
+  undo->add(edit);
+  mark();
+  undo->endBlock();
+}
+
+void PlacedColumns::run(const std::function<void()> &edit) {
+  const PlacedColumns placed = read();
+  TUndoManager *undo = TUndoManager::manager();
+  undo->beginBlock();
+  try {
+    edit();
+  } catch (...) {
+    placed.mark();
+    undo->endBlock();
+    throw;
+  }
+  placed.mark();
+  undo->endBlock();
+}
+
+void CellCommandTarget::enable() {
+  m_command.setAction(new TCommandAction<CellCommandTarget>(this, &CellCommandTarget::execute));
 }

@@ -3,8 +3,11 @@
 // when they edit cells: the notices after an edit, the columns that take
 // level cells, and the undo of an edit as the columns' tails before and
 // after.
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "tguicommandtarget.h"
 #include "tundo.h"
 #include "txshcell.h"
 
@@ -46,4 +49,35 @@ private:
   ColumnTails m_before, m_after;
   TSelectionOwner *m_owner;
   int m_selBefore[4], m_selAfter[4];
+};
+
+// The cells of the root's columns 0 and 1 before an edit at the root (none
+// in a sub-sheet). An edit that changes them places them: the columns
+// become the user's, which later rebuilds of the layout keep as they are
+// (TSceneModel::isPlaced). The mark goes in the edit's own undo step.
+class PlacedColumns {
+public:
+  static PlacedColumns read();
+  // Adds the edit's record, and the marks it gave, as one step.
+  void add(TUndo *edit) const;
+  // Runs an edit that adds its own records, as one step with the marks.
+  static void run(const std::function<void()> &edit);
+
+private:
+  bool m_atRoot = false;
+  std::vector<std::vector<TXshCell>> m_cells;
+  void mark() const;
+};
+
+// A command of the sheet's cells: runs as one step with the marks of the
+// slot columns it placed.
+class CellCommandTarget final : public TGuiCommandGenericTarget {
+public:
+  CellCommandTarget(const std::string &commandId, std::function<void()> run)
+      : TGuiCommandGenericTarget(commandId), m_run(std::move(run)) {}
+  void enable() override;
+  void execute() { PlacedColumns::run(m_run); }
+
+private:
+  std::function<void()> m_run;
 };

@@ -388,8 +388,9 @@ public:
     TSceneModel &scene = TApplication::instance()->getScene();
     const TXshLevelP &main = after ? m_mainAfter : m_mainBefore;
     if (scene.getMainLevel() == main.getPointer()) return;
-    scene.putBackLayout(scene.getBackgroundLevel(), main.getPointer(), scene.getSoundtrack(),
-                        scene.getSoundtrackName(), {});
+    TSceneModel::Slots slots = scene.getSlots();
+    slots.main = main;
+    scene.putBackLayout(slots, {});
   }
   TXshLevelP m_level, m_mainBefore, m_mainAfter;
 };

@@ -10,6 +10,7 @@ LevelExtenderTool::LevelExtenderTool(TXshCellViewer22 *area, int row, int column
   if (m_r1 < m_r0 || m_c1 < m_c0) return;
   m_lastRow = m_r1;
   m_before = ColumnTails::read(m_r0, m_c0, m_c1);
+  m_placed = PlacedColumns::read();
   TXsheet *sheet = getCurrentXsheet();
   for (int c = m_c0; c <= m_c1; ++c) {
     std::vector<TXshCell> cells;
@@ -43,6 +44,6 @@ void LevelExtenderTool::releaseAt(int, int) {
   ColumnTails after = ColumnTails::read(m_r0, m_c0, m_c1);
   if (after == m_before) return;
   const int selBefore[4] = {m_r0, m_c0, m_r1, m_c1}, selAfter[4] = {m_r0, m_c0, m_lastRow, m_c1};
-  TUndoManager::manager()->add(new CellTimingUndo(std::move(m_before), std::move(after),
-                                                  &getArea()->getCellSelection(), selBefore, selAfter));
+  m_placed.add(new CellTimingUndo(std::move(m_before), std::move(after), &getArea()->getCellSelection(), selBefore,
+                                  selAfter));
 }

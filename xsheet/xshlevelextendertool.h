@@ -23,4 +23,5 @@ private:
   int m_lastRow = -1;                            // the block's current last row
   std::vector<std::vector<TXshCell>> m_cells;   // per column, rows r0..r1
   ColumnTails m_before;
+  PlacedColumns m_placed;
 };

@@ -99,5 +99,5 @@ void LevelMoverTool::releaseAt(int, int) {
   if (!m_movable) return;
   int r = m_lastRow + m_rowOffset, c = m_lastColumn + m_columnOffset;
   if (r == m_r0 && c == m_c0) return;
-  TUndoManager::manager()->add(new CellMovementUndo(m_block, m_r0, m_c0, r, c, getArea()));
+  m_placed.add(new CellMovementUndo(m_block, m_r0, m_c0, r, c, getArea()));
 }

@@ -4,6 +4,7 @@
 // whole columns up and down instead.
 #include <vector>
 
+#include "xshcelledits.h"
 #include "xshdragtool.h"
 
 class LevelMoverTool final : public TXshCellViewer22::DragTool {
@@ -35,4 +36,5 @@ private:
   int m_rowOffset = 0, m_columnOffset = 0;  // block origin minus the press cell
   int m_lastRow, m_lastColumn;
   bool m_movable = false;
+  PlacedColumns m_placed = PlacedColumns::read();
 };

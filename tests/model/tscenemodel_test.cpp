@@ -1082,6 +1082,85 @@ TEST(TSceneModel, ASceneLoadsAsSavedWhateverItsSlotColumnsShow) {
   }
 }
 
+// Cells the user placed in the slot columns (a cut, a clear, a background
+// row taken out) stay as placed through later rebuilds, saved and loaded
+// too; unplaced, the rebuild lays the column out again from its slot, and a
+// slot given another level lays its column out again.
+TEST(TSceneModel, ARebuildKeepsTheSlotColumnsTheUserPlaced) {
+  const TFilePath dir = tempDir();
+  writePicture(dir + "paper.png", 8, 6);
+  enum Step { CutMain, ClearMain, CutBackgroundRow };
+  struct Case {
+    const char *name;
+    Step step;
+    bool placed;
+    const char *rebuilt;
+  };
+  const Case cases[] = {
+      {"main column cut, placed", CutMain, true, " pape1 pape1 | A2 / cast A pape / main A"},
+      {"main column cleared, placed", ClearMain, true, " pape1 pape1 / cast pape / main A"},
+      {"a background row cut, placed", CutBackgroundRow, true, " pape1 | A1 A2 / cast A pape / main A"},
+      {"main column cut, not placed", CutMain, false, " pape1 pape1 | A1 A2 / cast A pape / main A"},
+      {"a background row cut, not placed", CutBackgroundRow, false, " pape1 pape1 | A1 A2 / cast A pape / main A"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TSceneModel scene;
+    scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+    scene.loadBackgroundLevel(0, 0, dir + "paper.png");
+    TXsheet *sheet = scene.getXsheet();
+    if (c.step == CutMain) sheet->removeCells(0, 1, 1);
+    if (c.step == ClearMain) sheet->clearCells(0, 1, 2);
+    if (c.step == CutBackgroundRow) sheet->removeCells(1, 0, 1);
+    scene.setPlaced(c.step == CutBackgroundRow ? 0 : 1, c.placed);
+    scene.updateLayout();
+    EXPECT_EQ(cellsAndCast(scene), c.rebuilt);
+    const TFilePath path = dir + "placed.kov";
+    scene.save(path);
+    TSceneModel loaded;
+    loaded.load(path);
+    loaded.updateLayout();
+    EXPECT_EQ(cellsAndCast(loaded), c.rebuilt);
+    EXPECT_EQ(loaded.isPlaced(0), scene.isPlaced(0));
+    EXPECT_EQ(loaded.isPlaced(1), scene.isPlaced(1));
+  }
+  // Another main level: its column is the layout's again.
+  TSceneModel scene;
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.getXsheet()->clearCells(0, 1, 2);
+  scene.setPlaced(1, true);
+  scene.setSpecialLevel(0, 1, scene.getLevelSet()->createLevelNamed(L"B", makeVectorLevel(3)));
+  EXPECT_FALSE(scene.isPlaced(1));
+  EXPECT_EQ(cellsAndCast(scene), " | B1 B2 B3 / cast B / main B");
+}
+
+// An empty slot takes a level of its own column at a rebuild: cells of a
+// level the user placed in another column stay the user's there, laid out
+// nowhere else.
+TEST(TSceneModel, AnEmptySlotTakesALevelOfItsOwnColumnOnly) {
+  const TFilePath dir = tempDir();
+  writePicture(dir + "paper.png", 8, 6);
+  TSceneModel scene;
+  scene.loadBackgroundLevel(0, 0, dir + "paper.png");
+  const TXshLevelP paper(scene.getBackgroundLevel());
+  ASSERT_TRUE(paper);
+  TXshLevelP drawn(scene.getLevelSet()->createLevelNamed(L"A", makeVectorLevel(2)));
+  scene.removeSpecialLevel(paper.getPointer());
+  ASSERT_FALSE(scene.getMainLevel());
+  TXsheet *sheet = scene.getXsheet();
+  sheet->setCell(0, 4, TXshCell(paper, TFrameId(1)));
+  sheet->setCell(0, 5, TXshCell(drawn, TFrameId(1)));
+  sheet->setCell(1, 5, TXshCell(drawn, TFrameId(2)));
+  scene.updateLayout();
+  EXPECT_EQ(cellsAndCast(scene), " | | | | pape1 | A1 A2 / cast pape A / main none");
+  EXPECT_FALSE(scene.getBackgroundLevel());
+  // A read takes them from the cells, as a file without slots did.
+  scene.save(dir + "own.kov");
+  TSceneModel loaded;
+  loaded.load(dir + "own.kov");
+  EXPECT_EQ(cellsAndCast(loaded), " | | | | pape1 | A1 A2 / cast pape A / main A");
+}
+
 // A file written before the slots were kept (no "slots") still loads: the
 // slots come from the cells, the columns as they were saved.
 TEST(TSceneModel, AFileWithoutSlotsTakesThemFromItsCells) {

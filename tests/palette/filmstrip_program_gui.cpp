@@ -880,12 +880,11 @@ TEST(FilmStripProgram, AFrameNoRowShowsIsShownWhereClickedAndTakesThePenAndDupli
 
 // Four drawings in rows 1 to 4 of the main column (drawing k of k
 // strokes); rows 1 to 4 selected (a click, a Shift-click) and cloned from
-// the cell menu: the clone B shows in the strip from row 2. Frames 1 and 2
-// deleted (the Delete key) are emptied, and the layout moves B's cells to
-// column 4 (its header's thumbnail of B1 blank), the main level's back to
-// column 2. Undone, B's cells are back in column 2 and its frames hold their
-// drawings; redone, B's frames 1 and 2 are empty again, and the saved clone
-// holds them empty.
+// the cell menu: the clone B shows in the strip from row 2, its cells the
+// user's in column 2. Frames 1 and 2 deleted (the Delete key) are emptied
+// there (the header's thumbnail of B1 blank), column 4 stays empty. Undone,
+// B's frames hold their drawings; redone, B's frames 1 and 2 are empty
+// again, and the saved clone holds them empty.
 TEST(FilmStripProgram, ADeleteOnAClonedMainColumnIsRedoneOnTheClone) {
   StripProgram p;
   ASSERT_NE(p.d, nullptr);
@@ -912,18 +911,18 @@ TEST(FilmStripProgram, ADeleteOnAClonedMainColumnIsRedoneOnTheClone) {
   p.frameHeld(0);
   p.frameShiftHeld(1);
   p.key(XK_Delete);
-  // B's cells in column 4, its frame 1 empty; the main level's in column 2.
-  ASSERT_TRUE(p.waitUntil(column4)) << "deleted";
-  EXPECT_TRUE(p.waitUntil([&] { return headerInked(2) && !headerInked(4); })) << "deleted";
+  // B's frame 1 empty in column 2, nothing moved to column 4.
+  ASSERT_TRUE(p.waitUntil([&] { return !headerInked(2); })) << "deleted";
+  EXPECT_FALSE(column4()) << "deleted";
   p.shot("clone-deleted");
   p.undo();
-  ASSERT_TRUE(p.waitUntil([&] { return !column4(); })) << "delete undone";
+  ASSERT_TRUE(p.waitUntil([&] { return headerInked(2); })) << "delete undone";
   ASSERT_TRUE(p.goToRow(1));
   EXPECT_EQ(p.settleInk("x x x x"), "x x x x") << "delete undone";
   p.shot("clone-delete-undone");
   p.key(XK_y, {XK_Control_L});
-  ASSERT_TRUE(p.waitUntil(column4)) << "delete redone";
-  EXPECT_TRUE(p.waitUntil([&] { return headerInked(2) && !headerInked(4); })) << "delete redone";
+  ASSERT_TRUE(p.waitUntil([&] { return !headerInked(2); })) << "delete redone";
+  EXPECT_FALSE(column4()) << "delete redone";
   p.shot("clone-delete-redone");
   EXPECT_EQ(p.savedLevel("B", 2, 4), "1:0 2:0 3:3 4:4 | 1 2 3 4");
 }

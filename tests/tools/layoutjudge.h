@@ -56,8 +56,11 @@ public:
       alone.setSoundTrack(0, TSoundTrackP(soundtrack), 1);
       soundOf(alone);
     }
-    m_copy.putBackLayout(levelOf(scene.getBackgroundLevel()), levelOf(scene.getMainLevel()),
-                         soundtrack ? m_sounds[soundtrack].getPointer() : nullptr, scene.getSoundtrackName(), {});
+    TSceneModel::Slots slots = scene.getSlots();
+    slots.background = levelOf(slots.background.getPointer());
+    slots.main = levelOf(slots.main.getPointer());
+    slots.soundtrack = soundtrack ? m_sounds[soundtrack] : TSoundTrackP();
+    m_copy.putBackLayout(slots, {});
   }
 
   TSceneModel &scene() { return m_copy; }
@@ -226,7 +229,8 @@ inline std::string layoutInputs() {
   add(scene.getBackgroundLevel());
   add(scene.getMainLevel());
   add(scene.getSoundtrack());
-  out += narrow(scene.getSoundtrackName()) + " " + std::to_string(scene.getProperties()->getFps()) + "\ncast";
+  out += narrow(scene.getSoundtrackName()) + " " + std::to_string(scene.getProperties()->getFps()) + " placed " +
+         std::to_string(scene.isPlaced(0)) + std::to_string(scene.isPlaced(1)) + "\ncast";
   LevelSet *cast = scene.getLevelSet();
   for (int i = 0; i < cast->getLevelCount(); ++i) {
     TXshLevel *level = cast->getLevel(i);

@@ -1678,11 +1678,8 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
   // The last layout judged, with its inputs, and whether the last step
   // left one a rebuild keeps. A step must not leave waiting a layout it
   // found complete, whatever sheet is open, the sheet's cell commands
-  // included, but for those on the root's main column: they leave the
-  // cells as the user placed them, which a later command's rebuild lays
-  // out again from the main slot, one cell a drawing. (A start whose main
-  // column shows a frame its level lacks, a level read with gaps, is no
-  // layout a rebuild keeps.)
+  // included. (A start whose main column shows a frame its level lacks, a
+  // level read with gaps, is no layout a rebuild keeps.)
   LayoutLeft judged = layoutLeft();
   std::string judgedInputs = layoutInputs();
   const std::string startInputs = judgedInputs;
@@ -1705,17 +1702,8 @@ std::string undoAndRedoSequence(FakeViewer &viewer, int seed, Start start, bool 
         judgedInputs = inputs;
       }
       const LayoutLeft &left = judged;
-      const std::string &name = steps.back();
-      // Cell commands in the root's slot columns (1: the background, 2: the
-      // main level) leave the cells as the user placed them.
-      auto endsWith = [&](const std::string &end) {
-        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
-      };
-      const bool mainColumnCells = name.find(". cells ") != std::string::npos &&
-                                   (endsWith(" of column 1") || endsWith(" of column 2")) &&
-                                   TApplication::instance()->getScene().getChildDepth() == 0;
       if (lost.empty()) lost = left.count;
-      if (lost.empty() && kept && !mainColumnCells) lost = left.rebuild;
+      if (lost.empty() && kept) lost = left.rebuild;
       if (lost.empty() && stripInPane) lost = stripWrong(strip);
       if (lost.empty()) lost = castJudge.judge(stripLevel());
       kept = left.rebuild.empty();
@@ -1972,7 +1960,7 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a paste of cells redone where a level kept for a later redo holds its level's name", FourDrawings, false,
        {"new sub-sheet", "close sub-sheet", "cells CloneLevel 1-1 of column 2", "cells Cut 1-1 of column 2",
         "reverse 1+2", "cells Paste 2-2 of column 2", "cells Clear 2-2 of column 2", "reverse 1+2",
-        "open sub-sheet of column 4", "pen"}},
+        "open sub-sheet of column 4", "empty row 1", "pen"}},
       // The stroke's undo keeps its level, of one empty drawing, in the
       // cast for the redo: the sound's undo leaves it there.
       {"a sound's undo after that of a stroke making a level", NewScene, false, {"sound 1", "pen"}},

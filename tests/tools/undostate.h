@@ -233,6 +233,9 @@ inline std::string stateOf(TSceneModel &scene, TXsheet *current, const std::set<
                (TVectorImageP(image) ? drawing(TVectorImageP(image), shown) : std::string(image ? "raster" : "none"));
   }
   addSheetState(out, scene.getParentXsheet(), "root", current, left);
+  // The root's columns of the user's cells, which later rebuilds keep.
+  if (scene.isPlaced(0) || scene.isPlaced(1))
+    out += std::string("\nplaced") + (scene.isPlaced(0) ? " 0" : "") + (scene.isPlaced(1) ? " 1" : "");
   out += "\nstyles";
   TVectorPalette *palette = scene.getPalette();
   for (int p = 0; p < palette->getPageCount(); ++p) {

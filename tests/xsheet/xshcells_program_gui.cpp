@@ -304,13 +304,13 @@ TEST(SheetCellsProgram, ADotAboveCellsPastedIntoANewSceneKeepsThemThroughUndoAnd
   SavedScene undone = p.saved();
   EXPECT_EQ(undone.frames, ". 1 2 3");
   EXPECT_EQ(undone.levels, "a b b b");
-  // The layout shows the level's four drawings from row 0 again, the dot
-  // in the first.
+  // The pasted cells are the user's: they stay where they were pasted,
+  // the dot in a new drawing of the level above them.
   dot();
   p.undo();
   p.redo();
   SavedScene redone = p.saved();
-  EXPECT_EQ(redone.frames, "1 2 3 4");
+  EXPECT_EQ(redone.frames, "5 1 2 3");
   EXPECT_EQ(redone.levels, "a a a a");
   EXPECT_EQ(p.messageKeys(), std::vector<std::string>{"Q_SaveBeforeNew_%1"});
 }
@@ -358,9 +358,10 @@ TEST(SheetCellsProgram, ADotJustAboveTheFirstCellIsDrawnThereAndUndoneExactly) {
   EXPECT_EQ(p.saved().frames, ". . . 5 1 2 3 4");
 }
 
-// Drawings 1 to 4 cut from the sheet, then a stroke in row 7: the layout
-// shows the four again from row 1, and the stroke is in a drawing of its
-// row below them; one undo takes it away, redo gives it back.
+// Drawings 1 to 4 cut from the sheet, then a stroke in row 7: the cut rows
+// stay empty (the column is the user's), and the stroke is in a new
+// drawing of the main level in its row; one undo takes it away, redo gives
+// it back.
 TEST(SheetCellsProgram, AStrokeBelowWhereTheLayoutPutsTheCutDrawingsIsKeptInItsRow) {
   SheetProgram p;
   ASSERT_NE(p.d, nullptr);
@@ -380,7 +381,7 @@ TEST(SheetCellsProgram, AStrokeBelowWhereTheLayoutPutsTheCutDrawingsIsKeptInItsR
   EXPECT_TRUE(p.waitUntil([&] { return strokeShown(p, left, right, y); }));
   p.waitStill(p.main, 0, 0, 1000, 700);
   p.shot("stroke-below-cut-cells-redone");
-  EXPECT_EQ(p.saved().frames, "1 2 3 4 5 6 7");
+  EXPECT_EQ(p.saved().frames, ". . . . . . 5");
 }
 
 // The viewer shows what the current row holds after its cells are retimed
