@@ -384,6 +384,33 @@ TEST(SheetCellsProgram, AStrokeBelowWhereTheLayoutPutsTheCutDrawingsIsKeptInItsR
   EXPECT_EQ(p.saved().frames, ". . . . . . 5");
 }
 
+// Rows 1 and 2 of the main column cleared (Delete), then a stroke in row 1:
+// the cleared rows are the user's, the layout lays no drawing out there
+// again; the stroke is a new drawing of the main level in row 1, row 2
+// stays empty, through the undo and redo of both.
+TEST(SheetCellsProgram, ClearedMainCellsStayClearedWhenAStrokeIsDrawnThere) {
+  SheetProgram p;
+  ASSERT_NE(p.d, nullptr);
+  ASSERT_TRUE(p.open()) << "no sheet pane";
+  ASSERT_TRUE(p.selectRows(0, 1, 1));
+  p.key(XK_Delete);
+  ASSERT_TRUE(p.clickCell(2, 1));
+  ASSERT_TRUE(p.clickCell(0, 1));
+  const int left = 200, right = 260, y = 300;
+  p.drag(p.main, {{left, y}, {(left + right) / 2, y + 3}, {right, y}});
+  p.waitStill(p.main, 0, 0, 1000, 700);
+  p.shot("cleared-main-cells-stroke");
+  ASSERT_TRUE(p.waitUntil([&] { return strokeShown(p, left, right, y); })) << "the stroke is lost";
+  p.undo();
+  p.undo();
+  p.redo();
+  p.redo();
+  EXPECT_TRUE(p.waitUntil([&] { return strokeShown(p, left, right, y); }));
+  p.waitStill(p.main, 0, 0, 1000, 700);
+  p.shot("cleared-main-cells-stroke-redone");
+  EXPECT_EQ(p.saved().frames, "5 . 3 4");
+}
+
 // The viewer shows what the current row holds after its cells are retimed
 // from the cell menu or with Ctrl+R; after the menu the keys still reach
 // the cells (Up and Down step the frame), and Escape closes an open menu.
