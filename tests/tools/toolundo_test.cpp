@@ -2041,6 +2041,12 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a level file loaded over a main column that starts with another level", NewScene, false,
        {"level file 2", "cells Copy 1-2 of column 2", "level file 2", "pen", "cells Paste 1-2 of column 2",
         "level file 1"}},
+      // Cells of the background the cast let go of pasted past the fixed
+      // columns stay the user's there: no rebuild makes the level the
+      // background again and lays it out in column 1.
+      {"background cells pasted further on after the background's removal", NewScene, false,
+       {"background file 1", "cells Copy 1-1 of column 1", "cast remove of the background",
+        "cells Paste 1-1 of column 6", "pen"}},
       // A paste of strokes at the root, where no level holds the main slot,
       // makes the level that takes it: the paste's undo empties the slot
       // again, its redo gives it back.
