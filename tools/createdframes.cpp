@@ -355,12 +355,16 @@ void restoreCreatedFrames(const std::vector<CreatedFrame> &created) {
     }
     changed = true;
   }
+  // The levels the redo lets go of leave first. The making may let go of a
+  // level before it makes one under that level's name: that level leaves
+  // under its own name, where giving it up for another here would have the
+  // undo put it back under that other.
+  if (changed) notifyPutBack(created, false);
   // A kept drawing's level whose name one kept for a later redo took
   // meanwhile takes it back.
   for (const CreatedFrame &made : created)
     if (made.m_kept && scene.getLevelSet()->reclaimName(made.m_level.getPointer()))
       TObserverRegistry::instance()->notify(TCastChange());
-  if (changed) notifyPutBack(created, false);
 }
 
 }  // namespace ToolUtils

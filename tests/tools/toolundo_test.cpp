@@ -503,6 +503,10 @@ public:
       return keyCommand(c - 1, TPointD(dx, dy));
     if (std::sscanf(step.c_str(), "key of camera by %lf,%lf", &dx, &dy) == 2) return keyCommand(-1, TPointD(dx, dy));
     if (step == "duplicate") return stripFrameCount() ? frameCommand(step, 0, 1, 0) : "frames (nothing)";
+    // The strip's Cut of all its level's frames, which the sequences leave
+    // out (their cuts leave a frame).
+    if (step == "cut all frames")
+      return stripFrameCount() ? frameCommand(step, 0, stripFrameCount(), 0) : "frames (nothing)";
     // "<name>[by] <first>+<count>", the name of one or two words.
     const size_t space = step.rfind(' ');
     if (space == std::string::npos || std::sscanf(step.c_str() + space, " %d+%d", &r0, &n) != 2) {
@@ -626,10 +630,11 @@ private:
     else if (name == "copy frames") CopyCommand().execute();
     else if (name == "paste frames") PasteCommand().execute();
     else if (name == "each") frames.eachFrames(by);
+    else if (name == "cut all frames") CutCommand().execute();
     else if (name == "cut frames" && count == ids) return "cut (nothing)";
     else if (name == "cut frames") CutCommand().execute();
     else DeleteCommand().execute();
-    if (name == "duplicate") return name;
+    if (name == "duplicate" || name == "cut all frames") return name;
     return name + (by ? std::to_string(by) : "") + what;
   }
 
@@ -1919,6 +1924,15 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       {"a level let go of by a stroke comes back where a kept one holds its name", NewScene, false,
        {"pen dot", "new sub-sheet", "pen", "cells Clear 1-1 of column 2", "close sub-sheet", "empty row 4", "pen",
         "open sub-sheet of column 4", "pen"}},
+      // The main level's drawings all cut, a stroke in the emptied main
+      // column lays the column out first, which lets go of a clone no cell
+      // shows, and makes a level under the clone's name. The undo puts the
+      // clone back under its name, the kept drawing's level taking another;
+      // the redo lets the clone go before that level takes the name back:
+      // the next undo puts the clone back under its own name, not a third.
+      {"a stroke making a level under the name of a clone it lets go of", OneDrawing, false,
+       {"empty row 2", "pen dot", "delete frames 2+1", "cells CloneLevel 2-2 of column 2", "cut all frames",
+        "cells Clear 1-2 of column 2", "row 1", "pen"}},
       {"a stroke after frames of a level the cast let go of were pasted", NewScene, false,
        {"pen", "empty row 2", "pen", "cells CloneLevel 1-2 of column 2", "copy frames 1+2",
         "cells Clear 1-2 of column 2", "pen", "cells Paste 1-1 of column 4", "empty row 3", "pen"}},
