@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "stepjudge.h"
 #include "testpaths.h"
 #include "texception.h"
 #include "tobserverregistry.h"
@@ -60,8 +61,10 @@ inline std::string savedScene() {
   return stateOf(scene, nullptr, {}, false) + "\n" + text;
 }
 
-// A step of the sequences that only looks, by its name.
+// A step of the sequences that only looks, by its name. One that wrote the
+// text tool's pending text edited.
 inline bool isLook(const std::string &step) {
+  if (step.find(pendingTextSet) != std::string::npos) return false;
   static const char *const looks[] = {". row ",         ". empty row ", ". cell ", ". open sub-sheet of column ",
                                       ". close sub-sheet", ". camera header", "(nothing)"};
   for (const char *look : looks)

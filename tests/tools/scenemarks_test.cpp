@@ -12,6 +12,7 @@
 #include "filmstrippanel.h"
 #include "filmstripselection.h"
 #include "iomanager.h"
+#include "joinertool.h"
 #include "levelset.h"
 #include "pentool.h"
 #include "playback.h"
@@ -23,8 +24,9 @@
 #include "tpegbar.h"
 #include "tpegbarid.h"
 #include "tselection.h"
-#include "tstroke.h"
 #include "texttool.h"
+#include "tstroke.h"
+#include "tvembaimage.h"
 #include "xshcellarea.h"
 #include "xshcellselection.h"
 #include "xshcolumnarea.h"
@@ -83,6 +85,13 @@ struct ClonedScene {
   }
   ~ClonedScene() {
     TSelection::makeCurrent(nullptr);
+    // Text left pending goes into this scene, not into a later one.
+    auto *text = selectTool<TextTool>("T_Text", nullptr);
+    if (text && !text->getChars().empty()) {
+      app->setCurrentRow(0);
+      EXPECT_TRUE(text->commit()) << "the pending text was not set";
+    }
+    TToolManager::instance()->setCurrentTool("T_Pen");
     TUndoManager::manager()->reset();
   }
   // What a save leaves: no mark, no undo history.
@@ -113,6 +122,26 @@ struct ClonedScene {
     tool->onDeactivate();
     tool->m_viewer = nullptr;
     TToolManager::instance()->setCurrentTool("T_Pen");
+  }
+  // A picture in row 4 of the main column: no drawing takes text there.
+  void picture() {
+    TLevelP level(new TLevel());
+    level->setFrame(TFrameId(1), TImageP(new TVembaImage(TRasterCM16P(3, 3))));
+    TXshLevel *picture = app->getScene().getLevelSet()->createLevelNamed(L"picture", level);
+    app->getXsheet()->setCell(3, 1, TXshCell(TXshLevelP(picture), TFrameId(1)));
+  }
+  // A letter typed on the picture and a click elsewhere: the text stays
+  // with the tool, which stays current.
+  void pendingText() {
+    useDejaVuOnly();
+    TSelection::makeCurrent(nullptr);
+    app->setCurrentRow(3);
+    auto *tool = selectTool<TextTool>("T_Text", &viewer);
+    ASSERT_TRUE(tool && tool->areFontsAvailable());
+    tool->leftButtonDown(TPointD(-40, 0), TMouseEvent());
+    tool->keyDown('A', 0, TPoint());
+    tool->leftButtonDown(TPointD(400, 400), TMouseEvent());
+    ASSERT_FALSE(tool->getChars().empty()) << "the text was set";
   }
   // A command of the sheet on rows r0 to r1 of the main column.
   void cells(const char *command, int r0, int r1) {
@@ -226,6 +255,31 @@ TEST(SceneMarks, LookingLeavesTheSceneUnmarkedAndEveryEditMarksIt) {
        false},
       {"a click on row 2 after a stroke in row 1, saved", [](ClonedScene &s) { s.stroke(0); },
        [](ClonedScene &s) { s.app->setCurrentRow(1); }, false},
+      {"a joiner drag from a stroke's end to no other end, and a click", nothing,
+       [](ClonedScene &s) {
+         auto *joiner = selectTool<JoinerTool>("T_Joiner", &s.viewer);
+         joiner->mouseMove(TPointD(-20, 0), TMouseEvent());
+         ASSERT_EQ(joiner->getFirstStroke(), 0);
+         drag({{-20, 0}, {-60, -50}, {-90, -80}});
+         drag({{-20, 0}});
+         EXPECT_EQ(currentVectorImage()->getStrokeCount(), 1);
+       },
+       false},
+      {"text typed on a picture, the tool left there", [](ClonedScene &s) { s.picture(); },
+       [](ClonedScene &s) {
+         s.pendingText();
+         selectTool<PenTool>("T_Pen", &s.viewer);
+       },
+       false},
+      {"text typed on a picture, the tool left in row 1", [](ClonedScene &s) { s.picture(); },
+       [](ClonedScene &s) {
+         s.pendingText();
+         s.app->setCurrentRow(0);
+         const int before = currentVectorImage()->getStrokeCount();
+         selectTool<PenTool>("T_Pen", &s.viewer);
+         EXPECT_GT(currentVectorImage()->getStrokeCount(), before) << "no text set";
+       },
+       true},
       {"a stroke on the cloned drawing", nothing, [](ClonedScene &s) { s.stroke(1); }, true},
       {"Set Keyframe from the cell menu on row 1", nothing, [](ClonedScene &s) { s.cells("MI_SetKeyframes", 0, 0); },
        true},

@@ -147,10 +147,16 @@ inline ShownCells shownCells(TXshLevel *stripLevel = nullptr) {
   return out;
 }
 
+// Added to the name of a step that left the text tool while it held text
+// typed where no drawing took it: leaving writes the text into the drawing
+// current then, an edit whatever the step's own command found.
+inline const std::string pendingTextSet = ", the pending text set";
+
 // "" when the step kept what the cells showed, else what it lost. A drawing
 // still shown, edited by a tool or not, is kept.
 inline std::string stepLoss(const ShownCells &before, const ShownCells &after, std::string step) {
-  if (step.find("(nothing)") != std::string::npos || step.find("(no ") != std::string::npos) return "";
+  const bool textSet = step.find(pendingTextSet) != std::string::npos;
+  if (!textSet && (step.find("(nothing)") != std::string::npos || step.find("(no ") != std::string::npos)) return "";
   const size_t dot = step.find(". ");
   if (dot != std::string::npos && dot < 6) step = step.substr(dot + 2);
   std::set<std::string> gone;  // drawings the step may take out or replace

@@ -257,6 +257,27 @@ public:
 
   // One edit by a tool picked at random; answers the tool's name.
   std::string edit() {
+    return namedWithPendingText([this] { return randomEdit(); });
+  }
+
+  // A step named as edit() names it, given again (see replayStep).
+  std::string replay(const std::string &step) {
+    return namedWithPendingText([&] { return replayStep(step); });
+  }
+
+  // The step's name, and pendingTextSet when it left the text tool holding
+  // text: leaving wrote it (a failed write keeps it held).
+  template <class Step>
+  std::string namedWithPendingText(Step step) {
+    auto *text = dynamic_cast<TextTool *>(TToolManager::instance()->getCurrentTool());
+    const bool pending = text && !text->getChars().empty();
+    std::string name = step();
+    if (pending && text->getChars().empty() && TToolManager::instance()->getCurrentTool() != text)
+      name += pendingTextSet;
+    return name;
+  }
+
+  std::string randomEdit() {
     const Tool tool = m_tools[m_rng() % m_tools.size()];
     if (tool == SoundCells) return soundCellEdit();
     if (tool == LevelLoad) return loadLevelFile(int(m_rng() % 2));
@@ -441,7 +462,7 @@ public:
   // A step named as edit() names it, given again: pen strokes, dots and
   // letters (at points of the sequence's own), rows, sub-sheets, the
   // sheet's cell commands and the strip's frame commands.
-  std::string replay(const std::string &step) {
+  std::string replayStep(const std::string &step) {
     if (step.find("(nothing)") != std::string::npos) return step;
     if (step == "pen" || step == "pen dot") {
       select<PenTool>("T_Pen");
@@ -2066,6 +2087,12 @@ TEST(ToolUndo, DrawingsMadeAroundTheSheetsCellCommandsUndoAndRedoExactly) {
       // again, its redo gives it back.
       {"strokes pasted into the main column where the main slot is empty", NewScene, false,
        {"new sub-sheet", "pen", "copy strokes", "close sub-sheet", "cells Paste 1-1 of column 2"}},
+      // Text typed on a picture's cell stays with the text tool, no drawing
+      // taking it; leaving the tool in an empty row writes it into a new
+      // drawing there, the step an edit.
+      {"text typed where no drawing takes it, set on leaving the tool", NewScene, false,
+       {"background file 1", "cells Copy 1-1 of column 1", "cells Paste 3-3 of column 2", "row 3", "text",
+        "empty row 1", "copy strokes"}},
   };
   setUpSequences();
   FakeViewer viewer;
